@@ -1,0 +1,18 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the build needs
+# when they are missing (root on Debian 12; anything else must have them).
+toskavel_install_deps() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+TOSKAVEL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libsdl2-dev coreutils)
+TOSKAVEL_TEST_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev python3-pil xvfb xauth netpbm)

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds release and asan, runs every test through ctest, then runs each fuzz
+# target briefly. FUZZ_SECONDS sets the time per fuzz target (default 8).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+toskavel_install_deps "${TOSKAVEL_BUILD_PACKAGES[@]}" "${TOSKAVEL_TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+passed=0
+failed=0
+
+run_ctest() {
+    local dir=$1 log
+    log=$(mktemp)
+    local rc=0
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 2>&1 | tee "$log" || rc=$?
+    [ "${PIPESTATUS[0]}" -ne 0 ] && rc=1
+    local line
+    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+    rm -f "$log"
+    if [ -z "$line" ]; then
+        echo "ctest in $dir ran no test" >&2
+        return 1
+    fi
+    local nfail total
+    nfail=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - nfail))
+    failed=$((failed + nfail))
+    return $rc
+}
+
+status=0
+for flavour in release asan; do
+    echo "=== $flavour build ==="
+    cmake --preset "$flavour" -DTOSKAVEL_WERROR=ON >/dev/null
+    cmake --build "build/$flavour" -j "$jobs"
+    run_ctest "build/$flavour" || status=1
+done
+
+# The ARM64 cross build runs the same tests under emulation.
+if [ -x scripts/test-arm64.sh ] && [ "${TOSKAVEL_SKIP_ARM64:-0}" != 1 ]; then
+    echo "=== aarch64 build (emulated) ==="
+    if scripts/test-arm64.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+fi
+
+echo "=== fuzz targets ==="
+cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null
+cmake --build build/fuzz -j "$jobs"
+seconds=${FUZZ_SECONDS:-8}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in build/fuzz/fuzz/*_fuzz; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target" _fuzz)
+    mkdir -p "$work/$name"
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+    if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$work/" "$work/$name" "${seeds[@]}" >"$work/$name.log" 2>&1; then
+        echo "fuzz $name: ok ($(grep -Eo '#[0-9]+' "$work/$name.log" | tail -n 1 | tr -d '#') runs)"
+        passed=$((passed + 1))
+    else
+        echo "fuzz $name: FAILED"
+        tail -n 40 "$work/$name.log"
+        failed=$((failed + 1))
+        status=1
+    fi
+done
+
+echo "total: $passed passed, $failed failed"
+exit $status

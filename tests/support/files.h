@@ -1,0 +1,53 @@
+// Temporary folders, file writing and tool running for tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toskavel_test {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything below it
+// when the object goes out of scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    // Path of a name below the folder.
+    std::filesystem::path operator/(std::string_view rel) const { return path_ / std::string(rel); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes bytes to a file, creating its parent folders.
+void write_file(const std::filesystem::path& p, std::string_view bytes);
+void write_file(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
+std::string read_file(const std::filesystem::path& p);
+
+struct ToolRun {
+    int status = -1;  // exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs a built program of this project (tools/ or tests/) with the given
+// arguments, no shell involved, and captures its output. Goes through the
+// cross-compiling emulator when the build has one.
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& stdin_text = "");
+
+// Full path of a built program: tools/NAME, tests/NAME or engine/NAME.
+std::string tool_path(const std::string& program);
+
+// True when the process can read files regardless of their permissions
+// (running as root), so permission tests must be skipped.
+bool permissions_ignored();
+
+}  // namespace toskavel_test
