@@ -203,7 +203,15 @@ TEST(Rul, ManySectionsAndEntriesGrowPastTheInitialRoom) {
         text += static_cast<char>('A' + s % 26);
         text += static_cast<char>('A' + s / 26);
         text += "]\n";
-        for (int e = 0; e < 37; ++e) text += "K" + std::to_string(e) + "=" + std::to_string(s * 100 + e) + "\n";
+        for (int e = 0; e < 37; ++e) {
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+            // about a chain of std::string additions.
+            text += 'K';
+            text += std::to_string(e);
+            text += '=';
+            text += std::to_string(s * 100 + e);
+            text += '\n';
+        }
     }
     Parsed p = parse(text);
     ASSERT_EQ(p.status, 0);
