@@ -1,0 +1,138 @@
+// toskavel-records, run as a program on the sample data root and on damaged
+// files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/record_bytes.h"
+
+using namespace toskavel_test;
+
+namespace {
+
+// The sample data root, written once for the whole program.
+const TempDir& sample() {
+    static TempDir dir;
+    static bool written = [] {
+        ToolRun r = run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()});
+        return r.status == 0;
+    }();
+    EXPECT_TRUE(written);
+    return dir;
+}
+
+std::string in_sample(const std::string& rel) { return (sample() / "root" / rel).string(); }
+
+}  // namespace
+
+TEST(RecordsTool, WithoutFilesPrintsTheUsage) {
+    ToolRun r = run_tool("toskavel-records", {});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "usage: toskavel-records FILE...\n"
+              "  decodes .flg/.cit/.arm/.itm/.pgs/.her record files\n");
+}
+
+TEST(RecordsTool, DumpsEveryKindOfTheSampleRoot) {
+    struct {
+        std::string rel;
+        std::string body;
+    } cases[] = {
+        {"Army/Knights.ARM",
+         "  ARM (252 B)\n"
+         "  name:        \"Knights\"\n"
+         "  id:          \"knight\"\n"
+         "  description: \"Armoured riders who break any line.\"\n"
+         "  type:        \"Heavy Cavalry\"\n"
+         "  ability:     \"charge\"\n"
+         "  placement:   \"Plains\"\n"
+         "  stats:       0 6 12 3 3 0 0\n"},
+        {"Hero/Warrior.HER",
+         "  HER (1380 B)\n"
+         "  class:       \"Warrior\"\n"
+         "  class2:      \"Warrioress\"\n"
+         "  id:          \"warrior\"\n"
+         "  id_male:     \"warrm\"\n"
+         "  id_female:   \"warrf\"\n"
+         "  description: \"Strong of arm.\"\n"},
+        {"ITEMS/Amulet.ITM",
+         "  ITM (218 B)\n"
+         "  name:        \"Amulet of Stars\"\n"
+         "  id:          \"amulet\"\n"
+         "  description: \"Glows faintly at night.\"\n"
+         "  value:       1200\n"},
+        {"flags/Blue.flg",
+         "  FLG (9 B)\n"
+         "  basename:    \"flagblue1\"\n"},
+        {"Data/Cities.Cit",
+         "  CIT (80 B)\n"
+         "  level0:      \"Hamlet\"\n"
+         "  level1:      \"Village\"\n"
+         "  level2:      \"Town\"\n"
+         "  level3:      \"Great City\"\n"},
+        // Empty unit names are left out.
+        {"Data/Side1.PGS",
+         "  PGS (228 B)\n"
+         "  side:        \"The Red Kingdom\"\n"
+         "  header:      1 0 3 0 0 0 20\n"
+         "  unit0:       \"knight\"\n"
+         "  unit1:       \"archer\"\n"
+         "  unit3:       \"griffin\"\n"},
+        // A damaged file is reported in the dump but does not fail the run.
+        {"army/Broken.arm", "  (error: truncated input)\n"},
+    };
+    for (const auto& c : cases) {
+        std::string path = in_sample(c.rel);
+        ToolRun r = run_tool("toskavel-records", {path});
+        EXPECT_EQ(r.status, 0) << c.rel;
+        EXPECT_EQ(r.out, path + ":\n" + c.body) << c.rel;
+        EXPECT_EQ(r.err, "") << c.rel;
+    }
+}
+
+TEST(RecordsTool, DamagedAndForeignFiles) {
+    TempDir t;
+    ArmFields f;
+    std::vector<uint8_t> arm = arm_bytes(f);
+    arm.push_back(0);
+    write_file(t / "long.arm", arm);
+    write_file(t / "empty.her", std::string());
+    write_file(t / "x.PGS", std::string(227, 'p'));
+    write_file(t / "old.data" / "file", std::string(9, 'a'));
+    write_file(t / "v.abcdefghijklmnopq", std::string(9, 'a'));
+    write_file(t / "noext", std::string(9, 'a'));
+    struct {
+        std::string rel;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"long.arm", 0, "  (error: invalid data)\n"},
+        {"empty.her", 0, "  (error: truncated input)\n"},
+        {"x.PGS", 0, "  (error: truncated input)\n"},
+        // The dot in the folder name does not make a type.
+        {"old.data/file", 1, "  (unknown record type '.'; expected flg/cit/arm/itm/pgs/her)\n"},
+        {"v.abcdefghijklmnopq", 1, "  (unknown record type '.abcdefghijklmno'; expected flg/cit/arm/itm/pgs/her)\n"},
+        {"noext", 1, "  (unknown record type '.'; expected flg/cit/arm/itm/pgs/her)\n"},
+    };
+    for (const auto& c : cases) {
+        std::string path = (t / c.rel).string();
+        ToolRun r = run_tool("toskavel-records", {path});
+        EXPECT_EQ(r.status, c.status) << c.rel;
+        EXPECT_EQ(r.out, path + ":\n" + c.body) << c.rel;
+    }
+}
+
+TEST(RecordsTool, UnreadableFilesFailTheRunButTheOthersAreDumped) {
+    TempDir t;
+    write_file(t / "a.flg", std::string("abc\0\0\0\0\0\0", 9));
+    std::string missing = (t / "missing.arm").string();
+    std::string dir = t.str();
+    std::string good = (t / "a.flg").string();
+    ToolRun r = run_tool("toskavel-records", {missing, good, dir});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, good + ":\n  FLG (9 B)\n  basename:    \"abc\"\n");
+    EXPECT_EQ(r.err, "toskavel-records: cannot read '" + missing + "'\ntoskavel-records: cannot read '" + dir + "'\n");
+}
