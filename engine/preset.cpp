@@ -264,7 +264,7 @@ toskavel_status toskavel_preset_parse(const char* text, size_t length, toskavel_
                 return f.fail("unknown codepatch group '%.*s'", static_cast<int>(gname.size()), gname.data());
             char gbuf[64];
             copy_text(gbuf, sizeof gbuf, gname);
-            int32_t group = 0;
+            toskavel_codepatch_group group = 0;
             if (!toskavel_codepatch_group_by_name(gbuf, &group)) return f.fail("unknown codepatch group '%s'", gbuf);
             if (group_seen[group]) return f.fail("duplicate key 'codepatch.%s'", gbuf);
             group_seen[group] = true;
