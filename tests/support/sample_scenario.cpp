@@ -76,11 +76,11 @@ SampleScenario sample_scenario() {
     m.road(16, 4);
 
     s.cities = {
-        {"Aldmoor", 2, 1, 30, 3, 20, 0, 1, {"LtInf", "Archers"}, false},
-        {"Brenn", 13, 1, 20, 2, 15, 1, 2, {"HvInf", "Cavalry", "Pikemen"}, true},
-        {"Carrowby", 3, 12, 10, 1, 10, 2, 3, {"LtInf"}, false},
-        {"Dunmere", 14, 10, 20, 2, 12, 3, 4, {"LtInf", "HvInf", "Archers", "Wolves"}, false},
-        {"Eastwatch", 17, 5, 10, 1, 8, 0, 0, {"Wolves"}, false},
+        {"Aldmoor", 2, 1, 30, 3, 20, 0, 1, {"knight", "archer"}, false},
+        {"Brenn", 13, 1, 20, 2, 15, 1, 2, {"archer", "knight", "griffin"}, true},
+        {"Carrowby", 3, 12, 10, 1, 10, 2, 3, {"archer"}, false},
+        {"Dunmere", 14, 10, 20, 2, 12, 3, 4, {"knight", "archer", "griffin", "scout"}, false},
+        {"Eastwatch", 17, 5, 10, 1, 8, 0, 0, {"griffin"}, false},
         {"Greyfold", 18, 8, 0, 0, 5, 1, 0, {}, false},
     };
     // A city covers its tile and the three to its right and below.
@@ -106,15 +106,17 @@ SampleScenario sample_scenario() {
         side.name = names[i];
         side.active = (i >= 1 && i <= 4) || i == 8 ? 1 : 0;
         if (i >= 1 && i <= 4) {
-            side.text = std::string("The banners of ") + names[i] + ".";
-            side.first_tag = "LtInf";
-            side.tags = {"LtInf", "HvInf", "Archers", ""};
+            side.text = "The banners of ";
+            side.text += names[i];
+            side.first_tag = "knight";
+            side.tags = {"knight", "archer", "griffin", ""};
             side.first_word = static_cast<uint16_t>(i);
             side.second_word = second[i];
             side.third_word = third[i];
-            side.second_name = std::string("House ") + names[i];
-            side.more_tags[0] = "Cavalry";
-            side.more_tags[19] = "Wolves";
+            side.second_name = "House ";
+            side.second_name += names[i];
+            side.more_tags[0] = "archer";
+            side.more_tags[19] = "griffin";
         }
     }
     s.areas = {"Northmarch", "Riverlands", "Eastern Sea"};

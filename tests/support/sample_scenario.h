@@ -1,9 +1,10 @@
 // The sample data root's scenario "Scenario/Vale": a 24 x 16 map with plains,
 // forest, hills, mountains, swamp, desert, a river with a bridge, a coast and
-// sea, roads between six cities (four owned, two neutral, with production
-// slots in both tag layouts), two ruins, two sites, four active sides plus
-// the neutral record, three areas and both minimaps. Every one of the
-// fourteen files is present, in mixed letter case.
+// sea, roads between six cities (four owned, two neutral) whose production
+// slots use both tag layouts and name the sample armies "knight", "archer"
+// and "griffin" and one tag, "scout", that has no army record; two ruins, two
+// sites, four active sides plus the neutral record, three areas and both
+// minimaps. Every one of the fourteen files is present, in mixed letter case.
 #pragma once
 
 #include <cstdint>
