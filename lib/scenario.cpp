@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/bmp.h"
 #include "lib/vfs.h"
 
 namespace {
@@ -200,6 +201,22 @@ const toskavel_sides* toskavel_scenario_sides(const toskavel_scenario* scenario)
 
 const toskavel_area_table* toskavel_scenario_areas(const toskavel_scenario* scenario) {
     return slot_ok(scenario, TOSKAVEL_SCN_AREA) ? &scenario->areas : nullptr;
+}
+
+toskavel_status toskavel_scenario_minimap(const toskavel_scenario* scenario, int large, toskavel_indexed_image* out) {
+    if (out) *out = {};
+    if (!scenario || !out) return TOSKAVEL_INVALID;
+    const toskavel_scenario_slot& f = scenario->files[large ? TOSKAVEL_SCN_STRAT_L : TOSKAVEL_SCN_STRAT_S];
+    if (!f.present) return TOSKAVEL_NOT_FOUND;
+    toskavel_status st = toskavel_bmp_decode(f.data, f.size, out);
+    if (st != TOSKAVEL_OK) return st;
+    const uint16_t want_w = large ? 200 : 100;
+    const uint16_t want_h = large ? 250 : 125;
+    if (out->width != want_w || out->height != want_h) {
+        toskavel_bmp_free(out);
+        return TOSKAVEL_INVALID;
+    }
+    return TOSKAVEL_OK;
 }
 
 // ---------------------------------------------------------------- map

@@ -14,6 +14,8 @@
 
 #include "lib/error.h"
 
+struct toskavel_indexed_image;
+
 enum toskavel_scenario_file : uint32_t {
     TOSKAVEL_SCN_MAP = 0,       // "MAP.DAT"
     TOSKAVEL_SCN_CITY = 1,      // "CITY.DAT"
@@ -155,6 +157,12 @@ const toskavel_placement_table* toskavel_scenario_ruins(const toskavel_scenario*
 const toskavel_placement_table* toskavel_scenario_sites(const toskavel_scenario* scenario);
 const toskavel_sides* toskavel_scenario_sides(const toskavel_scenario* scenario);
 const toskavel_area_table* toskavel_scenario_areas(const toskavel_scenario* scenario);
+
+// Decodes STRAT_L.BMP (large != 0, must be 200 x 250) or STRAT_S.BMP
+// (100 x 125). 1 when the file is absent; the decoder's status when decoding
+// fails; 3 for another size or null arguments. The caller frees the image
+// with toskavel_bmp_free.
+toskavel_status toskavel_scenario_minimap(const toskavel_scenario* scenario, int large, toskavel_indexed_image* out);
 
 // Map.
 // The cell of (x, y); padding columns up to the stride are reachable. Null

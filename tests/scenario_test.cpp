@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/bmp.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/sample_scenario.h"
@@ -434,6 +435,15 @@ TEST(ScenarioOpen, SampleFolderOpensWithEveryFile) {
     EXPECT_EQ(s->scenario_meta.size, 375u);
     EXPECT_EQ(s->world.size, 44u);
 
+    toskavel_indexed_image img;
+    ASSERT_EQ(toskavel_scenario_minimap(s, 1, &img), 0);
+    EXPECT_EQ(img.width, 200);
+    EXPECT_EQ(img.height, 250);
+    toskavel_bmp_free(&img);
+    ASSERT_EQ(toskavel_scenario_minimap(s, 0, &img), 0);
+    EXPECT_EQ(img.width, 100);
+    EXPECT_EQ(img.height, 125);
+    toskavel_bmp_free(&img);
     toskavel_scenario_close(s);
 }
 
@@ -460,6 +470,9 @@ TEST(ScenarioOpen, OnlyMapIsRequired) {
     EXPECT_NE(toskavel_scenario_sides(s), nullptr);
     EXPECT_EQ(toskavel_scenario_ruins(s), nullptr);
     EXPECT_EQ(toskavel_scenario_areas(s), nullptr);
+    toskavel_indexed_image img;
+    EXPECT_EQ(toskavel_scenario_minimap(s, 1, &img), 1);
+    EXPECT_EQ(img.pixels, nullptr);
     toskavel_scenario_close(s);
 }
 
@@ -497,6 +510,11 @@ TEST(ScenarioOpen, DamagedFilesFailOnlyThemselves) {
     size_t size = 0;
     EXPECT_NE(toskavel_scenario_blob(s, 1, &size), nullptr);
     EXPECT_EQ(size, 2u + 208u);
+    toskavel_indexed_image img;
+    EXPECT_EQ(toskavel_scenario_minimap(s, 1, &img), 4);
+    EXPECT_EQ(toskavel_scenario_minimap(s, 0, &img), 3);  // 200 x 250 asked as the small one
+    EXPECT_EQ(img.pixels, nullptr);
+    EXPECT_EQ(img.width, 0);
     toskavel_scenario_close(s);
 }
 
@@ -547,6 +565,8 @@ TEST(ScenarioOpen, QueriesOnNullAndOutOfRange) {
     EXPECT_EQ(toskavel_scenario_map(nullptr), nullptr);
     EXPECT_EQ(toskavel_scenario_cities(nullptr), nullptr);
     EXPECT_EQ(toskavel_scenario_sides(nullptr), nullptr);
+    toskavel_indexed_image img;
+    EXPECT_EQ(toskavel_scenario_minimap(nullptr, 1, &img), 3);
     toskavel_scenario_close(nullptr);
 
     toskavel_test::SampleScenario sample = toskavel_test::sample_scenario();
@@ -557,6 +577,7 @@ TEST(ScenarioOpen, QueriesOnNullAndOutOfRange) {
     EXPECT_EQ(toskavel_scenario_present(s, 14), 0);
     EXPECT_EQ(toskavel_scenario_status(s, 14), 3);
     EXPECT_EQ(toskavel_scenario_blob(s, 14, nullptr), nullptr);
+    EXPECT_EQ(toskavel_scenario_minimap(s, 0, nullptr), 3);
     toskavel_scenario_close(s);
 }
 
