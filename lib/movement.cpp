@@ -126,6 +126,32 @@ void bucket_remove(Search& s, uint32_t b, uint32_t n) {
         s.tail[b] = p;
 }
 
+// Offers neighbour n at entering cost c to the queue: the relaxation step of
+// the search, shared by the interior and the border loops.
+inline void relax(Search& s, uint64_t& queued, uint32_t u, uint32_t d, uint32_t cb, uint32_t n, uint32_t c,
+                  uint32_t room) {
+    if (c >= TOSKAVEL_MOVE_IMPASSABLE || c > room) return;
+    const uint32_t nd = d + c;
+    const uint32_t old = s.distance[n];
+    if (nd >= old) return;  // an equal cost found later never replaces
+    const uint32_t nb = s.buckets;
+    uint32_t to = cb + c;
+    if (to >= nb) to -= nb;
+    if (s.queued[n]) {
+        // A queued tile lies within one largest step of d, so its bucket is
+        // found the same way, without a division.
+        uint32_t from = cb + (old - d);
+        if (from >= nb) from -= nb;
+        bucket_remove(s, from, n);
+    } else {
+        s.queued[n] = 1;
+        ++queued;
+    }
+    bucket_append(s, to, n);
+    s.distance[n] = nd;
+    s.parent[n] = u;
+}
+
 // Dial's search from the start within the budget. With a goal other than
 // NONE it stops as soon as the goal is closed: the goal's distance and parent
 // chain are final then, so the result is the one the full search gives.
@@ -135,10 +161,19 @@ void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type,
     const uint32_t nb = s.buckets;
     const uint32_t width = g.width;
     const uint32_t height = g.height;
-    const uint16_t* cost_row = costs.cost[type];
-    const uint32_t road = costs.road_cost[type];
+    // When the view holds every cell of the map, interior tiles take their
+    // neighbours by fixed offsets, without bounds checks.
     const bool whole = g.cells && g.stride >= width &&
                        (static_cast<uint64_t>(height - 1) * g.stride + width) * CELL_BYTES <= g.cell_bytes;
+    int64_t tile_step[8];
+    int64_t cell_step[8];
+    for (int i = 0; i < 8; ++i) {
+        tile_step[i] = STEP_DX[i] + STEP_DY[i] * static_cast<int64_t>(width);
+        cell_step[i] = (STEP_DX[i] + STEP_DY[i] * static_cast<int64_t>(g.stride)) * CELL_BYTES;
+    }
+    // Row of a tile number by a multiplication; corrected below when the
+    // floating-point estimate is one off.
+    const double inv_width = 1.0 / width;
 
     s.distance[start] = 0;
     bucket_append(s, 0, start);
@@ -150,7 +185,7 @@ void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type,
     while (queued > 0) {
         uint32_t k = 0;
         while (s.head[cb] == NONE) {
-            if (++k > nb) return;  // nb + 1 empty buckets in a row: nothing is left
+            if (++k > nb) return;  // max step + 2 empty buckets in a row: nothing is left
             ++cursor;
             if (++cb == nb) cb = 0;
         }
@@ -163,49 +198,38 @@ void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type,
         s.closed[u] = 1;
         if (u == goal) return;
         const uint32_t room = budget - d;  // d never exceeds the budget
-        const uint32_t ux = u % width;
-        const uint32_t uy = u / width;
+        uint32_t uy = static_cast<uint32_t>(u * inv_width);
+        if (static_cast<uint64_t>(uy) * width > u)
+            --uy;
+        else if (static_cast<uint64_t>(uy + 1) * width <= u)
+            ++uy;
+        const uint32_t ux = u - uy * width;
+        if (whole && ux - 1 < width - 2 && uy - 1 < height - 2) {
+            const uint8_t* here = g.cells + (static_cast<size_t>(ux) + static_cast<size_t>(uy) * g.stride) * CELL_BYTES;
+            for (int i = 0; i < 8; ++i) {
+                const auto n = static_cast<uint32_t>(u + tile_step[i]);
+                if (s.closed[n]) continue;
+                const uint8_t* cell = here + cell_step[i];
+                uint32_t c;
+                if (Mode == 0) {
+                    c = costs.cost[type][cell[1]];
+                    const uint32_t r = costs.road_cost[type];
+                    if (c < TOSKAVEL_MOVE_IMPASSABLE && (cell[9] & 15u) != 0 && r != 0 && r < c) c = r;
+                } else {
+                    c = cell_cost<Mode>(costs, type, cell);
+                }
+                relax(s, queued, u, d, cb, n, c, room);
+            }
+            continue;
+        }
         for (int i = 0; i < 8; ++i) {
             const uint32_t nx = ux + static_cast<uint32_t>(STEP_DX[i]);
             const uint32_t ny = uy + static_cast<uint32_t>(STEP_DY[i]);
             if (nx >= width || ny >= height) continue;
             const uint32_t n = nx + ny * width;
             if (s.closed[n]) continue;
-            uint32_t c;
-            if (whole) {
-                const uint8_t* cell = g.cells + (static_cast<size_t>(nx) + static_cast<size_t>(ny) * g.stride) * CELL_BYTES;
-                if (Mode == 0) {
-                    // The common case, inlined: terrain class and road mark.
-                    c = cost_row[cell[1]];
-                    if (c < TOSKAVEL_MOVE_IMPASSABLE) {
-                        if ((cell[9] & 15u) != 0 && road != 0 && road < c) c = road;
-                    }
-                } else {
-                    c = cell_cost<Mode>(costs, type, cell);
-                }
-            } else {
-                const uint8_t* cell = grid_cell(g, nx, ny);
-                c = cell ? cell_cost<Mode>(costs, type, cell) : TOSKAVEL_MOVE_IMPASSABLE;
-            }
-            if (c >= TOSKAVEL_MOVE_IMPASSABLE || c > room) continue;
-            const uint32_t nd = d + c;
-            const uint32_t old = s.distance[n];
-            if (nd >= old) continue;
-            uint32_t nbkt = cb + c;
-            if (nbkt >= nb) nbkt -= nb;
-            if (s.queued[n]) {
-                // A queued tile lies within one step of d, so its bucket is
-                // found the same way without a division.
-                uint32_t obkt = cb + (old - d);
-                if (obkt >= nb) obkt -= nb;
-                bucket_remove(s, obkt, n);
-            } else {
-                s.queued[n] = 1;
-                ++queued;
-            }
-            bucket_append(s, nbkt, n);
-            s.distance[n] = nd;
-            s.parent[n] = u;
+            const uint8_t* cell = grid_cell(g, nx, ny);
+            relax(s, queued, u, d, cb, n, cell ? cell_cost<Mode>(costs, type, cell) : TOSKAVEL_MOVE_IMPASSABLE, room);
         }
     }
 }
