@@ -1,0 +1,60 @@
+// Path searches over maps whose cells and cost table come from the input:
+// byte 0 and 1 give the map's size (1..24 each), bytes 2..13 a small cost
+// table, the rest the cells. Checks that every search ends, stays inside its
+// arrays and agrees with itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "lib/movement.h"
+#include "lib/scenario.h"
+#include "tests/support/map_fixture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 14) return 0;
+    const auto w = static_cast<uint16_t>(1 + data[0] % 24);
+    const auto h = static_cast<uint16_t>(1 + data[1] % 24);
+    toskavel_move_costs costs;
+    toskavel_move_cost_table_neutral(&costs);
+    for (int t = 0; t < 3; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const uint8_t v = data[2 + t * 4 + k];
+            costs.cost[t][k] = v == 255 ? 65535 : v;
+        }
+        costs.road_cost[t] = data[2 + t * 4 + 3] % 8;
+    }
+    const uint32_t type = data[13] % 3;
+    toskavel_test::MapFixture f(w, h);
+    size_t at = 14;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < f.stride(); ++x)
+            for (int b = 0; b < 10; ++b) f.cell(x, y)[b] = at < size ? data[at++] : 0;
+    // Terrain classes and indices beyond the first three use the table's
+    // neutral cost 2.
+    const std::vector<uint8_t> bytes = f.bytes();
+    toskavel_map map{};
+    if (toskavel_map_parse(bytes.data(), bytes.size(), &map) != TOSKAVEL_OK) __builtin_trap();
+    const uint64_t tiles = uint64_t(w) * h;
+    std::vector<uint8_t> memory(toskavel_path_scratch_bytes(tiles, toskavel_move_cost_table_max_step(&costs, type)));
+    toskavel_path_scratch scratch{memory.data(), memory.size()};
+    toskavel_path_flood flood{};
+    const uint32_t sx = data[2] % w, sy = data[3] % h;
+    if (toskavel_path_flood_scratch(&map, &costs, type, sx, sy, 0, &scratch, &flood) != TOSKAVEL_OK) __builtin_trap();
+    std::vector<toskavel_path_node> path(tiles), path2(tiles);
+    for (uint32_t gy = 0; gy < h; ++gy)
+        for (uint32_t gx = 0; gx < w; ++gx) {
+            uint64_t n = 0, n2 = 0;
+            uint32_t cost = 0, cost2 = 0;
+            const toskavel_status a = toskavel_path_flood_route(&flood, gx, gy, path.data(), path.size(), &n, &cost);
+            const toskavel_status b = toskavel_path_find(&map, &costs, type, sx, sy, gx, gy, 0, path2.data(), path2.size(), &n2, &cost2);
+            if (a != b) __builtin_trap();
+            if (a == TOSKAVEL_OK && (n != n2 || cost != cost2 || std::memcmp(path.data(), path2.data(), n * sizeof path[0]) != 0))
+                __builtin_trap();
+            if (a == TOSKAVEL_OK && toskavel_path_turn_reach(&map, &costs, type, path.data(), n, cost) != n) __builtin_trap();
+        }
+    (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, 0, path.data(), path.size(), nullptr, nullptr);
+    uint64_t n = 0;
+    (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, data[4], path.data(), path.size(), &n, nullptr);
+    return 0;
+}
