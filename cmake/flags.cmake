@@ -3,6 +3,13 @@ add_library(toskavel_flags INTERFACE)
 target_compile_options(toskavel_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -Wformat=2 -Wnon-virtual-dtor -Wcast-align -Wnull-dereference)
+# GCC 12 at -O3 reports overflows inside inlined libstdc++ code (vector and
+# string copies) that cannot happen; these diagnostics are known to misfire
+# there. Real overflows are caught by the sanitizer and fuzz builds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(toskavel_flags INTERFACE
+    -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-array-bounds)
+endif()
 if(TOSKAVEL_WERROR)
   target_compile_options(toskavel_flags INTERFACE -Werror)
 endif()
