@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,10 +170,14 @@ TEST(Sha256Hex, ToHexUsesLowerCase) {
 }
 
 TEST(Sha256Env, EnvironmentForcesPortable) {
-    // This runs in its own process under ctest; the variable is read at the
-    // first hash only when no call chose a path before.
-    setenv("TOSKAVEL_SHA256_PORTABLE", "1", 1);
+    // ctest runs this program twice, once with TOSKAVEL_SHA256_PORTABLE=1, so
+    // every digest test above also checks the portable path.
+    const char* env = getenv("TOSKAVEL_SHA256_PORTABLE");
     uint8_t d[32];
     toskavel_sha256_compute("", 0, d);
-    EXPECT_STREQ(toskavel_sha256_backend(), "portable");
+    if (env && std::string(env) == "1") {
+        EXPECT_STREQ(toskavel_sha256_backend(), "portable");
+    } else {
+        std::printf("sha256 backend: %s\n", toskavel_sha256_backend());
+    }
 }
