@@ -1,8 +1,19 @@
 #include "lib/records.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "lib/codepatch_misc.h"
+#include "lib/codepatch_units.h"
+
 namespace {
+
+constexpr toskavel_codepatch_fix kFixHitPoints = 10;
+constexpr toskavel_codepatch_fix kFixProductionTime = 19;
+constexpr size_t kStatHits = 3;
+constexpr size_t kStatBuildTurns = 4;
+
+uint8_t to_byte(int32_t v) { return static_cast<uint8_t>(std::clamp<int32_t>(v, 0, 255)); }
 
 // Bounded copy of a fixed-width text field: the text ends at the first NUL
 // or at the field width, is cut to the destination size - 1 and is always
@@ -114,3 +125,41 @@ const uint8_t* toskavel_arm_raw(const toskavel_arm* rec, uint64_t* size_out) { r
 const uint8_t* toskavel_itm_raw(const toskavel_itm* rec, uint64_t* size_out) { return raw_of(rec, size_out); }
 const uint8_t* toskavel_pgs_raw(const toskavel_pgs* rec, uint64_t* size_out) { return raw_of(rec, size_out); }
 const uint8_t* toskavel_her_raw(const toskavel_her* rec, uint64_t* size_out) { return raw_of(rec, size_out); }
+
+toskavel_status toskavel_arm_read_cfg(const uint8_t* data, uint64_t size, const toskavel_codepatch* set,
+                                      toskavel_arm* out) {
+    toskavel_status st = toskavel_arm_read(data, size, out);
+    if (st != TOSKAVEL_OK || !set) return st;
+    if (toskavel_codepatch_enabled(set, kFixProductionTime) && out->stats[kStatBuildTurns] != 0) {
+        // The fix's own number already is the build time plus one turn.
+        uint8_t turns = to_byte(toskavel_codepatch_arm_build_turns(set, out->stats[kStatBuildTurns]));
+        out->stats[kStatBuildTurns] = turns;
+        out->raw[TOSKAVEL_ARM_OFF_STATS + kStatBuildTurns] = turns;
+        out->build_turns_patched = 1;
+    }
+    if (toskavel_codepatch_enabled(set, kFixHitPoints) && out->stats[kStatHits] != 0) {
+        int32_t hits = std::min(toskavel_codepatch_clamp_hits(set, out->stats[kStatHits]),
+                                toskavel_codepatch_max_hits(set));
+        out->stats[kStatHits] = to_byte(hits);
+        out->raw[TOSKAVEL_ARM_OFF_STATS + kStatHits] = to_byte(hits);
+    }
+    return TOSKAVEL_OK;
+}
+
+int32_t toskavel_her_base_hits(const toskavel_her* rec, const toskavel_codepatch* set) {
+    if (!rec || rec->size < TOSKAVEL_HER_SIZE || rec->raw[TOSKAVEL_HER_OFF_BASE_HITS] == 0) return 0;
+    int32_t hits = rec->raw[TOSKAVEL_HER_OFF_BASE_HITS];
+    if (!rec->hits_patched) hits = toskavel_codepatch_hero_base_hits(set, hits);
+    return std::min(hits, toskavel_codepatch_max_hits(set));
+}
+
+toskavel_status toskavel_her_read_cfg(const uint8_t* data, uint64_t size, const toskavel_codepatch* set,
+                                      toskavel_her* out) {
+    toskavel_status st = toskavel_her_read(data, size, out);
+    if (st != TOSKAVEL_OK || !set) return st;
+    int32_t hits = toskavel_her_base_hits(out, set);
+    if (hits < 1) return TOSKAVEL_OK;
+    out->raw[TOSKAVEL_HER_OFF_BASE_HITS] = to_byte(hits);
+    if (toskavel_codepatch_enabled(set, kFixHitPoints)) out->hits_patched = 1;
+    return TOSKAVEL_OK;
+}

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lib/codepatch.h"
 #include "lib/error.h"
 
 enum : uint64_t {
@@ -110,3 +111,19 @@ const uint8_t* toskavel_arm_raw(const toskavel_arm* rec, uint64_t* size_out);
 const uint8_t* toskavel_itm_raw(const toskavel_itm* rec, uint64_t* size_out);
 const uint8_t* toskavel_pgs_raw(const toskavel_pgs* rec, uint64_t* size_out);
 const uint8_t* toskavel_her_raw(const toskavel_her* rec, uint64_t* size_out);
+
+// The army reader with the code patch applied (a null set reads plainly):
+// with fix 19 a non-zero build time grows by its one turn (held at 255) and
+// the record is marked so later users do not add it again; with fix 10 the
+// hits are cut to the cap. Changed values are written into raw as well.
+toskavel_status toskavel_arm_read_cfg(const uint8_t* data, uint64_t size, const toskavel_codepatch* set,
+                                      toskavel_arm* out);
+// The hero reader with the code patch applied (a null set reads plainly):
+// the base-hits byte in raw becomes toskavel_her_base_hits, and with fix 10
+// the record is marked as already patched.
+toskavel_status toskavel_her_read_cfg(const uint8_t* data, uint64_t size, const toskavel_codepatch* set,
+                                      toskavel_her* out);
+// A hero's base hits: 0 for a null or short record or a base-hits byte of
+// 0; otherwise the byte, raised by the hit-point fix unless the record is
+// already patched, and cut to the cap of the set.
+int32_t toskavel_her_base_hits(const toskavel_her* rec, const toskavel_codepatch* set);

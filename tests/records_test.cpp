@@ -267,3 +267,131 @@ TEST(Records, HeroFields) {
     EXPECT_EQ(rec.hits_patched, 0);
     EXPECT_EQ(rec.size, 1380u);
 }
+
+namespace {
+
+// Switch sets made word by word: word 0 is the master switch, word 1 + g the
+// switch of group g ("hp" is group 9 with fix 10, "production-time" group
+// 18 with fix 19).
+toskavel_codepatch switches(bool master, bool hp, bool production_time) {
+    toskavel_codepatch set{};
+    set.words[0] = master;
+    set.words[1 + 9] = hp;
+    set.words[1 + 18] = production_time;
+    return set;
+}
+
+}  // namespace
+
+TEST(RecordsCodePatch, ArmyBuildTurnsAndHits) {
+    const toskavel_codepatch none = switches(true, false, false);
+    const toskavel_codepatch hp = switches(true, true, false);
+    const toskavel_codepatch prod = switches(true, false, true);
+    const toskavel_codepatch both = switches(true, true, true);
+    const toskavel_codepatch master_off = switches(false, true, true);
+    struct {
+        const char* what;
+        const toskavel_codepatch* set;
+        uint8_t hits, turns;
+        uint8_t want_hits, want_turns, want_flag;
+    } cases[] = {
+        {"null set", nullptr, 9, 3, 9, 3, 0},
+        {"no fix", &none, 9, 3, 9, 3, 0},
+        {"production time: one turn more", &prod, 9, 3, 9, 4, 1},
+        {"production time: 1 becomes 2", &prod, 2, 1, 2, 2, 1},
+        {"production time: 0 is left alone", &prod, 2, 0, 2, 0, 0},
+        {"production time: 255 stays 255", &prod, 2, 255, 2, 255, 1},
+        {"hp: 9 cut to 7", &hp, 9, 3, 7, 3, 0},
+        {"hp: 7 stays", &hp, 7, 3, 7, 3, 0},
+        {"hp: 0 stays", &hp, 0, 3, 0, 3, 0},
+        {"both", &both, 200, 6, 7, 7, 1},
+        {"master off", &master_off, 9, 3, 9, 3, 0},
+    };
+    for (const auto& c : cases) {
+        ArmFields f;
+        f.stats = {1, 2, 3, c.hits, c.turns, 6, 7};
+        std::vector<uint8_t> img = arm_bytes(f);
+        toskavel_arm rec;
+        ASSERT_EQ(toskavel_arm_read_cfg(img.data(), img.size(), c.set, &rec), TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(rec.stats[3], c.want_hits) << c.what;
+        EXPECT_EQ(rec.stats[4], c.want_turns) << c.what;
+        EXPECT_EQ(rec.raw[156], c.want_hits) << c.what;
+        EXPECT_EQ(rec.raw[157], c.want_turns) << c.what;
+        EXPECT_EQ(rec.build_turns_patched, c.want_flag) << c.what;
+        EXPECT_EQ(rec.stats[1], 2) << c.what;
+    }
+}
+
+TEST(RecordsCodePatch, ReadFailuresApplyNothing) {
+    const toskavel_codepatch both = switches(true, true, true);
+    ArmFields f;
+    f.stats = {0, 1, 1, 9, 3, 0, 0};
+    std::vector<uint8_t> img = arm_bytes(f);
+    toskavel_arm arm;
+    EXPECT_EQ(toskavel_arm_read_cfg(img.data(), 251, &both, &arm), TOSKAVEL_TRUNCATED);
+    EXPECT_EQ(arm.size, 0u);
+    EXPECT_EQ(arm.build_turns_patched, 0);
+    EXPECT_EQ(toskavel_arm_read_cfg(img.data(), 252, &both, nullptr), TOSKAVEL_INVALID);
+
+    HerFields h;
+    h.base_hits = 1;
+    std::vector<uint8_t> her = her_bytes(h);
+    auto rec = std::make_unique<toskavel_her>();
+    EXPECT_EQ(toskavel_her_read_cfg(her.data(), 1381, &both, rec.get()), TOSKAVEL_INVALID);
+    EXPECT_EQ(rec->hits_patched, 0);
+    EXPECT_EQ(rec->raw[222], 0);
+}
+
+TEST(RecordsCodePatch, HeroBaseHits) {
+    const toskavel_codepatch off = switches(true, false, false);
+    const toskavel_codepatch hp = switches(true, true, false);
+    struct {
+        const char* what;
+        const toskavel_codepatch* set;
+        uint8_t base;
+        uint8_t want_raw, want_flag;
+    } cases[] = {
+        {"hp: 1 becomes 3", &hp, 1, 3, 1},
+        {"hp: 2 becomes 5", &hp, 2, 5, 1},
+        {"hp: 3 becomes 7", &hp, 3, 7, 1},
+        {"hp: 6 stays 6", &hp, 6, 6, 1},
+        {"hp: 9 is cut to 7", &hp, 9, 7, 1},
+        {"hp: 0 stays 0", &hp, 0, 0, 0},
+        {"off: 1 stays 1", &off, 1, 1, 0},
+        {"off: 6 is cut to 4", &off, 6, 4, 0},
+        {"off: 0 stays 0", &off, 0, 0, 0},
+        {"null set reads plainly", nullptr, 6, 6, 0},
+    };
+    for (const auto& c : cases) {
+        HerFields h;
+        h.base_hits = c.base;
+        std::vector<uint8_t> img = her_bytes(h);
+        auto rec = std::make_unique<toskavel_her>();
+        ASSERT_EQ(toskavel_her_read_cfg(img.data(), img.size(), c.set, rec.get()), TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(rec->raw[222], c.want_raw) << c.what;
+        EXPECT_EQ(rec->hits_patched, c.want_flag) << c.what;
+        // Asking again with the same switches gives the same number: a
+        // patched record is not raised a second time.
+        if (c.set) {
+            EXPECT_EQ(toskavel_her_base_hits(rec.get(), c.set), c.want_raw) << c.what;
+        }
+    }
+}
+
+TEST(RecordsCodePatch, BaseHitsOfUnpatchedAndOddRecords) {
+    const toskavel_codepatch hp = switches(true, true, false);
+    HerFields h;
+    h.base_hits = 3;
+    std::vector<uint8_t> img = her_bytes(h);
+    auto rec = std::make_unique<toskavel_her>();
+    ASSERT_EQ(toskavel_her_read(img.data(), img.size(), rec.get()), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_her_base_hits(rec.get(), &hp), 7);   // unflagged 3 is raised
+    EXPECT_EQ(toskavel_her_base_hits(rec.get(), nullptr), 3);
+    rec->hits_patched = 1;
+    EXPECT_EQ(toskavel_her_base_hits(rec.get(), &hp), 3);
+    rec->raw[222] = 200;
+    EXPECT_EQ(toskavel_her_base_hits(rec.get(), nullptr), 4);  // every fix off: cap 4
+    rec->size = 1379;
+    EXPECT_EQ(toskavel_her_base_hits(rec.get(), &hp), 0);
+    EXPECT_EQ(toskavel_her_base_hits(nullptr, &hp), 0);
+}
