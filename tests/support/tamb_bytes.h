@@ -19,7 +19,7 @@ struct TambFont {
 // directory. Sections are appended by the caller.
 inline Bytes tamb_header(uint32_t version, const std::vector<TambFont>& fonts) {
     Bytes b;
-    b.raw("[TAMB40]").u32(version).fill(4).u32(static_cast<uint32_t>(fonts.size())).u32(40);
+    b.text("[TAMB40]", 8).u32(version).fill(4).u32(static_cast<uint32_t>(fonts.size())).u32(40);
     b.u32(static_cast<uint32_t>(fonts.size() * 40)).fill(12);
     for (const auto& f : fonts) b.u32(f.tag).fill(20).u32(f.size).u32(f.id).text(f.face, 8);
     return b;
