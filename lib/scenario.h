@@ -13,8 +13,7 @@
 #include <cstdint>
 
 #include "lib/error.h"
-
-struct toskavel_indexed_image;
+#include "lib/indexed_image.h"
 
 enum toskavel_scenario_file : uint32_t {
     TOSKAVEL_SCN_MAP = 0,       // "MAP.DAT"

@@ -582,3 +582,71 @@ TEST(ScenarioOpen, QueriesOnNullAndOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample data root as its generator writes it: the scenario folder's
+// files in mixed letter case on disk, opened through the reader.
+TEST(ScenarioSampleRoot, ValeOpensFromTheGeneratedRoot) {
+    TempDir dir;
+    auto made = toskavel_test::run_tool("toskavel-make-sample", {dir.str() + "/root", dir.str() + "/manifest"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    toskavel_scenario* s = nullptr;
+    ASSERT_EQ(toskavel_scenario_open(&s, (dir.str() + "/root/Scenario/Vale").c_str()), 0);
+    for (uint32_t i = 0; i < 14; ++i) EXPECT_EQ(toskavel_scenario_status(s, i), 0) << toskavel_scenario_file_name(i);
+
+    const toskavel_map* map = toskavel_scenario_map(s);
+    // Hand-placed landmarks: forest in the top-left corner, the sea on the
+    // right, the road from Aldmoor east, the bridge, Dunmere's city tiles.
+    const struct {
+        uint32_t x, y;
+        uint8_t terrain;
+        uint8_t feature;
+        bool road;
+    } tiles[] = {
+        {0, 0, toskavel_test::kForest, 0, false},
+        {23, 15, toskavel_test::kWater, 0, false},
+        {20, 3, toskavel_test::kShore, 0, false},
+        {6, 1, toskavel_test::kPlains, 1, true},
+        {2, 7, toskavel_test::kSwamp, 1, true},
+        {9, 11, toskavel_test::kBridge, 1, true},
+        {9, 12, toskavel_test::kWater, 0, false},
+        {11, 4, toskavel_test::kMount, 0, false},
+        {15, 11, toskavel_test::kPlains, 3, false},
+        {6, 9, toskavel_test::kPlains, 2, false},
+        {20, 8, toskavel_test::kShore, 4, false},
+    };
+    for (const auto& t : tiles) {
+        const uint8_t* c = toskavel_map_cell(map, t.x, t.y);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c[0] & 31, t.terrain) << t.x << "," << t.y;
+        EXPECT_EQ(c[1], t.terrain) << t.x << "," << t.y;
+        EXPECT_EQ(c[3] & 63, t.feature) << t.x << "," << t.y;
+        EXPECT_EQ((c[9] & 15) != 0, t.road) << t.x << "," << t.y;
+    }
+
+    // Production slots in the packed layout (Aldmoor) and in 9-byte fields (Brenn).
+    toskavel_placement p;
+    ASSERT_EQ(toskavel_placement_get(toskavel_scenario_cities(s), 0, &p), 0);
+    EXPECT_STREQ(p.name, "Aldmoor");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.record) + 170, 14), std::string("knight\0archer\0", 14));
+    EXPECT_EQ(p.record[169], 1);  // owner
+    ASSERT_EQ(toskavel_placement_get(toskavel_scenario_cities(s), 1, &p), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p.record) + 179, "knight");
+
+    // The large minimap: its top-left pixel is forest, ramp step 3, whose
+    // colour is the forest colour (30, 100, 30) at seven tenths.
+    toskavel_indexed_image img;
+    ASSERT_EQ(toskavel_scenario_minimap(s, 1, &img), 0);
+    const uint8_t idx = img.pixels[0];
+    EXPECT_EQ(idx, 32 + 1 * 7 + 3);
+    EXPECT_EQ(img.palette[3 * idx], 21);
+    EXPECT_EQ(img.palette[3 * idx + 1], 70);
+    EXPECT_EQ(img.palette[3 * idx + 2], 21);
+    // Bottom-right pixel: the sea.
+    EXPECT_EQ(img.pixels[200 * 250 - 1], 32 + 8 * 7 + 3);
+    toskavel_bmp_free(&img);
+    toskavel_scenario_close(s);
+}
+
+}  // namespace
