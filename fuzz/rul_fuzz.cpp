@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (line != 0) __builtin_trap();
-    for (size_t i = 0; i < doc.count; ++i)
-        for (size_t j = 0; j < doc.sections[i].count; ++j) {
+    // A bounded number of lookups keeps each run linear in the input.
+    size_t checked = 0;
+    for (size_t i = 0; i < doc.count && checked < 64; ++i)
+        for (size_t j = 0; j < doc.sections[i].count && checked < 64; ++j, ++checked) {
             const toskavel_rul_entry& e = doc.sections[i].entries[j];
             // The first entry of a key is what a lookup finds.
             if (!toskavel_rul_lookup(&doc, doc.sections[i].name, e.key)) __builtin_trap();
