@@ -11,6 +11,8 @@
 #include "lib/records.h"
 #include "lib/scenario.h"
 #include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/sample_scenario.h"
 
 namespace {
 
@@ -461,6 +463,72 @@ TEST(UnitSpec, FromArmyRecords) {
     EXPECT_EQ(s.gold_cost, 10);
     EXPECT_EQ(s.build_turns, 2);
     toskavel_unit_spec_from_arm(nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The cities of the sample scenario, opened from disk like a game does.
+TEST(CitySample, ValeCitiesDecodeFromTheScenarioFolder) {
+    toskavel_test::TempDir dir;
+    for (const auto& [name, bytes] : toskavel_test::sample_scenario().files)
+        toskavel_test::write_file(dir / name, bytes);
+    toskavel_scenario* scn = nullptr;
+    ASSERT_EQ(toskavel_scenario_open(&scn, dir.str().c_str()), 0);
+    auto table = std::make_unique<toskavel_city_table>();
+    ASSERT_EQ(toskavel_city_table_build(table.get(), toskavel_scenario_cities(scn)), 0);
+    toskavel_scenario_close(scn);
+
+    // As the sample declares them: Brenn's tags stand in fixed fields, the
+    // others are packed.
+    const struct {
+        const char* name;
+        uint16_t x, y;
+        uint8_t defence, level, income;
+        uint32_t owner;
+        std::vector<std::string> tags;
+    } want[] = {
+        {"Aldmoor", 2, 1, 30, 3, 20, 1, {"knight", "archer"}},
+        {"Brenn", 13, 1, 20, 2, 15, 2, {"archer", "knight", "griffin"}},
+        {"Carrowby", 3, 12, 10, 1, 10, 3, {"archer"}},
+        {"Dunmere", 14, 10, 20, 2, 12, 4, {"knight", "archer", "griffin", "scout"}},
+        {"Eastwatch", 17, 5, 10, 1, 8, 0, {"griffin"}},
+        {"Greyfold", 18, 8, 0, 0, 5, 0, {}},
+    };
+    ASSERT_EQ(table->count, 6);
+    for (int i = 0; i < 6; ++i) {
+        const toskavel_city* c = toskavel_city_at_const(table.get(), i);
+        ASSERT_NE(c, nullptr);
+        EXPECT_STREQ(c->name, want[i].name);
+        EXPECT_EQ(c->x, want[i].x) << want[i].name;
+        EXPECT_EQ(c->y, want[i].y) << want[i].name;
+        EXPECT_EQ(c->defence, want[i].defence) << want[i].name;
+        EXPECT_EQ(c->level, want[i].level) << want[i].name;
+        EXPECT_EQ(c->income, want[i].income) << want[i].name;
+        EXPECT_EQ(c->owner, want[i].owner) << want[i].name;
+        EXPECT_EQ(slots(*c), want[i].tags) << want[i].name;
+        EXPECT_EQ(c->current_slot, -1);
+    }
+
+    // Aldmoor (level 3) builds its first slot with the city fix on: after two
+    // turn starts a knight with 4 extra moves stands on its tile.
+    const toskavel_codepatch on = switches(true, false);
+    toskavel_city* aldmoor = toskavel_city_at(table.get(), 0);
+    ASSERT_EQ(toskavel_city_select_cfg(aldmoor, 0, nullptr, nullptr, &on), 0);
+    EXPECT_EQ(toskavel_city_tick(aldmoor), 0);
+    EXPECT_EQ(toskavel_city_tick(aldmoor), 1);
+    Pool pool;
+    const int32_t s = toskavel_city_spawn_boosted(aldmoor, pool.p.get(), nullptr, nullptr, &on);
+    ASSERT_EQ(s, 0);
+    EXPECT_EQ(pool.at(s)->owner, 1u);
+    EXPECT_EQ(pool.at(s)->x, 2);
+    EXPECT_EQ(pool.at(s)->y, 1);
+    EXPECT_EQ(pool.at(s)->units[0].move_per_turn, 6);
+    EXPECT_EQ(pool.at(s)->units[0].flag, 1);
+    toskavel_city_restart_timed(aldmoor, nullptr, nullptr, &on);
+    EXPECT_EQ(aldmoor->turns_left, 2);
+    EXPECT_EQ(toskavel_city_income_scaled(aldmoor, &on), 30u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "lib/scenario.h"
 #include "tests/support/map_fixture.h"
+#include "tests/support/sample_scenario.h"
 
 namespace {
 
@@ -640,6 +642,41 @@ TEST(PathRandom, LeastCostsMatchAnIndependentDijkstra) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The sample scenario's map: a river (x = 9, y >= 6) crossed by a bridge at
+// (9, 11) on the road from Carrowby to Dunmere.
+TEST(PathSample, ValeRoadCrossesTheRiverAtTheBridge) {
+    const auto files = toskavel_test::sample_scenario().files;
+    std::vector<uint8_t> bytes;
+    for (const auto& [name, b] : files)
+        if (name == "Map.dat") bytes = b;
+    toskavel_map map{};
+    ASSERT_EQ(toskavel_map_parse(bytes.data(), bytes.size(), &map), 0);
+    toskavel_move_costs c = neutral();
+    c.cost[0][toskavel_test::kWater] = IMP;  // land stays out of water
+    // Carrowby (3,12) to Dunmere (14,10): eleven steps east at least; the
+    // road holds nine of them (x = 5..13 on row 11) at 1, the other two cost
+    // 2, so 13 is the least cost, and only the bridge gets there.
+    std::vector<toskavel_path_node> p(64);
+    uint64_t n = 0;
+    uint32_t cost = 0;
+    ASSERT_EQ(toskavel_path_find(&map, &c, 0, 3, 12, 14, 10, 0, p.data(), p.size(), &n, &cost), 0);
+    EXPECT_EQ(cost, 13u);
+    EXPECT_EQ(n, 12u);
+    const Nodes path = nodes_of(p, n);
+    EXPECT_NE(std::find(path.begin(), path.end(), std::make_pair(9, 11)), path.end());
+    // Flying has no road bonus: eleven steps at 2.
+    ASSERT_EQ(toskavel_path_find(&map, &c, 2, 3, 12, 14, 10, 0, p.data(), p.size(), &n, &cost), 0);
+    EXPECT_EQ(cost, 22u);
+    // The land route enters x = 4 at 2, then the nine road tiles at 1 each:
+    // with 8 move points a stack walks 7 steps (2 + 6 x 1), 8 nodes with the start.
+    ASSERT_EQ(toskavel_path_find(&map, &c, 0, 3, 12, 14, 10, 0, p.data(), p.size(), &n, &cost), 0);
+    EXPECT_EQ(toskavel_path_turn_reach(&map, &c, 0, p.data(), n, 8), 8u);
 }
 
 }  // namespace
