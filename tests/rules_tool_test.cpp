@@ -1,6 +1,7 @@
 // toskavel-rules run as a program: its report, diagnostics and exit statuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/files.h"
@@ -115,6 +116,17 @@ TEST(RulesTool, ReadAndParseFailures) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(RulesTool, UnreadableFile) {
+    if (toskavel_test::permissions_ignored()) GTEST_SKIP() << "running with permission to read anything";
+    TempDir dir;
+    const std::string path = (dir / "locked.rul").string();
+    write_file(path, std::string("[HEROES]\n"));
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    auto r = run_tool("toskavel-rules", {path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-rules: cannot read '" + path + "'\n");
 }
 
 TEST(RulesTool, ExtremeNumbersPrintWhole) {

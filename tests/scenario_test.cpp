@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -515,6 +516,20 @@ TEST(ScenarioOpen, DamagedFilesFailOnlyThemselves) {
     EXPECT_EQ(toskavel_scenario_minimap(s, 0, &img), 3);  // 200 x 250 asked as the small one
     EXPECT_EQ(img.pixels, nullptr);
     EXPECT_EQ(img.width, 0);
+    toskavel_scenario_close(s);
+}
+
+TEST(ScenarioOpen, UnreadableFileCountsAsAbsent) {
+    if (toskavel_test::permissions_ignored()) GTEST_SKIP() << "running with permission to read anything";
+    toskavel_test::SampleScenario sample = toskavel_test::sample_scenario();
+    TempDir dir;
+    toskavel_test::write_file(dir / "MAP.DAT", sample.files[0].second);
+    toskavel_test::write_file(dir / "CITY.DAT", sample.files[1].second);
+    std::filesystem::permissions(dir / "CITY.DAT", std::filesystem::perms::none);
+    toskavel_scenario* s = nullptr;
+    ASSERT_EQ(toskavel_scenario_open(&s, dir.str().c_str()), 0);
+    EXPECT_EQ(toskavel_scenario_present(s, 1), 0);
+    EXPECT_EQ(toskavel_scenario_status(s, 1), 1);
     toskavel_scenario_close(s);
 }
 
