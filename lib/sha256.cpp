@@ -77,43 +77,80 @@ void blocks_portable(uint32_t h[8], const uint8_t* data, size_t blocks) {
 }
 
 #if TOSKAVEL_SHA_X86
+#define TOSKAVEL_X86_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
+
 // The SHA extensions keep the state as the word pairs ABEF and CDGH and run
 // two rounds per instruction; message words are scheduled four at a time.
-__attribute__((target("sha,sse4.1,ssse3"))) void blocks_x86(uint32_t h[8], const uint8_t* data, size_t blocks) {
-    const __m128i bswap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
-    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0]));
-    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4]));
-    tmp = _mm_shuffle_epi32(tmp, 0xb1);             // CDAB
-    state1 = _mm_shuffle_epi32(state1, 0x1b);       // EFGH
-    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);  // ABEF
-    state1 = _mm_blend_epi16(state1, tmp, 0xf0);       // CDGH
+struct Lane {
+    __m128i state0, state1;  // ABEF, CDGH
+    __m128i m[4];
+};
 
+TOSKAVEL_X86_SHA_TARGET inline __attribute__((always_inline)) void lane_load(Lane& l, const uint32_t h[8]) {
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0]));
+    l.state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4]));
+    tmp = _mm_shuffle_epi32(tmp, 0xb1);               // CDAB
+    l.state1 = _mm_shuffle_epi32(l.state1, 0x1b);     // EFGH
+    l.state0 = _mm_alignr_epi8(tmp, l.state1, 8);     // ABEF
+    l.state1 = _mm_blend_epi16(l.state1, tmp, 0xf0);  // CDGH
+}
+
+TOSKAVEL_X86_SHA_TARGET inline __attribute__((always_inline)) void lane_store(const Lane& l, uint32_t h[8]) {
+    const __m128i tmp = _mm_shuffle_epi32(l.state0, 0x1b);  // FEBA
+    const __m128i dchg = _mm_shuffle_epi32(l.state1, 0xb1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), _mm_blend_epi16(tmp, dchg, 0xf0));  // DCBA
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), _mm_alignr_epi8(dchg, tmp, 8));    // HGFE
+}
+
+// Four rounds (group g of 16) of one lane.
+TOSKAVEL_X86_SHA_TARGET inline __attribute__((always_inline)) void lane_rounds(Lane& l, int g, const uint8_t* data) {
+    const __m128i bswap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    if (g < 4) l.m[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), bswap);
+    __m128i msg = _mm_add_epi32(l.m[g % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&K[4 * g])));
+    l.state1 = _mm_sha256rnds2_epu32(l.state1, l.state0, msg);
+    if (g >= 3 && g < 15) {
+        const __m128i t = _mm_alignr_epi8(l.m[g % 4], l.m[(g + 3) % 4], 4);
+        l.m[(g + 1) % 4] = _mm_sha256msg2_epu32(_mm_add_epi32(l.m[(g + 1) % 4], t), l.m[g % 4]);
+    }
+    msg = _mm_shuffle_epi32(msg, 0x0e);
+    l.state0 = _mm_sha256rnds2_epu32(l.state0, l.state1, msg);
+    if (g >= 1 && g <= 12) l.m[(g + 3) % 4] = _mm_sha256msg1_epu32(l.m[(g + 3) % 4], l.m[g % 4]);
+}
+
+TOSKAVEL_X86_SHA_TARGET void blocks_x86(uint32_t h[8], const uint8_t* data, size_t blocks) {
+    Lane l;
+    lane_load(l, h);
     for (size_t blk = 0; blk < blocks; ++blk, data += 64) {
-        const __m128i abef = state0, cdgh = state1;
-        __m128i m[4];
+        const __m128i abef = l.state0, cdgh = l.state1;
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) lane_rounds(l, g, data);
+        l.state0 = _mm_add_epi32(l.state0, abef);
+        l.state1 = _mm_add_epi32(l.state1, cdgh);
+    }
+    lane_store(l, h);
+}
+
+// Two independent messages at once: each round waits for the one before it,
+// so a second stream fills the SHA unit while the first waits.
+TOSKAVEL_X86_SHA_TARGET void blocks_x86_x2(uint32_t ha[8], const uint8_t* da, uint32_t hb[8], const uint8_t* db,
+                                           size_t blocks) {
+    Lane a, b;
+    lane_load(a, ha);
+    lane_load(b, hb);
+    for (size_t blk = 0; blk < blocks; ++blk, da += 64, db += 64) {
+        const __m128i a0 = a.state0, a1 = a.state1, b0 = b.state0, b1 = b.state1;
 #pragma GCC unroll 16
         for (int g = 0; g < 16; ++g) {
-            if (g < 4) m[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), bswap);
-            __m128i msg = _mm_add_epi32(m[g % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&K[4 * g])));
-            state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
-            if (g >= 3 && g < 15) {
-                const __m128i t = _mm_alignr_epi8(m[g % 4], m[(g + 3) % 4], 4);
-                m[(g + 1) % 4] = _mm_sha256msg2_epu32(_mm_add_epi32(m[(g + 1) % 4], t), m[g % 4]);
-            }
-            msg = _mm_shuffle_epi32(msg, 0x0e);
-            state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
-            if (g >= 1 && g <= 12) m[(g + 3) % 4] = _mm_sha256msg1_epu32(m[(g + 3) % 4], m[g % 4]);
+            lane_rounds(a, g, da);
+            lane_rounds(b, g, db);
         }
-        state0 = _mm_add_epi32(state0, abef);
-        state1 = _mm_add_epi32(state1, cdgh);
+        a.state0 = _mm_add_epi32(a.state0, a0);
+        a.state1 = _mm_add_epi32(a.state1, a1);
+        b.state0 = _mm_add_epi32(b.state0, b0);
+        b.state1 = _mm_add_epi32(b.state1, b1);
     }
-
-    tmp = _mm_shuffle_epi32(state0, 0x1b);        // FEBA
-    state1 = _mm_shuffle_epi32(state1, 0xb1);     // DCHG
-    state0 = _mm_blend_epi16(tmp, state1, 0xf0);  // DCBA
-    state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), state0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), state1);
+    lane_store(a, ha);
+    lane_store(b, hb);
 }
 
 bool have_x86_sha() {
@@ -228,6 +265,23 @@ void toskavel_sha256_update(toskavel_sha256* ctx, const void* data, size_t size)
         std::memcpy(ctx->block, p, size);
         ctx->buffered = size;
     }
+}
+
+void toskavel_sha256_update2(toskavel_sha256* a, const void* data_a, toskavel_sha256* b, const void* data_b,
+                             size_t size) {
+#if TOSKAVEL_SHA_X86
+    if (size >= 64 && a->buffered == 0 && b->buffered == 0 && current_backend() == X86) {
+        const size_t blocks = size / 64;
+        blocks_x86_x2(a->h, static_cast<const uint8_t*>(data_a), b->h, static_cast<const uint8_t*>(data_b), blocks);
+        a->total += blocks * 64;
+        b->total += blocks * 64;
+        data_a = static_cast<const uint8_t*>(data_a) + blocks * 64;
+        data_b = static_cast<const uint8_t*>(data_b) + blocks * 64;
+        size -= blocks * 64;
+    }
+#endif
+    toskavel_sha256_update(a, data_a, size);
+    toskavel_sha256_update(b, data_b, size);
 }
 
 void toskavel_sha256_final(toskavel_sha256* ctx, uint8_t digest[32]) {

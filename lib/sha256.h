@@ -17,6 +17,11 @@ struct toskavel_sha256 {
 
 void toskavel_sha256_init(toskavel_sha256* ctx);
 void toskavel_sha256_update(toskavel_sha256* ctx, const void* data, size_t size);
+// Feeds size bytes to each of two independent contexts; the same as two
+// updates, but where the processor's SHA unit can work on two messages at
+// once (x86) the pair costs little more than one.
+void toskavel_sha256_update2(toskavel_sha256* a, const void* data_a, toskavel_sha256* b, const void* data_b,
+                             size_t size);
 void toskavel_sha256_final(toskavel_sha256* ctx, uint8_t digest[32]);
 void toskavel_sha256_compute(const void* data, size_t size, uint8_t digest[32]);
 

@@ -240,6 +240,32 @@ TEST(ManifestCheck, ReadErrorEndsTheCheck) {
     EXPECT_EQ(toskavel_manifest_check(&p->m, index.get(), nullptr), TOSKAVEL_INVALID);
 }
 
+TEST(ManifestCheck, FilesOfManySizesSideBySide) {
+    // Files are hashed two at a time in pieces: sizes around the piece and
+    // block edges, pairs that end at different times, odd counts.
+    TempDir t;
+    const size_t sizes[] = {0, 1, 64, 131072, 131073, 3 * 1024 * 1024 + 17, 200000, 65, 262144, 5};
+    std::string text;
+    int k = 0;
+    for (size_t n : sizes) {
+        std::string data(n, '\0');
+        for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>((i * 131 + n) >> 3);
+        const std::string name = "F" + std::to_string(k++) + ".bin";
+        write_file(t / "root" / name, data);
+        text += sha256sum_of(t / "root" / name) + " " + name + "  base\n";
+        if (k == 4) text += H + " Absent.bin  base\n";
+        if (k == 6) text += sha256sum_of(t / "root/F0.bin") + " F1.bin  mod\n";  // listed twice, wrong digest
+    }
+    auto p = parse(text);
+    ASSERT_EQ(p->status, TOSKAVEL_OK);
+    auto index = open_index(t / "root");
+    toskavel_manifest_check_result r{};
+    ASSERT_EQ(toskavel_manifest_check(&p->m, index.get(), &r), TOSKAVEL_OK);
+    EXPECT_EQ(list(r.missing, r.missing_count), (std::vector<std::string>{"Absent.bin"}));
+    EXPECT_EQ(list(r.mismatch, r.mismatch_count), (std::vector<std::string>{"F1.bin"}));
+    toskavel_manifest_check_result_free(&r);
+}
+
 TEST(ManifestCheck, LargeFileDigestsInPieces) {
     TempDir t;
     std::string big(3 * 1024 * 1024 + 17, '\0');

@@ -131,6 +131,30 @@ TEST_P(Sha256, UnevenPiecesCrossingBlocks) {
     }
 }
 
+TEST_P(Sha256, PairUpdateMatchesSeparateHashes) {
+    const std::string a = pseudo_random(300000, 1), b = pseudo_random(300000, 2);
+    // Lengths around block and piece edges; 'pre' bytes fed first leave a
+    // partial block buffered in the first context.
+    for (size_t pre : {0, 3}) {
+        for (size_t n : {0, 1, 63, 64, 65, 4096, 131072, 131089, 299990}) {
+            toskavel_sha256 ca, cb;
+            toskavel_sha256_init(&ca);
+            toskavel_sha256_init(&cb);
+            toskavel_sha256_update(&ca, a.data(), pre);
+            toskavel_sha256_update2(&ca, a.data() + pre, &cb, b.data(), n);
+            uint8_t da[32], db[32];
+            toskavel_sha256_final(&ca, da);
+            toskavel_sha256_final(&cb, db);
+            char ha[65], hb[65];
+            toskavel_sha256_to_hex(da, ha);
+            toskavel_sha256_to_hex(db, hb);
+            EXPECT_EQ(ha, hex_of(a.substr(0, pre + n))) << pre << " " << n;
+            EXPECT_EQ(hb, hex_of(b.substr(0, n))) << pre << " " << n;
+        }
+    }
+    EXPECT_EQ(hex_of(a.substr(0, 131089)), sha256sum(a.substr(0, 131089)));
+}
+
 TEST_P(Sha256, BackendIsReported) {
     const std::string name = toskavel_sha256_backend();
     if (GetParam()) {

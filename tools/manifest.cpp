@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -128,35 +129,93 @@ void free_list(char**& list, uint64_t& count, uint64_t& capacity) {
     count = capacity = 0;
 }
 
-// Digest of the file a request names, read through the index in pieces so
-// that large files need no buffer of their size. Statuses as the index's
-// whole-file read gives them.
-toskavel_status digest_file(const toskavel_vfs* index, const char* request, uint8_t digest[32]) {
+// Files are read through the index in pieces, so that large files need no
+// buffer of their size, and two files are hashed side by side, which the
+// processor's SHA unit does nearly as fast as one. A piece is a whole number
+// of SHA-256 blocks and small enough to stay in cache between read and hash.
+constexpr size_t CHUNK = 128 << 10;
+
+struct Stream {
+    const char* request = nullptr;
+    int fd = -1;
+    toskavel_status status = TOSKAVEL_OK;
+    toskavel_sha256 ctx{};
+    uint8_t* buf = nullptr;
+    size_t n = 0;
+    uint8_t digest[32]{};
+};
+
+// Opens the file a request names, with the statuses of the index's
+// whole-file read: 1 when no entry matches, 2 when it cannot be opened.
+void open_stream(const toskavel_vfs* index, Stream& s) {
     char host[1024];
-    toskavel_status st = toskavel_vfs_resolve(index, request, host, sizeof host);
-    if (st != TOSKAVEL_OK) return st;
-    const int fd = open(host, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return TOSKAVEL_IO;
-    constexpr size_t CHUNK = 1 << 20;
-    auto* buf = static_cast<uint8_t*>(std::malloc(CHUNK));
-    if (!buf) {
-        close(fd);
-        return TOSKAVEL_NO_MEMORY;
+    s.status = toskavel_vfs_resolve(index, s.request, host, sizeof host);
+    if (s.status != TOSKAVEL_OK) return;
+    s.fd = open(host, O_RDONLY | O_CLOEXEC);
+    if (s.fd < 0) {
+        s.status = TOSKAVEL_IO;
+        return;
     }
-    toskavel_sha256 ctx;
-    toskavel_sha256_init(&ctx);
-    st = TOSKAVEL_OK;
-    for (;;) {
-        const ssize_t n = read(fd, buf, CHUNK);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) st = TOSKAVEL_IO;
-        if (n <= 0) break;
-        toskavel_sha256_update(&ctx, buf, static_cast<size_t>(n));
+    toskavel_sha256_init(&s.ctx);
+}
+
+// Fills the buffer up to CHUNK bytes; fewer only at the end of the file.
+void read_piece(Stream& s) {
+    s.n = 0;
+    while (s.n < CHUNK) {
+        const ssize_t got = read(s.fd, s.buf + s.n, CHUNK - s.n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) s.status = TOSKAVEL_IO;
+        if (got <= 0) break;
+        s.n += static_cast<size_t>(got);
     }
-    std::free(buf);
-    close(fd);
-    if (st == TOSKAVEL_OK) toskavel_sha256_final(&ctx, digest);
-    return st;
+}
+
+void finish(Stream& s) {
+    if (s.status == TOSKAVEL_OK) toskavel_sha256_final(&s.ctx, s.digest);
+    close(s.fd);
+    s.fd = -1;
+}
+
+// Digests of up to two files (b.request may be null); each stream's status
+// tells how its file fared.
+void digest_files(const toskavel_vfs* index, Stream& a, Stream& b) {
+    Stream* streams[2] = {&a, &b};
+    int open_count = 0;
+    for (Stream* s : streams) {
+        if (!s->request) continue;
+        open_stream(index, *s);
+        if (s->fd >= 0) ++open_count;
+    }
+    while (open_count > 0) {
+        for (Stream* s : streams)
+            if (s->fd >= 0) read_piece(*s);
+        size_t common = 0;
+        if (a.fd >= 0 && b.fd >= 0 && a.status == TOSKAVEL_OK && b.status == TOSKAVEL_OK) {
+            common = std::min(a.n, b.n) / 64 * 64;
+            if (common > 0) toskavel_sha256_update2(&a.ctx, a.buf, &b.ctx, b.buf, common);
+        }
+        for (Stream* s : streams) {
+            if (s->fd < 0) continue;
+            if (s->status == TOSKAVEL_OK) toskavel_sha256_update(&s->ctx, s->buf + common, s->n - common);
+            if (s->status != TOSKAVEL_OK || s->n < CHUNK) {
+                finish(*s);
+                --open_count;
+            }
+        }
+    }
+}
+
+// Files an entry's finding in the result; false when a list cannot grow.
+bool record_finding(const toskavel_manifest_entry& e, const Stream& s, toskavel_manifest_check_result& r) {
+    if (s.status == TOSKAVEL_NOT_FOUND) {
+        // An optional file may be absent; that is what optional means.
+        if (e.optional) return true;
+        return str_list_push(r.missing, r.missing_count, r.missing_capacity, e.path);
+    }
+    if (!toskavel_sha256_equal_hex(s.digest, e.sha256))
+        return str_list_push(r.mismatch, r.mismatch_count, r.mismatch_capacity, e.path);
+    return true;
 }
 
 }  // namespace
@@ -206,27 +265,36 @@ toskavel_status toskavel_manifest_check(const toskavel_manifest* manifest, const
     if (!manifest || !index || !result_out) return TOSKAVEL_INVALID;
     toskavel_manifest_check_result& r = *result_out;
     r = toskavel_manifest_check_result{};
-    for (uint64_t i = 0; i < manifest->count; ++i) {
-        const toskavel_manifest_entry& e = manifest->entries[i];
-        if (e.kind[0] == '\0') continue;
-        uint8_t digest[32];
-        const toskavel_status st = digest_file(index, e.path, digest);
-        bool pushed = true;
-        if (st == TOSKAVEL_NOT_FOUND) {
-            // An optional file may be absent; that is what optional means.
-            if (!e.optional) pushed = str_list_push(r.missing, r.missing_count, r.missing_capacity, e.path);
-        } else if (st != TOSKAVEL_OK) {
-            toskavel_manifest_check_result_free(&r);
-            return st;
-        } else if (!toskavel_sha256_equal_hex(digest, e.sha256)) {
-            pushed = str_list_push(r.mismatch, r.mismatch_count, r.mismatch_capacity, e.path);
+    auto* buffers = static_cast<uint8_t*>(std::malloc(2 * CHUNK));
+    if (!buffers) return TOSKAVEL_NO_MEMORY;
+    toskavel_status status = TOSKAVEL_OK;
+    uint64_t i = 0;
+    while (status == TOSKAVEL_OK) {
+        // The next two entries that have a kind; note-only entries are never read.
+        const toskavel_manifest_entry* pair[2] = {nullptr, nullptr};
+        for (int k = 0; k < 2; ++k) {
+            while (i < manifest->count && manifest->entries[i].kind[0] == '\0') ++i;
+            if (i < manifest->count) pair[k] = &manifest->entries[i++];
         }
-        if (!pushed) {
-            toskavel_manifest_check_result_free(&r);
-            return TOSKAVEL_NO_MEMORY;
+        if (!pair[0]) break;
+        Stream a, b;
+        a.request = pair[0]->path;
+        a.buf = buffers;
+        b.request = pair[1] ? pair[1]->path : nullptr;
+        b.buf = buffers + CHUNK;
+        digest_files(index, a, b);
+        // Findings in manifest order; the first hard read error ends the check.
+        for (int k = 0; k < 2 && pair[k] && status == TOSKAVEL_OK; ++k) {
+            const Stream& s = k == 0 ? a : b;
+            if (s.status != TOSKAVEL_OK && s.status != TOSKAVEL_NOT_FOUND)
+                status = s.status;
+            else if (!record_finding(*pair[k], s, r))
+                status = TOSKAVEL_NO_MEMORY;
         }
     }
-    return TOSKAVEL_OK;
+    std::free(buffers);
+    if (status != TOSKAVEL_OK) toskavel_manifest_check_result_free(&r);
+    return status;
 }
 
 void toskavel_manifest_check_result_free(toskavel_manifest_check_result* result) {
