@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "lib/codepatch.h"
+#include "lib/codepatch_units.h"
 #include "lib/combat.h"
 #include "lib/rng.h"
 #include "lib/rul.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/codepatch.h"
+#include "lib/codepatch_units.h"
 #include "lib/rng.h"
 #include "lib/rules.h"
 
