@@ -24,3 +24,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(TOSKAVEL_QEMU_AARCH64 qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${TOSKAVEL_QEMU_AARCH64} -L ${TOSKAVEL_AARCH64_SYSROOT} -cpu cortex-a72)
+# That model has the SHA-2 instructions, so the tests expect the library to
+# pick its ARMv8 SHA-256 code (an expectation /proc/cpuinfo cannot give
+# under qemu-user, which shows the host's processor).
+set(TOSKAVEL_EXPECTED_SHA256_BACKEND armv8-sha2)
