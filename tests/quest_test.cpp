@@ -6,10 +6,12 @@
 #include <cstring>
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "lib/codepatch.h"
 #include "lib/rng.h"
+#include "lib/rul.h"
 #include "lib/rules.h"
 
 namespace {
@@ -410,4 +412,21 @@ TEST(Quest, EnabledAndExperienceFromTheRules) {
         EXPECT_EQ(toskavel_quest_enabled(nullptr, c.difficulty), 0);
         EXPECT_EQ(toskavel_quest_xp(nullptr, c.difficulty), 0);
     }
+}
+
+TEST(Quest, ReadsTheSlotsARulesTextFills) {
+    const std::string text =
+        "[HEROES]\nXPForEasyQuest = 3\nXPForAverageQuest = 12\nXPForHardQuest = 4d6\n"
+        "[QUESTS]\nEasyQuests = On\nAverageQuests = Off\nHardQuests = On\n";
+    toskavel_rul rul{};
+    ASSERT_EQ(toskavel_rul_parse(text.data(), text.size(), &rul, nullptr), TOSKAVEL_OK);
+    toskavel_rules rules{};
+    ASSERT_EQ(toskavel_rules_load(&rul, &rules), TOSKAVEL_OK);
+    toskavel_rul_free(&rul);
+    EXPECT_EQ(toskavel_quest_enabled(&rules, 0), 1);
+    EXPECT_EQ(toskavel_quest_enabled(&rules, 1), 0);
+    EXPECT_EQ(toskavel_quest_enabled(&rules, 2), 1);
+    EXPECT_EQ(toskavel_quest_xp(&rules, 0), 3);
+    EXPECT_EQ(toskavel_quest_xp(&rules, 1), 12);
+    EXPECT_EQ(toskavel_quest_xp(&rules, 2), 0) << "dice where an integer is wanted";
 }

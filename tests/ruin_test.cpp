@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <cstdint>
 #include <vector>
 
 #include "lib/codepatch.h"
 #include "lib/rng.h"
+#include "lib/rul.h"
 #include "lib/rules.h"
 
 namespace {
@@ -333,4 +335,34 @@ TEST(Ruin, RewardPointsAndAlliesBudget) {
         EXPECT_EQ(toskavel_ruin_allies_for_budget(c.switches, c.row, c.column, c.unit_cost), c.allies)
             << c.row << "," << c.column << " cost " << c.unit_cost;
     }
+}
+
+// The reward and sage slots as a rules text names them.
+TEST(Ruin, ReadsTheSlotsARulesTextFills) {
+    const std::string text =
+        "[SEARCHING]\n"
+        "RuinGoldNormal = 1d1+40\n"
+        "RuinGoldAGrade = 1d1+70\n"
+        "RuinManaNormal = 2d6\n"
+        "RuinAlliesNormal = 1d1-1\n"
+        "RuinSageMapSize = VeryLow\n";
+    toskavel_rul rul{};
+    ASSERT_EQ(toskavel_rul_parse(text.data(), text.size(), &rul, nullptr), TOSKAVEL_OK);
+    toskavel_rules rules{};
+    ASSERT_EQ(toskavel_rules_load(&rul, &rules), TOSKAVEL_OK);
+    toskavel_rul_free(&rul);
+    const struct {
+        uint32_t outcome;
+        int32_t grade;
+        int64_t amount;
+    } cases[] = {{1, 0, 41}, {1, 1, 71}, {3, 0, 0}, {3, 1, 0}};
+    for (const auto& c : cases) {
+        toskavel_ruin_table t{};
+        t.weight[c.outcome] = 1;
+        toskavel_rng rng = seeded(2);
+        toskavel_ruin_result out{};
+        ASSERT_EQ(toskavel_ruin_resolve(&t, c.grade, &rules, &rng, &out), TOSKAVEL_OK);
+        EXPECT_EQ(out.amount, c.amount) << c.outcome << " grade " << c.grade;
+    }
+    EXPECT_EQ(toskavel_ruin_sage_radius(&rules, nullptr), 1);
 }
