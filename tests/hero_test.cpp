@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,7 +13,10 @@
 #include "lib/codepatch.h"
 #include "lib/records.h"
 #include "lib/rules.h"
+#include "lib/vfs.h"
 #include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/sample_root.h"
 #include "tests/support/record_bytes.h"
 
 using toskavel_test::her_bytes;
@@ -844,4 +848,39 @@ TEST(Hero, UnboundInvariants) {
         c.change(h);
         EXPECT_EQ(toskavel_hero_invariants_ok(&h), c.ok ? 1 : 0) << c.what;
     }
+}
+
+// The sample data root's hero records bind, level and learn as their tables say.
+TEST(Hero, SampleRootHeroes) {
+    toskavel_test::TempDir dir;
+    toskavel_test::write_sample_root(dir / "root", dir / "manifest");
+    toskavel_vfs* vfs = nullptr;
+    ASSERT_EQ(toskavel_vfs_open(&vfs, (dir / "root").c_str(), nullptr, nullptr), TOSKAVEL_OK);
+    const auto read = [&](const char* path, toskavel_hero* out) {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        toskavel_status st = toskavel_vfs_read_file(vfs, path, &data, &size);
+        if (st == TOSKAVEL_OK) st = toskavel_hero_read_her(data, size, out);
+        std::free(data);
+        return st;
+    };
+    toskavel_hero paladin;
+    ASSERT_EQ(read("hero/paladin.her", &paladin), TOSKAVEL_OK);
+    EXPECT_STREQ(paladin.name, "Paladin");
+    EXPECT_STREQ(paladin.stem, "paladin");
+    EXPECT_STREQ(toskavel_hero_title_for_level(&paladin, 8, 1), "Lady Paladin");
+    EXPECT_EQ(toskavel_hero_gain_xp(&paladin, 700), 6u);  // 640..1279 is level 7
+    EXPECT_EQ(paladin.ability_points, 2 + 1 + 1 + 2 + 2 + 2 + 3);
+    for (int32_t l : {1, 2, 3, 4, 6, 7}) EXPECT_EQ(toskavel_hero_learn_skill(&paladin, l), TOSKAVEL_OK) << l;
+    EXPECT_EQ(paladin.ability_points, 13 - 11);
+    EXPECT_EQ(toskavel_hero_knows_spell(&paladin, "smite"), 1);
+    EXPECT_TRUE(toskavel_hero_invariants_ok(&paladin));
+
+    toskavel_hero wanderer;
+    ASSERT_EQ(read("HERO\\WANDERER.HER", &wanderer), TOSKAVEL_OK);
+    EXPECT_STREQ(wanderer.stem, "Wanderer ");
+    EXPECT_EQ(toskavel_hero_gain_xp(&wanderer, 125), 3u);  // 30, 60 and 120 passed
+    EXPECT_EQ(toskavel_hero_learn_skill(&wanderer, 3), TOSKAVEL_INVALID) << "skill 2 comes first";
+    EXPECT_TRUE(toskavel_hero_invariants_ok(&wanderer));
+    toskavel_vfs_close(vfs);
 }
