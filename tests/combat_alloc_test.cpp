@@ -18,6 +18,12 @@ bool g_counting = false;
 unsigned long g_allocations = 0;
 }  // namespace
 
+// The replacements pair malloc with free themselves; GCC at -O3 inlines them
+// into the standard library and mistakes that for a new/free mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t n) {
     if (g_counting) ++g_allocations;
     if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
