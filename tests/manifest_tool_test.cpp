@@ -1,5 +1,7 @@
 // toskavel-manifest-check as a user runs it: output, messages, exit status.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -90,6 +92,40 @@ TEST(ManifestTool, Errors) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST(ManifestTool, UnreadableRoot) {
+    TempDir t;
+    write_file(t / "root/a.txt", "a");
+    write_file(t / "m.txt", "# empty\n");
+    fs::create_directories(t / "out");
+    // Root reads every folder, so the tool runs as an unprivileged user then.
+    fs::permissions(t.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(t / "m.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(t / "out", fs::perms::all);
+    fs::permissions(t / "root", fs::perms::none);
+    const std::vector<std::string> args = {(t / "root").string(), (t / "m.txt").string()};
+    const std::string want = "toskavel-manifest-check: cannot open data root '" + args[0] + "': I/O error\n";
+    if (!toskavel_test::permissions_ignored()) {
+        auto r = run_tool(TOOL, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, want);
+        return;
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        auto r = run_tool(TOOL, args);
+        write_file(t / "out/err.txt", r.err);
+        _exit(r.status);
+    }
+    int wst = 0;
+    ASSERT_EQ(waitpid(pid, &wst, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wst));
+    if (WEXITSTATUS(wst) == 100) GTEST_SKIP() << "cannot drop privileges to run the tool";
+    EXPECT_EQ(WEXITSTATUS(wst), 1);
+    EXPECT_EQ(toskavel_test::read_file(t / "out/err.txt"), want);
 }
 
 TEST(ManifestTool, CheckFailure) {
