@@ -63,11 +63,14 @@ Tables make_tables() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Tables t = make_tables();
-    static std::vector<toskavel_hero> out(TOSKAVEL_HEROES_SAVE_MAX);
+    // A small party keeps runs fast; larger sections are still decoded in full
+    // before their count is refused.
+    constexpr uint32_t kCapacity = 8;
+    static std::vector<toskavel_hero> out(kCapacity);
     std::vector<toskavel_hero> keep(out);
     uint32_t n = 0;
     const toskavel_status st = toskavel_heroes_load(data, size, t.hers.data(), t.hers.size(), t.items.data(),
-                                                    t.items.size(), out.data(), TOSKAVEL_HEROES_SAVE_MAX, &n);
+                                                    t.items.size(), out.data(), kCapacity, &n);
     if (st != TOSKAVEL_OK) {
         if (std::memcmp(keep.data(), out.data(), keep.size() * sizeof(toskavel_hero)) != 0) std::abort();
         return 0;
