@@ -1,0 +1,22 @@
+// The sample data root's campaign "Campaign/Tosk": three episodes over the
+// scenarios "Scenario/Vale", "Scenario/Fen" and "Scenario/Crag", with the
+// sidecars OPT0.DAT, Rules1.ini, REWARD1.DAT and OPT2.DAT.
+//
+// Fen is Vale with only sides 1 and 2 active; Crag is Vale with sides 1 and
+// 5 active, and since side 5 holds no city and no army it dies at the first
+// turn end, so Crag's game is won by side 1 at once.
+#pragma once
+
+#include "tests/support/campaign_bytes.h"
+
+namespace toskavel_test {
+
+inline const char* const kSampleCampaignDir = "Campaign/Tosk";
+
+// The CAMPAIGN.DAT fields of the sample campaign.
+CampaignDat sample_campaign();
+
+// The text of the sample's Rules1.ini.
+std::string sample_campaign_rules();
+
+}  // namespace toskavel_test
