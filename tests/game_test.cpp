@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "lib/hero.h"
 #include "tests/support/game_fixture.h"
 
 using namespace toskavel_test;
@@ -433,4 +434,41 @@ TEST(GameFree, ClearsTheRecord) {
     toskavel_game_begin_turn(nullptr);
     EXPECT_EQ(toskavel_game_end_turn(nullptr), -1);
     EXPECT_EQ(toskavel_game_side_city_count(nullptr, 1), 0);
+}
+
+TEST(GameBeginTurn, HeroGoldFromKindElevenEffects) {
+    OpenScenario scn(small_scenario(8, 8, {city("A", 2, 2, 1, 1, 0), city("B", 5, 5, 2, 1, 0)}, (1u << 1) | (1u << 2)));
+    // Three heroes: a gold skill of 30 for side 1, one of 40 for side 2, and
+    // an unbound hero of side 1 that brings nothing.
+    toskavel_hero heroes[3];
+    const char* names[3] = {"Ama", "Bors", "Cael"};
+    for (int i = 0; i < 3; ++i) toskavel_hero_init(&heroes[i], names[i]);
+    for (int i = 0; i < 2; ++i) {
+        heroes[i].bound = 1;
+        heroes[i].level = 1;
+        heroes[i].skills[0].kind = 11;
+        heroes[i].skills[0].a = static_cast<uint16_t>(30 + 10 * i);
+        heroes[i].learned[0] = 1;
+        heroes[i].learned_count = 1;
+        heroes[i].skills[1].kind = 1;  // another active effect, not gold
+        heroes[i].skills[1].a = 5;
+        heroes[i].learned[1] = 1;
+    }
+    const uint32_t owners[3] = {1, 2, 1};
+    toskavel_game_config cfg{};
+    cfg.heroes = heroes;
+    cfg.hero_count = 3;
+    cfg.hero_owners = owners;
+    Game game;
+    ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
+    toskavel_game_begin_turn(&game.g);
+    EXPECT_EQ(game.g.sides[1].gold, 30);
+    EXPECT_EQ(toskavel_game_advance(&game.g), -1);
+    EXPECT_EQ(game.g.sides[2].gold, 40);
+    // Without an owner array every hero serves side 1.
+    cfg.hero_owners = nullptr;
+    Game all_first;
+    ASSERT_EQ(toskavel_game_init(&all_first.g, scn.get(), &cfg), TOSKAVEL_OK);
+    toskavel_game_begin_turn(&all_first.g);
+    EXPECT_EQ(all_first.g.sides[1].gold, 70);
 }
