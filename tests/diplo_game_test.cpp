@@ -9,6 +9,8 @@
 
 #include "lib/diplo_bribe.h"
 #include "lib/diplo_game.h"
+#include "lib/rng.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
@@ -256,6 +258,55 @@ TEST(DiploBribe, PreviewChangesNothing) {
             EXPECT_EQ(after, 0u);
         }
     }
+}
+
+// A game of the sample scenario with all seven sides: every turn end
+// updates diplomacy, sides attack and bribe each other at random, and the
+// section saved each turn loads back to the same state and the same bytes.
+TEST(DiploGame, SampleGameSavesAndLoadsEveryTurn) {
+    using namespace toskavel_test;
+    OpenScenario scn(vale_files(0xfe));
+    ASSERT_EQ(scn.status(), TOSKAVEL_OK);
+    const auto arms = sample_arms();
+    const toskavel_codepatch on = diplomacy_fixes();
+    toskavel_game_config cfg{};
+    cfg.seed = 7;
+    cfg.start_gold = 3000;
+    cfg.switches = &on;
+    cfg.arms = arms.data();
+    cfg.arm_count = arms.size();
+    auto g = std::make_unique<toskavel_game>();
+    std::memset(static_cast<void*>(g.get()), 0, sizeof *g);
+    ASSERT_EQ(toskavel_game_init(g.get(), scn.get(), &cfg), TOSKAVEL_OK);
+    toskavel_game_begin_turn(g.get());
+    toskavel_diplo d = fresh(8);
+    toskavel_rng rng;
+    toskavel_rng_seed(&rng, 99);
+    std::vector<uint8_t> first, second;
+    for (int turn = 0; turn < 300 && g->current_side > 0; ++turn) {
+        const int32_t side = g->current_side;
+        const int32_t other = static_cast<int32_t>(toskavel_rng_uniform(&rng, 1, 7));
+        const int64_t roll = toskavel_rng_uniform(&rng, 0, 9);
+        if (roll == 0) toskavel_diplo_game_on_attack(&d, side, other);
+        if (roll == 1) toskavel_diplo_ally(&d, side, other);
+        if (roll == 2) toskavel_diplo_offer_peace(&d, side, other);
+        if (roll >= 7) toskavel_diplo_bribe_apply(&d, g.get(), &on, side, static_cast<uint32_t>(other), 250);
+        const int32_t winner = toskavel_game_advance(g.get());
+        toskavel_diplo_game_end_turn(&d, g.get(), &on);
+        for (int32_t a = 0; a < 8; ++a)
+            for (int32_t b = 0; b < 8; ++b) ASSERT_TRUE(d.ire[a][b] >= 0 && d.ire[a][b] <= 100);
+        first.assign(toskavel_diplo_save_size(&d), 0);
+        ASSERT_EQ(toskavel_diplo_save(&d, first.data(), first.size(), nullptr), TOSKAVEL_OK) << turn;
+        toskavel_diplo back;
+        toskavel_diplo_init(&back, 1);
+        ASSERT_EQ(toskavel_diplo_load(&back, first.data(), first.size()), TOSKAVEL_OK) << turn;
+        ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << turn;
+        second.assign(first.size(), 0xee);
+        ASSERT_EQ(toskavel_diplo_save(&back, second.data(), second.size(), nullptr), TOSKAVEL_OK);
+        ASSERT_EQ(first, second) << turn;
+        if (winner >= 0) break;
+    }
+    toskavel_game_free(g.get());
 }
 
 }  // namespace
