@@ -1,0 +1,100 @@
+// Feeds arbitrary bytes to the save container reader over a 24 x 16 map,
+// with room for every section. Whatever it accepts must save again, and that
+// save must load to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "lib/diplomacy.h"
+#include "lib/game.h"
+#include "lib/savegame.h"
+#include "lib/seats.h"
+
+namespace {
+
+struct Loaded {
+    toskavel_game game{};
+    uint32_t words[TOSKAVEL_CODEPATCH_WORDS] = {};
+    uint32_t switches_loaded = 0;
+    toskavel_hero compact[8];
+    uint32_t compact_count = 0;
+    toskavel_quest_side quests[8];
+    uint32_t quest_count = 0;
+    toskavel_diplo diplo{};
+    uint32_t diplo_loaded = 0;
+    toskavel_seats seats{};
+    uint32_t seats_loaded = 0;
+    toskavel_hero heroes[8];
+    uint32_t hero_count = 0;
+    uint32_t heroes_loaded = 0;
+};
+
+toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const toskavel_game_config* config) {
+    toskavel_savegame_load_view v{};
+    v.game = &l.game;
+    v.map = map;
+    v.config = config;
+    v.switches_out = l.words;
+    v.switches_loaded = &l.switches_loaded;
+    v.compact_heroes = l.compact;
+    v.compact_capacity = 8;
+    v.compact_count = &l.compact_count;
+    v.quests = l.quests;
+    v.quest_capacity = 8;
+    v.quest_count = &l.quest_count;
+    v.diplo = &l.diplo;
+    v.diplo_loaded = &l.diplo_loaded;
+    v.seats = &l.seats;
+    v.seats_loaded = &l.seats_loaded;
+    v.heroes = l.heroes;
+    v.hero_capacity = 8;
+    v.hero_count = &l.hero_count;
+    v.heroes_loaded = &l.heroes_loaded;
+    return v;
+}
+
+std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
+    toskavel_savegame_view v{};
+    v.game = &l.game;
+    v.switches = l.switches_loaded ? set : nullptr;
+    v.compact_heroes = l.compact;
+    v.compact_count = l.compact_count;
+    v.quests = l.quests;
+    v.quest_count = l.quest_count;
+    v.diplo = l.diplo_loaded ? &l.diplo : nullptr;
+    v.seats = l.seats_loaded ? &l.seats : nullptr;
+    v.heroes = l.heroes;
+    v.hero_count = l.hero_count;
+    std::vector<uint8_t> out(toskavel_savegame_size(&v));
+    uint64_t written = 0;
+    if (out.empty() || toskavel_savegame_save(&v, out.data(), out.size(), &written) != TOSKAVEL_OK ||
+        written != out.size())
+        __builtin_trap();
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static uint8_t cells[32 * 16 * 10];
+    static const toskavel_map map{24, 16, 32, 5, 32 * 16, cells, sizeof cells};
+    static const toskavel_game_config config{};
+    auto first = std::make_unique<Loaded>();
+    auto v = view_of(*first, &map, &config);
+    if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
+        if (first->game.fog.planes) __builtin_trap();  // targets stay untouched
+        return 0;
+    }
+    toskavel_codepatch set{};
+    for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) set.words[i] = first->words[i];
+    const std::vector<uint8_t> saved = save_of(*first, &set);
+    auto second = std::make_unique<Loaded>();
+    auto v2 = view_of(*second, &map, &config);
+    if (toskavel_savegame_load(&v2, saved.data(), saved.size()) != TOSKAVEL_OK) __builtin_trap();
+    if (save_of(*second, &set) != saved) __builtin_trap();
+    toskavel_game_free(&first->game);
+    toskavel_game_free(&second->game);
+    return 0;
+}
