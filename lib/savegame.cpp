@@ -277,7 +277,7 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
         if (wrote != len) return TOSKAVEL_INVALID;
     }
     Writer w{buffer, capacity};
-    wn(w, 0x5653544bu, 4);  // "TKSV"
+    wn(w, 0x56534B54u, 4);  // "TKSV"
     w16(w, TOSKAVEL_SAVEGAME_VERSION);
     w16(w, n);
     for (uint32_t t = 1; t <= kTypes; ++t) {

@@ -36,14 +36,6 @@ std::vector<uint8_t> army(const std::string& name) {
     return toskavel_test::arm_bytes(f);
 }
 
-std::vector<uint8_t> item(const std::string& name) {
-    toskavel_test::ItmFields f;
-    f.name = name;
-    f.id = name.substr(0, 8);
-    f.value = 5;
-    return toskavel_test::itm_bytes(f);
-}
-
 struct Vfs {
     toskavel_vfs* v = nullptr;
     Vfs(const std::string& root, const char* overlay = nullptr) {
@@ -179,11 +171,11 @@ TEST(Gamedata, RulesFileTable) {
         const char* path;
         uint32_t loaded;
     } cases[] = {
-        {"good", "[Heroes]\n", "game.rul", 1},
+        {"good", "[HEROES]\nMaxHeroesPerSide = 4\n", "game.rul", 1},
         {"missing", nullptr, "game.rul", 0},
-        {"bad line", "[Heroes]\nthis is not a rule\n", "game.rul", 0},
-        {"no path", "[Heroes]\n", nullptr, 0},
-        {"empty path", "[Heroes]\n", "", 0},
+        {"bad line", "[HEROES]\nthis is not a rule\n", "game.rul", 0},
+        {"no path", "[HEROES]\nMaxHeroesPerSide = 4\n", nullptr, 0},
+        {"empty path", "[HEROES]\nMaxHeroesPerSide = 4\n", "", 0},
     };
     for (const Case& c : cases) {
         TempDir dir;

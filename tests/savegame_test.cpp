@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -104,7 +106,7 @@ protected:
         return c;
     }
 
-    OpenScenario scn_{small_scenario(10, 10, cities(), (1u << 1) | (1u << 2))};
+    OpenScenario scn_{small_scenario(24, 16, cities(), (1u << 1) | (1u << 2))};
     toskavel_game_config cfg_{};
     Game game_;
     toskavel_codepatch switches_{};
@@ -503,6 +505,32 @@ TEST_F(SaveGame, FailedLoadLeavesTargetsAlone) {
     EXPECT_EQ(std::memcmp(&seats, &seats_before, sizeof seats), 0);
     EXPECT_EQ(flag, 7u);
     for (uint32_t w : words) EXPECT_EQ(w, 0u);
+}
+
+// With TOSKAVEL_SEED_DIR set, writes the fuzz seeds for the container
+// reader from the writer (the fuzz target loads over a 24 x 16 map too).
+TEST_F(SaveGame, WritesFuzzSeedsOnRequest) {
+    const char* dir = std::getenv("TOSKAVEL_SEED_DIR");
+    if (!dir) GTEST_SKIP() << "TOSKAVEL_SEED_DIR not set";
+    toskavel_hero hero;
+    toskavel_hero_init(&hero, "Aldric");
+    hero.level = 2;
+    toskavel_quest_side quest;
+    toskavel_quest_side_init(&quest);
+    quest.quests[0] = toskavel_quest{1, 1, 2, 0, 3, 1};
+    auto all = view_;
+    all.compact_heroes = &hero;
+    all.compact_count = 1;
+    all.quests = &quest;
+    all.quest_count = 1;
+    toskavel_savegame_view game_only{};
+    game_only.game = &game_.g;
+    const std::pair<const char*, toskavel_savegame_view> seeds[] = {
+        {"four_sections", view_}, {"all_sections", all}, {"game_only", game_only}};
+    for (const auto& [name, v] : seeds) {
+        const std::vector<uint8_t> bytes = save(v);
+        toskavel_test::write_file(std::filesystem::path(dir) / name, bytes);
+    }
 }
 
 }  // namespace
