@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lib/campaign_game.h"
 #include "lib/diplomacy.h"
 #include "lib/game.h"
 #include "lib/hero_save.h"
@@ -93,6 +94,7 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
     sizes[TOSKAVEL_SAVE_GAME] = toskavel_game_save_size(v->game);
     if (sizes[TOSKAVEL_SAVE_GAME] == 0) return false;
     if (switch_set(v)) sizes[TOSKAVEL_SAVE_SWITCHES] = TOSKAVEL_SAVEGAME_SWITCHES_SIZE;
+    if (v->campaign) sizes[TOSKAVEL_SAVE_CAMPAIGN] = toskavel_campaign_game_progress_size();
     if (v->compact_heroes && v->compact_count > 0)
         sizes[TOSKAVEL_SAVE_COMPACT_HEROES] = 2 + TOSKAVEL_SAVEGAME_COMPACT_HERO * v->compact_count;
     if (v->quests && v->quest_count > 0)
@@ -250,6 +252,14 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
                 wrote = TOSKAVEL_SAVEGAME_SWITCHES_SIZE;
                 break;
             }
+            case TOSKAVEL_SAVE_CAMPAIGN: {
+                size_t progress_len = 0;
+                if (toskavel_campaign_game_progress_save(view->campaign, dst, static_cast<size_t>(len), &progress_len) !=
+                    TOSKAVEL_OK)
+                    return TOSKAVEL_INVALID;
+                wrote = progress_len;
+                break;
+            }
             case TOSKAVEL_SAVE_COMPACT_HEROES: {
                 Writer w{dst, len};
                 write_compact(w, view->compact_heroes, view->compact_count);
@@ -400,9 +410,23 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
         seats_read = true;
     }
 
+    const Section& cp = sec[TOSKAVEL_SAVE_CAMPAIGN];
+    const bool campaign_read = cp.present && view->campaign;
+    toskavel_campaign_progress noted{};
+    if (campaign_read) {
+        noted = view->campaign->progress;
+        const toskavel_status st = toskavel_campaign_game_progress_load(view->campaign, cp.p, static_cast<size_t>(cp.len));
+        if (st != TOSKAVEL_OK) return st;
+    }
+
     const Section& gs = sec[TOSKAVEL_SAVE_GAME];
     const toskavel_status gst = toskavel_game_load(view->game, gs.p, gs.len, view->map, view->config);
-    if (gst != TOSKAVEL_OK) return gst;
+    if (gst != TOSKAVEL_OK) {
+        if (campaign_read) view->campaign->progress = noted;
+        return gst;
+    }
+
+    if (view->campaign_loaded) *view->campaign_loaded = campaign_read ? 1 : 0;
 
     if (view->switches_loaded) *view->switches_loaded = sw.present ? 1 : 0;
     if (sw.present && view->switches_out)

@@ -19,6 +19,7 @@ struct toskavel_game_config;
 struct toskavel_map;
 struct toskavel_diplo;
 struct toskavel_seats;
+struct toskavel_campaign_game;
 
 inline constexpr uint16_t TOSKAVEL_SAVEGAME_VERSION = 1;
 inline constexpr uint32_t TOSKAVEL_SAVEGAME_MAX_SECTIONS = 16;
@@ -47,6 +48,7 @@ enum toskavel_save_section : uint16_t {
 struct toskavel_savegame_view {
     const toskavel_game* game;
     const toskavel_codepatch* switches;  // null: the game's own switch pointer
+    const toskavel_campaign_game* campaign;
     const toskavel_hero* compact_heroes;
     uint32_t compact_count;  // at most 256
     const toskavel_quest_side* quests;
@@ -65,6 +67,8 @@ struct toskavel_savegame_load_view {
     const toskavel_game_config* config;
     uint32_t* switches_out;  // TOSKAVEL_CODEPATCH_WORDS words, each 0 or 1
     uint32_t* switches_loaded;
+    toskavel_campaign_game* campaign;  // its progress is read in place
+    uint32_t* campaign_loaded;
     toskavel_hero* compact_heroes;
     uint32_t compact_capacity;
     uint32_t* compact_count;

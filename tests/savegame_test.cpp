@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/campaign_game.h"
 #include "lib/diplomacy.h"
 #include "lib/game.h"
 #include "lib/seat_file.h"
@@ -505,6 +506,44 @@ TEST_F(SaveGame, FailedLoadLeavesTargetsAlone) {
     EXPECT_EQ(std::memcmp(&seats, &seats_before, sizeof seats), 0);
     EXPECT_EQ(flag, 7u);
     for (uint32_t w : words) EXPECT_EQ(w, 0u);
+}
+
+TEST_F(SaveGame, CampaignProgressRidesAlongAndIsPutBackOnFailure) {
+    auto cg = std::make_unique<toskavel_campaign_game>();
+    auto v = view_;
+    v.campaign = cg.get();
+    const std::vector<uint8_t> file = save(v);
+    ASSERT_EQ(u16_at(file, 6), 5u);
+    EXPECT_EQ(u32_at(file, 8 + 2), 8u + 5 * 42);
+    EXPECT_EQ(u16_at(file, 8 + 2 * 42), 3u);
+    const std::vector<uint8_t> progress = section_of(file, 2);
+    ASSERT_EQ(progress.size(), 19u);
+    EXPECT_EQ(std::string(progress.begin(), progress.begin() + 4), "TKCP");
+
+    auto target = std::make_unique<toskavel_campaign_game>();
+    target->progress.current = 0;
+    uint32_t flag = 9;
+    Game loaded;
+    auto lv = load_view(loaded);
+    lv.campaign = target.get();
+    lv.campaign_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(flag, 1u);
+
+    // A game section the reader refuses: the progress read before it is put back.
+    std::vector<uint8_t> game = section_of(file, 0);
+    game[0] = 'X';
+    const std::vector<uint8_t> bad = container({{1, game}, {3, progress}});
+    target->progress.current = 0;
+    const toskavel_campaign_progress before = target->progress;
+    flag = 9;
+    Game other;
+    auto lv2 = load_view(other);
+    lv2.campaign = target.get();
+    lv2.campaign_loaded = &flag;
+    EXPECT_EQ(toskavel_savegame_load(&lv2, bad.data(), bad.size()), TOSKAVEL_INVALID);
+    EXPECT_EQ(std::memcmp(&target->progress, &before, sizeof before), 0);
+    EXPECT_EQ(flag, 9u);
 }
 
 // With TOSKAVEL_SEED_DIR set, writes the fuzz seeds for the container
