@@ -145,14 +145,15 @@ void toskavel_game_combat_unit_for_kind(const toskavel_game* game, uint8_t kind,
     if (kind >= 128) {
         const uint64_t i = kind - 128u;
         const toskavel_hero* h = hero_at(game, static_cast<int64_t>(i));
+        const bool bound = h != nullptr && h->bound != 0;
         if (game->hers && i < game->her_count &&
             toskavel_combat_unit_from_her(&game->hers[i], 1, game->switches, out) == TOSKAVEL_OK) {
             made = true;
-        } else if (h) {
+        } else if (h != nullptr) {
             *out = toskavel_combat_unit_make_cfg(h->name, 1, 1, 1, game->switches);
             made = true;
         }
-        if (made && h && h->bound) {
+        if (made && bound) {
             toskavel_effect_slot effects[EFFECTS];
             const uint64_t count = hero_effects(game, h, effects);
             for (uint64_t e = 0; e < count; ++e) {
