@@ -131,9 +131,6 @@ bool her_slot_invariant_ok(const toskavel_effect_slot& s, uint16_t cost) {
     return s.kind == 0 || (cost >= 1 && cost <= 4);
 }
 
-// Does a record belong to a hero's stem? Letters compare ASCII
-// case-insensitively. A record with an id is known by its id alone; one
-// without by its class, whole or cut to the nine characters a stem holds.
 bool her_stem_matches(const toskavel_her& her, const char* stem) {
     size_t n = std::strlen(stem);
     if (n == 0) return false;
@@ -513,4 +510,8 @@ int toskavel_hero_invariants_ok(const toskavel_hero* hero) {
     if (h.xp < 0 || h.level < 1 || h.level > 10 || h.bound > 1) return 0;
     if (!toskavel_inventory_invariants_ok(&h.inventory)) return 0;
     return (h.bound ? bound_invariants_ok(h) : unbound_invariants_ok(h)) ? 1 : 0;
+}
+
+int32_t toskavel_hero_record_matches_stem(const toskavel_her* her, const char* stem) {
+    return her && stem && her_stem_matches(*her, stem) ? 1 : 0;
 }

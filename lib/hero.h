@@ -104,6 +104,11 @@ toskavel_status toskavel_hero_read_her(const uint8_t* bytes, uint64_t size, tosk
 // Gives a loaded hero the current tables of its record, keeping its progress.
 // 3 when the record is not the hero's or the result breaks the invariants.
 toskavel_status toskavel_hero_rebind_her(toskavel_hero* hero, const toskavel_her* her);
+// 1 when a hero record is the one a hero stem names (ASCII case folded, an
+// optional ".her" ending): a record with an id is known by its id alone, one
+// without by its class, whole or cut to the nine characters a stem holds.
+// Rebinding and the hero save section both decide by this one rule.
+int32_t toskavel_hero_record_matches_stem(const toskavel_her* her, const char* stem);
 
 // Tables of a .her record.
 toskavel_status toskavel_her_decode_progression(const toskavel_her* her, toskavel_her_progression* out);

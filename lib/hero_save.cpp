@@ -91,19 +91,6 @@ bool itm_stem_matches(const toskavel_itm& itm, const char* stem) {
     return name_len != 0 && name_len == n && equal_fold(itm.name, stem, n);
 }
 
-// Whether a hero record is the one a saved hero's stem names; the same rule
-// the hero module applies when it rebinds a hero.
-bool her_stem_matches(const toskavel_her& her, const char* stem) {
-    if (stem[0] == 0) return false;
-    const size_t n = stem_length(stem, ".her");
-    if (n < 1 || n > TOSKAVEL_HERO_STEM_MAX) return false;
-    const size_t id_len = strnlen(her.id, sizeof her.id);
-    if (id_len != 0) return id_len == n && equal_fold(her.id, stem, n);
-    const size_t class_len = strnlen(her.class_name, sizeof her.class_name);
-    if (class_len == 0) return false;
-    if (class_len == n && equal_fold(her.class_name, stem, n)) return true;
-    return n == std::min<size_t>(class_len, TOSKAVEL_HERO_STEM_MAX) && equal_fold(her.class_name, stem, n);
-}
 
 bool item_effects_match(const toskavel_item& a, const toskavel_item& b) {
     if (a.effect_count != b.effect_count) return false;
@@ -236,12 +223,12 @@ toskavel_status decode_one_hero(const uint8_t* r, const Tables& t, toskavel_hero
         if (index == -1) {
             if (h.stem[0] == 0 || !t.records) return TOSKAVEL_INVALID;
             for (uint64_t i = 0; i < t.record_count && !rec; ++i)
-                if (her_stem_matches(t.records[i], h.stem)) rec = &t.records[i];
+                if (toskavel_hero_record_matches_stem(&t.records[i], h.stem)) rec = &t.records[i];
             if (!rec) return TOSKAVEL_INVALID;
         } else {
             if (!t.records || static_cast<uint64_t>(index) >= t.record_count) return TOSKAVEL_INVALID;
             rec = &t.records[index];
-            if ((rec->id[0] != 0 || rec->class_name[0] != 0 || h.stem[0] != 0) && !her_stem_matches(*rec, h.stem))
+            if ((rec->id[0] != 0 || rec->class_name[0] != 0 || h.stem[0] != 0) && !toskavel_hero_record_matches_stem(rec, h.stem))
                 return TOSKAVEL_INVALID;
         }
         const toskavel_status st = toskavel_hero_rebind_her(&h, rec);
