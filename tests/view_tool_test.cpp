@@ -1,0 +1,493 @@
+// toskavel-view, run as a program: its PPM dump against Pillow's reading of
+// the same files, its messages and exit statuses, and its window for real on
+// an Xvfb display, captured with xwd.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/image_bytes.h"
+#include "tests/support/pil_images.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace toskavel_test;
+namespace fs = std::filesystem;
+
+std::string ppm(unsigned w, unsigned h, const std::string& rgb) {
+    return "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" + rgb;
+}
+
+// RGB of top-first rows of indices through a palette.
+std::string rgb_of(const std::vector<std::vector<uint8_t>>& rows, const Palette& pal) {
+    std::string s;
+    for (auto& r : rows)
+        for (uint8_t v : r) s.append(reinterpret_cast<const char*>(&pal[3 * v]), 3);
+    return s;
+}
+
+const std::vector<std::vector<uint8_t>> kRows = {{0, 1, 2, 3, 200}, {9, 9, 9, 0xC3, 0xC3}, {255, 254, 7, 7, 1}};
+
+TEST(ViewTool, DumpMatchesPillowForEveryImageItAccepts) {
+    TempDir dir;
+    for (const PilImage& p : write_pil_images(dir.path())) {
+        SCOPED_TRACE(p.name);
+        const std::string file = (dir / p.name).string();
+        const std::string out = (dir / (p.name + ".ppm")).string();
+        ToolRun r = run_tool("toskavel-view", {file, "--dump", out});
+        if (!p.accepted) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "toskavel-view: cannot decode '" + file + "': unsupported\n");
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, file + ": " + std::to_string(p.width) + "x" + std::to_string(p.height) + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(out), ppm(p.width, p.height, p.rgb));
+    }
+}
+
+TEST(ViewTool, DecoderFollowsTheFileEnding) {
+    TempDir dir;
+    const std::string bmp = bmp_of(kRows).bytes().str();
+    const std::string pcx = pcx_of(kRows).bytes().str();
+    const std::string expect = ppm(5, 3, rgb_of(kRows, distinct_palette()));
+    struct Case {
+        const char* name;
+        const std::string* bytes;
+        bool ok;
+    } cases[] = {
+        {"photo.BMP", &bmp, true},      {"photo.bmp", &bmp, true},       {"photo.bmp.pcx", &pcx, true},
+        {".bmp", &bmp, true},           {"photo.pcx", &pcx, true},       {"photo", &pcx, true},
+        {"photo.bmp.pcx2", &bmp, false},  // read as PCX: not one
+        {"photobmp", &bmp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir / c.name, *c.bytes);
+        const std::string out = (dir / "out.ppm").string();
+        fs::remove(out);
+        ToolRun r = run_tool("toskavel-view", {(dir / c.name).string(), "--dump", out});
+        EXPECT_EQ(r.status, c.ok ? 0 : 1) << r.err;
+        if (c.ok) {
+            EXPECT_EQ(read_file(out), expect);
+        }
+    }
+}
+
+TEST(ViewTool, ReadsThroughTheDataRootInAnyLetterCase) {
+    TempDir dir;
+    write_file(dir / "root/Picts/Town.PCX", pcx_of(kRows).bytes().str());
+    const std::string out = (dir / "town.ppm").string();
+    ToolRun r = run_tool("toskavel-view", {"--data", (dir / "root").string(), "PICTS\\town.pcx", "--dump", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "PICTS\\town.pcx: 5x3\n");
+    EXPECT_EQ(read_file(out), ppm(5, 3, rgb_of(kRows, distinct_palette())));
+
+    r = run_tool("toskavel-view", {"--data", (dir / "root").string(), "picts/absent.pcx", "--dump", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-view: cannot read 'picts/absent.pcx': not found\n");
+
+    const std::string missing = (dir / "no-root").string();
+    r = run_tool("toskavel-view", {"--data", missing, "picts/town.pcx"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-view: cannot open data root '" + missing + "': I/O error\n");
+}
+
+TEST(ViewTool, CommandLineErrors) {
+    TempDir dir;
+    const std::string img = (dir / "a.pcx").string();
+    write_file(img, pcx_of(kRows).bytes().str());
+    write_file(dir / "bad.pcx", std::string(40, 'x'));
+    const std::string usage =
+        "usage: toskavel-view [--data DIR] [--fullscreen] FILE.pcx|FILE.bmp [--dump out.ppm]\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{}, usage},
+        {{"--fullscreen"}, usage},
+        {{img, "b.pcx"}, "toskavel-view: unexpected argument 'b.pcx'\n"},
+        // An option without its value is taken as FILE, or is one too many.
+        {{img, "--dump"}, "toskavel-view: unexpected argument '--dump'\n"},
+        {{"--data"}, "toskavel-view: cannot read '--data'\n"},
+        {{(dir / "absent.pcx").string()}, "toskavel-view: cannot read '" + (dir / "absent.pcx").string() + "'\n"},
+        {{dir.str()}, "toskavel-view: cannot read '" + dir.str() + "'\n"},
+        {{(dir / "bad.pcx").string()}, "toskavel-view: cannot decode '" + (dir / "bad.pcx").string() + "': truncated input\n"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run_tool("toskavel-view", c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(ViewTool, DumpFailuresLeaveNothingBehind) {
+    TempDir dir;
+    const std::string img = (dir / "a.pcx").string();
+    write_file(img, pcx_of(kRows).bytes().str());
+    const std::string out = (dir / "no/such/folder/out.ppm").string();
+    ToolRun r = run_tool("toskavel-view", {img, "--dump", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-view: cannot write '" + out + "'\n");
+
+    // Replacing an existing dump is all or nothing: no temporary stays.
+    const std::string keep = (dir / "keep.ppm").string();
+    write_file(keep, std::string("old"));
+    r = run_tool("toskavel-view", {img, "--dump", keep});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(keep), ppm(5, 3, rgb_of(kRows, distinct_palette())));
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);
+
+    // A dump to a device goes straight into it.
+    r = run_tool("toskavel-view", {img, "--dump", "/dev/null"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// ---- the window, on a private Xvfb display ----
+
+struct Child {
+    pid_t pid = -1;
+    std::string out_path, err_path;
+};
+
+// Starts a program with extra environment entries (NAME=VALUE; an entry
+// "NAME=" removes NAME), in folder cwd, its output going to files there.
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+            const std::string& tag) {
+    Child c;
+    c.out_path = (cwd / (tag + ".out")).string();
+    c.err_path = (cwd / (tag + ".err")).string();
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+        std::string s = *e;
+        bool replaced = false;
+        for (auto& x : env) replaced |= s.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        if (!replaced) envs.push_back(s);
+    }
+    for (auto& x : env)
+        if (x.back() != '=') envs.push_back(x);
+    std::fflush(nullptr);
+    c.pid = fork();
+    if (c.pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (!freopen(c.out_path.c_str(), "w", stdout) || !freopen(c.err_path.c_str(), "w", stderr)) _exit(126);
+        std::vector<char*> a, e;
+        for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        for (auto& s : envs) e.push_back(const_cast<char*>(s.c_str()));
+        e.push_back(nullptr);
+        execve(a[0], a.data(), e.data());
+        _exit(127);
+    }
+    return c;
+}
+
+// Exit status once the child has ended, or nothing after the timeout.
+std::optional<int> wait_exit(pid_t pid, std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        int ws = 0;
+        if (waitpid(pid, &ws, WNOHANG) == pid) return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+std::string capture(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A screen grab as RGB rows, read from xwd's own format (TrueColor, any
+// byte order, 24 or 32 bits a pixel).
+struct Shot {
+    int width = 0, height = 0;
+    std::string rgb;
+    std::string at(int x, int y) const { return rgb.substr(3 * (static_cast<size_t>(y) * width + x), 3); }
+};
+
+std::optional<Shot> parse_xwd(const std::string& d) {
+    auto be32 = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(d[4 * i])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(d[4 * i + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(d[4 * i + 2])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(d[4 * i + 3]));
+    };
+    if (d.size() < 100) return std::nullopt;
+    const uint32_t header = be32(0), width = be32(4), height = be32(5), byte_order = be32(7), bpp = be32(11),
+                   line = be32(12), rmask = be32(14), gmask = be32(15), bmask = be32(16), ncolors = be32(19);
+    const uint64_t start = header + 12ull * ncolors;
+    if ((bpp != 24 && bpp != 32) || start + uint64_t{line} * height > d.size()) return std::nullopt;
+    auto channel = [](uint32_t v, uint32_t mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) mask >>= 1, ++shift;
+        return static_cast<char>((v >> shift) & 0xff);
+    };
+    Shot s;
+    s.width = static_cast<int>(width);
+    s.height = static_cast<int>(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = start + static_cast<size_t>(y) * line + x * (bpp / 8);
+            uint32_t v = 0;
+            for (uint32_t k = 0; k < bpp / 8; ++k) {
+                const uint32_t b = static_cast<uint8_t>(d[at + k]);
+                v |= byte_order == 0 ? b << (8 * k) : b << (8 * (bpp / 8 - 1 - k));
+            }
+            s.rgb += channel(v, rmask);
+            s.rgb += channel(v, gmask);
+            s.rgb += channel(v, bmask);
+        }
+    }
+    return s;
+}
+
+class Xvfb {
+public:
+    // A private display of w x h chosen by the server itself.
+    Xvfb(int w, int h, const fs::path& log) : log_(log.string()) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+            if (!freopen(log_.c_str(), "w", stderr)) _exit(126);
+            // -noreset: the probes below come and go; a server that reset whenever
+            // its last client left would refuse the viewer in between.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes the number and the line end separately, and dies
+        // if the line end finds the pipe closed: read the whole line.
+        std::string number;
+        char ch;
+        while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+    std::string state() const {
+        return std::string(kill(pid_, 0) == 0 ? "server running" : "server gone") + ", its log:\n" + read_file(log_);
+    }
+    std::string x(const std::string& cmd) const { return capture("export DISPLAY=" + display_ + "; " + cmd + " 2>/dev/null"); }
+
+    // Id of the top-level window with this title, polled for a while.
+    std::string window(const std::string& title) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            std::string info = x("xwininfo -name '" + title + "'");
+            const size_t at = info.find("Window id: ");
+            if (at != std::string::npos) return info.substr(at + 11, info.find(' ', at + 11) - at - 11);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+    std::optional<Shot> grab(const std::string& id) const { return parse_xwd(x("xwd -silent -id " + id)); }
+    std::optional<Shot> grab_root() const { return parse_xwd(x("xwd -silent -root")); }
+
+private:
+    std::string log_;
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Polls grabs until want holds (the window draws asynchronously).
+template <typename Grab, typename Want>
+std::optional<Shot> grab_until(Grab grab, Want want) {
+    std::optional<Shot> last;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        last = grab();
+        if (last && want(*last)) return last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+}
+
+// The X11 and GL libraries that SDL loads keep allocations to the end and are
+// unloaded before a leak check could name them; the window runs go without
+// the leak check (every other run of the viewer keeps it).
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
+class ViewWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xwd", "xwininfo", "xprop", "xdotool", "openbox"}) {
+            ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
+                << tool << " is needed (scripts/deps.sh installs it)";
+        }
+    }
+
+    Child start(const Xvfb& x, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {tool_path("toskavel-view")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        // SDL's software renderer: exact pixels, and no GL driver threads
+        // to stall a loaded test machine.
+        return spawn(argv, {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck},
+                     dir_.path(), "view");
+    }
+    // What the display and the viewer are doing, for failure messages.
+    std::string diagnose(const Xvfb& x, const Child& c) {
+        std::string wchan = read_file("/proc/" + std::to_string(c.pid) + "/wchan");
+        return "display " + x.display() + ": " + x.state() + "windows:\n" + x.x("xwininfo -root -tree") + "viewer waits in: " + wchan + "\nviewer stderr:\n" +
+               read_file(c.err_path) + "viewer stdout:\n" + read_file(c.out_path);
+    }
+    void stop(const Child& c) {
+        if (!wait_exit(c.pid, std::chrono::seconds(0))) kill(c.pid, SIGKILL), waitpid(c.pid, nullptr, 0);
+    }
+    TempDir dir_;
+};
+
+TEST_F(ViewWindow, ShowsTheImageAtItsSizeAndEndsOnEscape) {
+    Xvfb x(320, 240, dir_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    const auto rows = std::vector<std::vector<uint8_t>>{{1, 2, 3, 4}, {5, 6, 7, 8}, {200, 201, 202, 203}};
+    write_file(dir_ / "Art.PCX", pcx_of(rows).bytes().str());
+    const std::string want = rgb_of(rows, distinct_palette());
+
+    Child c = start(x, {"Art.PCX"});
+    const std::string id = x.window("Art.PCX");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    auto shot = grab_until([&] { return x.grab(id); }, [&](const Shot& s) { return s.rgb == want; });
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, 4);
+    EXPECT_EQ(shot->height, 3);
+    EXPECT_EQ(shot->rgb, want);
+
+    x.x("xdotool key --window " + id + " Escape");
+    auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    stop(c);
+    ASSERT_TRUE(status) << "Escape did not end the viewer";
+    EXPECT_EQ(*status, 0) << read_file(c.err_path);
+    EXPECT_EQ(read_file(c.out_path), "Art.PCX: 4x3\n");
+}
+
+TEST_F(ViewWindow, ResizedWindowScalesTheImageWholeAndCentred) {
+    Xvfb x(320, 240, dir_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    const auto rows = std::vector<std::vector<uint8_t>>{{10, 20}, {30, 40}};
+    write_file(dir_ / "m.bmp", bmp_of(rows).bytes().str());
+    const Palette pal = distinct_palette();
+    auto colour = [&](uint8_t i) { return std::string(reinterpret_cast<const char*>(&pal[3 * i]), 3); };
+    const std::string black(3, '\0');
+
+    Child c = start(x, {"m.bmp"});
+    const std::string id = x.window("m.bmp");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    // 2 x 2 pixels in 50 x 21: the scale is min(25, 10.5) = 10.5, so a
+    // 21 x 21 picture at x = 14, each source pixel 10 or 11 wide.
+    const std::string natural = colour(10) + colour(20) + colour(30) + colour(40);
+    ASSERT_TRUE(grab_until([&] { return x.grab(id); }, [&](const Shot& s) { return s.rgb == natural; })) << diagnose(x, c);
+    auto shot = grab_until(
+        [&] {
+            x.x("xdotool windowsize " + id + " 50 21");
+            return x.grab(id);
+        },
+        [&](const Shot& s) { return s.width == 50 && s.height == 21 && s.at(14, 0) == colour(10) && s.at(34, 20) == colour(40); });
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, 50);
+    ASSERT_EQ(shot->height, 21);
+    EXPECT_EQ(shot->at(13, 0), black);
+    EXPECT_EQ(shot->at(14, 0), colour(10));
+    EXPECT_EQ(shot->at(34, 20), colour(40));
+    EXPECT_EQ(shot->at(35, 20), black);
+    EXPECT_EQ(shot->at(14, 20), colour(30));
+    EXPECT_EQ(shot->at(34, 0), colour(20));
+
+    kill(c.pid, SIGTERM);  // SDL turns it into a quit event
+    auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    stop(c);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(c.err_path);
+}
+
+TEST_F(ViewWindow, FullScreenFillsTheDisplayKeepingTheAspect) {
+    Xvfb x(320, 240, dir_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    // 40 x 20 on 320 x 240: scale 8, so 320 x 160 with black bands of 40
+    // above and below; nearest sampling keeps every 8 x 8 block one colour.
+    std::vector<std::vector<uint8_t>> rows(20, std::vector<uint8_t>(40));
+    for (size_t y = 0; y < 20; ++y)
+        for (size_t xx = 0; xx < 40; ++xx) rows[y][xx] = static_cast<uint8_t>(y * 40 + xx);
+    write_file(dir_ / "f.pcx", pcx_of(rows).bytes().str());
+    const Palette pal = distinct_palette();
+    auto colour = [&](uint8_t i) { return std::string(reinterpret_cast<const char*>(&pal[3 * i]), 3); };
+
+    // Full screen is the window manager's to grant.
+    Child wm = spawn({"/usr/bin/openbox"}, {"DISPLAY=" + x.display()}, dir_.path(), "wm");
+    ASSERT_FALSE(x.x("for i in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window && echo up && break; sleep 0.1; done").empty())
+        << read_file(wm.err_path);
+    Child c = start(x, {"--fullscreen", "f.pcx"});
+    ASSERT_FALSE(x.window("f.pcx").empty()) << diagnose(x, c);
+    const std::string black(3, '\0');
+    // Where the picture differs from a black-banded, 8-times enlarged copy
+    // ("" when it does not).
+    auto mismatch = [&](const Shot& s) -> std::string {
+        if (s.width != 320 || s.height != 240) return "grab of " + std::to_string(s.width) + "x" + std::to_string(s.height);
+        for (int y = 0; y < 240; y += 3)
+            for (int xx = 0; xx < 320; xx += 5) {
+                const std::string want = y < 40 || y >= 200 ? black : colour(rows[(y - 40) / 8][xx / 8]);
+                if (s.at(xx, y) != want) return "first difference at " + std::to_string(xx) + "," + std::to_string(y);
+            }
+        return "";
+    };
+    auto shot = grab_until([&] { return x.grab_root(); }, [&](const Shot& s) { return mismatch(s).empty(); });
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(mismatch(*shot), "") << diagnose(x, c);
+
+    kill(c.pid, SIGTERM);
+    auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    stop(c);
+    kill(wm.pid, SIGTERM);
+    wait_exit(wm.pid, std::chrono::seconds(10));
+    stop(wm);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(c.err_path);
+}
+
+TEST_F(ViewWindow, WithoutADisplayVideoCannotStart) {
+    write_file(dir_ / "a.pcx", pcx_of(kRows).bytes().str());
+    Child c = spawn({tool_path("toskavel-view"), "a.pcx"}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", kNoLeakCheck},
+                    dir_.path(), "nodisplay");
+    auto status = wait_exit(c.pid, std::chrono::seconds(60));
+    stop(c);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(read_file(c.err_path).rfind("toskavel-view: SDL_Init failed: ", 0), 0u) << read_file(c.err_path);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// toskavel-view [--data DIR] [--fullscreen] FILE [--dump OUT]: decodes a PCX
+// or BMP image and shows it in a window, or writes it as a binary PPM.
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "lib/bmp.h"
+#include "lib/error.h"
+#include "lib/indexed_image.h"
+#include "lib/pcx.h"
+#include "lib/vfs.h"
+
+namespace {
+
+const char* const kProg = "toskavel-view";
+
+void usage() {
+    std::fprintf(stderr, "usage: toskavel-view [--data DIR] [--fullscreen] FILE.pcx|FILE.bmp [--dump out.ppm]\n");
+}
+
+// Reads a whole regular file. Anything else (a directory, a pipe, a file
+// that shrinks while read) is a read failure.
+bool read_whole(const char* path, std::vector<uint8_t>& out) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
+    if (!f) return false;
+    struct stat st;
+    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(f.get());
+    if (end < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+    try {
+        out.assign(static_cast<size_t>(end) + 1, 0);  // never an empty buffer
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    out.resize(static_cast<size_t>(end));
+    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+}
+
+bool ends_with_bmp(const std::string& name) {
+    if (name.size() <= 3) return false;
+    const char* tail = name.c_str() + name.size() - 4;
+    if (tail[0] != '.') return false;
+    for (int i = 1; i < 4; ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != "xbmp"[i]) return false;
+    }
+    return true;
+}
+
+// Writes the PPM rows through f.
+bool write_ppm_to(FILE* f, const toskavel_indexed_image& img) {
+    if (std::fprintf(f, "P6\n%u %u\n255\n", static_cast<unsigned>(img.width), static_cast<unsigned>(img.height)) < 0)
+        return false;
+    std::vector<uint8_t> row(static_cast<size_t>(img.width) * 3);
+    for (size_t y = 0; y < img.height; ++y) {
+        const uint8_t* src = img.pixels + y * img.width;
+        for (size_t x = 0; x < img.width; ++x) std::memcpy(&row[3 * x], &img.palette[3 * src[x]], 3);
+        if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
+    }
+    return std::fflush(f) == 0;
+}
+
+// A regular (or new) OUT is written to a temporary beside it and renamed into
+// place, so a failed write never leaves a half image; anything else (a pipe,
+// /dev/stdout) is written directly.
+bool write_ppm(const std::string& out, const toskavel_indexed_image& img) {
+    struct stat st;
+    if (stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(out.c_str(), "wb"), std::fclose);
+        return f && write_ppm_to(f.get(), img);
+    }
+    std::vector<char> tmp(out.begin(), out.end());
+    const char suffix[] = ".tmp.XXXXXX";
+    tmp.insert(tmp.end(), suffix, suffix + sizeof suffix);
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        ok = false;
+    } else {
+        ok = write_ppm_to(f, img) && ok;
+        ok = fsync(fileno(f)) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (ok) ok = std::rename(tmp.data(), out.c_str()) == 0;
+    if (!ok) unlink(tmp.data());
+    return ok;
+}
+
+struct Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool started = false;
+    ~Sdl() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (started) SDL_Quit();
+    }
+};
+
+void draw(Sdl& sdl, int iw, int ih) {
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(sdl.renderer, &ow, &oh) != 0) SDL_GetWindowSize(sdl.window, &ow, &oh);
+    double m = static_cast<double>(ow) / iw;
+    const double my = static_cast<double>(oh) / ih;
+    if (my < m) m = my;
+    if (!(m > 0)) m = 1;
+    SDL_Rect dst;
+    dst.w = static_cast<int>(iw * m);
+    dst.h = static_cast<int>(ih * m);
+    dst.x = (ow - dst.w) / 2;
+    dst.y = (oh - dst.h) / 2;
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &dst);
+    SDL_RenderPresent(sdl.renderer);
+}
+
+int show(const std::string& title, const toskavel_indexed_image& img, bool fullscreen) {
+    Sdl sdl;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "%s: SDL_Init failed: %s\n", kProg, SDL_GetError());
+        return 1;
+    }
+    sdl.started = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, img.width,
+                                  img.height, flags);
+    if (!sdl.window) {
+        std::fprintf(stderr, "%s: SDL_CreateWindow failed: %s\n", kProg, SDL_GetError());
+        return 1;
+    }
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    if (!sdl.renderer) {
+        std::fprintf(stderr, "%s: SDL_CreateRenderer failed: %s\n", kProg, SDL_GetError());
+        return 1;
+    }
+    std::vector<uint8_t> rgba;
+    try {
+        rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", kProg);
+        return 1;
+    }
+    for (size_t i = 0, n = static_cast<size_t>(img.width) * img.height; i < n; ++i) {
+        std::memcpy(&rgba[4 * i], &img.palette[3 * img.pixels[i]], 3);
+        rgba[4 * i + 3] = 255;
+    }
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img.width,
+                                    img.height);
+    if (!sdl.texture || SDL_UpdateTexture(sdl.texture, nullptr, rgba.data(), img.width * 4) != 0 ||
+        SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest) != 0) {
+        std::fprintf(stderr, "%s: texture setup failed: %s\n", kProg, SDL_GetError());
+        return 1;
+    }
+
+    bool redraw = true;  // the first pass always draws
+    for (;;) {
+        SDL_Event ev;
+        if (!SDL_WaitEvent(&ev)) return 0;
+        do {
+            if (ev.type == SDL_QUIT) return 0;
+            if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_ESCAPE) return 0;
+            if (ev.type == SDL_WINDOWEVENT &&
+                (ev.window.event == SDL_WINDOWEVENT_RESIZED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 ev.window.event == SDL_WINDOWEVENT_EXPOSED))
+                redraw = true;
+        } while (SDL_PollEvent(&ev));
+        if (redraw) {
+            draw(sdl, img.width, img.height);
+            redraw = false;
+        }
+    }
+}
+
+struct ImageHolder {
+    toskavel_indexed_image img{};
+    ~ImageHolder() { toskavel_pcx_free(&img); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* data_dir = nullptr;
+    const char* dump = nullptr;
+    const char* file = nullptr;
+    bool fullscreen = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--data" && i + 1 < argc) {
+            data_dir = argv[++i];
+        } else if (a == "--dump" && i + 1 < argc) {
+            dump = argv[++i];
+        } else if (a == "--fullscreen") {
+            fullscreen = true;
+        } else if (!file) {
+            file = argv[i];
+        } else {
+            std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProg, argv[i]);
+            return 1;
+        }
+    }
+    if (!file) {
+        usage();
+        return 1;
+    }
+
+    std::vector<uint8_t> bytes;
+    if (!data_dir) {
+        if (!read_whole(file, bytes)) {
+            std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, file);
+            return 1;
+        }
+    } else {
+        toskavel_vfs* vfs = nullptr;
+        toskavel_status st = toskavel_vfs_open(&vfs, data_dir, nullptr, nullptr);
+        if (st != TOSKAVEL_OK) {
+            std::fprintf(stderr, "%s: cannot open data root '%s': %s\n", kProg, data_dir, toskavel_strerror(st));
+            return 1;
+        }
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        st = toskavel_vfs_read_file(vfs, file, &data, &size);
+        toskavel_vfs_close(vfs);
+        if (st != TOSKAVEL_OK) {
+            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, file, toskavel_strerror(st));
+            return 1;
+        }
+        try {
+            bytes.reserve(size + 1);  // never an empty buffer
+            bytes.assign(data, data + size);
+        } catch (const std::bad_alloc&) {
+            std::free(data);
+            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, file, toskavel_strerror(TOSKAVEL_NO_MEMORY));
+            return 1;
+        }
+        std::free(data);
+    }
+
+    ImageHolder image;
+    const toskavel_status st = ends_with_bmp(file) ? toskavel_bmp_decode(bytes.data(), bytes.size(), &image.img)
+                                                   : toskavel_pcx_decode(bytes.data(), bytes.size(), &image.img);
+    if (st != TOSKAVEL_OK) {
+        std::fprintf(stderr, "%s: cannot decode '%s': %s\n", kProg, file, toskavel_strerror(st));
+        return 1;
+    }
+    bytes = std::vector<uint8_t>();
+    std::printf("%s: %ux%u\n", file, static_cast<unsigned>(image.img.width), static_cast<unsigned>(image.img.height));
+    std::fflush(stdout);
+
+    if (dump) {
+        if (!write_ppm(dump, image.img)) {
+            std::fprintf(stderr, "%s: cannot write '%s'\n", kProg, dump);
+            return 1;
+        }
+        return 0;
+    }
+    return show(file, image.img, fullscreen);
+}
