@@ -108,6 +108,33 @@ TEST(ViewTool, ReadsThroughTheDataRootInAnyLetterCase) {
     EXPECT_EQ(r.err, "toskavel-view: cannot open data root '" + missing + "': I/O error\n");
 }
 
+// The sample data root's art, read through its index in another letter
+// case; each pixel is (x / 4 + 3 * (y / 4) + seed) mod 256 through the
+// layout's palette.
+TEST(ViewTool, ShowsTheSampleRootArt) {
+    TempDir dir;
+    ToolRun made = run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    struct Art {
+        const char* request;
+        unsigned w, h, seed;
+    } arts[] = {
+        {"PICTS\\TOWN.pcx", 64, 48, 1}, {"picts/army.PCX", 32, 32, 2}, {"terrain/data/PLAINS0.PCX", 33, 16, 3},
+        {"picts/cursors.pcx", 16, 16, 4}, {"Picts/photo.bmp", 30, 20, 5}, {"PICTS/BANNER.BMP", 7, 3, 6},
+    };
+    const Palette pal = distinct_palette();
+    for (const Art& a : arts) {
+        SCOPED_TRACE(a.request);
+        std::vector<std::vector<uint8_t>> rows(a.h, std::vector<uint8_t>(a.w));
+        for (unsigned y = 0; y < a.h; ++y)
+            for (unsigned x = 0; x < a.w; ++x) rows[y][x] = static_cast<uint8_t>((x / 4 + y / 4 * 3 + a.seed) % 256);
+        const std::string out = (dir / "art.ppm").string();
+        ToolRun r = run_tool("toskavel-view", {"--data", (dir / "root").string(), a.request, "--dump", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(out), ppm(a.w, a.h, rgb_of(rows, pal)));
+    }
+}
+
 TEST(ViewTool, CommandLineErrors) {
     TempDir dir;
     const std::string img = (dir / "a.pcx").string();
