@@ -177,15 +177,22 @@ int show(const std::string& title, const toskavel_indexed_image& img, bool fulls
     bool redraw = true;  // the first pass always draws
     for (;;) {
         SDL_Event ev;
-        if (!SDL_WaitEvent(&ev)) return 0;
-        do {
-            if (ev.type == SDL_QUIT) return 0;
-            if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_ESCAPE) return 0;
-            if (ev.type == SDL_WINDOWEVENT &&
-                (ev.window.event == SDL_WINDOWEVENT_RESIZED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                 ev.window.event == SDL_WINDOWEVENT_EXPOSED))
-                redraw = true;
-        } while (SDL_PollEvent(&ev));
+        // A bounded wait: SDL turns SIGTERM into SDL_QUIT only while it pumps
+        // events, and a wait parked on the display connection may not wake.
+        if (SDL_WaitEventTimeout(&ev, 200)) {
+            do {
+                if (ev.type == SDL_QUIT) return 0;
+                if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_ESCAPE) return 0;
+                if (ev.type == SDL_WINDOWEVENT &&
+                    (ev.window.event == SDL_WINDOWEVENT_RESIZED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                     ev.window.event == SDL_WINDOWEVENT_EXPOSED))
+                    redraw = true;
+            } while (SDL_PollEvent(&ev));
+        } else {
+            // Some window managers resize a full-screen window without a
+            // size event reaching us; a quiet moment redraws at the real size.
+            redraw = true;
+        }
         if (redraw) {
             draw(sdl, img.width, img.height);
             redraw = false;
