@@ -11,29 +11,12 @@
 
 #include "lib/error.h"
 #include "lib/records.h"
+#include "tools/tool_file.h"
 
 namespace {
 
 const char* const kProg = "toskavel-records";
 
-// Reads a whole regular file. Anything else (a directory, a pipe, a file
-// that shrinks while read) is a read failure.
-bool read_whole(const char* path, std::vector<uint8_t>& out) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
-    if (!f) return false;
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    long end = std::ftell(f.get());
-    if (end < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-    try {
-        out.assign(static_cast<size_t>(end) + 1, 0);  // never an empty buffer
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    out.resize(static_cast<size_t>(end));
-    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
-}
 
 // The text after the last '.' that follows the last '/', folded to lower
 // case and cut to 15 characters; empty when there is no such dot.
@@ -141,7 +124,7 @@ int main(int argc, char** argv) {
     for (int a = 1; a < argc; ++a) {
         const std::string path = argv[a];
         std::vector<uint8_t> data;
-        if (!read_whole(path.c_str(), data)) {
+        if (!toskavel_tool_read_whole(path.c_str(), data)) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, path.c_str());
             status = 1;

@@ -13,6 +13,7 @@
 
 #include "lib/rul.h"
 #include "lib/rules.h"
+#include "tools/tool_file.h"
 
 namespace {
 
@@ -21,22 +22,6 @@ void usage() {
     std::fprintf(stderr, "  parses a .rul and dumps the typed S-M5-01 rules model\n");
 }
 
-// Reads a whole regular file: open, seek to the end for the size, read it all.
-bool read_whole(const char* path, std::vector<char>& out) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
-    if (!f) return false;
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    long end = std::ftell(f.get());
-    if (end < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-    try {
-        out.assign(static_cast<size_t>(end), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
-}
 
 void print_value(const toskavel_rule& r) {
     if (r.status != TOSKAVEL_RULE_OK) {
@@ -69,7 +54,7 @@ int main(int argc, char** argv) {
     }
     const char* path = argv[1];
     std::vector<char> text;
-    if (!read_whole(path, text)) {
+    if (!toskavel_tool_read_whole(path, text)) {
         std::fprintf(stderr, "toskavel-rules: cannot read '%s'\n", path);
         return 1;
     }

@@ -20,6 +20,7 @@
 #include "lib/indexed_image.h"
 #include "lib/pcx.h"
 #include "lib/vfs.h"
+#include "tools/tool_file.h"
 
 namespace {
 
@@ -29,24 +30,6 @@ void usage() {
     std::fprintf(stderr, "usage: toskavel-view [--data DIR] [--fullscreen] FILE.pcx|FILE.bmp [--dump out.ppm]\n");
 }
 
-// Reads a whole regular file. Anything else (a directory, a pipe, a file
-// that shrinks while read) is a read failure.
-bool read_whole(const char* path, std::vector<uint8_t>& out) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
-    if (!f) return false;
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    const long end = std::ftell(f.get());
-    if (end < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-    try {
-        out.assign(static_cast<size_t>(end) + 1, 0);  // never an empty buffer
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    out.resize(static_cast<size_t>(end));
-    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
-}
 
 bool ends_with_bmp(const std::string& name) {
     if (name.size() <= 3) return false;
@@ -234,7 +217,7 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> bytes;
     if (!data_dir) {
-        if (!read_whole(file, bytes)) {
+        if (!toskavel_tool_read_whole(file, bytes)) {
             std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, file);
             return 1;
         }
