@@ -1,0 +1,236 @@
+// toskavel-campaign: checks and exercises a campaign folder without a screen.
+// --list prints CAMPAIGN.DAT and whether each episode's scenario folder and
+// sidecar files are found; --advance walks the linear episode order; --play
+// plays every episode headlessly for a number of turns and moves on when an
+// episode is won (or always, with --force-win).
+//
+// A campaign folder usually sits inside a data root (DATA/CAMPAIGN/NAME) whose
+// SCENARIO folder holds the episodes' maps, so when the folder has no
+// SCENARIO of its own the data root two, then one, levels up is indexed with
+// the campaign folder laid over it.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "lib/campaign.h"
+#include "lib/campaign_game.h"
+#include "lib/city.h"
+#include "lib/error.h"
+#include "lib/game.h"
+#include "lib/vfs.h"
+
+namespace {
+
+constexpr const char* kScenarioFolder = "SCENARIO";
+constexpr size_t kRootMax = 1023;
+constexpr int32_t kIntMax = 2147483647;
+
+void usage() {
+    std::fputs("usage: toskavel-campaign --list DIR\n"
+               "       toskavel-campaign --advance DIR\n"
+               "       toskavel-campaign --play DIR [--turns N] [--force-win]\n"
+               "  --list:    CAMPAIGN.DAT fields + per-episode scenario/sidecar status\n"
+               "  --advance: walk the linear episode advance to the end\n"
+               "  --play:    headless run N turns/episode (default 1); --force-win advances on smoke\n",
+               stderr);
+}
+
+// The turn count reads like atoi: optional blanks and sign, then the leading
+// decimal digits; anything else reads 0 and trailing text is ignored. A
+// negative count means no turns. Unlike atoi, a count too large for an int
+// holds at the int maximum instead of overflowing.
+int32_t parse_turns(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > kIntMax) value = kIntMax;
+    }
+    if (negative) return 0;
+    return static_cast<int32_t>(value);
+}
+
+struct IndexCloser {
+    void operator()(toskavel_vfs* v) const { toskavel_vfs_close(v); }
+};
+using Index = std::unique_ptr<toskavel_vfs, IndexCloser>;
+
+struct Loaded {
+    Index index;
+    toskavel_campaign campaign{};
+};
+
+// Opens the campaign folder, reads CAMPAIGN.DAT, and finds the index in which
+// the episodes' scenario folders are looked up. False after printing why.
+bool load_campaign(const char* dir, Loaded& out) {
+    toskavel_vfs* raw = nullptr;
+    toskavel_status st = toskavel_vfs_open(&raw, dir, nullptr, nullptr);
+    if (st == TOSKAVEL_OK) {
+        out.index.reset(raw);
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        st = toskavel_vfs_read_file(out.index.get(), "CAMPAIGN.DAT", &data, &size);
+        if (st == TOSKAVEL_OK) {
+            st = toskavel_campaign_parse(data, size, &out.campaign);
+            std::free(data);
+        }
+    }
+    if (st != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel-campaign: cannot load '%s': %s\n", dir, toskavel_strerror(st));
+        return false;
+    }
+    if (toskavel_vfs_dir_exists(out.index.get(), kScenarioFolder)) return true;
+
+    for (const char* up : {"../..", ".."}) {
+        const std::string root = std::string(dir) + "/" + up;
+        if (root.size() > kRootMax) continue;
+        toskavel_vfs* wider = nullptr;
+        if (toskavel_vfs_open(&wider, root.c_str(), dir, nullptr) != TOSKAVEL_OK) continue;
+        if (toskavel_vfs_dir_exists(wider, kScenarioFolder)) {
+            out.index.reset(wider);
+            return true;
+        }
+        toskavel_vfs_close(wider);
+    }
+    return true;
+}
+
+const char* or_none(const char* s) { return s[0] ? s : "(none)"; }
+const char* or_dash(const char* s) { return s[0] ? s : "-"; }
+
+int cmd_list(const char* dir) {
+    Loaded l;
+    if (!load_campaign(dir, l)) return 1;
+    const toskavel_campaign& c = l.campaign;
+    std::printf("%s:\n", dir);
+    std::printf("  campaign code  %s\n", or_none(c.id));
+    std::printf("  title          %s\n", or_none(c.title));
+    std::printf("  realm          %s\n", or_none(c.realm));
+    std::printf("  episodes       %u\n", static_cast<unsigned>(c.episode_count));
+    bool all = true;
+    for (int32_t i = 0; i < c.episode_count; ++i) {
+        const char* code = toskavel_campaign_scenario_code(&c, i);
+        const bool found =
+            toskavel_campaign_resolve_scenario(l.index.get(), kScenarioFolder, code, nullptr, 0) == TOSKAVEL_OK;
+        if (!found) all = false;
+        uint32_t flags[TOSKAVEL_SIDECAR_COUNT] = {0, 0, 0};
+        toskavel_campaign_sidecars_detect(l.index.get(), "", i, flags);
+        std::printf("    ep %d: scenario %-8s %-12s opt:%d rules:%d reward:%d  start:%s end:%s\n", static_cast<int>(i),
+                    code ? code : "", found ? "-> SCENARIO/" : "(MISSING)", static_cast<int>(flags[TOSKAVEL_SIDECAR_OPT]),
+                    static_cast<int>(flags[TOSKAVEL_SIDECAR_RULES]), static_cast<int>(flags[TOSKAVEL_SIDECAR_REWARD]),
+                    or_dash(c.start_text[i]), or_dash(c.end_text[i]));
+    }
+    std::printf("  resolution: %s\n", all ? "all scenarios resolve" : "MISSING scenario dir(s)");
+    return all ? 0 : 1;
+}
+
+int cmd_advance(const char* dir) {
+    Loaded l;
+    if (!load_campaign(dir, l)) return 1;
+    const toskavel_campaign& c = l.campaign;
+    const unsigned count = c.episode_count;
+    std::printf("%s: linear advance over %u episode(s) (win -> next)\n", dir, count);
+    toskavel_campaign_progress progress;
+    toskavel_campaign_progress_init(&progress, &c);
+    while (!toskavel_campaign_finished(&progress)) {
+        const int32_t i = toskavel_campaign_current(&progress);
+        std::printf("  playing episode %d: scenario %s\n", static_cast<int>(i), toskavel_campaign_scenario_code(&c, i));
+        if (toskavel_campaign_advance(&progress) != TOSKAVEL_OK) break;
+    }
+    std::printf("  campaign finished (%u/%u episodes)\n", count, count);
+    return 0;
+}
+
+// The campaign game embeds a whole game state; it lives on the heap and is
+// freed on every way out.
+struct CampaignGameFree {
+    void operator()(toskavel_campaign_game* cg) const {
+        toskavel_campaign_game_free(cg);
+        delete cg;
+    }
+};
+
+int cmd_play(const char* dir, int32_t turns, bool force_win) {
+    Loaded l;
+    if (!load_campaign(dir, l)) return 1;
+    std::unique_ptr<toskavel_campaign_game, CampaignGameFree> cg(new toskavel_campaign_game{});
+    const toskavel_status init = toskavel_campaign_game_init(cg.get(), &l.campaign, l.index.get(), kScenarioFolder);
+    if (init != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel-campaign: init failed: %s\n", toskavel_strerror(init));
+        return 1;
+    }
+    toskavel_game_config config{};
+    config.seed = 1;
+    config.start_gold = 100;
+
+    std::printf("%s: headless play, %d turn(s)/episode%s\n", dir, static_cast<int>(turns), force_win ? ", force-win" : "");
+    while (!toskavel_campaign_game_finished(cg.get())) {
+        const int32_t episode = toskavel_campaign_current(&cg->progress);
+        const toskavel_status st = toskavel_campaign_game_start_episode(cg.get(), &config);
+        if (st != TOSKAVEL_OK) {
+            // Flushed first so that the report and the failure keep their order.
+            std::fflush(stdout);
+            std::fprintf(stderr, "  episode %d: cannot start: %s\n", static_cast<int>(episode), toskavel_strerror(st));
+            return 1;
+        }
+        toskavel_game* game = toskavel_campaign_game_current(cg.get());
+        for (int32_t i = 0; i < game->cities.count; ++i) {
+            toskavel_city* city = toskavel_city_at(&game->cities, i);
+            if (city && city->owner != 0 && city->slot_count > 0)
+                toskavel_city_select(city, 0, config.unit_spec, config.unit_spec_ctx);
+        }
+        toskavel_game_begin_turn(game);
+        int32_t played = 0;
+        int32_t winner = -1;
+        while (played < turns) {
+            ++played;
+            winner = toskavel_game_advance(game);
+            if (winner >= 0) break;
+        }
+        const bool advance = winner >= 0 || force_win;
+        std::printf("  episode %d: scenario %-8s turns:%d winner:%d rules:%s opt:%d reward:%d -> %s\n",
+                    static_cast<int>(episode), toskavel_campaign_scenario_code(&l.campaign, episode),
+                    static_cast<int>(played), static_cast<int>(winner), cg->rules_from_episode ? "applied" : "-",
+                    static_cast<int>(cg->sidecars[TOSKAVEL_SIDECAR_OPT]),
+                    static_cast<int>(cg->sidecars[TOSKAVEL_SIDECAR_REWARD]),
+                    advance ? "WIN (advance)" : "unresolved (stop)");
+        if (!advance) {
+            toskavel_campaign_game_end_episode(cg.get());
+            return 0;
+        }
+        toskavel_campaign_game_advance(cg.get());
+    }
+    const unsigned count = l.campaign.episode_count;
+    std::printf("  campaign finished (%u/%u episodes)\n", count, count);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return cmd_list(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--advance") == 0) return cmd_advance(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--play") == 0) {
+        int32_t turns = 1;
+        bool force_win = false;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--force-win") == 0) {
+                force_win = true;
+            } else if (std::strcmp(argv[i], "--turns") == 0 && i + 1 < argc) {
+                turns = parse_turns(argv[++i]);
+            } else {
+                usage();
+                return 2;
+            }
+        }
+        return cmd_play(argv[2], turns, force_win);
+    }
+    usage();
+    return 2;
+}
