@@ -77,7 +77,7 @@ struct toskavel_game_config {
     toskavel_hero* heroes;
     uint64_t hero_count;
     const uint32_t* hero_owners;  // nullable: every hero belongs to side 1
-    const uint32_t* hero_moves;   // nullable
+    uint32_t* hero_moves;         // nullable; the computer opponent adds learned moves
     const uint16_t* hero_warding; // nullable
     uint32_t min_skill_weight;
     const toskavel_spell* spells;
@@ -141,7 +141,7 @@ struct toskavel_game {
     toskavel_hero* heroes;
     uint64_t hero_count;
     const uint32_t* hero_owners;
-    const uint32_t* hero_moves;
+    uint32_t* hero_moves;
     const uint16_t* hero_warding;
     uint32_t min_skill_weight;
     const toskavel_spell* spells;
