@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -252,23 +253,25 @@ TEST(Gamedata, SampleRoot) {
     // Items: amulet, lantern, sword.
     EXPECT_EQ(d->item_count, 3u);
     EXPECT_EQ(d->item_rejected, 0u);
-    // Spells: the lenient reader keeps the broken one too.
-    EXPECT_EQ(d->spell_count, 4u);
+    // Spells: the lenient reader keeps the broken one too; heal, smite and
+    // wrath are the ones the paladin's skills teach.
+    const char* spells[] = {"broken", "farsight", "fireball", "heal", "smite", "summon", "wrath"};
+    const uint64_t n = std::size(spells);
+    EXPECT_EQ(d->spell_count, n);
     EXPECT_EQ(d->spell_rejected, 0u);
-    const char* spells[] = {"broken", "farsight", "fireball", "summon"};
-    for (uint64_t i = 0; i < 4; ++i) {
+    for (uint64_t i = 0; i < n; ++i) {
         EXPECT_STREQ(toskavel_gamedata_spl_stem(d.get(), i), spells[i]);
         EXPECT_EQ(d->spell_stem_ptrs[i], d->spell_stems[i]);
     }
-    EXPECT_EQ(d->spell_stem_ptrs[4], nullptr);
-    EXPECT_STREQ(toskavel_gamedata_spl_stem(d.get(), 4), "");
+    EXPECT_EQ(d->spell_stem_ptrs[n], nullptr);
+    EXPECT_STREQ(toskavel_gamedata_spl_stem(d.get(), n), "");
     EXPECT_EQ(d->rules_loaded, 1u);
 
     toskavel_game_config cfg{};
     toskavel_gamedata_cfg(d.get(), &cfg, nullptr);
     EXPECT_EQ(cfg.spells, d->spells);
     EXPECT_EQ(cfg.spell_stems, d->spell_stem_ptrs);
-    EXPECT_EQ(cfg.spell_count, 4u);
+    EXPECT_EQ(cfg.spell_count, n);
     EXPECT_EQ(cfg.hers, d->hers);
     EXPECT_EQ(cfg.her_count, 4u);
     EXPECT_EQ(cfg.items, d->items);
