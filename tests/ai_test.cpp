@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "lib/codepatch_misc.h"
 #include "tests/support/game_fixture.h"
 
 using namespace toskavel_test;
@@ -458,4 +462,510 @@ TEST(AiTurn, UnreachableCitiesAreNotTargets) {
     toskavel_stack_at(&g.stacks, static_cast<uint32_t>(boat))->move_class = 77;
     ASSERT_EQ(toskavel_ai_take_turn(&g, 1, &p, nullptr, &rep), TOSKAVEL_OK);
     EXPECT_EQ(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(boat))->x, 6);
+}
+
+namespace {
+
+// Where a lone stack of side 1 should stop, worked out the long way: one
+// flood, a route to every candidate city (at most 4096 nodes), the lowest
+// cost winning and the earlier city on ties, then the cut at the stack's
+// move points.
+struct Stop {
+    uint16_t x, y;
+    uint32_t spent;
+};
+Stop model_stop(const toskavel_game& g, const toskavel_stack& st, const toskavel_move_costs& costs) {
+    std::vector<uint8_t> memory(toskavel_path_scratch_bytes(uint64_t{g.map->width} * g.map->height,
+                                                            toskavel_move_cost_table_max_step(&costs, st.move_class)));
+    toskavel_path_scratch scratch{memory.data(), memory.size()};
+    toskavel_path_flood flood{};
+    const Stop stay{st.x, st.y, 0};
+    if (toskavel_path_flood_scratch(g.map, &costs, st.move_class, st.x, st.y, 0, &scratch, &flood) != TOSKAVEL_OK)
+        return stay;
+    std::vector<toskavel_path_node> best, path(4096);
+    uint32_t best_cost = 0;
+    for (int32_t c = 0; c < g.cities.count; ++c) {
+        if (g.cities.cities[c].owner == 1) continue;
+        uint64_t n = 0;
+        uint32_t cost = 0;
+        if (toskavel_path_flood_route(&flood, g.cities.cities[c].x, g.cities.cities[c].y, path.data(), path.size(), &n,
+                                      &cost) != TOSKAVEL_OK)
+            continue;
+        if (best.empty() || cost < best_cost) {
+            best.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(n));
+            best_cost = cost;
+        }
+    }
+    if (best.size() < 2) return stay;
+    const uint64_t reach =
+        toskavel_path_turn_reach(g.map, &costs, st.move_class, best.data(), best.size(), toskavel_stack_move_points(&st));
+    if (reach < 2) return stay;
+    uint32_t spent = 0;
+    for (uint64_t k = 1; k < reach; ++k) spent += toskavel_move_tile_cost(&costs, st.move_class, g.map, best[k].x, best[k].y);
+    return Stop{best[reach - 1].x, best[reach - 1].y, spent};
+}
+
+}  // namespace
+
+TEST(AiTurn, TargetAndStopMatchRoutingEveryCandidateOnRandomMaps) {
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state](uint32_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>((state >> 33) % n);
+    };
+    int moved = 0;
+    for (int round = 0; round < 60; ++round) {
+        const uint16_t w = static_cast<uint16_t>(8 + next(40)), h = static_cast<uint16_t>(6 + next(30));
+        ScnMap m(w, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                m.terrain(x, y, static_cast<uint8_t>(next(6)));
+                if (next(5) == 0) m.road(x, y);
+            }
+        std::vector<ScnCity> cities;
+        const uint32_t n = 1 + next(8);
+        for (uint32_t i = 0; i < n; ++i)
+            cities.push_back(city(static_cast<uint16_t>(next(w)), static_cast<uint16_t>(next(h)),
+                                  static_cast<uint8_t>(next(3))));
+        World world(m, cities);
+        toskavel_game& g = world.start();
+        toskavel_move_costs costs;
+        toskavel_move_cost_table_neutral(&costs);
+        for (uint32_t t = 0; t < 5; ++t) costs.cost[0][t] = static_cast<uint16_t>(1 + next(6));
+        costs.cost[0][5] = TOSKAVEL_MOVE_IMPASSABLE;
+        costs.road_cost[0] = static_cast<uint16_t>(next(2));
+        const int32_t s = put(g, 1, static_cast<uint16_t>(next(w)), static_cast<uint16_t>(next(h)), 1,
+                              static_cast<uint16_t>(next(25)));
+        const toskavel_stack before = *toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
+        const Stop want = model_stop(g, before, costs);
+        // Half the rounds with the caller's scratch, half with the turn's own.
+        std::vector<uint8_t> memory(toskavel_path_scratch_bytes(uint64_t{w} * h, 6));
+        toskavel_path_scratch scratch{memory.data(), memory.size()};
+        toskavel_ai_params p = params(3);
+        p.move_costs = &costs;
+        if (round % 2) p.path_scratch = &scratch;
+        toskavel_ai_report rep{};
+        ASSERT_EQ(toskavel_ai_take_turn(&g, 1, &p, nullptr, &rep), TOSKAVEL_OK);
+        const toskavel_stack* st = toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
+        EXPECT_EQ(st->x, want.x) << "round " << round;
+        EXPECT_EQ(st->y, want.y) << "round " << round;
+        EXPECT_EQ(toskavel_stack_move_points(st), toskavel_stack_move_points(&before) - want.spent) << "round " << round;
+        moved += static_cast<int>(rep.stacks_moved);
+    }
+    EXPECT_GT(moved, 30);  // the maps are not all walls
+}
+
+TEST(AiTurn, ACityWhoseRouteIsTooLongGivesWayToTheNextCheapest) {
+    // A road winds through 64 corridors of 66 tiles to side 2's city at
+    // (0,126): 64 x 66 tiles and 63 connectors, less the two corners cut at
+    // each of the 63 turns, make 4,161 nodes and a cost of 4,160. Side 2's
+    // other city at (0,1), next to the stack, costs 9,000 to enter.
+    ScnMap m(66, 127);
+    for (uint32_t y = 0; y < 127; ++y)
+        for (uint32_t x = 0; x < 66; ++x) {
+            if (y % 2 == 0) {
+                m.road(x, y);
+            } else {
+                const uint32_t connector = (y / 2) % 2 == 0 ? 65 : 0;
+                if (x == connector)
+                    m.road(x, y);
+                else
+                    m.terrain(x, y, 9);
+            }
+        }
+    m.terrain(0, 1, 8);
+    World w(m, {city(0, 126, 2), city(0, 1, 2)});
+    toskavel_game& g = w.start();
+    toskavel_move_costs costs;
+    toskavel_move_cost_table_neutral(&costs);
+    costs.cost[0][9] = TOSKAVEL_MOVE_IMPASSABLE;
+    costs.cost[0][8] = 9000;
+    {
+        std::vector<uint8_t> memory(toskavel_path_scratch_bytes(66 * 127, 9000));
+        toskavel_path_scratch scratch{memory.data(), memory.size()};
+        toskavel_path_flood flood{};
+        ASSERT_EQ(toskavel_path_flood_scratch(g.map, &costs, 0, 0, 0, 0, &scratch, &flood), TOSKAVEL_OK);
+        EXPECT_EQ(flood.distance[126 * 66], 4160u);
+        std::vector<toskavel_path_node> path(5000);
+        uint64_t n = 0;
+        ASSERT_EQ(toskavel_path_flood_route(&flood, 0, 126, path.data(), path.size(), &n, nullptr), TOSKAVEL_OK);
+        EXPECT_EQ(n, 4161u);
+    }
+    const int32_t s = put(g, 1, 0, 0, 1, 9000);
+    toskavel_ai_params p = params(1);
+    p.move_costs = &costs;
+    toskavel_ai_report rep{};
+    ASSERT_EQ(toskavel_ai_take_turn(&g, 1, &p, nullptr, &rep), TOSKAVEL_OK);
+    const toskavel_stack* st = toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
+    EXPECT_EQ(st->x, 0);
+    EXPECT_EQ(st->y, 1);
+    EXPECT_EQ(rep.cities_captured, 1u);
+    EXPECT_EQ(g.cities.cities[1].owner, 1u);
+    EXPECT_EQ(g.cities.cities[0].owner, 2u);
+}
+
+namespace {
+
+struct Skill {
+    uint16_t kind, a, cost;
+    const char* name;
+};
+
+toskavel_hero make_hero(const std::vector<Skill>& skills, int32_t points) {
+    toskavel_hero h;
+    toskavel_hero_init(&h, "Hero");
+    h.bound = 1;
+    for (size_t i = 0; i < skills.size(); ++i) {
+        h.skills[i].kind = skills[i].kind;
+        h.skills[i].a = skills[i].a;
+        std::snprintf(h.skills[i].name, sizeof h.skills[i].name, "%s", skills[i].name ? skills[i].name : "");
+        h.skill_costs[i] = skills[i].cost;
+    }
+    h.ability_points = points;
+    return h;
+}
+
+toskavel_spell make_spell(const char* name, uint16_t cost, std::vector<std::pair<uint16_t, uint16_t>> effects) {
+    toskavel_spell s;
+    std::memset(static_cast<void*>(&s), 0, sizeof s);
+    std::snprintf(s.name, sizeof s.name, "%s", name);
+    s.mana_cost = cost;
+    for (size_t i = 0; i < effects.size() && i < 4; ++i) {
+        s.effects[i].kind = effects[i].first;
+        s.effects[i].a = effects[i].second;
+    }
+    s.leading_effect_count = effects.size();
+    return s;
+}
+
+toskavel_codepatch fixes(std::initializer_list<uint32_t> groups) {
+    toskavel_codepatch sw{};
+    sw.words[0] = 1;
+    for (uint32_t g : groups) sw.words[1 + g] = 1;
+    return sw;
+}
+constexpr uint32_t GROUP_DIPLOMACY_MOD = 1;  // fix 2
+constexpr uint32_t GROUP_AI_SKILLS = 5;      // fix 6
+
+}  // namespace
+
+TEST(AiHeroes, NextTier) {
+    EXPECT_EQ(toskavel_ai_hero_next_tier(nullptr), 0);
+    toskavel_hero h = make_hero({{5, 1, 1, nullptr}, {0, 0, 0, nullptr}, {5, 1, 1, nullptr}}, 0);
+    EXPECT_EQ(toskavel_ai_hero_next_tier(&h), 1);
+    h.learned[0] = 1;
+    EXPECT_EQ(toskavel_ai_hero_next_tier(&h), 3);  // level 2 is empty
+    h.learned[2] = 1;
+    EXPECT_EQ(toskavel_ai_hero_next_tier(&h), 0);
+    h = make_hero({{5, 1, 1, nullptr}}, 0);
+    h.bound = 0;
+    EXPECT_EQ(toskavel_ai_hero_next_tier(&h), 0);
+    h = make_hero({}, 0);
+    EXPECT_EQ(toskavel_ai_hero_next_tier(&h), 0);
+}
+
+TEST(AiHeroes, SkillBaseWeights) {
+    // "FIRE": 10 x 2 + 20 for its effect and 10 for each of three empty
+    // slots (the spell-weighing fix off) = 70.
+    const toskavel_spell spells[2] = {make_spell("Ice", 3, {{1, 1}}), make_spell("Fire", 3, {{1, 2}})};
+    const char* stems[2] = {"ICE", "FIRE"};
+    const char* renamed[2] = {"ICE", "BLAZE"};
+    const toskavel_codepatch ai = fixes({GROUP_AI_SKILLS});
+    struct Row {
+        const char* what;
+        uint16_t kind, a;
+        const char* name;
+        uint32_t moves;
+        bool fix6;
+        const char* const* stems;
+        int32_t weight;
+    };
+    const Row rows[] = {
+        {"empty", 0, 3, nullptr, 0, false, stems, 0},
+        {"plain", 5, 3, nullptr, 0, false, stems, 30},
+        {"plain, no amount", 5, 0, nullptr, 0, false, stems, 10},
+        {"moves, few", 7, 2, nullptr, 5, false, stems, 30},
+        {"moves, 16", 7, 2, nullptr, 16, false, stems, 20},
+        {"moves, many", 17, 2, nullptr, 40, false, stems, 10},
+        {"moves, few, fix 6", 7, 2, nullptr, 5, true, stems, 14},
+        {"moves, 25, fix 6", 17, 2, nullptr, 25, true, stems, 8},
+        {"moves, many, fix 6", 7, 2, nullptr, 40, true, stems, 4},
+        {"spell by stem", 20, 0, "fire", 0, false, stems, 20 * 70},
+        {"spell by stem, fix 6", 20, 0, "FIRE", 0, true, stems, 10 * 70},
+        {"spell by its own name", 20, 0, "Fire", 0, false, renamed, 20 * 70},
+        {"spell by its new stem", 20, 0, "BLAZE", 0, false, renamed, 20 * 70},
+        {"spell without stems", 20, 0, "fire", 0, false, nullptr, 20 * 70},
+        {"unknown spell", 20, 0, "WIND", 0, false, stems, 20},
+        {"nameless spell skill", 20, 0, "", 0, false, stems, 20},
+    };
+    for (const Row& r : rows) {
+        toskavel_effect_slot slot{};
+        slot.kind = r.kind;
+        slot.a = r.a;
+        std::snprintf(slot.name, sizeof slot.name, "%s", r.name ? r.name : "");
+        const toskavel_codepatch* sw = r.fix6 ? &ai : nullptr;
+        EXPECT_EQ(toskavel_ai_hero_skill_base_weight(&slot, r.moves, 0, spells, r.stems, 2, sw), r.weight) << r.what;
+        // Without a generator the roll sits at the middle: the weight stays.
+        EXPECT_EQ(toskavel_ai_hero_skill_weight(&slot, r.moves, 0, spells, r.stems, 2, sw, nullptr), r.weight) << r.what;
+    }
+    EXPECT_EQ(toskavel_ai_hero_skill_base_weight(nullptr, 0, 0, spells, stems, 2, nullptr), 0);
+    EXPECT_EQ(toskavel_ai_hero_skill_weight(nullptr, 0, 0, spells, stems, 2, nullptr, nullptr), 0);
+    toskavel_effect_slot spell_slot{};
+    spell_slot.kind = 20;
+    std::snprintf(spell_slot.name, sizeof spell_slot.name, "FIRE");
+    EXPECT_EQ(toskavel_ai_hero_skill_base_weight(&spell_slot, 0, 0, nullptr, stems, 2, nullptr), 20);
+    // Warding skills weigh by the tier their bits give.
+    for (const uint16_t kind : {uint16_t{23}, uint16_t{50}, uint16_t{51}})
+        for (const uint16_t bits : {uint16_t{0}, uint16_t{0xa00}, uint16_t{0xe00}, uint16_t{0x1e00}}) {
+            toskavel_effect_slot slot{};
+            slot.kind = kind;
+            slot.a = 2;
+            EXPECT_EQ(toskavel_ai_hero_skill_base_weight(&slot, 0, bits, nullptr, nullptr, 0, nullptr),
+                      toskavel_warding_upgrade_weight(nullptr, 2, toskavel_warding_tier_from_bits(bits)));
+        }
+    // With a generator and fix 6 the weight moves by at most 10 either way.
+    toskavel_rng rng;
+    toskavel_rng_seed(&rng, 3);
+    toskavel_effect_slot plain{};
+    plain.kind = 5;
+    plain.a = 5;
+    bool low = false, high = false;
+    for (int i = 0; i < 400; ++i) {
+        const int32_t w = toskavel_ai_hero_skill_weight(&plain, 0, 0, nullptr, nullptr, 0, &ai, &rng);
+        EXPECT_GE(w, 40);
+        EXPECT_LE(w, 60);
+        low |= w == 40;
+        high |= w == 60;
+    }
+    EXPECT_TRUE(low && high);
+}
+
+TEST(AiHeroes, LearningSkills) {
+    struct Row {
+        const char* what;
+        std::vector<Skill> skills;
+        int32_t points;
+        uint32_t moves;
+        int32_t min_weight;
+        uint32_t learned;
+        int32_t points_left;
+    };
+    const Row rows[] = {
+        {"one point, cost two", {{5, 1, 2, nullptr}}, 1, 0, 0, 0, 1},
+        {"two in a row", {{5, 1, 1, nullptr}, {5, 2, 2, nullptr}, {5, 1, 3, nullptr}}, 4, 0, 0, 2, 1},
+        {"below the minimum", {{5, 1, 1, nullptr}, {5, 5, 1, nullptr}}, 4, 0, 15, 0, 4},
+        {"empty level skipped", {{5, 1, 1, nullptr}, {0, 0, 0, nullptr}, {5, 1, 1, nullptr}}, 4, 0, 0, 2, 2},
+        // 15 x 2 = 30 at 13 moves; then 15 moves: 10 x 2 = 20 < 25.
+        {"moves change the next weight", {{7, 2, 1, nullptr}, {7, 2, 1, nullptr}}, 4, 13, 25, 1, 3},
+        {"moves still few", {{7, 2, 1, nullptr}, {7, 2, 1, nullptr}}, 4, 10, 25, 2, 2},
+        {"a spell skill", {{20, 0, 1, "FIRE"}}, 1, 0, 0, 1, 0},
+    };
+    for (const Row& r : rows) {
+        toskavel_hero h = make_hero(r.skills, r.points);
+        EXPECT_EQ(toskavel_ai_hero_learn_skills(&h, r.moves, 0, r.min_weight, nullptr, nullptr, 0, nullptr, nullptr),
+                  r.learned)
+            << r.what;
+        EXPECT_EQ(h.ability_points, r.points_left) << r.what;
+    }
+    toskavel_hero h = make_hero({{20, 0, 1, "FIRE"}}, 1);
+    ASSERT_EQ(toskavel_ai_hero_learn_skills(&h, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr), 1u);
+    EXPECT_TRUE(toskavel_hero_knows_spell(&h, "FIRE"));
+    EXPECT_EQ(toskavel_ai_hero_learn_skills(nullptr, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr), 0u);
+    h = make_hero({{5, 1, 1, nullptr}}, 3);
+    h.bound = 0;
+    EXPECT_EQ(toskavel_ai_hero_learn_skills(&h, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr), 0u);
+}
+
+TEST(AiHeroes, SideLearnsItsSingleBestSkill) {
+    World w({city(1, 1, 1), city(8, 8, 2)});
+    std::vector<toskavel_hero> heroes = {
+        make_hero({{5, 1, 1, nullptr}}, 1),                    // side 1: 10
+        make_hero({{5, 9, 1, nullptr}}, 1),                    // side 2: 90
+        make_hero({{7, 2, 1, nullptr}, {5, 3, 1, nullptr}}, 2),  // side 1: 15 x 2 = 30, then 30
+        make_hero({{5, 3, 1, nullptr}}, 1),                    // side 1: 30
+        make_hero({{5, 8, 3, nullptr}}, 2),                    // side 1: 80, too dear
+    };
+    const uint32_t owners[5] = {1, 2, 1, 1, 1};
+    uint32_t moves[5] = {0, 0, 3, 0, 0};
+    w.cfg().heroes = heroes.data();
+    w.cfg().hero_count = heroes.size();
+    w.cfg().hero_owners = owners;
+    w.cfg().hero_moves = moves;
+    w.cfg().min_skill_weight = 10;
+    toskavel_game& g = w.start();
+    struct Step {
+        toskavel_status status;
+        uint32_t hero, level, weight;
+    };
+    const Step steps[] = {{TOSKAVEL_OK, 2, 1, 30}, {TOSKAVEL_OK, 2, 2, 30}, {TOSKAVEL_OK, 3, 1, 30},
+                          {TOSKAVEL_OK, 0, 1, 10}, {TOSKAVEL_NOT_FOUND, 0xFFFFFFFFu, 0, 0}};
+    for (const Step& s : steps) {
+        uint32_t hero = 7, level = 7, weight = 7;
+        EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, 1, nullptr, &hero, &level, &weight), s.status);
+        EXPECT_EQ(hero, s.hero);
+        EXPECT_EQ(level, s.level);
+        EXPECT_EQ(weight, s.weight);
+    }
+    EXPECT_EQ(moves[2], 5u);  // the moves skill's 2 added
+    EXPECT_EQ(heroes[1].learned[0], 0);
+    EXPECT_EQ(heroes[4].learned[0], 0);
+    // The minimum weight keeps light skills out.
+    heroes[1] = make_hero({{5, 1, 1, nullptr}}, 1);
+    g.hero_owners = nullptr;  // every hero is side 1's now
+    g.min_skill_weight = 11;
+    uint32_t hero = 0;
+    EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, 1, nullptr, &hero, nullptr, nullptr), TOSKAVEL_NOT_FOUND);
+    EXPECT_EQ(hero, 0xFFFFFFFFu);
+    EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, 2, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_NOT_FOUND);
+    for (int32_t side : {0, 8, -3}) EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, side, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_ai_side_learn_best_skill(nullptr, 1, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_INVALID);
+    g.heroes = nullptr;
+    EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, 1, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_INVALID);
+}
+
+TEST(AiHeroes, TurnLearnsSkillsAndKeepsTheMovesCurrent) {
+    World w({city(1, 1, 1), city(8, 8, 2)});
+    // 1 + 1 points for the first two; the third (2 more) is out of reach.
+    std::vector<toskavel_hero> heroes = {make_hero({{5, 1, 1, nullptr}, {7, 4, 1, nullptr}, {5, 1, 2, nullptr}}, 3),
+                                         make_hero({{5, 1, 1, nullptr}}, 3)};
+    const uint32_t owners[2] = {1, 2};
+    uint32_t moves[2] = {13, 13};
+    w.cfg().heroes = heroes.data();
+    w.cfg().hero_count = heroes.size();
+    w.cfg().hero_owners = owners;
+    w.cfg().hero_moves = moves;
+    toskavel_game& g = w.start();
+    ASSERT_EQ(toskavel_ai_take_turn(&g, 1, nullptr, nullptr, nullptr), TOSKAVEL_OK);
+    EXPECT_EQ(heroes[0].learned[0], 1);
+    EXPECT_EQ(heroes[0].learned[1], 1);
+    EXPECT_EQ(heroes[0].learned[2], 0);
+    EXPECT_EQ(heroes[0].ability_points, 1);
+    EXPECT_EQ(moves[0], 17u);
+    EXPECT_EQ(heroes[1].learned[0], 0);  // side 2's
+    EXPECT_EQ(moves[1], 13u);
+}
+
+TEST(AiSpells, PickTheHeaviestAffordableKnownSpell) {
+    // Weights without the spell-weighing fix: 10a + 20 per effect, 10 per
+    // empty slot. A: 40 + 30 = 70; B: 30 + 30 = 60; D: 70.
+    const toskavel_spell spells[4] = {make_spell("A", 5, {{1, 2}}), make_spell("B", 3, {{1, 1}}),
+                                      make_spell("C", 0, {{1, 9}}), make_spell("D", 3, {{1, 2}})};
+    const char* stems[4] = {"ASTEM", "BSTEM", "CSTEM", ""};
+    toskavel_hero knows_b = make_hero({{20, 0, 1, "BSTEM"}, {20, 0, 1, "D"}}, 2);
+    ASSERT_EQ(toskavel_ai_hero_learn_skills(&knows_b, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr), 2u);
+    toskavel_hero unbound = knows_b;
+    unbound.bound = 0;
+    struct Row {
+        const char* what;
+        const toskavel_hero* hero;
+        const char* const* stems;
+        int32_t mana;
+        int64_t pick;
+        uint32_t weight;
+    };
+    const Row rows[] = {
+        {"all affordable: A and D tie, A first", nullptr, stems, 10, 0, 70},
+        {"A too dear", nullptr, stems, 4, 3, 70},
+        {"nothing affordable", nullptr, stems, 2, -1, 0},
+        {"no mana", nullptr, stems, 0, -1, 0},
+        {"a hero knows B by stem and D by name", &knows_b, stems, 10, 3, 70},
+        {"known by stem only", &knows_b, nullptr, 10, 3, 70},
+        {"unbound heroes do not filter", &unbound, stems, 10, 0, 70},
+    };
+    for (const Row& r : rows) {
+        uint32_t weight = 99;
+        EXPECT_EQ(toskavel_ai_pick_spell(r.hero, spells, r.stems, 4, r.mana, nullptr, &weight), r.pick) << r.what;
+        EXPECT_EQ(weight, r.weight) << r.what;
+    }
+    toskavel_hero only_b = make_hero({{20, 0, 1, "BSTEM"}}, 1);
+    ASSERT_EQ(toskavel_ai_hero_learn_skills(&only_b, 0, 0, 0, nullptr, nullptr, 0, nullptr, nullptr), 1u);
+    EXPECT_EQ(toskavel_ai_pick_spell(&only_b, spells, stems, 4, 10, nullptr, nullptr), 1);
+    EXPECT_EQ(toskavel_ai_pick_spell(&only_b, spells, nullptr, 4, 10, nullptr, nullptr), -1);
+    EXPECT_EQ(toskavel_ai_pick_spell(nullptr, nullptr, stems, 4, 10, nullptr, nullptr), -1);
+    EXPECT_EQ(toskavel_ai_pick_spell(nullptr, spells, stems, 0, 10, nullptr, nullptr), -1);
+}
+
+TEST(AiSpells, CastBestSpell) {
+    World w({city(1, 1, 1), city(8, 8, 2)}, 12, 12, (1u << 1) | (1u << 2) | (1u << 3));
+    const toskavel_spell spells[2] = {make_spell("Small", 2, {{1, 1}}), make_spell("Big", 3, {{1, 5}})};
+    w.cfg().spells = spells;
+    w.cfg().spell_count = 2;
+    w.cfg().start_mana = 10;
+    toskavel_game& g = w.start();
+    uint32_t spell = 5;
+    toskavel_spell_cast_result res{};
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 1, 0, 3, 3, &spell, &res), TOSKAVEL_OK);
+    EXPECT_EQ(spell, 1u);
+    EXPECT_EQ(res.cost, 3);
+    EXPECT_EQ(g.sides[1].mana, 7);
+    g.sides[1].mana = 2;
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 1, 0, 3, 3, &spell, &res), TOSKAVEL_OK);
+    EXPECT_EQ(spell, 0u);
+    EXPECT_EQ(g.sides[1].mana, 0);
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 1, 0, 3, 3, &spell, &res), TOSKAVEL_NOT_FOUND);
+    EXPECT_EQ(spell, 0xFFFFFFFFu);
+    // Off the map the cast itself refuses.
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 2, 0, 300, 3, &spell, nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(g.sides[2].mana, 10);
+    g.sides[3].alive = 0;
+    for (int32_t side : {0, 3, 8}) EXPECT_EQ(toskavel_ai_cast_best_spell(&g, side, 0, 3, 3, &spell, &res), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_ai_cast_best_spell(nullptr, 1, 0, 3, 3, &spell, &res), TOSKAVEL_INVALID);
+    EXPECT_EQ(spell, 0xFFFFFFFFu);
+    // With heroes the caster must be one of the side's.
+    std::vector<toskavel_hero> heroes = {make_hero({}, 0), make_hero({}, 0)};
+    const uint32_t owners[2] = {1, 2};
+    g.heroes = heroes.data();
+    g.hero_count = 2;
+    g.hero_owners = owners;
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 2, 0, 3, 3, &spell, &res), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 2, 5, 3, 3, &spell, &res), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 2, -1, 3, 3, &spell, &res), TOSKAVEL_INVALID);
+    // A bound hero who knows no spell casts nothing.
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 2, 1, 3, 3, &spell, &res), TOSKAVEL_NOT_FOUND);
+    heroes[1].bound = 0;
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 2, 1, 3, 3, &spell, &res), TOSKAVEL_OK);
+    EXPECT_EQ(spell, 1u);
+    g.spells = nullptr;
+    EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 2, 1, 3, 3, &spell, &res), TOSKAVEL_INVALID);
+}
+
+TEST(AiSpells, TurnSpendsTheManaWhereTheSideStands) {
+    const toskavel_spell spells[1] = {make_spell("Bolt", 3, {{1, 1}})};
+    struct Row {
+        const char* what;
+        bool stack, city, heroes;
+        int32_t mana_left;
+    };
+    const Row rows[] = {{"a stack", true, false, false, 1},
+                        {"a city", false, true, false, 1},
+                        {"neither", false, false, false, 10},
+                        {"each of its heroes", true, false, true, 1}};
+    for (const Row& r : rows) {
+        World w({city(1, 1, r.city ? 1 : 2)});
+        w.cfg().spells = spells;
+        w.cfg().spell_count = 1;
+        w.cfg().start_mana = 10;
+        std::vector<toskavel_hero> heroes = {make_hero({}, 0), make_hero({}, 0)};
+        heroes[0].bound = heroes[1].bound = 0;
+        const uint32_t owners[2] = {2, 1};
+        if (r.heroes) {
+            w.cfg().heroes = heroes.data();
+            w.cfg().hero_count = 2;
+            w.cfg().hero_owners = owners;
+        }
+        toskavel_game& g = w.start();
+        if (r.stack) put(g, 1, 5, 5, 1, 0);
+        ASSERT_EQ(toskavel_ai_take_turn(&g, 1, nullptr, nullptr, nullptr), TOSKAVEL_OK) << r.what;
+        EXPECT_EQ(g.sides[1].mana, r.mana_left) << r.what;
+        EXPECT_EQ(g.sides[2].mana, 10) << r.what;
+    }
+    // Absurd mana does not keep the turn casting for ever.
+    World w({city(1, 1, 1)});
+    w.cfg().spells = spells;
+    w.cfg().spell_count = 1;
+    toskavel_game& g = w.start();
+    g.sides[1].mana = 2000000000;
+    ASSERT_EQ(toskavel_ai_take_turn(&g, 1, nullptr, nullptr, nullptr), TOSKAVEL_OK);
+    EXPECT_LT(g.sides[1].mana, 2000000000);
+    EXPECT_GT(g.sides[1].mana, 1000000000);
 }
