@@ -79,6 +79,7 @@ public:
         return game_.g;
     }
     toskavel_game_config& cfg() { return cfg_; }
+    toskavel_game& game() { return game_.g; }
 
 private:
     static std::vector<std::pair<std::string, std::vector<uint8_t>>> files(const ScnMap& map,
@@ -968,4 +969,182 @@ TEST(AiSpells, TurnSpendsTheManaWhereTheSideStands) {
     ASSERT_EQ(toskavel_ai_take_turn(&g, 1, nullptr, nullptr, nullptr), TOSKAVEL_OK);
     EXPECT_LT(g.sides[1].mana, 2000000000);
     EXPECT_GT(g.sides[1].mana, 1000000000);
+}
+
+namespace {
+
+// Sides 1..4 with one city each and stacks that bring each side's strength
+// (cities + units) to the given numbers; a strength of 0 is a dead side
+// without a city.
+class Diplo {
+public:
+    explicit Diplo(std::array<int, 5> strength, const toskavel_codepatch* switches = nullptr)
+        : w_({city(1, 1, 1), city(3, 3, 2), city(5, 5, 3), city(7, 7, 4)}, 12, 12, 0x1Eu) {
+        w_.cfg().switches = switches;
+        toskavel_game& g = w_.start();
+        for (uint32_t s = 1; s <= 4; ++s) {
+            if (strength[s] == 0) {
+                g.cities.cities[s - 1].owner = 0;
+                g.sides[s].alive = 0;
+            }
+            if (strength[s] > 1) put(g, s, 10, static_cast<uint16_t>(s), strength[s] - 1);
+        }
+        toskavel_diplo_init(&d, 8);
+    }
+    toskavel_game* game() { return &w_.game(); }
+    toskavel_diplo d{};
+
+private:
+    World w_;
+};
+
+const toskavel_codepatch FIX2 = fixes({GROUP_DIPLOMACY_MOD});
+
+uint32_t bias_word(int32_t bias) { return static_cast<uint32_t>(bias); }
+
+}  // namespace
+
+TEST(AiDiplomacy, PeaceWithAnEnemy) {
+    struct Row {
+        const char* what;
+        int32_t ire;
+        bool offered, with_game, fix2;
+        int32_t bias;  // side 2's toward me
+        int mine, theirs;
+        int relation;
+        bool my_offer;
+    };
+    const Row rows[] = {
+        {"offer accepted at ire 9", 9, true, false, false, 0, 1, 1, TOSKAVEL_DIPLO_PEACE, false},
+        {"offer refused at ire 10", 10, true, false, false, 0, 1, 1, TOSKAVEL_DIPLO_WAR, false},
+        {"calm: I offer", 4, false, false, false, 0, 1, 1, TOSKAVEL_DIPLO_WAR, true},
+        {"angry: no offer", 10, false, true, false, 0, 1, 1, TOSKAVEL_DIPLO_WAR, false},
+        {"twice as strong, ire 100", 100, false, true, false, 0, 1, 2, TOSKAVEL_DIPLO_WAR, true},
+        {"twice as strong, offered at ire 50", 50, true, true, false, 0, 3, 6, TOSKAVEL_DIPLO_WAR, true},
+        {"not quite twice", 100, false, true, false, 0, 2, 3, TOSKAVEL_DIPLO_WAR, false},
+        {"fix 2, bias 1: no peace", 0, true, true, true, 1, 1, 1, TOSKAVEL_DIPLO_WAR, false},
+        {"fix 2, bias 1, strong: no offer", 100, false, true, true, 1, 1, 5, TOSKAVEL_DIPLO_WAR, false},
+        {"fix 2, bias 0", 0, true, true, true, 0, 1, 1, TOSKAVEL_DIPLO_PEACE, false},
+        {"fix 2, bias -1", 0, true, true, true, -1, 1, 1, TOSKAVEL_DIPLO_PEACE, false},
+        {"bias 1 without fix 2", 0, true, true, false, 1, 1, 1, TOSKAVEL_DIPLO_PEACE, false},
+    };
+    for (const Row& r : rows) {
+        Diplo x({0, r.mine, r.theirs, 1, 1}, r.fix2 ? &FIX2 : nullptr);
+        toskavel_diplo_declare_war(&x.d, 1, 2);
+        if (r.offered) toskavel_diplo_offer_peace(&x.d, 2, 1);
+        x.d.ire[1][2] = r.ire;
+        toskavel_diplo_set_bias(&x.d, 2, 1, bias_word(r.bias));
+        ASSERT_EQ(toskavel_diplo_perm_bias(&x.d, 2, 1), r.bias);
+        toskavel_ai_diplo_policy(r.with_game ? x.game() : nullptr, 1, 1, &x.d);
+        EXPECT_EQ(toskavel_diplo_relation_of(&x.d, 1, 2), r.relation) << r.what;
+        EXPECT_EQ(toskavel_diplo_peace_offer_pending(&x.d, 1, 2), r.my_offer ? 1 : 0) << r.what;
+    }
+}
+
+TEST(AiDiplomacy, Alliances) {
+    struct Row {
+        const char* what;
+        int32_t ire;
+        bool offered, common_enemy, fix2;
+        int32_t bias;
+        int relation;
+        bool my_offer;
+    };
+    const Row rows[] = {
+        {"offer accepted at ire 0", 0, true, false, false, 0, TOSKAVEL_DIPLO_ALLIED, false},
+        {"not at ire 1", 1, true, false, false, 0, TOSKAVEL_DIPLO_PEACE, false},
+        {"fix 2, bias -1", 0, true, false, true, -1, TOSKAVEL_DIPLO_ALLIED, false},
+        {"fix 2, bias 0", 0, true, false, true, 0, TOSKAVEL_DIPLO_PEACE, false},
+        {"fix 2, bias 1", 0, true, false, true, 1, TOSKAVEL_DIPLO_PEACE, false},
+        {"a common enemy", 0, false, true, false, 0, TOSKAVEL_DIPLO_PEACE, true},
+        {"a common enemy, fix 2, bias -1", 0, false, true, true, -1, TOSKAVEL_DIPLO_PEACE, true},
+        {"a common enemy, fix 2, bias 0", 0, false, true, true, 0, TOSKAVEL_DIPLO_PEACE, false},
+        {"a common enemy at ire 1", 1, false, true, false, 0, TOSKAVEL_DIPLO_PEACE, false},
+        {"no common enemy", 0, false, false, false, 0, TOSKAVEL_DIPLO_PEACE, false},
+    };
+    for (const Row& r : rows) {
+        Diplo x({0, 1, 1, 1, 1}, r.fix2 ? &FIX2 : nullptr);
+        // Nobody else is calm enough for an alliance.
+        for (int32_t s = 1; s <= 4; ++s)
+            for (int32_t t = 1; t <= 4; ++t) x.d.ire[s][t] = s == t ? 0 : 50;
+        x.d.ire[1][2] = r.ire;
+        if (r.offered) toskavel_diplo_offer_alliance(&x.d, 2, 1);
+        if (r.common_enemy) {
+            toskavel_diplo_declare_war(&x.d, 3, 1);
+            toskavel_diplo_declare_war(&x.d, 3, 2);
+        }
+        toskavel_diplo_set_bias(&x.d, 2, 1, bias_word(r.bias));
+        toskavel_ai_peace_policy(x.game(), 1, &x.d);
+        EXPECT_EQ(toskavel_diplo_relation_of(&x.d, 1, 2), r.relation) << r.what;
+        EXPECT_EQ(toskavel_diplo_offer_pending(&x.d, 1, 2), r.my_offer ? 1 : 0) << r.what;
+    }
+    // A side that was at war at the start of the call makes peace but is
+    // not allied in the same call.
+    Diplo x({0, 1, 1, 1, 1});
+    toskavel_diplo_declare_war(&x.d, 1, 2);
+    toskavel_diplo_offer_peace(&x.d, 2, 1);
+    toskavel_diplo_offer_alliance(&x.d, 2, 1);
+    toskavel_ai_diplo_policy(x.game(), 1, 3, &x.d);
+    EXPECT_EQ(toskavel_diplo_relation_of(&x.d, 1, 2), TOSKAVEL_DIPLO_PEACE);
+}
+
+TEST(AiDiplomacy, AtMostOneWarOnAWeakSideAtTheTopBand) {
+    struct Row {
+        const char* what;
+        std::array<int, 5> strength;
+        int32_t ire2, ire3;
+        std::vector<std::array<int32_t, 2>> wars;  // before the call
+        bool peace_offer;                          // 2 offered me peace
+        bool policy;                               // false: the peace policy
+        int relation2, relation3;
+    };
+    constexpr int W = TOSKAVEL_DIPLO_WAR, P = TOSKAVEL_DIPLO_PEACE;
+    const Row rows[] = {
+        {"ire 90, half as strong", {0, 4, 2, 4, 4}, 90, 0, {}, false, true, W, P},
+        {"ire 89", {0, 4, 2, 4, 4}, 89, 0, {}, false, true, P, P},
+        {"more than half as strong", {0, 4, 3, 4, 4}, 90, 0, {}, false, true, P, P},
+        {"only one war a call", {0, 4, 2, 1, 4}, 90, 95, {}, false, true, W, P},
+        {"not while I am at war", {0, 4, 2, 1, 1}, 90, 95, {{1, 4}}, false, true, P, P},
+        {"a war with a dead side does not count", {0, 4, 2, 1, 0}, 90, 95, {{1, 4}}, false, true, W, P},
+        {"not on a side at war", {0, 4, 2, 1, 1}, 90, 95, {{2, 4}}, false, true, P, W},
+        {"not while peace is offered", {0, 4, 2, 1, 4}, 90, 95, {}, true, true, P, W},
+        {"the peace policy declares none", {0, 4, 2, 1, 4}, 90, 95, {}, false, false, P, P},
+        {"a dead side is no target", {0, 4, 0, 1, 4}, 90, 95, {}, false, true, P, W},
+    };
+    for (const Row& r : rows) {
+        Diplo x(r.strength);
+        for (const auto& war : r.wars) toskavel_diplo_declare_war(&x.d, war[0], war[1]);
+        for (int32_t s = 1; s <= 4; ++s)
+            for (int32_t t = 1; t <= 4; ++t) x.d.ire[s][t] = s == t ? 0 : 50;
+        x.d.ire[1][2] = r.ire2;
+        x.d.ire[1][3] = r.ire3;
+        if (r.peace_offer) toskavel_diplo_offer_peace(&x.d, 2, 1);
+        if (r.policy)
+            toskavel_ai_diplo_policy(x.game(), 1, 2, &x.d);
+        else
+            toskavel_ai_peace_policy(x.game(), 1, &x.d);
+        EXPECT_EQ(toskavel_diplo_relation_of(&x.d, 1, 2), r.relation2) << r.what;
+        EXPECT_EQ(toskavel_diplo_relation_of(&x.d, 1, 3), r.relation3) << r.what;
+    }
+    // Without a game nobody's strength is known: no war.
+    Diplo x({0, 4, 1, 1, 1});
+    x.d.ire[1][2] = 100;
+    toskavel_ai_diplo_policy(nullptr, 1, 1, &x.d);
+    EXPECT_EQ(toskavel_diplo_relation_of(&x.d, 1, 2), TOSKAVEL_DIPLO_PEACE);
+}
+
+TEST(AiDiplomacy, BadArgumentsDoNothing) {
+    Diplo x({0, 4, 1, 1, 1});
+    x.d.ire[1][2] = 100;
+    const toskavel_diplo before = x.d;
+    toskavel_ai_diplo_policy(x.game(), 1, 1, nullptr);
+    toskavel_ai_peace_policy(x.game(), 1, nullptr);
+    for (int32_t side : {0, -1, 8, 9}) {
+        toskavel_ai_diplo_policy(x.game(), side, 1, &x.d);
+        toskavel_ai_peace_policy(x.game(), side, &x.d);
+    }
+    x.d.sides = 2;  // side 2 is outside a two-side state
+    toskavel_ai_diplo_policy(x.game(), 2, 1, &x.d);
+    x.d.sides = before.sides;
+    EXPECT_EQ(std::memcmp(&before, &x.d, sizeof before), 0);
 }
