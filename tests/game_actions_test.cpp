@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "tests/support/game_fixture.h"
+#include "tests/support/hero_fixture.h"
+#include "tests/support/spell_fixtures.h"
 
 using namespace toskavel_test;
 
@@ -266,4 +268,129 @@ TEST(GameLong, ThousandTurnsOfTheSampleScenario) {
     }
     EXPECT_TRUE(winner >= 1 || game.turn > 1000);
     toskavel_game_free(&game);
+}
+
+// The sage's radius comes from the rules' map-size tier, or is the widest
+// with fix 18; the side's fog opens in the square of that radius.
+TEST(GameSage, RadiusFromTheRulesAndTheSwitches) {
+    OpenScenario scn(small_scenario(16, 16, {}, (1u << 1) | (1u << 2)));
+    const toskavel_rules very_low = rules_from("[SEARCHING]\nRuinSageMapSize = VeryLow\n");
+    const toskavel_rules very_high = rules_from("[SEARCHING]\nRuinSageMapSize = VeryHigh\n");
+    const toskavel_rules missing = rules_from("[SEARCHING]\n");
+    const toskavel_codepatch map_view = only_fixes({18});
+    const struct {
+        const char* what;
+        const toskavel_rules* rules;
+        const toskavel_codepatch* switches;
+        uint32_t radius;
+    } cases[] = {{"VeryLow", &very_low, nullptr, 1},
+                 {"VeryHigh", &very_high, nullptr, 6},
+                 {"slot missing", &missing, nullptr, 3},
+                 {"fix 18 over VeryLow", &very_low, &map_view, 6}};
+    for (const auto& c : cases) {
+        toskavel_game_config cfg{};
+        cfg.rules = c.rules;
+        cfg.switches = c.switches;
+        Game game;
+        ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
+        uint32_t radius = 99;
+        ASSERT_EQ(toskavel_game_sage_reveal(&game.g, 2, 8, 8, &radius), TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(radius, c.radius) << c.what;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                const bool inside = x + c.radius >= 8 && x <= 8 + c.radius && y + c.radius >= 8 && y <= 8 + c.radius;
+                EXPECT_EQ(toskavel_fog_explored(&game.g.fog, 2, x, y), inside ? 1 : 0) << c.what << " " << x << "," << y;
+                EXPECT_EQ(toskavel_fog_explored(&game.g.fog, 1, x, y), 0) << c.what;
+            }
+    }
+}
+
+// Reward points of row 2 are 12, 14, 16, 20, 24 in both reward tables; the
+// allies are the points divided by the cost of one, eight at most, placed as
+// land units of kind 0 with 2 move points.
+TEST_F(Actions, RewardAlliesAreCappedAtEight) {
+    toskavel_game& g = game_.g;
+    const struct {
+        const char* what;
+        int32_t side;
+        uint32_t column;
+        int32_t cost, placed;
+    } cases[] = {{"20 points at 2 each: eight, not ten", 1, 3, 2, 8},
+                 {"14 points at 3 each", 2, 1, 3, 4},
+                 {"the neutral side takes allies too", 0, 0, 12, 1},
+                 {"a cost above the points", 1, 0, 13, 0},
+                 {"no such column", 1, 5, 1, 0}};
+    uint16_t x = 0;
+    for (const auto& c : cases) {
+        ++x;
+        EXPECT_EQ(toskavel_game_spawn_reward_allies(&g, c.side, x, 10, 2, c.column, c.cost), c.placed) << c.what;
+        int units = 0;
+        for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
+            const toskavel_stack* s = toskavel_stack_at_const(&g.stacks, i);
+            if (!s || s->x != x || s->y != 10) continue;
+            EXPECT_EQ(s->owner, static_cast<uint32_t>(c.side)) << c.what;
+            EXPECT_EQ(s->move_class, 0u) << c.what;
+            for (int32_t u = 0; u < s->unit_count; ++u) {
+                ++units;
+                EXPECT_EQ(s->units[u].kind, 0) << c.what;
+                EXPECT_EQ(s->units[u].move_left, 2) << c.what;
+                EXPECT_EQ(s->units[u].move_per_turn, 2) << c.what;
+                EXPECT_EQ(s->units[u].flag, 0) << c.what;
+            }
+        }
+        EXPECT_EQ(units, c.placed) << c.what;
+    }
+    EXPECT_EQ(toskavel_game_spawn_reward_allies(&g, -1, 4, 4, 2, 3, 2), -1);
+    EXPECT_EQ(toskavel_game_spawn_reward_allies(nullptr, 1, 4, 4, 2, 3, 2), -1);
+}
+
+// A full pool places only what the side's stack on the tile has room for.
+TEST_F(Actions, RewardAlliesInAFullPool) {
+    toskavel_game& g = game_.g;
+    const int32_t own = put(g, 1, 3, 3, 0, 5);
+    for (uint32_t i = 1; i < TOSKAVEL_STACK_SLOTS; ++i)
+        ASSERT_GE(toskavel_stack_spawn(&g.stacks, 2, static_cast<uint16_t>(i % 12), 11, 0), 0);
+    EXPECT_EQ(toskavel_game_spawn_reward_allies(&g, 1, 3, 3, 2, 3, 2), 3);
+    EXPECT_EQ(toskavel_stack_at_const(&g.stacks, static_cast<uint32_t>(own))->unit_count, 8);
+    EXPECT_EQ(toskavel_game_spawn_reward_allies(&g, 1, 4, 4, 2, 3, 2), 0);
+}
+
+// The victor who takes a city opens the fog around it with the game's radius.
+TEST_F(Actions, ACapturedCityOpensTheFogAroundIt) {
+    toskavel_game& g = game_.g;
+    toskavel_rng rng;
+    toskavel_rng_seed(&rng, 9);
+    const int32_t a = put(g, 1, 5, 6, 9, 1);
+    put(g, 2, 6, 6, 0, 1);
+    toskavel_attack_result r{};
+    ASSERT_EQ(toskavel_game_attack(&g, static_cast<uint32_t>(a), 6, 6, &rng, &r), TOSKAVEL_OK);
+    ASSERT_EQ(r.city_captured, 1u);
+    for (uint32_t y = 0; y < 12; ++y)
+        for (uint32_t x = 0; x < 12; ++x) {
+            const bool inside = x >= 4 && x <= 8 && y >= 4 && y <= 8;  // radius 2, the default
+            EXPECT_TRUE(!inside || toskavel_fog_explored(&g.fog, 1, x, y) == 1) << x << "," << y;
+        }
+    EXPECT_EQ(toskavel_fog_explored(&g.fog, 1, 9, 6), 0);
+}
+
+// A combat-unit callback that sets only the base hits fights at full hits.
+TEST(GameCombatUnits, ACallbacksBaseHitsAreItsHits) {
+    OpenScenario scn(small_scenario(8, 8, {}, 1u << 1));
+    toskavel_game_config cfg{};
+    cfg.combat_unit = [](uint8_t kind, const toskavel_codepatch*, toskavel_combat_unit* out, void*) {
+        out->strength = 2;
+        out->base_hits = kind;
+    };
+    Game game;
+    ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
+    toskavel_combat_unit u;
+    std::memset(&u, 0x66, sizeof u);
+    toskavel_game_combat_unit_for_kind(&game.g, 3, &u);
+    EXPECT_EQ(u.strength, 2);
+    EXPECT_EQ(u.hits, 3);
+    EXPECT_EQ(u.alive, 1u);
+    EXPECT_EQ(u.token_count, 0) << "the record is cleared before the callback";
+    toskavel_game_combat_unit_for_kind(&game.g, 0, &u);
+    EXPECT_EQ(u.hits, 0);
+    EXPECT_EQ(u.alive, 0u);
 }
