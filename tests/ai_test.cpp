@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/codepatch_misc.h"
+#include "lib/diplo_game.h"
 #include "tests/support/game_fixture.h"
 
 using namespace toskavel_test;
@@ -1147,4 +1148,58 @@ TEST(AiDiplomacy, BadArgumentsDoNothing) {
     toskavel_ai_diplo_policy(x.game(), 2, 1, &x.d);
     x.d.sides = before.sides;
     EXPECT_EQ(std::memcmp(&before, &x.d, sizeof before), 0);
+}
+
+namespace {
+
+// Plays turns with every side driven by the opponent and returns the saved
+// game state after them.
+std::vector<uint8_t> play(int32_t difficulty, int turns, uint32_t* captures) {
+    ScnMap m(24, 16);
+    for (uint32_t x = 0; x < 24; ++x) m.road(x, 8);
+    for (uint32_t y = 2; y < 14; ++y) m.terrain(12, y, 3);  // a lake with a road across
+    World w(m, {city(1, 1, 1), city(22, 14, 2), city(1, 14, 3), city(22, 1, 0), city(12, 8, 0), city(6, 4, 0),
+                city(17, 11, 0)},
+            0x0Eu);
+    toskavel_game& g = w.start();
+    toskavel_move_costs costs;
+    toskavel_move_cost_table_neutral(&costs);
+    costs.cost[0][3] = TOSKAVEL_MOVE_IMPASSABLE;
+    std::vector<uint8_t> memory(toskavel_path_scratch_bytes(24 * 16, 2));
+    toskavel_path_scratch scratch{memory.data(), memory.size()};
+    toskavel_diplo d;
+    toskavel_diplo_init(&d, 8);
+    toskavel_ai_params p = params(difficulty, &d);
+    p.move_costs = &costs;
+    p.path_scratch = &scratch;
+    for (int32_t s = 1; s <= 3; ++s)
+        for (int32_t t = s + 1; t <= 3; ++t) toskavel_diplo_declare_war(&d, s, t);
+    toskavel_game_begin_turn(&g);
+    *captures = 0;
+    for (int t = 0; t < turns && g.current_side > 0; ++t) {
+        toskavel_ai_report r{};
+        EXPECT_EQ(toskavel_ai_take_turn(&g, g.current_side, &p, &g.rng, &r), TOSKAVEL_OK);
+        *captures += r.cities_captured;
+        toskavel_ai_diplo_policy(&g, g.current_side, difficulty, &d);
+        toskavel_diplo_game_end_turn(&d, &g, nullptr);
+        if (toskavel_game_advance(&g) >= 0) break;
+    }
+    std::vector<uint8_t> bytes(toskavel_game_save_size(&g));
+    uint64_t n = 0;
+    EXPECT_EQ(toskavel_game_save(&g, bytes.data(), bytes.size(), &n), TOSKAVEL_OK);
+    bytes.resize(n);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(AiGame, TheSameSeedPlaysTheSameGame) {
+    for (int32_t difficulty : {1, 2, 3}) {
+        uint32_t a = 0, b = 0;
+        const auto first = play(difficulty, 150, &a);
+        const auto second = play(difficulty, 150, &b);
+        EXPECT_EQ(first, second) << difficulty;
+        EXPECT_EQ(a, b);
+        EXPECT_GT(a, 3u) << difficulty;  // the sides did take cities
+    }
 }
