@@ -394,3 +394,46 @@ TEST(GameCombatUnits, ACallbacksBaseHitsAreItsHits) {
     EXPECT_EQ(u.hits, 0);
     EXPECT_EQ(u.alive, 0u);
 }
+
+// A city is taken only when no foreign stack is left on it: beating the
+// first of two garrisons leaves the attacker where it stood.
+TEST_F(Actions, ASecondGarrisonHoldsTheCity) {
+    toskavel_game& g = game_.g;
+    toskavel_rng rng;
+    toskavel_rng_seed(&rng, 11);
+    const int32_t a = put(g, 1, 8, 8, 9, 2);
+    const int32_t first = put(g, 0, 9, 9, 0, 1);
+    const int32_t second = put(g, 2, 9, 9, 0, 1);
+    toskavel_attack_result r{};
+    ASSERT_EQ(toskavel_game_attack(&g, static_cast<uint32_t>(a), 9, 9, &rng, &r), TOSKAVEL_OK);
+    EXPECT_EQ(r.attacker_lost, 0u);
+    EXPECT_EQ(r.city_captured, 0u);
+    EXPECT_EQ(toskavel_stack_at_const(&g.stacks, static_cast<uint32_t>(first)), nullptr);
+    ASSERT_NE(toskavel_stack_at_const(&g.stacks, static_cast<uint32_t>(second)), nullptr);
+    EXPECT_EQ(toskavel_stack_at_const(&g.stacks, static_cast<uint32_t>(a))->x, 8);
+    EXPECT_EQ(g.cities.cities[2].owner, 0u);
+    toskavel_conquest last{};
+    EXPECT_EQ(toskavel_game_last_conquest(&g, &last), 0);
+
+    ASSERT_EQ(toskavel_game_attack(&g, static_cast<uint32_t>(a), 9, 9, &rng, &r), TOSKAVEL_OK);
+    EXPECT_EQ(r.city_captured, 1u);
+    EXPECT_EQ(g.cities.cities[2].owner, 1u);
+    EXPECT_EQ(toskavel_stack_at_const(&g.stacks, static_cast<uint32_t>(a))->x, 9);
+    ASSERT_EQ(toskavel_game_last_conquest(&g, &last), 1);
+    EXPECT_EQ(last.previous_owner, 0u);
+}
+
+TEST_F(Actions, NoAttackWithoutACurrentSide) {
+    toskavel_game& g = game_.g;
+    toskavel_rng rng;
+    toskavel_rng_seed(&rng, 1);
+    const int32_t a = put(g, 1, 4, 4, 9, 1);
+    put(g, 2, 5, 4, 0, 1);
+    for (const int32_t current : {-1, 0, 8}) {
+        g.current_side = current;
+        EXPECT_EQ(toskavel_game_attack(&g, static_cast<uint32_t>(a), 5, 4, &rng, nullptr), TOSKAVEL_INVALID) << current;
+    }
+    g.current_side = 1;
+    EXPECT_EQ(toskavel_game_side_stack_count(&g, 2), 1);
+    EXPECT_EQ(toskavel_game_attack(nullptr, 0, 5, 4, &rng, nullptr), TOSKAVEL_INVALID);
+}
