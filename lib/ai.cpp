@@ -333,8 +333,8 @@ int32_t capture_check(Turn& t, uint32_t index, bool neutral_ok) {
 }
 
 // Attacks the target city's defenders from the adjacent tile when the odds
-// allow; otherwise the capture check. The neutral city marked, or -1 (or
-// `marked` unchanged when nothing new was marked).
+// allow; otherwise the capture check. Returns the neutral city to mark for
+// the stack: the one it took, else `marked`.
 int32_t attack_check(Turn& t, uint32_t index, bool neutral_ok, int32_t target, bool target_neutral,
                      const toskavel_path_node& node, int32_t marked) {
     toskavel_game* g = t.game;
