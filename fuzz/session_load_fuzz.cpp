@@ -1,0 +1,73 @@
+// Feeds arbitrary bytes to the session's save loader over a 24 x 16 map,
+// with seats and a campaign play state bound and a switch set to receive the
+// saved switches. A refused load must leave session, seats, campaign and
+// switches as they were; an accepted one must leave valid seats and save
+// again, and that save must load and save to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "lib/campaign_game.h"
+#include "lib/seats.h"
+#include "lib/session.h"
+
+namespace {
+
+struct State {
+    toskavel_session session;
+    toskavel_seats seats;
+    toskavel_campaign_game campaign;
+    toskavel_codepatch switches;
+};
+
+std::unique_ptr<State> fresh_state() {
+    std::unique_ptr<State> s(new State);
+    std::memset(static_cast<void*>(s.get()), 0, sizeof *s);
+    toskavel_seats_init(&s->seats, 8);
+    toskavel_session_attach_seats(&s->session, &s->seats);
+    toskavel_session_attach_campaign(&s->session, &s->campaign);
+    return s;
+}
+
+std::vector<uint8_t> bytes_of(const State& s) {
+    std::vector<uint8_t> out(sizeof s);
+    std::memcpy(out.data(), static_cast<const void*>(&s), sizeof s);
+    return out;
+}
+
+std::vector<uint8_t> save_of(const toskavel_session* s) {
+    std::vector<uint8_t> out(toskavel_session_save_size(s));
+    uint64_t written = 0;
+    if (out.empty() || toskavel_session_save(s, out.data(), out.size(), &written) != TOSKAVEL_OK ||
+        written != out.size())
+        __builtin_trap();
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static uint8_t cells[32 * 16 * 10];
+    static const toskavel_map map{24, 16, 32, 5, 32 * 16, cells, sizeof cells};
+    static const toskavel_game_config config{};
+
+    auto first = fresh_state();
+    const std::vector<uint8_t> before = bytes_of(*first);
+    if (toskavel_session_load(&first->session, data, size, &map, &config, &first->switches) != TOSKAVEL_OK) {
+        if (bytes_of(*first) != before) __builtin_trap();  // nothing changed
+        return 0;
+    }
+    if (!first->seats.game_bound || !toskavel_seats_invariants_ok(&first->seats)) __builtin_trap();
+    const std::vector<uint8_t> saved = save_of(&first->session);
+
+    auto second = fresh_state();
+    if (toskavel_session_load(&second->session, saved.data(), saved.size(), &map, &config, &second->switches) !=
+        TOSKAVEL_OK)
+        __builtin_trap();
+    if (save_of(&second->session) != saved) __builtin_trap();
+    toskavel_session_free(&first->session);
+    toskavel_session_free(&second->session);
+    return 0;
+}
