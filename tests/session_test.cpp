@@ -41,6 +41,11 @@ std::vector<uint8_t> save_of(const toskavel_session* s) {
     return out;
 }
 
+std::vector<uint8_t> with_byte_xor(std::vector<uint8_t> bytes, size_t at, uint8_t x) {
+    if (at < bytes.size()) bytes[at] = static_cast<uint8_t>(bytes[at] ^ x);
+    return bytes;
+}
+
 // Section types listed in a container's directory.
 std::vector<uint16_t> section_types(const std::vector<uint8_t>& file) {
     std::vector<uint16_t> types;
@@ -374,14 +379,9 @@ TEST_F(SaveLoad, FailedLoadsLeaveSessionSeatsAndSwitchesAlone) {
     std::vector<Case> cases;
     cases.push_back({"shorter than a header", {'T', 'K', 'S'}, TOSKAVEL_TRUNCATED});
     cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), TOSKAVEL_TRUNCATED});
-    auto flipped = good;
-    flipped.back() ^= 1;
-    cases.push_back({"digest mismatch", flipped, TOSKAVEL_INVALID});
-    auto magic = good;
-    magic[0] = 'X';
-    cases.push_back({"wrong magic", magic, TOSKAVEL_INVALID});
+    cases.push_back({"digest mismatch", with_byte_xor(good, good.size() - 1, 1), TOSKAVEL_INVALID});
+    cases.push_back({"wrong magic", with_byte_xor(good, 0, 'T' ^ 'X'), TOSKAVEL_INVALID});
     for (const auto& c : cases) {
-        // Init the target anew each time so that a partial change would show.
         const auto session_before = bytes_of(*into_.get());
         const auto seats_before = bytes_of(seats);
         const auto out_before = bytes_of(out);
