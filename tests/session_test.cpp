@@ -15,6 +15,7 @@
 #include "lib/city.h"
 #include "lib/diplo_game.h"
 #include "lib/diplomacy.h"
+#include "lib/hero.h"
 #include "lib/savegame.h"
 #include "lib/seats.h"
 #include "tests/support/files.h"
@@ -618,6 +619,49 @@ TEST_F(NewGame, AFailedStartLeavesSessionAndSeatsAlone) {
     EXPECT_EQ(bytes_of(seats), seats_with_pads);
     EXPECT_EQ(mask, 0xabcdu);
     EXPECT_EQ(toskavel_session_init_newgame(s_.get(), nullptr, &cfg_, &setup_, nullptr, &mask), TOSKAVEL_INVALID);
+}
+
+}  // namespace
+
+namespace {
+
+// Heroes ride in the save and come back into the configuration's table, also
+// when there are more than a small local buffer holds.
+TEST_F(SaveLoad, HeroesComeBackIntoTheConfigurationsTable) {
+    for (const uint32_t count : {2u, 20u}) {
+        std::vector<toskavel_hero> table(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            toskavel_hero_init(&table[i], ("Hero " + std::to_string(i)).c_str());
+            toskavel_hero_gain_xp(&table[i], 10 * i);
+        }
+        cfg_.heroes = table.data();
+        cfg_.hero_count = count;
+        HeapSession with;
+        ASSERT_EQ(toskavel_session_init(with.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
+        const auto file = save_of(with.get());
+        EXPECT_EQ(section_types(file).back(), TOSKAVEL_SAVE_HEROES) << count;
+        const std::vector<toskavel_hero> saved = table;
+        for (auto& h : table) toskavel_hero_gain_xp(&h, 5000);
+        toskavel_codepatch out{};
+        ASSERT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK)
+            << count;
+        EXPECT_EQ(into_->game.hero_count, count);
+        EXPECT_EQ(into_->game.heroes, table.data());
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(table[i].xp, saved[i].xp) << count << " " << i;
+            EXPECT_STREQ(table[i].name, saved[i].name);
+        }
+        EXPECT_EQ(save_of(into_.get()), file) << count;
+        // A configuration with fewer heroes than the save cannot take them.
+        cfg_.hero_count = 1;
+        const auto session_before = bytes_of(*into_.get());
+        EXPECT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out),
+                  TOSKAVEL_OVERRUN);
+        EXPECT_EQ(bytes_of(*into_.get()), session_before);
+        toskavel_session_free(into_.get());
+        cfg_.heroes = nullptr;
+        cfg_.hero_count = 0;
+    }
 }
 
 }  // namespace
