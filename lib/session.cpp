@@ -167,9 +167,9 @@ toskavel_status toskavel_session_ai_turn(toskavel_session* session, int32_t diff
     params.difficulty = difficulty;
     params.move_costs = costs;
     params.path_scratch = scratch;
-    params.diplo = &session->diplomacy;
+    params.diplomacy = &session->diplomacy;
     params.on_attack = ai_on_attack;
-    params.on_attack_ctx = session;
+    params.hook_context = session;
     const int32_t side = g.current_side;
     const toskavel_status st = toskavel_ai_take_turn(&g, side, &params, &g.rng, out);
     if (st != TOSKAVEL_OK) return st;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "lib/ai.h"
 #include "lib/codepatch.h"
 #include "lib/diplomacy.h"
 #include "lib/error.h"
@@ -28,7 +29,6 @@
 #include "lib/session_seats.h"
 
 struct toskavel_campaign_game;
-struct toskavel_ai_report;
 
 struct toskavel_session {
     toskavel_game game;
