@@ -665,3 +665,49 @@ TEST_F(SaveLoad, HeroesComeBackIntoTheConfigurationsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample scenario played by the computer on every side but, in the
+// second run, one idle human: after every turn end the seats match the game,
+// and now and then the session saves, loads into another session and saves
+// to the same bytes.
+TEST_F(Session, ComputerPlayedGamesKeepTheSeatsInStep) {
+    for (const bool with_human : {false, true}) {
+        HeapSession play;
+        ASSERT_EQ(toskavel_session_init(play.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
+        toskavel_seats seats = seats_of({U, A, A, with_human ? H : A, A});
+        toskavel_session_attach_seats(play.get(), &seats);
+        toskavel_game& g = play->game;
+        toskavel_game_begin_turn(&g);
+        int32_t winner = -1;
+        int32_t ends = 0;
+        for (; ends < 1200 && winner < 0 && g.current_side > 0 && !seats.defeated; ++ends) {
+            if (seats.seats[g.current_side].type == A) {
+                toskavel_ai_report report{};
+                ASSERT_EQ(toskavel_session_ai_turn(play.get(), 3, nullptr, nullptr, &report), TOSKAVEL_OK);
+            }
+            winner = toskavel_session_end_turn(play.get());
+            ASSERT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &g), 1) << with_human << " " << ends;
+            if (winner < 0 && g.current_side > 0) toskavel_game_begin_turn(&g);
+            if (ends % 97 == 0) {
+                const auto file = save_of(play.get());
+                HeapSession copy;
+                toskavel_seats copy_seats;
+                toskavel_seats_init(&copy_seats, 8);
+                toskavel_session_attach_seats(copy.get(), &copy_seats);
+                toskavel_codepatch out{};
+                ASSERT_EQ(toskavel_session_load(copy.get(), file.data(), file.size(), scn_.map(), &cfg_, &out),
+                          TOSKAVEL_OK);
+                EXPECT_EQ(save_of(copy.get()), file) << ends;
+            }
+        }
+        EXPECT_GT(ends, 8) << with_human;
+        EXPECT_GT(seats.ai_turns, 0u);
+        if (with_human && seats.defeated) {
+            EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_GAME_OVER);
+        }
+    }
+}
+
+}  // namespace
