@@ -238,6 +238,30 @@ TEST_P(WholeGameSaveLoad, RoundTripAndPlayOn) {
 
 INSTANTIATE_TEST_SUITE_P(Seats, WholeGameSaveLoad, ::testing::Values(false, true));
 
+// A game that runs past turn 65,535 (the largest turn the seats' round
+// holds) with seats bound goes on saving and loading.
+TEST(WholeGameSeatsRound, SavesAndLoadsPastTheLargestRound) {
+    WholeGameOptions options = blocs();
+    options.seats = true;
+    WholeGame w(options);
+    ASSERT_TRUE(w.ok());
+    for (int t = 0; t < 8; ++t) w.play_ai_side_turn(2);
+    // Jump ahead: the game state is the caller's to set, and the seats
+    // follow it at the next turn change.
+    w.game().turn = 65534;
+    for (int t = 0; t < 16 && !w.over(); ++t) {
+        w.play_ai_side_turn(2);
+        const std::vector<uint8_t> saved = w.save();
+        ASSERT_FALSE(saved.empty()) << "turn " << w.game().turn;
+        WholeGame copy(options);
+        ASSERT_TRUE(copy.ok());
+        ASSERT_EQ(copy.load(saved), TOSKAVEL_OK) << "turn " << w.game().turn;
+        EXPECT_TRUE(copy.save() == saved) << "turn " << w.game().turn;
+        EXPECT_EQ(copy.game().turn, w.game().turn);
+    }
+    EXPECT_GT(w.game().turn, 65536);
+}
+
 // ---- ruin search in a running game ----
 
 struct RuinTrip {
@@ -373,6 +397,8 @@ TEST(WholeGameRuins, AStackMarchesToARuinAndSearchesIt) {
     EXPECT_EQ(a.result.outcome, b.result.outcome);
     EXPECT_EQ(a.result.amount, b.result.amount);
     EXPECT_EQ(a.digests, b.digests);
+    std::printf("ruin %u searched: outcome %u, amount %lld, sage radius %u\n", a.result.ruin, a.result.outcome,
+                static_cast<long long>(a.result.amount), a.result.radius);
 }
 
 }  // namespace

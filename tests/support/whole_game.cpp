@@ -24,12 +24,11 @@ constexpr int kStartingEscort = 2;
 }  // namespace
 
 const std::filesystem::path& sample_data_root() {
-    static TempDir* dir = [] {
-        auto* d = new TempDir();  // kept for the whole program
-        write_sample_root(d->path() / "root", d->path() / "MANIFEST");
-        return d;
+    static const TempDir dir;  // removed when the program ends
+    static const std::filesystem::path root = [] {
+        write_sample_root(dir.path() / "root", dir.path() / "MANIFEST");
+        return dir.path() / "root";
     }();
-    static const std::filesystem::path root = dir->path() / "root";
     return root;
 }
 
