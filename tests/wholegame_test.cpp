@@ -273,7 +273,7 @@ struct RuinTrip {
 // Side 1 is played by hand: its hero's stack marches to the nearest ruin by
 // least-cost path, as far as its move points go each turn, and searches it.
 // The other sides are the opponent's.
-RuinTrip ruin_trip() {
+RuinTrip ruin_trip(const toskavel_ruin_table* table) {
     RuinTrip trip;
     WholeGame w;
     if (!w.ok()) return trip;
@@ -343,7 +343,7 @@ RuinTrip ruin_trip() {
             const int32_t stacks = toskavel_game_side_stack_count(&w.game(), 1);
             const uint16_t x = s->x, y = s->y;
             ASSERT_EQ(toskavel_ruin_search_apply(&searched, w.scenario(), &w.game(), 1, static_cast<uint32_t>(index),
-                                                 nullptr, &trip.result),
+                                                 table, &trip.result),
                       0);
             trip.searched = true;
             const int64_t amount = trip.result.amount;
@@ -389,16 +389,37 @@ RuinTrip ruin_trip() {
     return trip;
 }
 
+// The default table, and tables that force one outcome each, so that every
+// kind of reward is applied inside a running game.
 TEST(WholeGameRuins, AStackMarchesToARuinAndSearchesIt) {
-    const RuinTrip a = ruin_trip();
-    ASSERT_TRUE(a.searched) << "side 1's hero never reached a ruin";
-    EXPECT_LT(a.result.outcome, TOSKAVEL_RUIN_OUTCOMES);
-    const RuinTrip b = ruin_trip();
-    EXPECT_EQ(a.result.outcome, b.result.outcome);
-    EXPECT_EQ(a.result.amount, b.result.amount);
-    EXPECT_EQ(a.digests, b.digests);
-    std::printf("ruin %u searched: outcome %u, amount %lld, sage radius %u\n", a.result.ruin, a.result.outcome,
-                static_cast<long long>(a.result.amount), a.result.radius);
+    struct Case {
+        const char* name;
+        bool forced;
+        toskavel_ruin_table table;
+        uint32_t outcome;
+    } cases[] = {
+        {"default table", false, {}, 0},
+        {"gold", true, {{0, 1, 0, 0, 0, 0}}, TOSKAVEL_RUIN_GOLD},
+        {"mana", true, {{0, 0, 1, 0, 0, 0}}, TOSKAVEL_RUIN_MANA},
+        {"allies", true, {{0, 0, 0, 1, 0, 0}}, TOSKAVEL_RUIN_ALLIES},
+        {"stack lost", true, {{0, 0, 0, 0, 0, 1}}, TOSKAVEL_RUIN_STACK_LOST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const toskavel_ruin_table* table = c.forced ? &c.table : nullptr;
+        const RuinTrip a = ruin_trip(table);
+        ASSERT_TRUE(a.searched) << "side 1's hero never reached a ruin";
+        EXPECT_LT(a.result.outcome, TOSKAVEL_RUIN_OUTCOMES);
+        if (c.forced) {
+            EXPECT_EQ(a.result.outcome, c.outcome);
+        }
+        const RuinTrip b = ruin_trip(table);
+        EXPECT_EQ(a.result.outcome, b.result.outcome);
+        EXPECT_EQ(a.result.amount, b.result.amount);
+        EXPECT_EQ(a.digests, b.digests);
+        std::printf("%s: ruin %u searched, outcome %u, amount %lld, sage radius %u\n", c.name, a.result.ruin,
+                    a.result.outcome, static_cast<long long>(a.result.amount), a.result.radius);
+    }
 }
 
 }  // namespace
