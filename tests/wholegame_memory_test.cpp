@@ -4,7 +4,8 @@
 // the environment to play instead of test), so the figure is that game's
 // alone; the parent reads the child's peak resident set from getrusage.
 // Under the sanitizers the resident set says nothing about the game (shadow
-// memory, quarantine), so the test is skipped there.
+// memory, quarantine), nor under a cross build's emulator, so the test is
+// skipped there.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -146,6 +147,7 @@ TEST(WholeGameMemory, LargestMapStaysUnder16MiB) {
         std::_Exit(child_game(dir, std::getenv(kDataEnv)));
     }
     if (kUnderSanitizer) GTEST_SKIP() << "resident memory under a sanitizer is the sanitizer's, not the game's";
+    if (std::string(TOSKAVEL_EMULATOR) != "") GTEST_SKIP() << "resident memory under emulation is the emulator's";
     TempDir dir;
     for (const auto& [name, bytes] : largest_scenario()) write_file(dir / "Large" / name, bytes);
     const std::string data = sample_data_root().string();  // written here, so the child only reads it
