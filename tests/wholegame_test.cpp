@@ -185,6 +185,16 @@ TEST(WholeGameDeterminism, TheSeedMatters) {
     EXPECT_NE(a.digests.back(), b.digests.back());
 }
 
+// The opponent plays the same whether the caller hands it a path scratch or
+// it allocates one per stack.
+TEST(WholeGameDeterminism, WithOrWithoutTheCallersScratch) {
+    WholeGameOptions own = blocs();
+    own.scratch = false;
+    const GameRun a = play(3);
+    const GameRun b = play(3, own);
+    EXPECT_EQ(a.digests, b.digests);
+}
+
 // ---- save -> load -> save ----
 
 // At several points of a game: the save loads into a fresh session whose
