@@ -31,6 +31,8 @@ struct GameRun {
     int32_t cities_changed = 0;  // cities whose owner differs from the start
     int32_t winner = -1;
     int32_t diplomacy = 0;  // changes of relations and offers seen after side-turns
+    uint64_t skills = 0;    // skills the heroes learned
+    bool casts = false;     // some side spent mana (only spells cost mana)
 };
 
 // Changes of relations and pending offers between two diplomacy states.
@@ -68,6 +70,8 @@ GameRun play(int32_t difficulty, const WholeGameOptions& options = blocs()) {
     if (w.side_turns() % kCheckEvery != 0) run.digests.push_back(w.digest());
     run.totals = w.totals();
     run.winner = w.winner();
+    for (const toskavel_hero& h : w.heroes()) run.skills += h.learned_count;
+    for (int32_t s = 1; s < w.game().side_count; ++s) run.casts |= w.game().sides[s].mana < static_cast<int32_t>(options.start_mana);
     for (int32_t c = 0; c < w.game().cities.count; ++c)
         if (w.game().cities.cities[c].owner != start_owner[static_cast<size_t>(c)]) ++run.cities_changed;
     return run;
@@ -163,6 +167,8 @@ TEST_P(WholeGameDifficulty, TwoRunsGiveTheSameGame) {
     EXPECT_GT(a.totals.attacks, 0u);
     EXPECT_GT(a.cities_changed, 0);
     EXPECT_GT(a.diplomacy, 0);
+    EXPECT_GT(a.skills, 0u);
+    EXPECT_TRUE(a.casts);
     for (size_t i = 1; i < a.digests.size(); ++i) EXPECT_NE(a.digests[i], a.digests[i - 1]) << "checkpoint " << i;
     std::printf("difficulty %d: %llu side-turns, %llu productions, %llu moves, %llu captures, %llu attacks, %llu blocked, "
                 "%d cities changed hands, %d diplomatic changes, winner %d\n",
