@@ -387,6 +387,18 @@ RuinTrip ruin_trip(const toskavel_ruin_table* table) {
                 EXPECT_EQ(w.game().sides[1].gold, gold);
                 EXPECT_EQ(w.game().sides[1].mana, mana);
             }
+            // The default switches hold the sage fix, whose tier gives the
+            // widest radius, 6, whatever the rules say; the square of that
+            // radius around the ruin is now explored.
+            EXPECT_EQ(trip.result.radius, 6u);
+            for (const int dx : {-6, 6})
+                for (const int dy : {-6, 6}) {
+                    const int tx = x + dx, ty = y + dy;
+                    if (tx >= 0 && ty >= 0 && tx < map->width && ty < map->height) {
+                        EXPECT_EQ(toskavel_fog_explored(&w.game().fog, 1, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty)), 1)
+                            << tx << "," << ty;
+                    }
+                }
             EXPECT_EQ(toskavel_ruin_search_done(&searched, trip.result.ruin), 1);
             EXPECT_EQ(static_cast<int32_t>(trip.result.ruin), toskavel_ruin_search_index_at(w.scenario(), x, y));
             const toskavel_stack* still = toskavel_stack_at_const(&w.game().stacks, static_cast<uint32_t>(index));
