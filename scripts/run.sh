@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds toskavel (release) and runs the system's main job as far as it
-# exists: the manifest check of the synthetic sample data root.
+# exists: the synthetic sample data root is written and checked against its
+# manifest, then the sample scenario is played headlessly by toskavel-scn
+# with every side a computer side and diplomacy on, saved, reloaded from the
+# save and played on.
+#   TURNS (default 40): side-turns of each of the two legs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -15,3 +19,16 @@ build/release/tests/toskavel-make-sample "$sample/root" "$sample/manifest.txt"
 echo "checking the sample data root against its manifest:"
 build/release/tools/toskavel-manifest-check "$sample/root" "$sample/manifest.txt"
 echo "toskavel-manifest-check: every listed file is present and intact"
+
+# The sample scenario "Scenario/Vale" has sides 1 to 4.
+turns=${TURNS:-40}
+scn=build/release/tools/toskavel-scn
+save="$sample/vale.sav"
+echo
+echo "playing the sample scenario headlessly ($turns side-turns), then saving to $save:"
+"$scn" "$sample/root/Scenario/Vale" --turns "$turns" --ai-sides 1,2,3,4 --diplomacy \
+    --data "$sample/root" --rules Default.rul --save "$save"
+echo
+echo "reloading $save and playing $turns more side-turns:"
+"$scn" "$sample/root/Scenario/Vale" --turns "$turns" --ai-sides 1,2,3,4 --diplomacy \
+    --data "$sample/root" --rules Default.rul --load "$save" --save "$save"

@@ -1,9 +1,11 @@
 // toskavel-scn, run as a program on the sample data root and on damaged
 // inputs: statistics, paths, the preset check and the headless turn loop.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -482,5 +484,390 @@ TEST(ScnTurns, OptionErrorsGiveTheUsage) {
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
         EXPECT_EQ(r.err, c.message + kUsage) << shown;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Turn loop
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t nl = text.find('\n', at);
+        out.push_back(text.substr(at, nl - at));
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    return out;
+}
+
+std::string heading(int turns, bool ai) {
+    return vale() + ": headless simulation, " + std::to_string(turns) + " side-turns (neutral placeholder production" +
+           (ai ? ", AI sides play themselves" : "") + ")";
+}
+
+// The round lines of the sample scenario when every turn only ends: sides 1
+// to 4 each own one city and nothing is being built, so a side's treasury
+// is the starting 100 plus its city's income once per turn of its own. With
+// the city fix (on by default) a city below level 4 yields income x level / 2.
+std::vector<std::string> end_turn_only_lines(int side_turns, bool city_fix, bool diplomacy) {
+    const SampleScenario s = sample_scenario();
+    int income[8] = {};
+    int cities[8] = {};
+    for (const auto& c : s.cities) {
+        income[c.owner] += city_fix && c.level < 4 ? c.income * c.level / 2 : c.income;
+        ++cities[c.owner];
+    }
+    std::vector<std::string> out;
+    int treasury[8] = {0, 100, 100, 100, 100};
+    for (int k = 0; k < side_turns; ++k) {
+        const int side = 1 + k % 4;
+        treasury[side] += income[side];
+        out.push_back("  round " + std::to_string(1 + k / 4) + " side " + std::to_string(side) + ": treasury " +
+                      std::to_string(treasury[side]) + ", cities " + std::to_string(cities[side]) + ", stacks 0" +
+                      (diplomacy ? ", wars 0" : ""));
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+std::vector<std::string> turn_args(const std::vector<std::string>& tail) {
+    std::vector<std::string> args = {vale(), "--turns"};
+    args.insert(args.end(), tail.begin(), tail.end());
+    return args;
+}
+
+// Every computer side, diplomacy and the sample root's catalogue.
+std::vector<std::string> full_args(int turns, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = turn_args({std::to_string(turns), "--ai-sides", "1,2,3,4", "--diplomacy",
+                                               "--data", (sample() / "root").string(), "--rules", "Default.rul"});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> round_lines(const std::string& out) {
+    std::vector<std::string> rounds;
+    for (const auto& l : lines_of(out))
+        if (l.rfind("  round ", 0) == 0) rounds.push_back(l);
+    return rounds;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The catalogue line of the sample root: the record files in its "Army",
+// "Hero", "Spell" and "Items" folders (any letter case, sub-folders
+// included), less "army/Broken.arm", which is one byte short of an army
+// record and so refused.
+std::string data_line(const std::string& rules) {
+    size_t arm = 0, her = 0, spl = 0, itm = 0;
+    const std::filesystem::path root = sample() / "root";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = lower(std::filesystem::relative(e.path(), root).generic_string());
+        const std::string top = rel.substr(0, rel.find('/'));
+        const std::string ext = lower(e.path().extension().string());
+        arm += top == "army" && ext == ".arm" && rel != "army/broken.arm";
+        her += top == "hero" && ext == ".her";
+        spl += top == "spell" && ext == ".spl";
+        itm += top == "items" && ext == ".itm";
+    }
+    return "  data: " + std::to_string(arm) + " ARM, " + std::to_string(her) + " HER, " + std::to_string(spl) +
+           " SPL, " + std::to_string(itm) + " ITM, rules " + rules;
+}
+
+}  // namespace
+
+TEST(ScnTurns, EndTurnOnlyPaysEachSideItsIncome) {
+    TempDir t;
+    write_file(t / "off.toml", "codepatch_fixes = off\n");
+    write_file(t / "on.toml", "codepatch_fixes = on\n");
+    const struct {
+        std::vector<std::string> tail;
+        int turns;
+        bool city_fix;
+        bool diplomacy;
+    } cases[] = {
+        {{"9"}, 9, true, false},
+        {{"9", "--diplomacy"}, 9, true, true},
+        {{"9", "--preset", (t / "on.toml").string()}, 9, true, false},
+        {{"9", "--preset", (t / "off.toml").string()}, 9, false, false},
+        {{"13", "--diplomacy", "--preset", (t / "off.toml").string()}, 13, false, true},
+        {{"+5", "--preset", (t / "off.toml").string(), "--preset", (t / "on.toml").string()}, 5, true, false},
+        {{"1"}, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run_tool("toskavel-scn", turn_args(c.tail));
+        EXPECT_EQ(r.status, 0) << c.turns;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, heading(c.turns, false) + "\n" + joined(end_turn_only_lines(c.turns, c.city_fix, c.diplomacy)) +
+                             "  no winner after " + std::to_string(c.turns) + " side-turns\n")
+            << c.turns;
+    }
+}
+
+TEST(ScnTurns, NegativeTurnCountRunsNoTurn) {
+    for (const auto& tail : std::vector<std::vector<std::string>>{
+             {"-3"}, {"0"}, {"-3", "--diplomacy"}, {"-9223372036854775808", "--ai-sides", "1"}}) {
+        const bool ai = tail.size() > 2;
+        const ToolRun r = run_tool("toskavel-scn", turn_args(tail));
+        EXPECT_EQ(r.status, 0) << tail[0];
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, heading(0, ai) + "\n  no winner after 0 side-turns\n") << tail[0];
+    }
+}
+
+TEST(ScnTurns, ComputerSidesArePlayedByTheOpponent) {
+    const ToolRun r = run_tool("toskavel-scn", turn_args({"12", "--ai-sides", "1,3"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[0], heading(12, true));
+    for (int k = 0; k < 12; ++k) {
+        const std::string& l = lines[1 + k];
+        int round = 0, side = 0, gold = 0, cities = 0, stacks = 0, sum = 0, a[5] = {};
+        int used = 0;
+        ASSERT_GE(std::sscanf(l.c_str(), "  round %d side %d: treasury %d, cities %d, stacks %d%n", &round, &side,
+                              &gold, &cities, &stacks, &used),
+                  5)
+            << l;
+        EXPECT_EQ(round, 1 + k / 4) << l;
+        EXPECT_EQ(side, 1 + k % 4) << l;
+        const std::string rest = l.substr(static_cast<size_t>(used));
+        if (side == 1 || side == 3) {
+            ASSERT_EQ(std::sscanf(rest.c_str(),
+                                  ", ai_actions %d (prod %d, moved %d, captured %d, blocked %d, attacks %d)%n", &sum,
+                                  &a[0], &a[1], &a[2], &a[3], &a[4], &used),
+                      6)
+                << l;
+            EXPECT_EQ(rest.substr(static_cast<size_t>(used)), "") << l;
+            EXPECT_EQ(sum, a[0] + a[1] + a[2] + a[3] + a[4]) << l;
+            // The first turn of a computer side starts production in its
+            // idle city; it has no stack to move yet.
+            if (round == 1) {
+                EXPECT_EQ(rest, ", ai_actions 1 (prod 1, moved 0, captured 0, blocked 0, attacks 0)");
+            }
+        } else {
+            EXPECT_EQ(rest, "") << l;
+        }
+    }
+    EXPECT_EQ(lines[13], "  no winner after 12 side-turns");
+
+    // A later --ai-sides replaces an earlier one; difficulty 1 is the default.
+    for (const auto& tail : std::vector<std::vector<std::string>>{
+             {"12", "--ai-sides", "2,4", "--ai-sides", "1,3"},
+             {"12", "--ai-sides", "1,3", "--ai-difficulty", "1"},
+             {"12", "--ai-difficulty", "3", "--ai-sides", "3,1", "--ai-difficulty", "1"}}) {
+        const ToolRun again = run_tool("toskavel-scn", turn_args(tail));
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(again.out, r.out) << tail[2] << tail[3];
+    }
+}
+
+TEST(ScnTurns, SameArgumentsSameOutput) {
+    const ToolRun first = run_tool("toskavel-scn", full_args(200));
+    const ToolRun second = run_tool("toskavel-scn", full_args(200));
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, second.out);
+    const std::vector<std::string> lines = lines_of(first.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], data_line("loaded"));
+    EXPECT_EQ(lines[1], heading(200, true));
+    const std::vector<std::string> rounds = round_lines(first.out);
+    const std::string& last = lines.back();
+    if (last.rfind("  winner: side ", 0) == 0) {
+        EXPECT_LE(rounds.size(), 200u);
+    } else {
+        EXPECT_EQ(last, "  no winner after 200 side-turns");
+        EXPECT_EQ(rounds.size(), 200u);
+    }
+    for (const auto& l : rounds) EXPECT_NE(l.find(", ai_actions "), std::string::npos) << l;
+    for (const auto& l : rounds) EXPECT_NE(l.find(", wars "), std::string::npos) << l;
+}
+
+TEST(ScnTurns, DataRootAndRules) {
+    const std::string root = (sample() / "root").string();
+    const struct {
+        std::vector<std::string> more;
+        std::string first;
+    } cases[] = {
+        {{"--data", root, "--rules", "Default.rul"}, data_line("loaded")},
+        {{"--data", root, "--rules", "DEFAULT.RUL"}, data_line("loaded")},
+        {{"--data", root, "--rules", "Missing.rul"}, data_line("placeholder")},
+        {{"--data", root}, data_line("placeholder")},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = turn_args({"4", "--ai-sides", "1"});
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const ToolRun r = run_tool("toskavel-scn", args);
+        EXPECT_EQ(r.status, 0) << c.more.back();
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(lines_of(r.out).at(0), c.first) << c.more.back();
+        EXPECT_EQ(lines_of(r.out).at(1), heading(4, true));
+    }
+    // A data root that cannot be indexed is reported, and the game is played
+    // without data.
+    TempDir t;
+    const std::string nowhere = (t / "nowhere").string();
+    const ToolRun without = run_tool("toskavel-scn", turn_args({"4", "--ai-sides", "1"}));
+    const ToolRun bad = run_tool("toskavel-scn", turn_args({"4", "--ai-sides", "1", "--data", nowhere}));
+    EXPECT_EQ(bad.status, 0);
+    EXPECT_EQ(bad.err, "toskavel-scn: --data: cannot index '" + nowhere + "'\n");
+    EXPECT_EQ(bad.out, without.out);
+}
+
+TEST(ScnTurns, FailuresBeforeTheLoop) {
+    TempDir t;
+    write_file(t / "bad.toml", "scaling = \"smooth\"\n");
+    std::vector<uint8_t> sides = sample_file("SIDES.DAT");
+    for (size_t i = 0; i < 9; ++i) sides[i * 452] = 0;  // no side active
+    write_scenario(t / "nobody", "SIDES.DAT", &sides);
+    const std::string nowhere = (t / "nowhere").string();
+
+    const ToolRun preset = run_tool("toskavel-scn", turn_args({"4", "--preset", (t / "bad.toml").string()}));
+    EXPECT_EQ(preset.status, 1);
+    EXPECT_EQ(preset.out, "");
+    EXPECT_EQ(preset.err, "toskavel-scn: preset error at line 1: scaling: expected \"nearest\" or \"integer\"\n");
+
+    const ToolRun missing_preset = run_tool("toskavel-scn", turn_args({"4", "--preset", nowhere}));
+    EXPECT_EQ(missing_preset.status, 1);
+    EXPECT_EQ(missing_preset.err, "toskavel-scn: cannot read preset '" + nowhere + "'\n");
+
+    const ToolRun folder = run_tool("toskavel-scn", {nowhere, "--turns", "4"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.out, "");
+    EXPECT_EQ(folder.err, "toskavel-scn: cannot open '" + nowhere + "': I/O error\n");
+
+    const ToolRun nobody = run_tool("toskavel-scn", {(t / "nobody").string(), "--turns", "4", "--diplomacy"});
+    EXPECT_EQ(nobody.status, 1);
+    EXPECT_EQ(nobody.out, "");
+    EXPECT_EQ(nobody.err, "toskavel-scn: cannot start game: invalid data\n");
+}
+
+TEST(ScnTurns, SaveAndLoadContinueTheSameGame) {
+    TempDir t;
+    const std::string save = (t / "vale.sav").string();
+    const ToolRun whole = run_tool("toskavel-scn", full_args(60));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> all = round_lines(whole.out);
+    ASSERT_EQ(all.size(), 60u) << "the sample game ended early; pick fewer turns";
+
+    const ToolRun first = run_tool("toskavel-scn", full_args(24, {"--save", save}));
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(round_lines(first.out), std::vector<std::string>(all.begin(), all.begin() + 24));
+    const std::string saved = read_file(save);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.substr(0, 4), "TKSV");
+
+    const ToolRun second = run_tool("toskavel-scn", full_args(36, {"--load", save}));
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(lines_of(second.out).at(0), data_line("loaded"));
+    EXPECT_EQ(lines_of(second.out).at(1), heading(36, true));
+    EXPECT_EQ(round_lines(second.out), std::vector<std::string>(all.begin() + 24, all.end()));
+    EXPECT_EQ(lines_of(second.out).back(), "  no winner after 36 side-turns");
+    EXPECT_EQ(read_file(save), saved);  // loading leaves the file alone
+
+    // Saving onto the file that was loaded replaces it with the later state,
+    // which continues the game once more.
+    const ToolRun onto = run_tool("toskavel-scn", full_args(12, {"--load", save, "--save", save}));
+    ASSERT_EQ(onto.status, 0) << onto.err;
+    EXPECT_EQ(round_lines(onto.out), std::vector<std::string>(all.begin() + 24, all.begin() + 36));
+    const ToolRun after = run_tool("toskavel-scn", full_args(24, {"--load", save}));
+    EXPECT_EQ(round_lines(after.out), std::vector<std::string>(all.begin() + 36, all.end()));
+    // Only the save itself is left in the folder: no temporary stays behind.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(ScnTurns, SaveFailures) {
+    TempDir t;
+    const std::string nowhere = (t / "missing" / "vale.sav").string();
+    const ToolRun no_folder = run_tool("toskavel-scn", full_args(4, {"--save", nowhere}));
+    EXPECT_EQ(no_folder.status, 1);
+    EXPECT_EQ(no_folder.err, "toskavel-scn: cannot write save '" + nowhere + "'\n");
+    EXPECT_EQ(round_lines(no_folder.out).size(), 4u);  // the turns were played and reported
+
+    std::filesystem::create_directory(t / "folder.sav");
+    const std::string folder = (t / "folder.sav").string();
+    const ToolRun onto_folder = run_tool("toskavel-scn", full_args(4, {"--save", folder}));
+    EXPECT_EQ(onto_folder.status, 1);
+    EXPECT_EQ(onto_folder.err, "toskavel-scn: cannot write save '" + folder + "'\n");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST(ScnTurns, AFailedSaveOntoTheLoadedFileKeepsIt) {
+    TempDir t;
+    const std::string save = (t / "vale.sav").string();
+    ASSERT_EQ(run_tool("toskavel-scn", full_args(8, {"--save", save})).status, 0);
+    const std::string before = read_file(save);
+    ASSERT_GT(before.size(), 1024u);
+
+    // Files may grow to 1 KiB only, so the new save cannot be written; the
+    // signal for a write past the limit is ignored, so the write fails.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    const ToolRun r = run_tool("toskavel-scn", full_args(8, {"--load", save, "--save", save}));
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-scn: cannot write save '" + save + "'\n");
+    EXPECT_EQ(read_file(save), before);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(ScnTurns, LoadFailures) {
+    TempDir t;
+    const std::string good = (t / "good.sav").string();
+    ASSERT_EQ(run_tool("toskavel-scn", full_args(8, {"--save", good})).status, 0);
+    const std::string bytes = read_file(good);
+    write_file(t / "short.sav", bytes.substr(0, bytes.size() - 1));
+    write_file(t / "exact.sav", std::string(16777216, '\0'));
+    write_file(t / "over.sav", std::string(16777217, '\0'));
+    write_file(t / "empty.sav", "");
+    std::filesystem::create_directory(t / "folder.sav");
+
+    const struct {
+        const char* name;
+        std::string err_prefix;  // the message up to the status text, or whole
+        bool whole;
+    } cases[] = {
+        {"missing.sav", "toskavel-scn: cannot read save '" + (t / "missing.sav").string() + "'\n", true},
+        {"folder.sav", "toskavel-scn: cannot read save '" + (t / "folder.sav").string() + "'\n", true},
+        {"over.sav", "toskavel-scn: save '" + (t / "over.sav").string() + "' is too large (> 16777216 bytes)\n", true},
+        // A file of exactly the limit is read, then refused by the loader.
+        {"exact.sav", "toskavel-scn: cannot load save '" + (t / "exact.sav").string() + "': ", false},
+        {"short.sav", "toskavel-scn: cannot load save '" + (t / "short.sav").string() + "': ", false},
+        {"empty.sav", "toskavel-scn: cannot load save '" + (t / "empty.sav").string() + "': ", false},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run_tool("toskavel-scn", full_args(4, {"--load", (t / c.name).string()}));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, data_line("loaded") + "\n") << c.name;
+        if (c.whole) {
+            EXPECT_EQ(r.err, c.err_prefix) << c.name;
+        } else {
+            EXPECT_EQ(r.err.rfind(c.err_prefix, 0), 0u) << c.name << ": " << r.err;
+        }
     }
 }

@@ -16,6 +16,7 @@
 #include "lib/scenario.h"
 #include "tools/scn_args.h"
 #include "tools/scn_preset.h"
+#include "tools/scn_turns.h"
 
 namespace {
 
@@ -160,8 +161,7 @@ int run_path(int argc, char** argv) {
 int run_turn_mode(int argc, char** argv) {
     toskavel_scn_turn_options options;
     if (!toskavel_scn_parse_turn_options(argc, argv, &options)) return usage();
-    std::fprintf(stderr, "toskavel-scn: --turns: the turn loop is not built yet\n");
-    return 1;
+    return toskavel_scn_run_turns(options);
 }
 
 }  // namespace

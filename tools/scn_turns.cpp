@@ -1,0 +1,255 @@
+#include "tools/scn_turns.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "lib/ai.h"
+#include "lib/codepatch.h"
+#include "lib/diplomacy.h"
+#include "lib/error.h"
+#include "lib/game.h"
+#include "lib/gamedata.h"
+#include "lib/movement.h"
+#include "lib/scenario.h"
+#include "lib/session.h"
+#include "lib/vfs.h"
+#include "tools/scn_preset.h"
+#include "tools/tool_file.h"
+
+namespace {
+
+struct ScenarioCloser {
+    void operator()(toskavel_scenario* s) const { toskavel_scenario_close(s); }
+};
+struct VfsCloser {
+    void operator()(toskavel_vfs* v) const { toskavel_vfs_close(v); }
+};
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// The game state the loop plays: a session (with diplomacy) or a bare game.
+// Either is freed exactly once, and only after it was started.
+class Play {
+public:
+    ~Play() {
+        if (!started_) return;
+        if (session_)
+            toskavel_session_free(session_.get());
+        else if (game_)
+            toskavel_game_free(game_.get());
+    }
+    bool allocate(bool diplomacy) {
+        if (diplomacy)
+            session_.reset(new (std::nothrow) toskavel_session{});
+        else
+            game_.reset(new (std::nothrow) toskavel_game{});
+        return session_ || game_;
+    }
+    toskavel_status start(const toskavel_scenario* scn, const toskavel_game_config* cfg) {
+        const toskavel_status st =
+            session_ ? toskavel_session_init(session_.get(), scn, cfg) : toskavel_game_init(game_.get(), scn, cfg);
+        started_ = st == TOSKAVEL_OK;
+        return st;
+    }
+    toskavel_session* session() { return session_.get(); }
+    toskavel_game* game() { return session_ ? &session_->game : game_.get(); }
+
+private:
+    std::unique_ptr<toskavel_session> session_;
+    std::unique_ptr<toskavel_game> game_;
+    bool started_ = false;
+};
+
+enum class ReadResult { ok, unreadable, too_large, no_memory };
+
+// Reads a save file whole, refusing anything above the size limit before
+// reading it.
+ReadResult read_save(const char* path, std::unique_ptr<uint8_t[]>& out, uint64_t& size) {
+    std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "rb"));
+    if (!f) return ReadResult::unreadable;
+    struct stat st;
+    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return ReadResult::unreadable;
+    size = static_cast<uint64_t>(st.st_size);
+    if (size > TOSKAVEL_SCN_MAX_SAVE_BYTES) return ReadResult::too_large;
+    // One byte beyond the size tells a file that grew since it was sized.
+    out.reset(new (std::nothrow) uint8_t[size + 1]);
+    if (!out) return ReadResult::no_memory;
+    if (std::fread(out.get(), 1, size + 1, f.get()) != size || std::ferror(f.get())) return ReadResult::unreadable;
+    return ReadResult::ok;
+}
+
+int32_t war_pairs(const toskavel_diplo& d) {
+    int32_t wars = 0;
+    for (int32_t a = 1; a < d.sides; ++a)
+        for (int32_t b = a + 1; b < d.sides; ++b)
+            if (toskavel_diplo_relation_of(&d, a, b) == TOSKAVEL_DIPLO_WAR) ++wars;
+    return wars;
+}
+
+bool save_session(const toskavel_session* session, const char* path) {
+    const uint64_t size = toskavel_session_save_size(session);
+    std::unique_ptr<uint8_t[]> bytes(size > 0 && size <= SIZE_MAX ? new (std::nothrow) uint8_t[size] : nullptr);
+    uint64_t written = 0;
+    if (!bytes || toskavel_session_save(session, bytes.get(), size, &written) != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel-scn: cannot serialize session\n");
+        return false;
+    }
+    if (!toskavel_tool_write_atomic(path, bytes.get(), static_cast<size_t>(written))) {
+        std::fprintf(stderr, "toskavel-scn: cannot write save '%s'\n", path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
+    // The switch set in force; the game and the session point at it.
+    toskavel_codepatch switches{};
+    if (o.preset) {
+        toskavel_preset preset;
+        if (!toskavel_scn_load_preset(o.preset, &preset)) return 1;
+        toskavel_preset_codepatch(&preset, &switches);
+    } else {
+        toskavel_codepatch_defaults(&switches);
+    }
+
+    toskavel_scenario* opened = nullptr;
+    const toskavel_status open_st = toskavel_scenario_open(&opened, o.folder);
+    std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(opened);
+    if (open_st != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel-scn: cannot open '%s': %s\n", o.folder, toskavel_strerror(open_st));
+        return 1;
+    }
+    // The catalogue and the play state are declared in this order so that
+    // the game, which borrows the catalogue's tables, goes first.
+    std::unique_ptr<toskavel_gamedata> data;
+    Play play;
+    if (!play.allocate(o.diplomacy != 0)) {
+        std::fprintf(stderr, "toskavel-scn: out of memory\n");
+        return 1;
+    }
+
+    toskavel_game_config cfg{};
+    cfg.seed = 1;
+    cfg.start_gold = 100;
+    cfg.switches = &switches;
+
+    if (o.data) {
+        toskavel_vfs* opened_vfs = nullptr;
+        if (toskavel_vfs_open(&opened_vfs, o.data, nullptr, nullptr) != TOSKAVEL_OK) {
+            std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s'\n", o.data);
+        } else {
+            std::unique_ptr<toskavel_vfs, VfsCloser> vfs(opened_vfs);
+            data.reset(new (std::nothrow) toskavel_gamedata);
+            if (!data) {
+                std::fprintf(stderr, "toskavel-scn: out of memory\n");
+                return 1;
+            }
+            toskavel_gamedata_load(data.get(), vfs.get(), o.rules);
+            std::printf("  data: %zu ARM, %zu HER, %zu SPL, %zu ITM, rules %s\n",
+                        static_cast<size_t>(data->arm_count), static_cast<size_t>(data->her_count),
+                        static_cast<size_t>(data->spell_count), static_cast<size_t>(data->item_count),
+                        data->rules_loaded ? "loaded" : "placeholder");
+        }
+    }
+    toskavel_gamedata_cfg(data.get(), &cfg, &switches);
+
+    const toskavel_status start_st = play.start(scn.get(), &cfg);
+    if (start_st != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel-scn: cannot start game: %s\n", toskavel_strerror(start_st));
+        return 1;
+    }
+
+    if (o.load) {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint64_t size = 0;
+        switch (read_save(o.load, bytes, size)) {
+        case ReadResult::ok: break;
+        case ReadResult::unreadable:
+            std::fprintf(stderr, "toskavel-scn: cannot read save '%s'\n", o.load);
+            return 1;
+        case ReadResult::too_large:
+            std::fprintf(stderr, "toskavel-scn: save '%s' is too large (> %zu bytes)\n", o.load,
+                         static_cast<size_t>(TOSKAVEL_SCN_MAX_SAVE_BYTES));
+            return 1;
+        case ReadResult::no_memory:
+            std::fprintf(stderr, "toskavel-scn: out of memory\n");
+            return 1;
+        }
+        const toskavel_status st = toskavel_session_load(play.session(), bytes.get(), size,
+                                                         toskavel_scenario_map(scn.get()), &cfg, &switches);
+        if (st != TOSKAVEL_OK) {
+            std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", o.load, toskavel_strerror(st));
+            return 1;
+        }
+    }
+
+    toskavel_game* game = play.game();
+    toskavel_move_costs costs;
+    toskavel_move_cost_table_neutral(&costs);
+    // One search block for every stack of every computer turn.
+    std::unique_ptr<uint8_t[]> scratch_memory;
+    toskavel_path_scratch scratch{};
+    if (o.ai_mask != 0 && game->map) {
+        uint32_t max_step = 0;
+        for (toskavel_move_type t = TOSKAVEL_MOVE_LAND; t <= TOSKAVEL_MOVE_FLYING; ++t) {
+            const uint32_t step = toskavel_move_cost_table_max_step(&costs, t);
+            if (step > max_step) max_step = step;
+        }
+        const uint64_t bytes =
+            toskavel_path_scratch_bytes(uint64_t{game->map->width} * game->map->height, max_step);
+        if (bytes > 0 && bytes <= SIZE_MAX) scratch_memory.reset(new (std::nothrow) uint8_t[bytes]);
+        if (scratch_memory) scratch = {scratch_memory.get(), static_cast<size_t>(bytes)};
+    }
+    toskavel_path_scratch* scratch_ptr = scratch_memory ? &scratch : nullptr;
+
+    std::printf("%s: headless simulation, %d side-turns (neutral placeholder production%s)\n", o.folder, o.turns,
+                o.ai_mask != 0 ? ", AI sides play themselves" : "");
+
+    int32_t winner = -1;
+    for (int32_t done = 0; winner < 0 && done < o.turns && game->current_side >= 0; ++done) {
+        toskavel_game_begin_turn(game);
+        const int32_t side = game->current_side;
+        const bool computer = side >= 1 && side <= TOSKAVEL_SCN_MAX_SIDE && (o.ai_mask >> side & 1u) != 0;
+        toskavel_ai_report report{};
+        if (computer) {
+            toskavel_status st;
+            if (play.session()) {
+                st = toskavel_session_ai_turn(play.session(), o.difficulty, &costs, scratch_ptr, &report);
+            } else {
+                toskavel_ai_params params{};
+                params.difficulty = o.difficulty;
+                params.move_costs = &costs;
+                params.path_scratch = scratch_ptr;
+                st = toskavel_ai_take_turn(game, side, &params, &game->rng, &report);
+            }
+            if (st != TOSKAVEL_OK) {
+                std::fprintf(stderr, "toskavel-scn: computer turn of side %d failed: %s\n", side,
+                             toskavel_strerror(st));
+                return 1;
+            }
+        }
+        std::printf("  round %d side %d: treasury %d, cities %d, stacks %d", game->turn, side, game->sides[side].gold,
+                    toskavel_game_side_city_count(game, side), toskavel_game_side_stack_count(game, side));
+        if (computer)
+            std::printf(", ai_actions %llu (prod %u, moved %u, captured %u, blocked %u, attacks %u)",
+                        static_cast<unsigned long long>(toskavel_ai_report_actions(&report)), report.productions_set,
+                        report.stacks_moved, report.cities_captured, report.attacks_blocked, report.attacks_made);
+        if (play.session()) std::printf(", wars %d", war_pairs(play.session()->diplomacy));
+        std::printf("\n");
+        winner = play.session() ? toskavel_session_end_turn(play.session()) : toskavel_game_end_turn(game);
+    }
+    if (winner >= 0)
+        std::printf("  winner: side %d\n", winner);
+    else
+        std::printf("  no winner after %d side-turns\n", o.turns);
+
+    std::fflush(stdout);
+    if (o.save && !save_session(play.session(), o.save)) return 1;
+    return 0;
+}
