@@ -20,14 +20,6 @@ using namespace toskavel_test;
 
 namespace {
 
-struct GameRecord {
-    toskavel_game g{};
-    GameRecord() { std::memset(static_cast<void*>(&g), 0, sizeof g); }
-    ~GameRecord() { toskavel_game_free(&g); }
-    GameRecord(const GameRecord&) = delete;
-    GameRecord& operator=(const GameRecord&) = delete;
-};
-
 // Foot soldiers (kind 0), pikemen (kind 1) and every hero kind fight with
 // fixed numbers, so that the heroes' contributions stand out.
 void fixed_units(uint8_t kind, const toskavel_codepatch*, toskavel_combat_unit* out, void*) {
@@ -93,7 +85,7 @@ TEST(HeroStacks, HeroesLendTheirStackBonusesHitsAndFlight) {
     for (const auto& c : cases) {
         bool model_without_heroes_differs = false;
         for (uint64_t seed = 1; seed <= 12; ++seed) {
-            GameRecord game;
+            Game game;
             ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
             const int32_t a = put(game.g, 1, 4, 4, c.attackers);
             const int32_t d = put(game.g, 2, 5, 5, c.defenders);
@@ -187,7 +179,7 @@ TEST(HeroStacks, HeroKindsFightFromTheirRecordAndSkills) {
         cfg.heroes = heroes;
         cfg.hero_count = 2;
         cfg.switches = c.switches;
-        GameRecord game;
+        Game game;
         ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
         toskavel_combat_unit u;
         std::memset(&u, 0x77, sizeof u);
@@ -217,7 +209,7 @@ TEST(HeroStacks, ActiveEffectsOfAGameHero) {
     toskavel_game_config cfg{};
     cfg.heroes = heroes;
     cfg.hero_count = 2;
-    GameRecord game;
+    Game game;
     ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
     // Level 6 with every fix off doubles both; the spell skill is no effect.
     toskavel_effect_slot out[3]{};
@@ -261,7 +253,7 @@ TEST(HeroStacks, RescalingActiveEffectsUsesTheGamesSwitches) {
     const toskavel_codepatch spells = only_fixes({5});
     toskavel_game_config cfg{};
     cfg.switches = &spells;
-    GameRecord game;
+    Game game;
     ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
     toskavel_effect_slot f[2] = {slot(7, 5, 0), slot(22, 2, 4)};
     ASSERT_EQ(toskavel_game_rescale_active_effects(&game.g, f, 2, 1, 3), TOSKAVEL_OK);

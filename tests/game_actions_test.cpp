@@ -14,14 +14,6 @@ using namespace toskavel_test;
 
 namespace {
 
-struct Game {
-    toskavel_game g{};
-    Game() { std::memset(static_cast<void*>(&g), 0, sizeof g); }
-    ~Game() { toskavel_game_free(&g); }
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
-};
-
 ScnCity city(uint16_t x, uint16_t y, uint8_t owner) {
     ScnCity c;
     c.name = "C";

@@ -14,14 +14,6 @@ using namespace toskavel_test;
 
 namespace {
 
-struct Game {
-    toskavel_game g{};
-    Game() { std::memset(static_cast<void*>(&g), 0, sizeof g); }
-    ~Game() { toskavel_game_free(&g); }
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
-};
-
 // A model of a blob, encoded field by field from the layout.
 struct BlobCity {
     uint32_t owner = 0;

@@ -43,14 +43,6 @@ ScnCity city(const std::string& name, uint16_t x, uint16_t y, uint8_t owner, uin
     return c;
 }
 
-struct Game {
-    toskavel_game g{};
-    Game() { std::memset(static_cast<void*>(&g), 0, sizeof g); }
-    ~Game() { toskavel_game_free(&g); }
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
-};
-
 // Fixed unit spec for every tag: the cost is read from the context.
 void spec_cost_from_ctx(const char* /*tag*/, toskavel_unit_spec* out, void* context) {
     out->gold_cost = static_cast<uint16_t>(*static_cast<const uint32_t*>(context));

@@ -19,18 +19,12 @@
 #include "tests/support/bytes.h"
 #include "tests/support/game_fixture.h"
 
+using toskavel_test::Game;
+
 namespace {
 
 using toskavel_test::OpenScenario;
 using toskavel_test::small_scenario;
-
-struct Game {
-    toskavel_game g{};
-    Game() { std::memset(static_cast<void*>(&g), 0, sizeof g); }
-    ~Game() { toskavel_game_free(&g); }
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
-};
 
 uint32_t u16_at(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {

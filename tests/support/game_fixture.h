@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "lib/game.h"
 #include "lib/records.h"
 #include "lib/scenario.h"
 #include "tests/support/files.h"
@@ -17,6 +19,15 @@
 #include "tests/support/scenario_bytes.h"
 
 namespace toskavel_test {
+
+// A game record that starts cleared and is freed with the test.
+struct Game {
+    toskavel_game g{};
+    Game() { std::memset(static_cast<void*>(&g), 0, sizeof g); }
+    ~Game() { toskavel_game_free(&g); }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+};
 
 // An opened scenario folder that lives as long as the object.
 class OpenScenario {
