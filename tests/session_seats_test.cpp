@@ -31,7 +31,7 @@ protected:
 // ---------------------------------------------------------------- invariants against a game
 
 TEST_F(Fitting, InvariantsAgainstAGame) {
-    toskavel_seats base = seats_of({U, H, A, A, A});
+    toskavel_seats& base = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &base);
     toskavel_session_attach_seats(s_.get(), nullptr);  // as a loaded record: not bound
     ASSERT_EQ(base.game_bound, 0u);
@@ -101,7 +101,7 @@ TEST_F(Fitting, InvariantsAgainstAGame) {
          1},
     };
     for (const auto& c : cases) {
-        toskavel_seats seats = base;
+        toskavel_seats& seats = keep(base);
         toskavel_game& g = game();
         const toskavel_game saved = g;
         c.change(seats, g);
@@ -111,7 +111,7 @@ TEST_F(Fitting, InvariantsAgainstAGame) {
     }
     EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&base, nullptr), 1);
     EXPECT_EQ(toskavel_seats_with_game_invariants_ok(nullptr, &game()), 0);
-    toskavel_seats broken = base;
+    toskavel_seats& broken = keep(base);
     broken.phase = 9;
     EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&broken, nullptr), 0);
 }
@@ -120,7 +120,7 @@ TEST_F(Fitting, InvariantsAgainstAGame) {
 
 TEST_F(Fitting, ADeadCurrentSideWithHumanSeatsIsTheEndOfTheGame) {
     for (int32_t s = 1; s < 8; ++s) kill(s);  // current side 1 is dead with the rest
-    toskavel_seats seats = seats_of({U, H, A, H, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, H, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_GAME_OVER);
     EXPECT_EQ(seats.defeated, 1u);
@@ -137,7 +137,7 @@ TEST_F(Fitting, ADeadCurrentSideWithHumanSeatsIsTheEndOfTheGame) {
 TEST_F(Fitting, WithoutHumansNoLiveSideLeavesTheSeatsIdle) {
     for (int32_t s = 1; s < 8; ++s) kill(s);
     game().current_side = -1;
-    toskavel_seats seats = seats_of({U, A, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, A, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_IDLE);
     EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
@@ -145,7 +145,7 @@ TEST_F(Fitting, WithoutHumansNoLiveSideLeavesTheSeatsIdle) {
 
 TEST_F(Fitting, AHumanOnADeadSideMovesToTheNextLiveComputerSide) {
     kill(2);
-    toskavel_seats seats = seats_of({U, A, H, H, A});
+    toskavel_seats& seats = keep(seats_of({U, A, H, H, A}));
     std::strcpy(seats.seats[2].side_name, "Two");
     std::strcpy(seats.seats[2].player_name, "Ann");
     std::strcpy(seats.seats[2].layout, "pad-b");
@@ -178,7 +178,7 @@ TEST_F(Fitting, AHumanOnADeadSideMovesToTheNextLiveComputerSide) {
 
 TEST_F(Fitting, TheSearchForANewSideWrapsPastSeatZero) {
     kill(3);
-    toskavel_seats seats = seats_of({U, A, H, H, H});
+    toskavel_seats& seats = keep(seats_of({U, A, H, H, H}));
     std::strcpy(seats.seats[3].player_name, "Cy");
     toskavel_session_attach_seats(s_.get(), &seats);
     // After side 3: 4 is human, 5..7 are dead, 0 is skipped, 1 is a computer side.
@@ -192,7 +192,7 @@ TEST_F(Fitting, TheSearchForANewSideWrapsPastSeatZero) {
 
 TEST_F(Fitting, AHumanWithNowhereToGoIsDropped) {
     kill(4);
-    toskavel_seats seats = seats_of({U, H, H, H, H});
+    toskavel_seats& seats = keep(seats_of({U, H, H, H, H}));
     toskavel_session_attach_seats(s_.get(), &seats);
     EXPECT_EQ(seats.seats[4].type, U);
     EXPECT_EQ(toskavel_seats_human_count(&seats), 3);
@@ -202,7 +202,7 @@ TEST_F(Fitting, AHumanWithNowhereToGoIsDropped) {
 TEST_F(Fitting, SlotSeatsAreMappedOntoTheLiveSidesHumansFirst) {
     kill(3);
     kill(4);
-    toskavel_seats seats = seats_of({A, A, H, H, A});
+    toskavel_seats& seats = keep(seats_of({A, A, H, H, A}));
     std::strcpy(seats.seats[2].player_name, "P1");
     std::strcpy(seats.seats[3].player_name, "P2");
     seats.remap_slots = 1;
@@ -218,7 +218,7 @@ TEST_F(Fitting, SlotSeatsAreMappedOntoTheLiveSidesHumansFirst) {
 }
 
 TEST_F(Fitting, AHumanOnSeatZeroMapsTheSlotsInOrder) {
-    toskavel_seats seats = seats_of({H, A, U, A, H});
+    toskavel_seats& seats = keep(seats_of({H, A, U, A, H}));
     std::strcpy(seats.seats[0].player_name, "Zed");
     ASSERT_EQ(toskavel_seats_set_ai(&seats, 1, 2), TOSKAVEL_OK);
     std::strcpy(seats.seats[1].side_name, "Lords");
@@ -245,7 +245,7 @@ TEST_F(Fitting, AHumanOnSeatZeroMapsTheSlotsInOrder) {
 }
 
 TEST_F(Fitting, PlayerNumbersAreMadeUniqueAndHotseatFollowsThem) {
-    toskavel_seats seats = seats_of({U, H, H, H, A});
+    toskavel_seats& seats = keep(seats_of({U, H, H, H, A}));
     seats.seats[1].player = 3;
     seats.seats[2].player = 3;
     seats.seats[3].player = 9;
@@ -263,7 +263,7 @@ TEST_F(Fitting, PlayerNumbersAreMadeUniqueAndHotseatFollowsThem) {
 }
 
 TEST_F(Fitting, ControllerSeatsWaitForTheirPadAndOthersUseTheKeyboard) {
-    toskavel_seats seats = seats_of({U, A, H, H, A});
+    toskavel_seats& seats = keep(seats_of({U, A, H, H, A}));
     ASSERT_EQ(toskavel_seats_bind(&seats, 2, TOSKAVEL_DEVICE_PAD, 4, "guid", "ser"), TOSKAVEL_OK);
     seats.seats[2].pad = -1;  // its controller went away
     seats.seats[2].conn = TOSKAVEL_CONN_WAITING;
@@ -277,8 +277,8 @@ TEST_F(Fitting, ControllerSeatsWaitForTheirPadAndOthersUseTheKeyboard) {
 }
 
 TEST_F(Fitting, BindingAgainRefitsAndAnotherRecordIsReleased) {
-    toskavel_seats a = seats_of({U, H, A, A, A});
-    toskavel_seats b = seats_of({U, A, H, A, A});
+    toskavel_seats& a = keep(seats_of({U, H, A, A, A}));
+    toskavel_seats& b = keep(seats_of({U, A, H, A, A}));
     toskavel_session_attach_seats(s_.get(), &a);
     ASSERT_EQ(toskavel_seats_confirm(&a), 1);
     toskavel_session_attach_seats(s_.get(), &a);  // the same again: fitted anew
@@ -299,7 +299,7 @@ TEST_F(Fitting, BindingAgainRefitsAndAnotherRecordIsReleased) {
 }
 
 TEST_F(Fitting, AFewSeatsGrowToTheGamesSides) {
-    toskavel_seats seats;
+    toskavel_seats& seats = keep(toskavel_seats{});
     toskavel_seats_init(&seats, 2);
     ASSERT_EQ(toskavel_seats_set_human(&seats, 1), TOSKAVEL_OK);
     toskavel_session_attach_seats(s_.get(), &seats);
@@ -314,7 +314,7 @@ TEST_F(Fitting, AFewSeatsGrowToTheGamesSides) {
 // ---------------------------------------------------------------- sync after turn changes
 
 TEST_F(Fitting, SidesThatDieGoOutAndSidesThatReturnComeBack) {
-    toskavel_seats seats = seats_of({U, H, A, H, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, H, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     // Side 4 loses Dunmere and has no stack: it dies at this turn end.
     ASSERT_EQ(toskavel_game_capture_city(&game(), 3, 3), TOSKAVEL_OK);
@@ -335,7 +335,7 @@ TEST_F(Fitting, SidesThatDieGoOutAndSidesThatReturnComeBack) {
 }
 
 TEST_F(Fitting, AHumanSideThatDiesLeavesTheOtherHumansPlaying) {
-    toskavel_seats seats = seats_of({U, H, H, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, H, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     ASSERT_EQ(toskavel_game_capture_city(&game(), 1, 1), TOSKAVEL_OK);  // Brenn, side 2's only city
     EXPECT_EQ(toskavel_session_end_turn(s_.get()), -1);

@@ -116,7 +116,7 @@ TEST_F(Session, EveryOperationRefusesAnInvalidSession) {
 }
 
 TEST_F(Session, FreeReleasesTheSeatsBindingAndClearsTheRecord) {
-    toskavel_seats seats = seats_of({U, H, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     EXPECT_EQ(seats.game_bound, 1u);
     toskavel_session_free(s_.get());
@@ -196,7 +196,7 @@ TEST_F(Attack, RefusalsAndFailedBattlesAreNotRecorded) {
 // ---------------------------------------------------------------- computer turn
 
 TEST_F(Session, ComputerTurnNeitherEndsTheTurnNorTouchesTheSeats) {
-    toskavel_seats seats = seats_of({U, A, H, A, A});
+    toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     const auto seats_before = bytes_of(seats);
     game().switches = nullptr;
@@ -213,7 +213,7 @@ TEST_F(Session, ComputerTurnNeitherEndsTheTurnNorTouchesTheSeats) {
 // ---------------------------------------------------------------- turns
 
 TEST_F(Session, BeginTurnStartsTheCurrentSidesTurnAndItsSeat) {
-    toskavel_seats seats = seats_of({U, H, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     ASSERT_EQ(toskavel_seats_confirm(&seats), 1);
     ASSERT_EQ(toskavel_seats_confirm(&seats), 1);
@@ -229,7 +229,7 @@ TEST_F(Session, BeginTurnStartsTheCurrentSidesTurnAndItsSeat) {
 }
 
 TEST_F(Session, EndTurnPassesTheTurnCountsComputerTurnsAndUpdatesTheDiplomacy) {
-    toskavel_seats seats = seats_of({U, A, H, A, A});
+    toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     seats.ai_turns = 5;
     // Side 1 (a computer seat) ends: the counter grows, side 2's banner is up.
@@ -261,7 +261,7 @@ int32_t current_side_wins(const toskavel_game* g, void*) { return g->current_sid
 
 TEST_F(Session, AWinnerWithoutAChangeOfSideOrTurnDoesNotRestartTheSeatsTurn) {
     game().victory = current_side_wins;
-    toskavel_seats seats = seats_of({U, H, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     ASSERT_EQ(toskavel_seats_confirm(&seats), 1);
     ASSERT_EQ(toskavel_seats_confirm(&seats), 1);
@@ -276,7 +276,7 @@ TEST_F(Session, AWinnerOnAnotherSideForcesItsTurn) {
     // Side 2 wins while side 1 is current: the side changes and its seat
     // begins.
     game().victory = [](const toskavel_game*, void*) { return 2; };
-    toskavel_seats seats = seats_of({U, H, H, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, H, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     game().sides[1].alive = 0;  // side 1 gives up outside the session
     EXPECT_EQ(toskavel_session_end_turn(s_.get()), 2);
@@ -289,7 +289,7 @@ TEST_F(Session, AWinnerOnAnotherSideForcesItsTurn) {
 // ---------------------------------------------------------------- resign
 
 TEST_F(Session, ResigningTheLastHumanEndsItsTurnAndTheGameForTheSeats) {
-    toskavel_seats seats = seats_of({U, H, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     ASSERT_EQ(toskavel_game_select_production(&game(), 0, 0), TOSKAVEL_OK);  // Aldmoor builds
     place_stack(game(), 1, 2, 2, 3);
@@ -312,7 +312,7 @@ TEST_F(Session, ResigningTheLastHumanEndsItsTurnAndTheGameForTheSeats) {
 }
 
 TEST_F(Session, ResignRefusals) {
-    toskavel_seats seats = seats_of({U, A, H, A, A});
+    toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     const auto game_before = bytes_of(game());
     EXPECT_EQ(toskavel_session_resign(s_.get()), TOSKAVEL_INVALID);  // side 1 is a computer seat
@@ -337,7 +337,7 @@ protected:
 };
 
 TEST_F(SaveLoad, SaveThenLoadThenSaveGivesTheSameBytes) {
-    toskavel_seats seats = seats_of({U, H, A, H, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, H, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     place_stack(game(), 1, 6, 6, 8);
     place_stack(game(), 2, 7, 6, 2);
@@ -349,7 +349,7 @@ TEST_F(SaveLoad, SaveThenLoadThenSaveGivesTheSameBytes) {
     const auto first = save_of(s_.get());
     EXPECT_EQ(section_types(first), (std::vector<uint16_t>{1, 2, 6, 7}));
 
-    toskavel_seats seats2;
+    toskavel_seats& seats2 = keep(toskavel_seats{});
     toskavel_seats_init(&seats2, 2);
     toskavel_session_attach_seats(into_.get(), &seats2);
     toskavel_codepatch loaded{};
@@ -368,7 +368,7 @@ TEST_F(SaveLoad, SaveThenLoadThenSaveGivesTheSameBytes) {
 
 TEST_F(SaveLoad, FailedLoadsLeaveSessionSeatsAndSwitchesAlone) {
     const auto good = save_of(s_.get());
-    toskavel_seats seats = seats_of({U, A, H, A, A});
+    toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));
     toskavel_session_attach_seats(into_.get(), &seats);
     toskavel_codepatch out{};
     out.words[4] = 77;
@@ -400,7 +400,7 @@ TEST_F(SaveLoad, ASwitchesSectionNeedsSomewhereToGo) {
     const auto file = save_of(s_.get());
     ASSERT_EQ(section_types(file)[1], TOSKAVEL_SAVE_SWITCHES);
     ASSERT_EQ(toskavel_session_init(into_.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
-    toskavel_seats seats = seats_of({U, H, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(into_.get(), &seats);
     const auto session_before = bytes_of(*into_.get());
     const auto seats_before = bytes_of(seats);
@@ -436,7 +436,7 @@ TEST_F(SaveLoad, ACampaignSectionNeedsABoundCampaign) {
 }
 
 TEST_F(SaveLoad, ASeatsSectionThatDoesNotFitTheGameIsRefused) {
-    toskavel_seats seats = seats_of({U, H, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     struct Case {
         const char* what;
@@ -451,7 +451,7 @@ TEST_F(SaveLoad, ASeatsSectionThatDoesNotFitTheGameIsRefused) {
         {"a dead side's seat in play", [](toskavel_seats& s) { s.seats[6].type = TOSKAVEL_SEAT_AI; }},
     };
     for (const auto& c : cases) {
-        toskavel_seats changed = seats;
+        toskavel_seats& changed = keep(seats);
         changed.game_bound = 0;
         c.change(changed);
         ASSERT_EQ(toskavel_seats_invariants_ok(&changed), 1) << c.what;
@@ -472,7 +472,7 @@ TEST_F(SaveLoad, BoundSeatsWithoutASeatsSectionGetAHumanOnTheCurrentSide) {
     ASSERT_EQ(toskavel_session_end_turn(s_.get()), -1);  // side 2's turn
     const auto file = save_of(s_.get());  // no seats bound: no seats section
     ASSERT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6}));
-    toskavel_seats seats = seats_of({U, A, A, A, A, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, A, A, A, A, A, A, A}));
     seats.seats[2].has_capital = 1;
     seats.seats[2].capital_x = 1;
     seats.seats[2].capital_y = 1;
@@ -493,7 +493,7 @@ TEST_F(SaveLoad, BoundSeatsWithoutASeatsSectionGetAHumanOnTheCurrentSide) {
 }
 
 TEST_F(SaveLoad, AGamePastTurn65535StillSavesAndLoads) {
-    toskavel_seats seats = seats_of({U, H, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     game().turn = 65535;
     game().current_side = 4;
     toskavel_session_attach_seats(s_.get(), &seats);
@@ -508,7 +508,7 @@ TEST_F(SaveLoad, AGamePastTurn65535StillSavesAndLoads) {
     EXPECT_EQ(game().turn, 65539);
     EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
     const auto file = save_of(s_.get());
-    toskavel_seats seats2 = seats_of({U, A});
+    toskavel_seats& seats2 = keep(seats_of({U, A}));
     toskavel_session_attach_seats(into_.get(), &seats2);
     toskavel_codepatch out{};
     ASSERT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK);
@@ -525,7 +525,7 @@ TEST_F(SaveLoad, AGamePastTurn65535StillSavesAndLoads) {
 TEST_F(SaveLoad, WritesFuzzSeedsOnRequest) {
     const char* dir = std::getenv("TOSKAVEL_SEED_DIR");
     if (!dir) GTEST_SKIP() << "TOSKAVEL_SEED_DIR not set";
-    toskavel_seats seats = seats_of({U, H, A, H, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, H, A}));
     const auto plain = save_of(s_.get());
     toskavel_session_attach_seats(s_.get(), &seats);
     place_stack(game(), 1, 6, 6, 3);
@@ -558,7 +558,7 @@ TEST_F(NewGame, StartsFromTheSetupAndBindsTheSeats) {
     ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup_, 3, TOSKAVEL_SLOT_AI_OVERLORD), TOSKAVEL_OK);
     ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup_, 4, TOSKAVEL_SLOT_CLOSED), TOSKAVEL_OK);
     std::strcpy(setup_.player_name[1], "Ada");
-    toskavel_seats seats;
+    toskavel_seats& seats = keep(toskavel_seats{});
     toskavel_seats_init(&seats, 3);
     uint32_t mask = 0;
     cfg_.start_gold = 250;
@@ -586,13 +586,13 @@ TEST_F(NewGame, StartsFromTheSetupAndBindsTheSeats) {
 }
 
 TEST_F(NewGame, UsesTheBoundSeatsAndReleasesTheOldBinding) {
-    toskavel_seats old = seats_of({U, H, A, A, A});
+    toskavel_seats& old = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &old);
     ASSERT_EQ(toskavel_session_init_newgame(s_.get(), scn_.get(), &cfg_, &setup_, nullptr, nullptr), TOSKAVEL_OK);
     EXPECT_EQ(s_->seats, &old);  // the bound seats were used
     EXPECT_EQ(old.game_bound, 1u);
     EXPECT_EQ(old.setup_applied, 1u);
-    toskavel_seats other;
+    toskavel_seats& other = keep(toskavel_seats{});
     toskavel_seats_init(&other, 8);
     ASSERT_EQ(toskavel_session_init_newgame(s_.get(), scn_.get(), &cfg_, &setup_, &other, nullptr), TOSKAVEL_OK);
     EXPECT_EQ(s_->seats, &other);
@@ -601,7 +601,7 @@ TEST_F(NewGame, UsesTheBoundSeatsAndReleasesTheOldBinding) {
 }
 
 TEST_F(NewGame, AFailedStartLeavesSessionAndSeatsAlone) {
-    toskavel_seats seats = seats_of({U, H, A, A, A});
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     toskavel_session_attach_seats(s_.get(), &seats);
     const auto session_before = bytes_of(*s_.get());
     uint32_t mask = 0xabcd;
@@ -676,7 +676,7 @@ TEST_F(Session, ComputerPlayedGamesKeepTheSeatsInStep) {
     for (const bool with_human : {false, true}) {
         HeapSession play;
         ASSERT_EQ(toskavel_session_init(play.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
-        toskavel_seats seats = seats_of({U, A, A, with_human ? H : A, A});
+        toskavel_seats& seats = keep(seats_of({U, A, A, with_human ? H : A, A}));
         toskavel_session_attach_seats(play.get(), &seats);
         toskavel_game& g = play->game;
         toskavel_game_begin_turn(&g);
@@ -693,7 +693,7 @@ TEST_F(Session, ComputerPlayedGamesKeepTheSeatsInStep) {
             if (ends % 97 == 0) {
                 const auto file = save_of(play.get());
                 HeapSession copy;
-                toskavel_seats copy_seats;
+                toskavel_seats& copy_seats = keep(toskavel_seats{});
                 toskavel_seats_init(&copy_seats, 8);
                 toskavel_session_attach_seats(copy.get(), &copy_seats);
                 toskavel_codepatch out{};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -85,10 +86,15 @@ protected:
 
     toskavel_game& game() { return s_->game; }
 
+    // Seats that a test binds must outlive the session, which clears their
+    // binding flag when it is freed after the test body has returned.
+    toskavel_seats& keep(const toskavel_seats& seats) { return kept_seats_.emplace_back(seats); }
+
     OpenScenario scn_{vale_files()};
     std::vector<toskavel_arm> arms_ = sample_arms();
     toskavel_codepatch switches_{};
     toskavel_game_config cfg_{};
+    std::deque<toskavel_seats> kept_seats_;
     HeapSession s_;
 };
 
