@@ -332,18 +332,25 @@ public:
     }
     std::string x(const std::string& cmd) const { return capture("export DISPLAY=" + display_ + "; " + cmd + " 2>/dev/null"); }
 
-    // Id of the top-level window with this title, polled for a while.
+    // Id of the shown top-level window with this title, polled for a while.
+    // A window with the title that is not (yet) shown may be one that SDL
+    // replaces while it sets up the renderer; its id would soon be dead.
     std::string window(const std::string& title) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end) {
             std::string info = x("xwininfo -name '" + title + "'");
             const size_t at = info.find("Window id: ");
-            if (at != std::string::npos) return info.substr(at + 11, info.find(' ', at + 11) - at - 11);
+            if (at != std::string::npos && info.find("Map State: IsViewable") != std::string::npos)
+                return info.substr(at + 11, info.find(' ', at + 11) - at - 11);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return "";
     }
-    std::optional<Shot> grab(const std::string& id) const { return parse_xwd(x("xwd -silent -id " + id)); }
+    // xwd's complaint, if any, is kept for the failure message.
+    std::optional<Shot> grab(const std::string& id) const {
+        return parse_xwd(capture("export DISPLAY=" + display_ + "; xwd -silent -id " + id + " 2>" + log_ + ".xwd"));
+    }
+    std::string xwd_err() const { return read_file(log_ + ".xwd"); }
     std::optional<Shot> grab_root() const { return parse_xwd(x("xwd -silent -root")); }
 
 private:
@@ -351,6 +358,22 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// A grab as the failure messages show it: its size and, when small, its
+// pixels in hex.
+std::string describe(const std::optional<Shot>& s) {
+    if (!s) return "no grab (xwd failed or gave no picture)";
+    std::string d = "grab of " + std::to_string(s->width) + "x" + std::to_string(s->height);
+    if (s->rgb.size() > 3 * 64) return d;
+    d += ":";
+    char hex[8];
+    for (size_t i = 0; i + 2 < s->rgb.size(); i += 3) {
+        std::snprintf(hex, sizeof hex, " %02x%02x%02x", static_cast<uint8_t>(s->rgb[i]), static_cast<uint8_t>(s->rgb[i + 1]),
+                      static_cast<uint8_t>(s->rgb[i + 2]));
+        d += hex;
+    }
+    return d;
+}
 
 // Polls grabs until want holds (the window draws asynchronously).
 template <typename Grab, typename Want>
@@ -390,7 +413,7 @@ protected:
     // What the display and the viewer are doing, for failure messages.
     std::string diagnose(const Xvfb& x, const Child& c) {
         std::string wchan = read_file("/proc/" + std::to_string(c.pid) + "/wchan");
-        return "display " + x.display() + ": " + x.state() + "windows:\n" + x.x("xwininfo -root -tree") + "viewer waits in: " + wchan + "\nviewer stderr:\n" +
+        return "display " + x.display() + ": " + x.state() + "windows:\n" + x.x("xwininfo -root -tree") + "last xwd stderr:\n" + x.xwd_err() + "viewer waits in: " + wchan + "\nviewer stderr:\n" +
                read_file(c.err_path) + "viewer stdout:\n" + read_file(c.out_path);
     }
     void stop(const Child& c) {
@@ -410,7 +433,7 @@ TEST_F(ViewWindow, ShowsTheImageAtItsSizeAndEndsOnEscape) {
     const std::string id = x.window("Art.PCX");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
     auto shot = grab_until([&] { return x.grab(id); }, [&](const Shot& s) { return s.rgb == want; });
-    ASSERT_TRUE(shot);
+    ASSERT_TRUE(shot && shot->rgb == want) << describe(shot) << "\n" << diagnose(x, c);
     EXPECT_EQ(shot->width, 4);
     EXPECT_EQ(shot->height, 3);
     EXPECT_EQ(shot->rgb, want);
@@ -438,14 +461,15 @@ TEST_F(ViewWindow, ResizedWindowScalesTheImageWholeAndCentred) {
     // 2 x 2 pixels in 50 x 21: the scale is min(25, 10.5) = 10.5, so a
     // 21 x 21 picture at x = 14, each source pixel 10 or 11 wide.
     const std::string natural = colour(10) + colour(20) + colour(30) + colour(40);
-    ASSERT_TRUE(grab_until([&] { return x.grab(id); }, [&](const Shot& s) { return s.rgb == natural; })) << diagnose(x, c);
+    const auto first = grab_until([&] { return x.grab(id); }, [&](const Shot& s) { return s.rgb == natural; });
+    ASSERT_TRUE(first && first->rgb == natural) << describe(first) << "\n" << diagnose(x, c);
     auto shot = grab_until(
         [&] {
             x.x("xdotool windowsize " + id + " 50 21");
             return x.grab(id);
         },
         [&](const Shot& s) { return s.width == 50 && s.height == 21 && s.at(14, 0) == colour(10) && s.at(34, 20) == colour(40); });
-    ASSERT_TRUE(shot);
+    ASSERT_TRUE(shot) << describe(shot) << "\n" << diagnose(x, c);
     ASSERT_EQ(shot->width, 50);
     ASSERT_EQ(shot->height, 21);
     EXPECT_EQ(shot->at(13, 0), black);

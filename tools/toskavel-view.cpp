@@ -125,7 +125,10 @@ int show(const std::string& title, const toskavel_indexed_image& img, bool fulls
         return 1;
     }
     sdl.started = true;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until the renderer is made: making it may replace the window with
+    // a new one (an OpenGL window behind the software surface), and a window
+    // shown before that would flash up and vanish under its successor.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, img.width,
                                   img.height, flags);
@@ -156,6 +159,7 @@ int show(const std::string& title, const toskavel_indexed_image& img, bool fulls
         std::fprintf(stderr, "%s: texture setup failed: %s\n", kProg, SDL_GetError());
         return 1;
     }
+    SDL_ShowWindow(sdl.window);
 
     bool redraw = true;  // the first pass always draws
     for (;;) {
