@@ -11,52 +11,8 @@
 #include <vector>
 
 #include "lib/ai.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/game_fixture.h"
-
-namespace {
-size_t g_allocations = 0;
-long g_live = 0;
-long g_peak = 0;
-bool g_fail = false;
-
-void* counted(size_t n) {
-    ++g_allocations;
-    if (g_fail) return nullptr;
-    void* p = std::malloc(n ? n : 1);
-    if (p && ++g_live > g_peak) g_peak = g_live;
-    return p;
-}
-void release(void* p) {
-    if (!p) return;
-    --g_live;
-    std::free(p);
-}
-}  // namespace
-
-// The replacements pair malloc with free themselves; GCC at -O3 may inline
-// them into the standard library and take that for a new/free mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(size_t n) {
-    void* p = counted(n);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](size_t n) {
-    void* p = counted(n);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, size_t) noexcept { release(p); }
-void operator delete[](void* p, size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace {
 
@@ -111,33 +67,33 @@ TEST_F(Turn, WithTheCallersScratchNothingIsAllocated) {
     p.move_costs = &costs_;
     p.path_scratch = &scratch_;
     toskavel_ai_report r{};
-    const size_t before = g_allocations;
+    const size_t before = toskavel_test::alloc_count;
     ASSERT_EQ(toskavel_ai_take_turn(&g_, 1, &p, &rng_, &r), TOSKAVEL_OK);
-    EXPECT_EQ(g_allocations, before);
+    EXPECT_EQ(toskavel_test::alloc_count, before);
     EXPECT_EQ(r.stacks_moved, 11u);
     EXPECT_EQ(r.cities_captured, 1u);
     // A second turn: the stacks have no moves left but still flood.
     ASSERT_EQ(toskavel_ai_take_turn(&g_, 1, &p, &rng_, &r), TOSKAVEL_OK);
-    EXPECT_EQ(g_allocations, before);
+    EXPECT_EQ(toskavel_test::alloc_count, before);
 }
 
 TEST_F(Turn, WithoutOneEachStackHasItsOwnScratchInTurn) {
     toskavel_ai_report r{};
-    const size_t before = g_allocations;
-    g_peak = g_live;
-    const long live = g_live;
+    const size_t before = toskavel_test::alloc_count;
+    toskavel_test::alloc_peak = toskavel_test::alloc_live;
+    const long live = toskavel_test::alloc_live;
     ASSERT_EQ(toskavel_ai_take_turn(&g_, 1, nullptr, &rng_, &r), TOSKAVEL_OK);
-    EXPECT_EQ(g_allocations, before + 12);
-    EXPECT_EQ(g_live, live);
-    EXPECT_EQ(g_peak, live + 1);  // freed before the next stack
+    EXPECT_EQ(toskavel_test::alloc_count, before + 12);
+    EXPECT_EQ(toskavel_test::alloc_live, live);
+    EXPECT_EQ(toskavel_test::alloc_peak, live + 1);  // freed before the next stack
     EXPECT_EQ(r.stacks_moved, 11u);
 }
 
 TEST_F(Turn, AFailedScratchCostsTheMoveButNotTheCapture) {
     toskavel_ai_report r{};
-    g_fail = true;
+    toskavel_test::alloc_fail = true;
     const toskavel_status st = toskavel_ai_take_turn(&g_, 1, nullptr, &rng_, &r);
-    g_fail = false;
+    toskavel_test::alloc_fail = false;
     ASSERT_EQ(st, TOSKAVEL_OK);
     EXPECT_EQ(r.stacks_moved, 0u);
     EXPECT_EQ(r.cities_captured, 1u);

@@ -11,29 +11,8 @@
 #include "lib/rng.h"
 #include "lib/rules.h"
 #include "lib/spell.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/spell_fixtures.h"
-
-namespace {
-bool g_counting = false;
-unsigned long g_allocations = 0;
-}  // namespace
-
-// The replacements pair malloc with free themselves; GCC at -O3 inlines them
-// into the standard library and mistakes that for a new/free mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-    if (g_counting) ++g_allocations;
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(CombatAllocations, BattlesAndCastsAllocateNothing) {
     const toskavel_rules rules =
@@ -49,7 +28,7 @@ TEST(CombatAllocations, BattlesAndCastsAllocateNothing) {
     toskavel_rng rng;
     toskavel_rng_seed(&rng, 99);
 
-    g_counting = true;
+    const size_t before = toskavel_test::alloc_count;
     for (int battle = 0; battle < 2000; ++battle) {
         toskavel_combat_stack a, d;
         toskavel_combat_stack_init(&a);
@@ -69,6 +48,5 @@ TEST(CombatAllocations, BattlesAndCastsAllocateNothing) {
         toskavel_spell_cast_result cr;
         ASSERT_EQ(toskavel_spell_cast(&spell, &mana, battle % 12, &rules, &set, &rng, &cr), TOSKAVEL_OK);
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations, 0u);
+    EXPECT_EQ(toskavel_test::alloc_count - before, 0u);
 }

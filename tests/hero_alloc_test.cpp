@@ -2,7 +2,6 @@
 // records only: many updates must not allocate once.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -15,32 +14,8 @@
 #include "lib/rng.h"
 #include "lib/ruin.h"
 #include "lib/rules.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/record_bytes.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// The replacements pair malloc with free themselves; GCC at -O3 may inline
-// them into the standard library and take that for a new/free mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(HeroAlloc, ManyUpdatesAllocateNothing) {
     toskavel_test::HerFields f;
@@ -78,7 +53,7 @@ TEST(HeroAlloc, ManyUpdatesAllocateNothing) {
     toskavel_rng rng;
     toskavel_rng_seed(&rng, 99);
 
-    const long before = g_allocations.load();
+    const long before = static_cast<long>(toskavel_test::alloc_count);
     long learned = 0;
     for (int round = 0; round < 2000; ++round) {
         toskavel_hero h;
@@ -112,6 +87,6 @@ TEST(HeroAlloc, ManyUpdatesAllocateNothing) {
         toskavel_quest_advance(&q, slot, 1, &sw);
         toskavel_quest_complete(&q, slot, 1, &sw, &rng, &r);
     }
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(static_cast<long>(toskavel_test::alloc_count) - before, 0);
     EXPECT_GT(learned, 0);
 }

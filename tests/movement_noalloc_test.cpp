@@ -10,37 +10,8 @@
 
 #include "lib/movement.h"
 #include "lib/scenario.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/map_fixture.h"
-
-namespace {
-size_t g_allocations = 0;
-bool g_fail = false;
-
-void* counted(size_t n) {
-    ++g_allocations;
-    if (g_fail) return nullptr;
-    return std::malloc(n ? n : 1);
-}
-}  // namespace
-
-void* operator new(size_t n) {
-    void* p = counted(n);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](size_t n) {
-    void* p = counted(n);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,7 +43,7 @@ TEST(MovementAllocations, ScratchFormsAllocateNothing) {
     uint64_t n = 0;
     uint32_t cost = 0;
     toskavel_path_flood flood{};
-    const size_t before = g_allocations;
+    const size_t before = toskavel_test::alloc_count;
     for (uint32_t gx = 0; gx < 40; gx += 3) {
         ASSERT_EQ(toskavel_path_find_scratch(&w.map, &w.costs, 0, 0, 0, gx, 29, 0, w.path.data(), w.path.size(), &n, &cost, &w.scratch), 0);
         ASSERT_EQ(toskavel_path_flood_scratch(&w.map, &w.costs, 0, gx, 0, 0, &w.scratch, &flood), 0);
@@ -81,24 +52,24 @@ TEST(MovementAllocations, ScratchFormsAllocateNothing) {
         (void)toskavel_path_turn_reach(&w.map, &w.costs, 0, w.path.data(), n, 10);
         (void)toskavel_move_tile_cost(&w.costs, 0, &w.map, gx, 3);
     }
-    EXPECT_EQ(g_allocations, before);
+    EXPECT_EQ(toskavel_test::alloc_count, before);
 }
 
 TEST(MovementAllocations, AllocatingFormsCountAndReportFailure) {
     World w;
     uint64_t n = 0;
     std::vector<uint8_t> reached(1200);
-    size_t before = g_allocations;
+    size_t before = toskavel_test::alloc_count;
     ASSERT_EQ(toskavel_path_find(&w.map, &w.costs, 0, 0, 0, 39, 29, 0, w.path.data(), w.path.size(), &n, nullptr), 0);
-    EXPECT_EQ(g_allocations, before + 1);  // the counter sees the library's allocations
-    g_fail = true;
-    before = g_allocations;
+    EXPECT_EQ(toskavel_test::alloc_count, before + 1);  // the counter sees the library's allocations
+    toskavel_test::alloc_fail = true;
+    before = toskavel_test::alloc_count;
     const toskavel_status find = toskavel_path_find(&w.map, &w.costs, 0, 0, 0, 39, 29, 0, w.path.data(), w.path.size(), &n, nullptr);
     const toskavel_status slot0 = toskavel_path_find_slot0(&w.map, &w.costs, 0, 0, 0, 39, 29, 0, w.path.data(), w.path.size(), &n, nullptr);
     const toskavel_status reach = toskavel_reachable(&w.map, &w.costs, 0, 0, 0, 10, reached.data(), nullptr);
     // Start equal to goal needs no memory at all.
     const toskavel_status same = toskavel_path_find(&w.map, &w.costs, 0, 4, 4, 4, 4, 0, w.path.data(), w.path.size(), &n, nullptr);
-    g_fail = false;
+    toskavel_test::alloc_fail = false;
     EXPECT_EQ(find, 7);
     EXPECT_EQ(slot0, 7);
     EXPECT_EQ(reach, 7);
