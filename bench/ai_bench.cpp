@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/ai.h"
-#include "lib/game.h"
-#include "lib/movement.h"
-#include "lib/scenario.h"
+#include "lib/game/ai.h"
+#include "lib/game/game.h"
+#include "lib/mechanics/movement.h"
+#include "lib/formats/scenario.h"
 #include "tests/support/scenario_bytes.h"
 
 namespace {

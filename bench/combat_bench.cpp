@@ -2,13 +2,13 @@
 // acid on (every unit carries one of them, the rules give both a chance).
 #include <benchmark/benchmark.h>
 
-#include "lib/codepatch.h"
-#include "lib/codepatch_units.h"
-#include "lib/combat.h"
-#include "lib/rng.h"
-#include "lib/rul.h"
-#include "lib/rules.h"
-#include "lib/spell.h"
+#include "lib/formats/codepatch.h"
+#include "lib/formats/codepatch_units.h"
+#include "lib/mechanics/combat.h"
+#include "lib/core/rng.h"
+#include "lib/formats/rul.h"
+#include "lib/formats/rules.h"
+#include "lib/mechanics/spell.h"
 
 #include <string>
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/codepatch.h"
-#include "lib/game.h"
-#include "lib/records.h"
-#include "lib/scenario.h"
+#include "lib/formats/codepatch.h"
+#include "lib/game/game.h"
+#include "lib/formats/records.h"
+#include "lib/formats/scenario.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/scenario_bytes.h"
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/codepatch.h"
-#include "lib/hero.h"
-#include "lib/quest.h"
-#include "lib/records.h"
-#include "lib/rng.h"
-#include "lib/ruin.h"
-#include "lib/rules.h"
+#include "lib/formats/codepatch.h"
+#include "lib/mechanics/hero.h"
+#include "lib/mechanics/quest.h"
+#include "lib/formats/records.h"
+#include "lib/core/rng.h"
+#include "lib/mechanics/ruin.h"
+#include "lib/formats/rules.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/bmp.h"
-#include "lib/pcx.h"
+#include "lib/formats/bmp.h"
+#include "lib/formats/pcx.h"
 #include "tests/support/image_bytes.h"
 
 namespace {

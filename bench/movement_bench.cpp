@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/movement.h"
-#include "lib/scenario.h"
+#include "lib/mechanics/movement.h"
+#include "lib/formats/scenario.h"
 #include "tests/support/map_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/sha256.h"
+#include "lib/core/sha256.h"
 
 namespace {
 

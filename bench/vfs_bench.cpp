@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/vfs.h"
+#include "lib/formats/vfs.h"
 
 namespace {
 

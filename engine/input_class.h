@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/error.h"
+#include "lib/core/error.h"
 
 enum toskavel_input_class : int32_t {
     TOSKAVEL_INPUT_CONTROLLER = 0,

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "engine/input_class.h"
-#include "lib/codepatch.h"
-#include "lib/error.h"
+#include "lib/formats/codepatch.h"
+#include "lib/core/error.h"
 
 enum toskavel_scaling : int32_t {
     TOSKAVEL_SCALING_NEAREST = 0,

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/campaign_game.h"
+#include "lib/game/campaign_game.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "lib/city.h"
-#include "lib/scenario.h"
+#include "lib/mechanics/city.h"
+#include "lib/formats/scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t record[208] = {};

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/diplomacy.h"
+#include "lib/mechanics/diplomacy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_diplo d;

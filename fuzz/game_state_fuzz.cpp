@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/game.h"
+#include "lib/game/game.h"
 
 namespace {
 

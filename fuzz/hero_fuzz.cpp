@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/hero.h"
-#include "lib/records.h"
+#include "lib/mechanics/hero.h"
+#include "lib/formats/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static toskavel_hero hero;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/hero_save.h"
+#include "lib/mechanics/hero_save.h"
 #include "tests/support/bytes.h"
 #include "tests/support/record_bytes.h"
 

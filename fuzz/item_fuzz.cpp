@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/item.h"
-#include "lib/records.h"
+#include "lib/mechanics/item.h"
+#include "lib/formats/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_item item;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "lib/movement.h"
-#include "lib/scenario.h"
+#include "lib/mechanics/movement.h"
+#include "lib/formats/scenario.h"
 #include "tests/support/map_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

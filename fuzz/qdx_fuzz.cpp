@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/campaign.h"
-#include "lib/sha256.h"
+#include "lib/formats/campaign.h"
+#include "lib/core/sha256.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char hex[65] = "0000000000000000000000000000000000000000000000000000000000000000";

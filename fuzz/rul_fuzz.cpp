@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/rul.h"
-#include "lib/rules.h"
+#include "lib/formats/rul.h"
+#include "lib/formats/rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_rul doc;

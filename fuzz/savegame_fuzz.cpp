@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "lib/diplomacy.h"
-#include "lib/game.h"
-#include "lib/savegame.h"
-#include "lib/seats.h"
+#include "lib/mechanics/diplomacy.h"
+#include "lib/game/game.h"
+#include "lib/session/savegame.h"
+#include "lib/session/seats.h"
 
 namespace {
 

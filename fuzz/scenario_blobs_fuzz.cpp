@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "lib/scenario.h"
+#include "lib/formats/scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_area_table areas;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/scenario.h"
+#include "lib/formats/scenario.h"
 
 namespace {
 

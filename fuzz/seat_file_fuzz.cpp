@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lib/seat_file.h"
+#include "lib/session/seat_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_seats seats;

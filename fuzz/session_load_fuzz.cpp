@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "lib/campaign_game.h"
-#include "lib/seats.h"
-#include "lib/session.h"
+#include "lib/game/campaign_game.h"
+#include "lib/session/seats.h"
+#include "lib/session/session.h"
 
 namespace {
 

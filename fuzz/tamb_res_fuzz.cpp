@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/tamb_res.h"
+#include "lib/formats/tamb_res.h"
 
 namespace {
 

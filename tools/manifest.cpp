@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "lib/sha256.h"
+#include "lib/core/sha256.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/error.h"
-#include "lib/vfs.h"
+#include "lib/core/error.h"
+#include "lib/formats/vfs.h"
 
 struct toskavel_manifest_entry {
     char sha256[65];

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/input_class.h"
-#include "lib/codepatch.h"
-#include "lib/error.h"
+#include "lib/formats/codepatch.h"
+#include "lib/core/error.h"
 #include "tools/tool_file.h"
 
 namespace {

@@ -6,16 +6,16 @@
 #include <memory>
 #include <new>
 
-#include "lib/ai.h"
-#include "lib/codepatch.h"
-#include "lib/diplomacy.h"
-#include "lib/error.h"
-#include "lib/game.h"
-#include "lib/gamedata.h"
-#include "lib/movement.h"
-#include "lib/scenario.h"
-#include "lib/session.h"
-#include "lib/vfs.h"
+#include "lib/game/ai.h"
+#include "lib/formats/codepatch.h"
+#include "lib/mechanics/diplomacy.h"
+#include "lib/core/error.h"
+#include "lib/game/game.h"
+#include "lib/game/gamedata.h"
+#include "lib/mechanics/movement.h"
+#include "lib/formats/scenario.h"
+#include "lib/session/session.h"
+#include "lib/formats/vfs.h"
 #include "tools/scn_preset.h"
 #include "tools/tool_file.h"
 

@@ -15,12 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "lib/campaign.h"
-#include "lib/campaign_game.h"
-#include "lib/city.h"
-#include "lib/error.h"
-#include "lib/game.h"
-#include "lib/vfs.h"
+#include "lib/formats/campaign.h"
+#include "lib/game/campaign_game.h"
+#include "lib/mechanics/city.h"
+#include "lib/core/error.h"
+#include "lib/game/game.h"
+#include "lib/formats/vfs.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/combat.h"
-#include "lib/error.h"
-#include "lib/rng.h"
+#include "lib/mechanics/combat.h"
+#include "lib/core/error.h"
+#include "lib/core/rng.h"
 
 namespace {
 

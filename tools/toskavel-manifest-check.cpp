@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "lib/vfs.h"
+#include "lib/formats/vfs.h"
 #include "tools/manifest.h"
 
 namespace {

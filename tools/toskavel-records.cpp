@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/records.h"
+#include "lib/core/error.h"
+#include "lib/formats/records.h"
 #include "tools/tool_file.h"
 
 namespace {

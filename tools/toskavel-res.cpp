@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "lib/error.h"
-#include "lib/tamb_res.h"
+#include "lib/core/error.h"
+#include "lib/formats/tamb_res.h"
 #include "tools/tool_file.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include <sys/stat.h>
 
-#include "lib/rul.h"
-#include "lib/rules.h"
+#include "lib/formats/rul.h"
+#include "lib/formats/rules.h"
 #include "tools/tool_file.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <new>
 
-#include "lib/error.h"
-#include "lib/movement.h"
-#include "lib/scenario.h"
+#include "lib/core/error.h"
+#include "lib/mechanics/movement.h"
+#include "lib/formats/scenario.h"
 #include "tools/scn_args.h"
 #include "tools/scn_preset.h"
 #include "tools/scn_turns.h"

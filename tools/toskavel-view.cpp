@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/bmp.h"
-#include "lib/error.h"
-#include "lib/indexed_image.h"
-#include "lib/pcx.h"
-#include "lib/vfs.h"
+#include "lib/formats/bmp.h"
+#include "lib/core/error.h"
+#include "lib/formats/indexed_image.h"
+#include "lib/formats/pcx.h"
+#include "lib/formats/vfs.h"
 #include "tools/tool_file.h"
 
 namespace {

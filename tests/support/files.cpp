@@ -55,7 +55,7 @@ std::string read_file(const fs::path& p) {
 
 std::string tool_path(const std::string& program) {
     const std::string bin = TOSKAVEL_BINARY_DIR;
-    for (const char* sub : {"/tools/", "/tests/", "/engine/"}) {
+    for (const char* sub : {"/tools/", "/tests/", "/engine/", "/engine/sdl/", "/setup/"}) {
         std::string p = bin + sub + program;
         if (access(p.c_str(), X_OK) == 0) return p;
     }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "lib/game.h"
-#include "lib/records.h"
-#include "lib/scenario.h"
+#include "lib/game/game.h"
+#include "lib/formats/records.h"
+#include "lib/formats/scenario.h"
 #include "tests/support/files.h"
 #include "tests/support/record_bytes.h"
-#include "tests/support/sample_scenario.h"
+#include "tests/sample/sample_scenario.h"
 #include "tests/support/scenario_bytes.h"
 
 namespace toskavel_test {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/codepatch.h"
-#include "lib/hero.h"
-#include "lib/records.h"
+#include "lib/formats/codepatch.h"
+#include "lib/mechanics/hero.h"
+#include "lib/formats/records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/record_bytes.h"
 

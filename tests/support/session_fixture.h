@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "lib/codepatch.h"
-#include "lib/game.h"
-#include "lib/seats.h"
-#include "lib/session.h"
-#include "lib/stack.h"
+#include "lib/formats/codepatch.h"
+#include "lib/game/game.h"
+#include "lib/session/seats.h"
+#include "lib/session/session.h"
+#include "lib/mechanics/stack.h"
 #include "tests/support/game_fixture.h"
 
 namespace toskavel_test {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/codepatch.h"
-#include "lib/rul.h"
-#include "lib/rules.h"
+#include "lib/formats/codepatch.h"
+#include "lib/formats/rul.h"
+#include "lib/formats/rules.h"
 #include "tests/support/bytes.h"
 
 namespace toskavel_test {

@@ -1,0 +1,325 @@
+// The game-state blob "TKGS". The writer refuses a game the reader would
+// refuse, so every blob it writes loads again.
+#include <cstring>
+
+#include "lib/game/game.h"
+#include "lib/game/game_internal.h"
+
+namespace {
+
+using namespace toskavel_game_internal;
+
+constexpr uint16_t BLOB_VERSION = 2;
+constexpr uint64_t CITY_BYTES = 102;
+constexpr uint64_t CITY_NAME_BYTES = 17;
+constexpr uint64_t CITY_TAG_BYTES = TOSKAVEL_CITY_SLOTS * 16;
+constexpr uint64_t STACK_HEAD_BYTES = 13;
+constexpr uint32_t MOVE_CLASS_MAX = 2;  // land, naval, flying
+
+uint64_t in_use_units(const toskavel_stack* s) {
+    return s->unit_count < 0 ? 0 : static_cast<uint64_t>(s->unit_count < TOSKAVEL_STACK_UNITS ? s->unit_count : TOSKAVEL_STACK_UNITS);
+}
+
+bool tag_terminated(const char* tag) { return std::memchr(tag, 0, 16) != nullptr; }
+
+// The same bounds the reader holds a blob to, asked of a game in memory.
+bool game_savable(const toskavel_game* g) {
+    if (g->side_count != TOSKAVEL_GAME_SIDES) return false;
+    if (!g->fog.planes || g->fog.sides != TOSKAVEL_GAME_SIDES || g->fog.width == 0 || g->fog.height == 0) return false;
+    if (g->map && (g->fog.width != g->map->width || g->fog.height != g->map->height)) return false;
+    const int32_t cur = g->current_side;
+    if (cur < -1 || cur == 0 || cur >= TOSKAVEL_GAME_SIDES) return false;
+    if (g->sides[0].alive) return false;
+    bool any_alive = false;
+    for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s) any_alive = any_alive || g->sides[s].alive != 0;
+    if (cur == -1 && any_alive) return false;
+    if (cur > 0 && !g->sides[cur].alive && any_alive) return false;
+    if (g->cities.count < 0 || g->cities.count > TOSKAVEL_CITY_MAX) return false;
+    for (int32_t i = 0; i < g->cities.count; ++i) {
+        const toskavel_city& c = g->cities.cities[i];
+        if (c.owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) || c.x >= g->fog.width || c.y >= g->fog.height)
+            return false;
+        if (c.slot_count > TOSKAVEL_CITY_SLOTS) return false;
+        if (c.current_slot < -1 || c.current_slot >= static_cast<int32_t>(c.slot_count)) return false;
+        for (const auto& tag : c.slot_tags)
+            if (!tag_terminated(tag)) return false;
+    }
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&g->stacks, i);
+        if (!s) continue;
+        if (s->unit_count < 0 || s->unit_count > TOSKAVEL_STACK_UNITS) return false;
+        if (s->owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) || s->x >= g->fog.width || s->y >= g->fog.height)
+            return false;
+        if (s->move_class > MOVE_CLASS_MAX) return false;
+    }
+    return true;
+}
+
+class Writer {
+public:
+    explicit Writer(uint8_t* out) : out_(out) {}
+    void w8(uint32_t v) { out_[pos_++] = static_cast<uint8_t>(v); }
+    void w16(uint32_t v) {
+        w8(v & 0xff);
+        w8((v >> 8) & 0xff);
+    }
+    void w32(uint32_t v) {
+        w16(v & 0xffff);
+        w16(v >> 16);
+    }
+    void bytes(const void* src, uint64_t n) {
+        if (n == 0) return;
+        std::memcpy(out_ + pos_, src, n);
+        pos_ += n;
+    }
+    uint64_t pos() const { return pos_; }
+
+private:
+    uint8_t* out_;
+    uint64_t pos_ = 0;
+};
+
+// Bounded reader: past the end it yields zeros and remembers that the data
+// ran out, so a check can tell "short" (4) from "wrong" (3).
+class Reader {
+public:
+    Reader(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+    void rbuf(void* dst, uint64_t n) {
+        auto* out = static_cast<uint8_t*>(dst);
+        if (truncated_ || n > size_ - pos_) {
+            truncated_ = true;
+            std::memset(out, 0, n);
+            return;
+        }
+        std::memcpy(out, data_ + pos_, n);
+        pos_ += n;
+    }
+    uint32_t r8() {
+        uint8_t b[1];
+        rbuf(b, 1);
+        return b[0];
+    }
+    uint32_t r16() {
+        uint8_t b[2];
+        rbuf(b, 2);
+        return b[0] | static_cast<uint32_t>(b[1]) << 8;
+    }
+    uint32_t r32() {
+        uint8_t b[4];
+        rbuf(b, 4);
+        return b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+               static_cast<uint32_t>(b[3]) << 24;
+    }
+    bool truncated() const { return truncated_; }
+    uint64_t left() const { return truncated_ ? 0 : size_ - pos_; }
+
+private:
+    const uint8_t* data_;
+    uint64_t size_;
+    uint64_t pos_ = 0;
+    bool truncated_ = false;
+};
+
+toskavel_status read_body(Reader& r, uint32_t version, const toskavel_map* map, const toskavel_game_config* config,
+                          toskavel_game* t) {
+    const bool v2 = version >= 2;
+    t->turn = static_cast<int32_t>(r.r32());
+    t->current_side = static_cast<int32_t>(r.r32());
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    if (t->current_side < -1 || t->current_side == 0 || t->current_side >= TOSKAVEL_GAME_SIDES)
+        return TOSKAVEL_INVALID;
+    for (auto& side : t->sides) {
+        side.alive = r.r8() != 0 ? 1 : 0;
+        side.gold = static_cast<int32_t>(r.r32());
+        side.mana = v2 ? static_cast<int32_t>(r.r32()) : (side.alive ? gold_add(0, config->start_mana) : 0);
+    }
+    for (auto& q : t->quests) toskavel_quest_side_init(&q);
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    if (t->sides[0].alive) return TOSKAVEL_INVALID;
+    bool any_alive = false;
+    for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s) any_alive = any_alive || t->sides[s].alive != 0;
+    if (t->current_side == -1 && any_alive) return TOSKAVEL_INVALID;
+    if (t->current_side > 0 && !t->sides[t->current_side].alive && any_alive) return TOSKAVEL_INVALID;
+
+    uint8_t rng_state[32];
+    r.rbuf(rng_state, sizeof rng_state);
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    toskavel_rng_restore(&t->rng, rng_state);
+
+    const uint32_t width = r.r32();
+    const uint32_t height = r.r32();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    if (width != map->width || height != map->height) return TOSKAVEL_INVALID;
+    const toskavel_status fog = toskavel_fog_init(&t->fog, TOSKAVEL_GAME_SIDES, width, height);
+    if (fog != TOSKAVEL_OK) return fog;
+    const uint64_t plane_bytes = 2 * static_cast<uint64_t>(TOSKAVEL_GAME_SIDES) * t->fog.bytes_per_plane;
+    if (r.left() < plane_bytes) return TOSKAVEL_TRUNCATED;
+    r.rbuf(t->fog.planes, plane_bytes);
+
+    const uint32_t city_count = r.r16();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    if (city_count > static_cast<uint32_t>(TOSKAVEL_CITY_MAX)) return TOSKAVEL_INVALID;
+    for (uint32_t i = 0; i < city_count; ++i) {
+        toskavel_city& c = t->cities.cities[i];
+        c.owner = r.r32();
+        c.x = static_cast<uint16_t>(r.r16());
+        c.y = static_cast<uint16_t>(r.r16());
+        c.level = static_cast<uint8_t>(r.r8());
+        c.defence = static_cast<uint8_t>(r.r8());
+        c.income = static_cast<uint8_t>(r.r8());
+        c.fourth = static_cast<uint8_t>(r.r8());
+        if (r.truncated()) return TOSKAVEL_TRUNCATED;
+        if (c.owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) || c.x >= width || c.y >= height)
+            return TOSKAVEL_INVALID;
+        c.slot_count = r.r8();
+        c.current_slot = static_cast<int32_t>(r.r32());
+        c.turns_left = static_cast<int32_t>(r.r32());
+        r.rbuf(c.name, CITY_NAME_BYTES);
+        c.name[CITY_NAME_BYTES - 1] = '\0';
+        r.rbuf(c.slot_tags, CITY_TAG_BYTES);
+        if (r.truncated()) return TOSKAVEL_TRUNCATED;
+        // Production reads the slot's tag, so the slot must be one the city has.
+        if (c.slot_count > TOSKAVEL_CITY_SLOTS) return TOSKAVEL_INVALID;
+        if (c.current_slot < -1 || c.current_slot >= static_cast<int32_t>(c.slot_count)) return TOSKAVEL_INVALID;
+        for (const auto& tag : c.slot_tags)
+            if (!tag_terminated(tag)) return TOSKAVEL_INVALID;
+    }
+    t->cities.count = static_cast<int32_t>(city_count);
+
+    const uint32_t stack_count = r.r16();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    if (stack_count > TOSKAVEL_STACK_SLOTS) return TOSKAVEL_INVALID;
+    toskavel_stack_pool_init(&t->stacks);
+    for (uint32_t i = 0; i < stack_count; ++i) {
+        const uint32_t owner = r.r32();
+        const uint32_t x = r.r16();
+        const uint32_t y = r.r16();
+        const uint32_t move_class = r.r32();
+        const uint32_t units = r.r8();
+        if (r.truncated()) return TOSKAVEL_TRUNCATED;
+        if (units > static_cast<uint32_t>(TOSKAVEL_STACK_UNITS) || owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) ||
+            x >= width || y >= height || move_class > MOVE_CLASS_MAX)
+            return TOSKAVEL_INVALID;
+        const int32_t index = toskavel_stack_spawn(&t->stacks, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+                                                   move_class);
+        toskavel_stack* s = index >= 0 ? toskavel_stack_at(&t->stacks, static_cast<uint32_t>(index)) : nullptr;
+        if (!s) return TOSKAVEL_OVERRUN;
+        for (uint32_t u = 0; u < units; ++u) {
+            toskavel_unit unit{};
+            unit.move_left = static_cast<uint16_t>(r.r16());
+            unit.move_per_turn = static_cast<uint16_t>(r.r16());
+            unit.kind = static_cast<uint8_t>(r.r8());
+            unit.flag = v2 ? static_cast<uint8_t>(r.r8()) : 0;
+            toskavel_stack_add_unit(s, unit);
+        }
+        if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    }
+    return TOSKAVEL_OK;
+}
+
+}  // namespace
+
+uint64_t toskavel_game_save_size(const toskavel_game* game) {
+    if (!game) return 0;
+    const uint64_t sides = game->side_count > 0 ? static_cast<uint64_t>(game->side_count) : 0;
+    const uint64_t cities = game->cities.count > 0 ? static_cast<uint64_t>(game->cities.count) : 0;
+    uint64_t size = 60 + CITY_BYTES * cities + sides * (2 * game->fog.bytes_per_plane + 9);
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&game->stacks, i);
+        if (s) size += STACK_HEAD_BYTES + 6 * in_use_units(s);
+    }
+    return size;
+}
+
+toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, uint64_t capacity,
+                                   uint64_t* written_out) {
+    if (written_out) *written_out = 0;
+    if (!game || !buffer || !game_savable(game)) return TOSKAVEL_INVALID;
+    const uint64_t size = toskavel_game_save_size(game);
+    if (capacity < size) return TOSKAVEL_OVERRUN;
+
+    Writer w(buffer);
+    w.bytes("TKGS", 4);
+    w.w16(BLOB_VERSION);
+    w.w16(static_cast<uint32_t>(game->side_count));
+    w.w32(static_cast<uint32_t>(game->turn));
+    w.w32(static_cast<uint32_t>(game->current_side));
+    for (const auto& side : game->sides) {
+        w.w8(side.alive ? 1 : 0);
+        w.w32(static_cast<uint32_t>(side.gold));
+        w.w32(static_cast<uint32_t>(side.mana));
+    }
+    uint8_t rng_state[32];
+    toskavel_rng_save(&game->rng, rng_state);
+    w.bytes(rng_state, sizeof rng_state);
+    w.w32(game->fog.width);
+    w.w32(game->fog.height);
+    w.bytes(game->fog.planes, 2 * static_cast<uint64_t>(TOSKAVEL_GAME_SIDES) * game->fog.bytes_per_plane);
+
+    w.w16(static_cast<uint32_t>(game->cities.count));
+    for (int32_t i = 0; i < game->cities.count; ++i) {
+        const toskavel_city& c = game->cities.cities[i];
+        w.w32(c.owner);
+        w.w16(c.x);
+        w.w16(c.y);
+        w.w8(c.level);
+        w.w8(c.defence);
+        w.w8(c.income);
+        w.w8(c.fourth);
+        w.w8(c.slot_count);
+        w.w32(static_cast<uint32_t>(c.current_slot));
+        w.w32(static_cast<uint32_t>(c.turns_left));
+        const uint64_t name_len = strnlen(c.name, CITY_NAME_BYTES - 1);
+        for (uint64_t k = 0; k < CITY_NAME_BYTES; ++k) w.w8(k < name_len ? static_cast<uint8_t>(c.name[k]) : 0);
+        w.bytes(c.slot_tags, CITY_TAG_BYTES);
+    }
+
+    uint32_t stacks = 0;
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) stacks += toskavel_stack_at_const(&game->stacks, i) ? 1 : 0;
+    w.w16(stacks);
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&game->stacks, i);
+        if (!s) continue;
+        w.w32(s->owner);
+        w.w16(s->x);
+        w.w16(s->y);
+        w.w32(s->move_class);
+        const uint64_t units = in_use_units(s);
+        w.w8(static_cast<uint32_t>(units));
+        for (uint64_t u = 0; u < units; ++u) {
+            w.w16(s->units[u].move_left);
+            w.w16(s->units[u].move_per_turn);
+            w.w8(s->units[u].kind);
+            w.w8(s->units[u].flag);
+        }
+    }
+    if (written_out) *written_out = w.pos();
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
+                                   const toskavel_game_config* config) {
+    if (!game || !data || !map || !config) return TOSKAVEL_INVALID;
+    if (size < 4 || std::memcmp(data, "TKGS", 4) != 0) return TOSKAVEL_INVALID;
+    Reader r(data + 4, size - 4);
+    const uint32_t version = r.r16();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    if (version > BLOB_VERSION) return TOSKAVEL_UNSUPPORTED;
+    const uint32_t side_count = r.r16();
+    if (r.truncated() || side_count != static_cast<uint32_t>(TOSKAVEL_GAME_SIDES)) return TOSKAVEL_INVALID;
+
+    toskavel_game temp;
+    std::memset(static_cast<void*>(&temp), 0, sizeof temp);
+    temp.side_count = TOSKAVEL_GAME_SIDES;
+    const toskavel_status st = read_body(r, version, map, config, &temp);
+    if (st != TOSKAVEL_OK) {
+        toskavel_fog_free(&temp.fog);
+        return st;
+    }
+    temp.map = map;
+    keep_config(&temp, config);
+    temp.setup_locked = 1;
+    toskavel_game_free(game);
+    std::memcpy(static_cast<void*>(game), &temp, sizeof temp);
+    return TOSKAVEL_OK;
+}

@@ -1,0 +1,465 @@
+#include "lib/session/savegame.h"
+
+#include <cstring>
+
+#include "lib/game/campaign_game.h"
+#include "lib/mechanics/diplomacy.h"
+#include "lib/game/game.h"
+#include "lib/mechanics/hero_save.h"
+#include "lib/session/seat_file.h"
+#include "lib/session/seats.h"
+#include "lib/core/sha256.h"
+
+namespace {
+
+constexpr uint32_t kTypes = 8;
+
+// Little-endian cursor over a section; reading past the end sets truncated
+// and yields zeros.
+struct Reader {
+    const uint8_t* p;
+    uint64_t size;
+    uint64_t pos = 0;
+    bool truncated = false;
+};
+
+uint64_t rn(Reader& r, uint32_t n) {
+    if (r.pos > r.size || r.size - r.pos < n) {
+        r.truncated = true;
+        r.pos = r.size;
+        return 0;
+    }
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(r.p[r.pos + i]) << (8 * i);
+    r.pos += n;
+    return v;
+}
+uint8_t r8(Reader& r) { return static_cast<uint8_t>(rn(r, 1)); }
+uint16_t r16(Reader& r) { return static_cast<uint16_t>(rn(r, 2)); }
+uint32_t r32(Reader& r) { return static_cast<uint32_t>(rn(r, 4)); }
+// Low 4 bytes, then high 4 bytes.
+uint64_t r64(Reader& r) { return rn(r, 4) | (rn(r, 4) << 32); }
+
+// Bounded copy of a fixed text field whose last byte counts as NUL.
+template <size_t N>
+void rstr(Reader& r, uint64_t width, char (&dst)[N]) {
+    char field[64] = {};
+    for (uint64_t i = 0; i < width && i < sizeof field; ++i) field[i] = static_cast<char>(r8(r));
+    field[width - 1] = '\0';
+    const size_t len = std::strlen(field);
+    const size_t n = len < N - 1 ? len : N - 1;
+    std::memcpy(dst, field, n);
+    std::memset(dst + n, 0, N - n);
+}
+
+struct Writer {
+    uint8_t* p;
+    uint64_t size;
+    uint64_t pos = 0;
+    bool truncated = false;
+};
+
+void wn(Writer& w, uint64_t v, uint32_t n) {
+    if (w.pos > w.size || w.size - w.pos < n) {
+        w.truncated = true;
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) w.p[w.pos + i] = static_cast<uint8_t>(v >> (8 * i));
+    w.pos += n;
+}
+void w8(Writer& w, uint64_t v) { wn(w, v, 1); }
+void w16(Writer& w, uint64_t v) { wn(w, v, 2); }
+void w32(Writer& w, uint64_t v) { wn(w, v, 4); }
+void wstr(Writer& w, const char* s, uint64_t width) {
+    const uint64_t len = std::strlen(s);
+    for (uint64_t i = 0; i < width; ++i) w8(w, i + 1 < width && i < len ? static_cast<uint8_t>(s[i]) : 0);
+}
+
+bool hero_state_ok(const toskavel_hero* heroes, uint32_t count) {
+    if (count > TOSKAVEL_SAVEGAME_MAX_HEROES) return false;
+    return count == 0 || (heroes && toskavel_heroes_save_size(heroes, count) != 0);
+}
+
+const toskavel_codepatch* switch_set(const toskavel_savegame_view* v) {
+    return v->switches ? v->switches : v->game->switches;
+}
+
+// Planned size of each section (0: not written), in type order 1..8.
+bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
+    for (auto& s : sizes) s = 0;
+    if (!v || !v->game) return false;
+    if (v->compact_count > TOSKAVEL_SAVEGAME_MAX_COMPACT || v->quest_count > TOSKAVEL_SAVEGAME_MAX_QUEST_SIDES)
+        return false;
+    if (!hero_state_ok(v->heroes, v->hero_count)) return false;
+    sizes[TOSKAVEL_SAVE_GAME] = toskavel_game_save_size(v->game);
+    if (sizes[TOSKAVEL_SAVE_GAME] == 0) return false;
+    if (switch_set(v)) sizes[TOSKAVEL_SAVE_SWITCHES] = TOSKAVEL_SAVEGAME_SWITCHES_SIZE;
+    if (v->campaign) sizes[TOSKAVEL_SAVE_CAMPAIGN] = toskavel_campaign_game_progress_size();
+    if (v->compact_heroes && v->compact_count > 0)
+        sizes[TOSKAVEL_SAVE_COMPACT_HEROES] = 2 + TOSKAVEL_SAVEGAME_COMPACT_HERO * v->compact_count;
+    if (v->quests && v->quest_count > 0)
+        sizes[TOSKAVEL_SAVE_QUESTS] = 2 + TOSKAVEL_SAVEGAME_QUEST_SIDE * v->quest_count;
+    if (v->diplo) {
+        sizes[TOSKAVEL_SAVE_DIPLOMACY] = toskavel_diplo_save_size(v->diplo);
+        if (sizes[TOSKAVEL_SAVE_DIPLOMACY] == 0) return false;
+    }
+    if (v->seats) {
+        sizes[TOSKAVEL_SAVE_SEATS] = toskavel_seats_save_size(v->seats);
+        if (sizes[TOSKAVEL_SAVE_SEATS] == 0) return false;
+    }
+    if (v->heroes && v->hero_count > 0) sizes[TOSKAVEL_SAVE_HEROES] = toskavel_heroes_save_size(v->heroes, v->hero_count);
+    return true;
+}
+
+void write_compact(Writer& w, const toskavel_hero* heroes, uint32_t count) {
+    w16(w, count);
+    for (uint32_t h = 0; h < count; ++h) {
+        const toskavel_hero& hero = heroes[h];
+        wstr(w, hero.name, 33);
+        const uint64_t xp = static_cast<uint64_t>(hero.xp);
+        w32(w, xp & 0xffffffffu);
+        w32(w, xp >> 32);
+        w32(w, static_cast<uint32_t>(hero.level));
+        w32(w, hero.inventory.count);
+        for (uint32_t i = 0; i < TOSKAVEL_INVENTORY_SLOTS; ++i) {
+            const toskavel_item& it = hero.inventory.items[i];
+            wstr(w, it.name, 33);
+            wstr(w, it.stem, 17);
+            w16(w, it.value);
+            const uint64_t bonus = static_cast<uint64_t>(it.combat_bonus);
+            w32(w, bonus & 0xffffffffu);
+            w32(w, bonus >> 32);
+            w8(w, it.present ? 1 : 0);
+        }
+    }
+}
+
+void write_quests(Writer& w, const toskavel_quest_side* sides, uint32_t count) {
+    w16(w, count);
+    for (uint32_t s = 0; s < count; ++s) {
+        w32(w, static_cast<uint32_t>(sides[s].blocked_until));
+        w32(w, static_cast<uint32_t>(sides[s].last_take_turn));
+        for (const toskavel_quest& q : sides[s].quests) {
+            w8(w, q.active);
+            w8(w, q.reward_kind);
+            w8(w, q.difficulty);
+            w32(w, static_cast<uint32_t>(q.hero));
+            w32(w, static_cast<uint32_t>(q.turn_taken));
+            w32(w, q.progress);
+        }
+    }
+}
+
+// Reads one compact hero; false when a field is out of range. With out null
+// the entry is only checked.
+bool read_compact_hero(Reader& r, toskavel_hero* out) {
+    char name[TOSKAVEL_HERO_NAME_MAX + 1];
+    rstr(r, 33, name);
+    const int64_t xp = static_cast<int64_t>(r64(r));
+    const uint32_t level = r32(r);
+    const uint32_t inv_count = r32(r);
+    bool ok = xp >= 0 && level >= 1 && level <= TOSKAVEL_HERO_LEVELS && inv_count <= TOSKAVEL_INVENTORY_SLOTS;
+    if (out) {
+        toskavel_hero_init(out, name);
+        out->inventory = toskavel_inventory{};
+        out->xp = xp;
+        out->level = static_cast<int32_t>(level);
+        out->inventory.count = inv_count;
+    }
+    for (uint32_t i = 0; i < TOSKAVEL_INVENTORY_SLOTS; ++i) {
+        toskavel_item item{};
+        rstr(r, 33, item.name);
+        rstr(r, 17, item.stem);
+        item.value = r16(r);
+        item.combat_bonus = static_cast<int64_t>(r64(r));
+        const uint8_t present = r8(r);
+        ok = ok && present <= 1;
+        item.present = present;
+        item.record_index = -1;
+        if (out) out->inventory.items[i] = item;
+    }
+    return ok && !r.truncated;
+}
+
+bool read_quest_side(Reader& r, toskavel_quest_side* out) {
+    toskavel_quest_side side;
+    toskavel_quest_side_init(&side);
+    side.blocked_until = static_cast<int32_t>(r32(r));
+    side.last_take_turn = static_cast<int32_t>(r32(r));
+    bool ok = true;
+    for (toskavel_quest& q : side.quests) {
+        q.active = r8(r);
+        q.reward_kind = r8(r);
+        q.difficulty = r8(r);
+        q.hero = static_cast<int32_t>(r32(r));
+        q.turn_taken = static_cast<int32_t>(r32(r));
+        q.progress = r32(r);
+        ok = ok && q.active <= 1 && q.reward_kind <= 2 && q.difficulty <= 2;
+    }
+    if (out) *out = side;
+    return ok && !r.truncated;
+}
+
+struct Section {
+    const uint8_t* p = nullptr;
+    uint64_t len = 0;
+    bool present = false;
+};
+
+}  // namespace
+
+uint64_t toskavel_savegame_size(const toskavel_savegame_view* view) {
+    uint64_t sizes[kTypes + 1];
+    if (!plan(view, sizes)) return 0;
+    uint64_t n = 0, total = 0;
+    for (uint32_t t = 1; t <= kTypes; ++t) {
+        if (sizes[t] == 0) continue;
+        ++n;
+        total += sizes[t];
+    }
+    return TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_DIR_ENTRY * n + total;
+}
+
+toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8_t* buffer, uint64_t capacity,
+                                       uint64_t* written_out) {
+    if (written_out) *written_out = 0;
+    if (!view || !view->game || !buffer) return TOSKAVEL_INVALID;
+    uint64_t sizes[kTypes + 1];
+    if (!plan(view, sizes)) return TOSKAVEL_INVALID;
+    const uint64_t total = toskavel_savegame_size(view);
+    if (capacity < total) return TOSKAVEL_OVERRUN;
+    uint32_t n = 0;
+    for (uint32_t t = 1; t <= kTypes; ++t) n += sizes[t] ? 1 : 0;
+    uint64_t offsets[kTypes + 1] = {};
+    uint64_t at = TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_DIR_ENTRY * n;
+    for (uint32_t t = 1; t <= kTypes; ++t) {
+        if (!sizes[t]) continue;
+        offsets[t] = at;
+        at += sizes[t];
+    }
+    for (uint32_t t = 1; t <= kTypes; ++t) {
+        if (!sizes[t]) continue;
+        uint8_t* dst = buffer + offsets[t];
+        const uint64_t len = sizes[t];
+        uint64_t wrote = 0;
+        switch (t) {
+            case TOSKAVEL_SAVE_GAME:
+                if (toskavel_game_save(view->game, dst, len, &wrote) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
+                break;
+            case TOSKAVEL_SAVE_SWITCHES: {
+                const toskavel_codepatch* set = switch_set(view);
+                for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) dst[i] = set->words[i] ? 1 : 0;
+                wrote = TOSKAVEL_SAVEGAME_SWITCHES_SIZE;
+                break;
+            }
+            case TOSKAVEL_SAVE_CAMPAIGN: {
+                size_t progress_len = 0;
+                if (toskavel_campaign_game_progress_save(view->campaign, dst, static_cast<size_t>(len), &progress_len) !=
+                    TOSKAVEL_OK)
+                    return TOSKAVEL_INVALID;
+                wrote = progress_len;
+                break;
+            }
+            case TOSKAVEL_SAVE_COMPACT_HEROES: {
+                Writer w{dst, len};
+                write_compact(w, view->compact_heroes, view->compact_count);
+                wrote = w.truncated ? 0 : w.pos;
+                break;
+            }
+            case TOSKAVEL_SAVE_QUESTS: {
+                Writer w{dst, len};
+                write_quests(w, view->quests, view->quest_count);
+                wrote = w.truncated ? 0 : w.pos;
+                break;
+            }
+            case TOSKAVEL_SAVE_DIPLOMACY:
+                if (toskavel_diplo_save(view->diplo, dst, len, &wrote) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
+                break;
+            case TOSKAVEL_SAVE_SEATS:
+                wrote = toskavel_seats_save(view->seats, dst, static_cast<size_t>(len));
+                break;
+            case TOSKAVEL_SAVE_HEROES:
+                wrote = toskavel_heroes_save(view->heroes, view->hero_count, dst, len);
+                break;
+            default:
+                return TOSKAVEL_INVALID;
+        }
+        if (wrote != len) return TOSKAVEL_INVALID;
+    }
+    Writer w{buffer, capacity};
+    wn(w, 0x56534B54u, 4);  // "TKSV"
+    w16(w, TOSKAVEL_SAVEGAME_VERSION);
+    w16(w, n);
+    for (uint32_t t = 1; t <= kTypes; ++t) {
+        if (!sizes[t]) continue;
+        w16(w, t);
+        w32(w, offsets[t]);
+        w32(w, sizes[t]);
+        uint8_t digest[32];
+        toskavel_sha256_compute(buffer + offsets[t], static_cast<size_t>(sizes[t]), digest);
+        for (uint8_t b : digest) w8(w, b);
+    }
+    if (w.truncated) return TOSKAVEL_INVALID;
+    if (written_out) *written_out = total;
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, const uint8_t* data, uint64_t size) {
+    if (!view || !view->game || !view->map || !view->config || !data) return TOSKAVEL_INVALID;
+    // The cap comes before anything is read.
+    if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
+    if (size < TOSKAVEL_SAVEGAME_HEADER) return TOSKAVEL_TRUNCATED;
+    if (std::memcmp(data, "TKSV", 4) != 0) return TOSKAVEL_INVALID;
+    Reader hr{data, size};
+    hr.pos = 4;
+    const uint16_t version = r16(hr);
+    const uint16_t count = r16(hr);
+    if (version > TOSKAVEL_SAVEGAME_VERSION) return TOSKAVEL_UNSUPPORTED;
+    if (count > TOSKAVEL_SAVEGAME_MAX_SECTIONS) return TOSKAVEL_INVALID;
+    const uint64_t dir_end = TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_DIR_ENTRY * count;
+    if (dir_end > size) return TOSKAVEL_TRUNCATED;
+
+    Section sec[kTypes + 1];
+    for (uint32_t e = 0; e < count; ++e) {
+        const uint16_t type = r16(hr);
+        const uint64_t offset = r32(hr);
+        const uint64_t len = r32(hr);
+        const uint8_t* digest = data + hr.pos;
+        hr.pos += 32;
+        if (offset < dir_end) return TOSKAVEL_INVALID;
+        if (offset > size || len > size || offset + len > size) return TOSKAVEL_TRUNCATED;
+        uint8_t actual[32];
+        toskavel_sha256_compute(data + offset, static_cast<size_t>(len), actual);
+        if (std::memcmp(actual, digest, 32) != 0) return TOSKAVEL_INVALID;
+        if (type < 1 || type > kTypes) return TOSKAVEL_INVALID;
+        if (sec[type].present) return TOSKAVEL_INVALID;
+        sec[type] = Section{data + offset, len, true};
+    }
+    if (!sec[TOSKAVEL_SAVE_GAME].present) return TOSKAVEL_INVALID;
+
+    const Section& sw = sec[TOSKAVEL_SAVE_SWITCHES];
+    if (sw.present) {
+        if (sw.len != TOSKAVEL_SAVEGAME_SWITCHES_SIZE) return TOSKAVEL_INVALID;
+        for (uint64_t i = 0; i < sw.len; ++i)
+            if (sw.p[i] > 1) return TOSKAVEL_INVALID;
+    }
+
+    const bool has_heroes = sec[TOSKAVEL_SAVE_HEROES].present;
+    // Where the heroes section goes: the hero array, or the compact array
+    // standing in for a missing one.
+    toskavel_hero* hero_dest = view->heroes;
+    uint32_t hero_cap = view->hero_capacity;
+    bool load_compact = false;
+    uint32_t compact_n = 0;
+    const Section& cs = sec[TOSKAVEL_SAVE_COMPACT_HEROES];
+    if (cs.present) {
+        Reader r{cs.p, cs.len};
+        compact_n = r16(r);
+        if (r.truncated || compact_n > TOSKAVEL_SAVEGAME_MAX_COMPACT) return TOSKAVEL_INVALID;
+        load_compact = !has_heroes || (view->compact_heroes && view->heroes && view->compact_heroes != view->heroes);
+        if (load_compact) {
+            if (!view->compact_heroes || view->compact_capacity < compact_n) return TOSKAVEL_OVERRUN;
+        }
+        if (cs.len != 2 + TOSKAVEL_SAVEGAME_COMPACT_HERO * compact_n) return TOSKAVEL_INVALID;
+        for (uint32_t h = 0; h < compact_n; ++h)
+            if (!read_compact_hero(r, nullptr)) return TOSKAVEL_INVALID;
+    }
+    if (!hero_dest && view->compact_heroes && !load_compact) {
+        hero_dest = view->compact_heroes;
+        hero_cap = view->compact_capacity;
+    }
+
+    uint32_t quest_n = 0;
+    const Section& qs = sec[TOSKAVEL_SAVE_QUESTS];
+    if (qs.present) {
+        Reader r{qs.p, qs.len};
+        quest_n = r16(r);
+        if (r.truncated || quest_n > TOSKAVEL_SAVEGAME_MAX_QUEST_SIDES) return TOSKAVEL_INVALID;
+        if (!view->quests || view->quest_capacity < quest_n) return TOSKAVEL_OVERRUN;
+        if (qs.len != 2 + TOSKAVEL_SAVEGAME_QUEST_SIDE * quest_n) return TOSKAVEL_INVALID;
+        for (uint32_t s = 0; s < quest_n; ++s)
+            if (!read_quest_side(r, nullptr)) return TOSKAVEL_INVALID;
+    }
+
+    const toskavel_her* hers = view->hers ? view->hers : view->config->hers;
+    const uint64_t her_count = view->hers ? view->her_count : view->config->her_count;
+    const toskavel_itm* items = view->items ? view->items : view->config->items;
+    const uint64_t item_count = view->items ? view->item_count : view->config->item_count;
+    const Section& hs = sec[TOSKAVEL_SAVE_HEROES];
+    if (has_heroes) {
+        const int32_t cap = hero_cap > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(hero_cap);
+        const toskavel_status st =
+            toskavel_heroes_validate(hs.p, hs.len, hers, her_count, items, item_count, hero_dest ? 1 : 0, cap);
+        if (st != TOSKAVEL_OK) return st;
+    }
+
+    toskavel_diplo diplo{};
+    bool diplo_read = false;
+    if (sec[TOSKAVEL_SAVE_DIPLOMACY].present && view->diplo) {
+        const Section& d = sec[TOSKAVEL_SAVE_DIPLOMACY];
+        const toskavel_status st = toskavel_diplo_load(&diplo, d.p, d.len);
+        if (st != TOSKAVEL_OK) return st;
+        diplo_read = true;
+    }
+    toskavel_seats seats{};
+    bool seats_read = false;
+    if (sec[TOSKAVEL_SAVE_SEATS].present) {
+        const Section& s = sec[TOSKAVEL_SAVE_SEATS];
+        const toskavel_status st = toskavel_seats_load(s.p, static_cast<size_t>(s.len), &seats);
+        if (st != TOSKAVEL_OK) return st;
+        seats_read = true;
+    }
+
+    const Section& cp = sec[TOSKAVEL_SAVE_CAMPAIGN];
+    const bool campaign_read = cp.present && view->campaign;
+    toskavel_campaign_progress noted{};
+    if (campaign_read) {
+        noted = view->campaign->progress;
+        const toskavel_status st = toskavel_campaign_game_progress_load(view->campaign, cp.p, static_cast<size_t>(cp.len));
+        if (st != TOSKAVEL_OK) return st;
+    }
+
+    const Section& gs = sec[TOSKAVEL_SAVE_GAME];
+    const toskavel_status gst = toskavel_game_load(view->game, gs.p, gs.len, view->map, view->config);
+    if (gst != TOSKAVEL_OK) {
+        if (campaign_read) view->campaign->progress = noted;
+        return gst;
+    }
+
+    if (view->campaign_loaded) *view->campaign_loaded = campaign_read ? 1 : 0;
+
+    if (view->switches_loaded) *view->switches_loaded = sw.present ? 1 : 0;
+    if (sw.present && view->switches_out)
+        for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) view->switches_out[i] = sw.p[i];
+    if (view->compact_count) *view->compact_count = 0;
+    if (load_compact) {
+        Reader r{cs.p, cs.len};
+        r.pos = 2;
+        for (uint32_t h = 0; h < compact_n; ++h) read_compact_hero(r, &view->compact_heroes[h]);
+        if (view->compact_count) *view->compact_count = compact_n;
+    }
+    if (view->quest_count) *view->quest_count = 0;
+    if (qs.present) {
+        Reader r{qs.p, qs.len};
+        r.pos = 2;
+        for (uint32_t s = 0; s < quest_n; ++s) read_quest_side(r, &view->quests[s]);
+        if (view->quest_count) *view->quest_count = quest_n;
+    }
+    if (view->diplo_loaded) *view->diplo_loaded = diplo_read ? 1 : 0;
+    if (diplo_read) *view->diplo = diplo;
+    if (view->seats_loaded) *view->seats_loaded = seats_read && view->seats ? 1 : 0;
+    if (seats_read && view->seats) *view->seats = seats;
+    if (view->heroes_loaded) *view->heroes_loaded = 0;
+    if (view->hero_count) *view->hero_count = 0;
+    if (has_heroes && hero_dest) {
+        uint32_t n = 0;
+        const toskavel_status st =
+            toskavel_heroes_load(hs.p, hs.len, hers, her_count, items, item_count, hero_dest, hero_cap, &n);
+        if (st == TOSKAVEL_OK) {
+            if (view->hero_count) *view->hero_count = n;
+            if (view->heroes_loaded) *view->heroes_loaded = 1;
+            if (hero_dest == view->compact_heroes && view->compact_count) *view->compact_count = n;
+        }
+    }
+    return TOSKAVEL_OK;
+}

@@ -1,0 +1,104 @@
+// The save file: one "TKSV" container with a directory of up to 16 sections,
+// each with its type, place, length and SHA-256 digest. The game state is the
+// one required section; switches, diplomacy, seats and heroes ride along,
+// each in the format of the module that owns it. Compact heroes and quest
+// states are written and read here. Works on caller buffers; allocates
+// nothing but what the game-state reader allocates for the loaded game.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/formats/codepatch.h"
+#include "lib/core/error.h"
+#include "lib/mechanics/hero.h"
+#include "lib/mechanics/quest.h"
+#include "lib/formats/records.h"
+
+struct toskavel_game;
+struct toskavel_game_config;
+struct toskavel_map;
+struct toskavel_diplo;
+struct toskavel_seats;
+struct toskavel_campaign_game;
+
+inline constexpr uint16_t TOSKAVEL_SAVEGAME_VERSION = 1;
+inline constexpr uint32_t TOSKAVEL_SAVEGAME_MAX_SECTIONS = 16;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_HEADER = 8;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_DIR_ENTRY = 42;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_MAX_SIZE = 16777216;  // 16 MiB
+inline constexpr uint32_t TOSKAVEL_SAVEGAME_MAX_COMPACT = 256;
+inline constexpr uint32_t TOSKAVEL_SAVEGAME_MAX_QUEST_SIDES = 8;
+inline constexpr uint32_t TOSKAVEL_SAVEGAME_MAX_HEROES = 256;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_SWITCHES_SIZE = 20;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_COMPACT_HERO = 293;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_QUEST_SIDE = 128;
+
+enum toskavel_save_section : uint16_t {
+    TOSKAVEL_SAVE_GAME = 1,
+    TOSKAVEL_SAVE_SWITCHES = 2,
+    TOSKAVEL_SAVE_CAMPAIGN = 3,
+    TOSKAVEL_SAVE_COMPACT_HEROES = 4,
+    TOSKAVEL_SAVE_QUESTS = 5,
+    TOSKAVEL_SAVE_DIPLOMACY = 6,
+    TOSKAVEL_SAVE_SEATS = 7,
+    TOSKAVEL_SAVE_HEROES = 8,
+};
+
+// What a save writes. Only the game is required.
+struct toskavel_savegame_view {
+    const toskavel_game* game;
+    const toskavel_codepatch* switches;  // null: the game's own switch pointer
+    const toskavel_campaign_game* campaign;
+    const toskavel_hero* compact_heroes;
+    uint32_t compact_count;  // at most 256
+    const toskavel_quest_side* quests;
+    uint32_t quest_count;  // at most 8, one per side from side 0
+    const toskavel_diplo* diplo;
+    const toskavel_seats* seats;
+    const toskavel_hero* heroes;
+    uint32_t hero_count;  // at most 256
+};
+
+// What a load fills. game, map and config are required; every other field,
+// out-parameters included, may be null.
+struct toskavel_savegame_load_view {
+    toskavel_game* game;
+    const toskavel_map* map;
+    const toskavel_game_config* config;
+    uint32_t* switches_out;  // TOSKAVEL_CODEPATCH_WORDS words, each 0 or 1
+    uint32_t* switches_loaded;
+    toskavel_campaign_game* campaign;  // its progress is read in place
+    uint32_t* campaign_loaded;
+    toskavel_hero* compact_heroes;
+    uint32_t compact_capacity;
+    uint32_t* compact_count;
+    toskavel_quest_side* quests;
+    uint32_t quest_capacity;
+    uint32_t* quest_count;
+    toskavel_diplo* diplo;
+    uint32_t* diplo_loaded;
+    toskavel_seats* seats;
+    uint32_t* seats_loaded;
+    toskavel_hero* heroes;
+    uint32_t hero_capacity;
+    uint32_t* hero_count;
+    uint32_t* heroes_loaded;
+    const toskavel_her* hers;  // null: the configuration's tables
+    uint64_t her_count;
+    const toskavel_itm* items;  // null: the configuration's tables
+    uint64_t item_count;
+};
+
+// Size in bytes of the save of the view; 0 when the view is refused.
+uint64_t toskavel_savegame_size(const toskavel_savegame_view* view);
+// 3 for a null view, game or buffer, a refused view or a section writer
+// that fails; 5 when the capacity is below the size. *written_out is set to
+// 0 first and to the length on success.
+toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8_t* buffer, uint64_t capacity,
+                                       uint64_t* written_out);
+// Checks every section (lengths, digests, owners' validations) before any
+// target changes. 3 malformed structure, digest mismatch or refused section;
+// 4 header, directory or section past the end; 5 a file above 16 MiB or a
+// section the view has no room for; 6 a newer container version; otherwise
+// the section owners' statuses.
+toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, const uint8_t* data, uint64_t size);

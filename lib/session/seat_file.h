@@ -1,0 +1,27 @@
+// The two stored forms of a seats record: the last-setup text (who plays
+// each side and which controller a human used, read back by "SAME AS LAST")
+// and the "TKST" section of a save file (turn state and seats, humans back
+// on keyboard/mouse/touch).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/core/error.h"
+#include "lib/session/seats.h"
+
+constexpr size_t TOSKAVEL_SEATS_TEXT_MAX = 8192;  // with its terminating NUL
+constexpr size_t TOSKAVEL_SEATS_RECORD_SIZE = 112;
+constexpr size_t TOSKAVEL_SEATS_HEADER_SIZE = 20;
+
+toskavel_status toskavel_seats_serialize(const toskavel_seats* seats, char* buf, size_t cap, size_t* len);
+toskavel_status toskavel_seats_deserialize(const char* text, size_t len, toskavel_seats* seats);
+// Writes the text to a temporary beside path (mode 0600: it holds player
+// names and controller serials) and renames it into place.
+toskavel_status toskavel_seats_save_file(const toskavel_seats* seats, const char* path);
+// Refuses to follow a symbolic link planted in place of the file.
+toskavel_status toskavel_seats_load_file(const char* path, toskavel_seats* seats);
+
+size_t toskavel_seats_save_size(const toskavel_seats* seats);
+size_t toskavel_seats_save(const toskavel_seats* seats, uint8_t* buf, size_t cap);
+toskavel_status toskavel_seats_load(const uint8_t* data, size_t len, toskavel_seats* seats);

@@ -1,0 +1,343 @@
+#include "lib/session/session.h"
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "lib/game/ai.h"
+#include "lib/game/campaign_game.h"
+#include "lib/mechanics/city.h"
+#include "lib/game/diplo_game.h"
+#include "lib/mechanics/hero.h"
+#include "lib/session/savegame.h"
+#include "lib/mechanics/stack.h"
+
+using toskavel_session_internal::seats_round_of;
+using toskavel_session_internal::session_attach_seats_ex;
+using toskavel_session_internal::session_sync_seats_from_game_ex;
+
+namespace {
+
+constexpr uint32_t kLocalHeroes = 16;
+
+bool valid(const toskavel_session* s) {
+    return s && s->game.map && s->game.side_count >= 1 && s->game.side_count <= TOSKAVEL_GAME_SIDES &&
+           s->diplomacy.sides == s->game.side_count;
+}
+
+bool playable(const toskavel_session* s, int32_t side) { return side >= 1 && side < s->game.side_count; }
+
+void clear(toskavel_session* s) { std::memset(static_cast<void*>(s), 0, sizeof *s); }
+
+toskavel_savegame_view view(const toskavel_session* s) {
+    toskavel_savegame_view v{};
+    v.game = &s->game;
+    v.switches = s->switches;
+    v.campaign = s->campaign;
+    v.compact_heroes = nullptr;
+    v.compact_count = 0;
+    v.quests = nullptr;
+    v.quest_count = 0;
+    v.diplo = &s->diplomacy;
+    v.seats = s->seats;
+    if (s->game.heroes && s->game.hero_count > 0) {
+        v.heroes = s->game.heroes;
+        // A count the container cannot hold stays one it refuses.
+        v.hero_count = s->game.hero_count > std::numeric_limits<uint32_t>::max()
+                           ? std::numeric_limits<uint32_t>::max()
+                           : static_cast<uint32_t>(s->game.hero_count);
+    }
+    return v;
+}
+
+void ai_on_attack(void* context, int32_t attacker, int32_t defender, const toskavel_attack_result* /*result*/) {
+    auto* s = static_cast<toskavel_session*>(context);
+    if (!s || defender == 0) return;
+    toskavel_diplo_game_on_attack(&s->diplomacy, attacker, defender);
+}
+
+}  // namespace
+
+toskavel_status toskavel_session_init(toskavel_session* session, const toskavel_scenario* scenario,
+                                      const toskavel_game_config* config) {
+    if (!session || !config) return TOSKAVEL_INVALID;
+    toskavel_session tmp;
+    clear(&tmp);
+    const toskavel_status st = toskavel_game_init(&tmp.game, scenario, config);
+    if (st != TOSKAVEL_OK) return st;
+    toskavel_diplo_init(&tmp.diplomacy, tmp.game.side_count);
+    tmp.switches = config->switches;
+    std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_session_init_newgame(toskavel_session* session, const toskavel_scenario* scenario,
+                                              const toskavel_game_config* config,
+                                              const toskavel_newgame_setup* setup, toskavel_seats* seats,
+                                              uint32_t* ai_mask_out) {
+    if (!session || !scenario || !config || !setup) return TOSKAVEL_INVALID;
+    const toskavel_sides* sides = toskavel_scenario_sides(scenario);
+    if (!sides) return TOSKAVEL_INVALID;
+    toskavel_status st = toskavel_newgame_setup_validate(setup, sides);
+    if (st != TOSKAVEL_OK) return st;
+    toskavel_session tmp;
+    clear(&tmp);
+    st = toskavel_session_init(&tmp, scenario, config);
+    if (st != TOSKAVEL_OK) return st;
+    for (int32_t s = 1; s < tmp.game.side_count; ++s) {
+        if (!tmp.game.sides[s].alive) continue;
+        constexpr uint32_t kMax = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+        tmp.game.sides[s].gold = static_cast<int32_t>(config->start_gold < kMax ? config->start_gold : kMax);
+        tmp.game.sides[s].mana = static_cast<int32_t>(config->start_mana < kMax ? config->start_mana : kMax);
+        break;
+    }
+    st = toskavel_newgame_setup_apply_session(setup, sides, &tmp, seats ? seats : session->seats, ai_mask_out);
+    if (st != TOSKAVEL_OK) {
+        toskavel_game_free(&tmp.game);
+        return st;
+    }
+    tmp.campaign = session->campaign;
+    toskavel_session_free(session);
+    std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
+    if (session->seats) session->seats->game_bound = 1;
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_newgame_setup_apply_session(const toskavel_newgame_setup* setup,
+                                                     const toskavel_sides* sides, toskavel_session* session,
+                                                     toskavel_seats* seats, uint32_t* ai_mask_out) {
+    if (!valid(session) || !setup) return TOSKAVEL_INVALID;
+    toskavel_seats* used = seats ? seats : session->seats;
+    const toskavel_status st = toskavel_newgame_setup_apply_game(setup, sides, &session->game, used, ai_mask_out);
+    if (st != TOSKAVEL_OK) return st;
+    toskavel_diplo_init(&session->diplomacy, session->game.side_count);
+    if (used) {
+        if (session->seats && session->seats != used) session->seats->game_bound = 0;
+        session->seats = used;
+        used->game_bound = 1;
+    }
+    return TOSKAVEL_OK;
+}
+
+void toskavel_session_attach_seats(toskavel_session* session, toskavel_seats* seats) {
+    if (!session) return;
+    if (session->seats && session->seats != seats) session->seats->game_bound = 0;
+    session->seats = seats;
+    if (!seats) return;
+    if (valid(session)) session_attach_seats_ex(session, 0, 0);
+    else seats->game_bound = 0;
+}
+
+void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campaign_game* campaign) {
+    if (session) session->campaign = campaign;
+}
+
+toskavel_status toskavel_session_attack(toskavel_session* session, uint32_t stack, uint32_t x, uint32_t y,
+                                        toskavel_attack_result* out) {
+    if (out) *out = toskavel_attack_result{};
+    if (!valid(session)) return TOSKAVEL_INVALID;
+    toskavel_game& g = session->game;
+    const toskavel_stack* attacker = toskavel_stack_at_const(&g.stacks, stack);
+    if (!attacker || attacker->owner > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+        !playable(session, static_cast<int32_t>(attacker->owner)))
+        return TOSKAVEL_INVALID;
+    const auto attacker_side = static_cast<int32_t>(attacker->owner);
+    int64_t defender_side = -1;
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS && defender_side < 0; ++i) {
+        const toskavel_stack& d = g.stacks.slots[i];
+        if (d.in_use && d.x == x && d.y == y && d.owner != attacker->owner) defender_side = d.owner;
+    }
+    if (defender_side < 0 || defender_side >= g.side_count) return TOSKAVEL_INVALID;
+    g.switches = session->switches;
+    const toskavel_status st = toskavel_game_attack(&g, stack, x, y, &g.rng, out);
+    if (st == TOSKAVEL_OK && defender_side != 0)
+        toskavel_diplo_game_on_attack(&session->diplomacy, attacker_side, static_cast<int32_t>(defender_side));
+    return st;
+}
+
+toskavel_status toskavel_session_ai_turn(toskavel_session* session, int32_t difficulty,
+                                         const toskavel_move_costs* costs, toskavel_path_scratch* scratch,
+                                         toskavel_ai_report* out) {
+    if (out) *out = toskavel_ai_report{};
+    if (!valid(session)) return TOSKAVEL_INVALID;
+    toskavel_game& g = session->game;
+    g.switches = session->switches;
+    toskavel_ai_params params{};
+    params.difficulty = difficulty;
+    params.move_costs = costs;
+    params.path_scratch = scratch;
+    params.diplomacy = &session->diplomacy;
+    params.on_attack = ai_on_attack;
+    params.hook_context = session;
+    const int32_t side = g.current_side;
+    const toskavel_status st = toskavel_ai_take_turn(&g, side, &params, &g.rng, out);
+    if (st != TOSKAVEL_OK) return st;
+    toskavel_ai_diplo_policy(&g, side, difficulty, &session->diplomacy);
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_session_begin_turn(toskavel_session* session) {
+    if (!valid(session) || !playable(session, session->game.current_side)) return TOSKAVEL_INVALID;
+    toskavel_game_begin_turn(&session->game);
+    session_sync_seats_from_game_ex(session, 1);
+    return TOSKAVEL_OK;
+}
+
+int32_t toskavel_session_end_turn(toskavel_session* session) {
+    if (!valid(session)) return -1;
+    toskavel_game& g = session->game;
+    const int32_t side = g.current_side;
+    if (!playable(session, side)) return -1;
+    toskavel_seats* seats = session->seats;
+    const bool computer = seats && side < seats->side_count && seats->seats[side].type == TOSKAVEL_SEAT_AI;
+    const int32_t old_round = seats_round_of(g.turn);
+    const int32_t winner = toskavel_game_end_turn(&g);
+    toskavel_diplo_game_end_turn(&session->diplomacy, &g, session->switches);
+    if (seats) {
+        if (computer && seats->ai_turns < std::numeric_limits<uint32_t>::max()) ++seats->ai_turns;
+        // The turn is compared as the seats hold it, so that past turn
+        // 65,535 the same rule decides as before.
+        const bool unchanged = winner >= 0 && g.current_side == side && seats_round_of(g.turn) == old_round;
+        session_sync_seats_from_game_ex(session, unchanged ? 0 : 1);
+    }
+    return winner;
+}
+
+toskavel_status toskavel_session_resign(toskavel_session* session) {
+    if (!valid(session)) return TOSKAVEL_INVALID;
+    toskavel_game& g = session->game;
+    const int32_t side = g.current_side;
+    if (!playable(session, side) || !g.sides[side].alive) return TOSKAVEL_INVALID;
+    if (const toskavel_seats* seats = session->seats) {
+        if (side >= seats->side_count || seats->seats[side].type != TOSKAVEL_SEAT_HUMAN || seats->seats[side].out)
+            return TOSKAVEL_INVALID;
+    }
+    for (int32_t c = 0; c < g.cities.count && c < TOSKAVEL_CITY_MAX; ++c) {
+        toskavel_city& city = g.cities.cities[c];
+        if (city.owner != static_cast<uint32_t>(side)) continue;
+        toskavel_city_capture(&city, 0);
+        city.level = 0;
+    }
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i)
+        if (g.stacks.slots[i].in_use && g.stacks.slots[i].owner == static_cast<uint32_t>(side))
+            toskavel_stack_free(&g.stacks, i);
+    g.sides[side].alive = 0;
+    toskavel_session_end_turn(session);
+    return TOSKAVEL_OK;
+}
+
+uint64_t toskavel_session_save_size(const toskavel_session* session) {
+    if (!valid(session)) return 0;
+    const toskavel_savegame_view v = view(session);
+    return toskavel_savegame_size(&v);
+}
+
+toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* buffer, uint64_t capacity,
+                                      uint64_t* written_out) {
+    if (written_out) *written_out = 0;
+    if (!valid(session)) return TOSKAVEL_INVALID;
+    const toskavel_savegame_view v = view(session);
+    return toskavel_savegame_save(&v, buffer, capacity, written_out);
+}
+
+toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* data, uint64_t size,
+                                      const toskavel_map* map, const toskavel_game_config* config,
+                                      toskavel_codepatch* switches_out) {
+    if (!session || !config) return TOSKAVEL_INVALID;
+
+    // 1. Temporaries.
+    toskavel_session tmp;
+    clear(&tmp);
+    tmp.campaign = session->campaign;
+    tmp.seats = session->seats;
+    toskavel_seats loaded_seats;
+    std::memset(static_cast<void*>(&loaded_seats), 0, sizeof loaded_seats);
+    toskavel_campaign_game campaign;
+    if (session->campaign) std::memcpy(static_cast<void*>(&campaign), session->campaign, sizeof campaign);
+    else std::memset(static_cast<void*>(&campaign), 0, sizeof campaign);
+
+    toskavel_hero local_heroes[kLocalHeroes];
+    std::unique_ptr<toskavel_hero[]> heap_heroes;
+    toskavel_hero* heroes = nullptr;
+    uint32_t hero_capacity = 0;
+    if (config->heroes && config->hero_count > 0) {
+        hero_capacity = config->hero_count < TOSKAVEL_SAVEGAME_MAX_HEROES
+                            ? static_cast<uint32_t>(config->hero_count)
+                            : TOSKAVEL_SAVEGAME_MAX_HEROES;
+        if (hero_capacity <= kLocalHeroes) {
+            heroes = local_heroes;
+        } else {
+            heap_heroes.reset(new (std::nothrow) toskavel_hero[hero_capacity]);
+            if (!heap_heroes) return TOSKAVEL_NO_MEMORY;
+            heroes = heap_heroes.get();
+        }
+    }
+
+    // 2. The container.
+    uint32_t switch_words[TOSKAVEL_CODEPATCH_WORDS] = {};
+    uint32_t switches_loaded = 0, campaign_loaded = 0, diplo_loaded = 0, seats_loaded = 0;
+    uint32_t hero_count = 0, heroes_loaded = 0;
+    toskavel_savegame_load_view lv{};
+    lv.game = &tmp.game;
+    lv.map = map;
+    lv.config = config;
+    lv.switches_out = switch_words;
+    lv.switches_loaded = &switches_loaded;
+    lv.campaign = &campaign;
+    lv.campaign_loaded = &campaign_loaded;
+    lv.diplo = &tmp.diplomacy;
+    lv.diplo_loaded = &diplo_loaded;
+    lv.seats = &loaded_seats;
+    lv.seats_loaded = &seats_loaded;
+    lv.heroes = heroes;
+    lv.hero_capacity = hero_capacity;
+    lv.hero_count = &hero_count;
+    lv.heroes_loaded = &heroes_loaded;
+    lv.hers = config->hers;
+    lv.her_count = config->her_count;
+    lv.items = config->items;
+    lv.item_count = config->item_count;
+    const toskavel_status st = toskavel_savegame_load(&lv, data, size);
+    if (st != TOSKAVEL_OK) return st;
+
+    // 3. Refusals.
+    if (!diplo_loaded) toskavel_diplo_init(&tmp.diplomacy, tmp.game.side_count);
+    const bool refused = (campaign_loaded && !session->campaign) ||
+                         (seats_loaded && !toskavel_seats_with_game_invariants_ok(&loaded_seats, &tmp.game)) ||
+                         !valid(&tmp) || (switches_loaded && !switches_out) ||
+                         (heroes_loaded && hero_count > hero_capacity);
+    if (refused) {
+        toskavel_game_free(&tmp.game);
+        return TOSKAVEL_INVALID;
+    }
+
+    // 4. Commit.
+    if (heroes_loaded && heroes) {
+        for (uint32_t i = 0; i < hero_count; ++i) config->heroes[i] = heroes[i];
+        tmp.game.hero_count = hero_count;
+    }
+    const toskavel_codepatch* in_force = switches_loaded ? switches_out : config->switches;
+    tmp.switches = in_force;
+    tmp.game.switches = in_force;
+    toskavel_session_free(session);
+    if (switches_loaded)
+        for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) switches_out->words[i] = switch_words[i] ? 1 : 0;
+    if (tmp.campaign) tmp.campaign->progress = campaign.progress;
+    if (seats_loaded && tmp.seats) {
+        loaded_seats.game_bound = 1;
+        *tmp.seats = loaded_seats;
+    }
+    std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
+
+    // 5. Seats the save knew nothing of are fitted, with someone to play.
+    if (session->seats && !seats_loaded) session_attach_seats_ex(session, 1, 1);
+    return TOSKAVEL_OK;
+}
+
+void toskavel_session_free(toskavel_session* session) {
+    if (!session) return;
+    if (session->seats) session->seats->game_bound = 0;
+    toskavel_game_free(&session->game);
+    clear(session);
+}

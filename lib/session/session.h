@@ -1,0 +1,109 @@
+// The game session: one game state bound to what plays around it — the
+// diplomacy state, the code-patch switches in force, an optional campaign
+// play state and the hotseat seats. It starts a game plainly or from a
+// new-game setup, keeps the seats in step with the game whenever the turn or
+// the set of live sides changes, routes attacks and computer turns through
+// the diplomacy rules, lets a human side resign, and saves and loads the
+// whole as one "TKSV" save container.
+//
+// A session is a plain record its owner embeds. Its only heap memory is the
+// game's fog planes: free a session exactly once (a byte copy shares the
+// planes). Seats and campaign are bound by pointer and stay the caller's;
+// the seats' `game_bound` flag tells whether a session holds them. The
+// session prints nothing and never begins a turn by itself after init or
+// load: its users call `toskavel_game_begin_turn` for the current side.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/game/ai.h"
+#include "lib/formats/codepatch.h"
+#include "lib/mechanics/diplomacy.h"
+#include "lib/core/error.h"
+#include "lib/game/game.h"
+#include "lib/game/game_actions.h"
+#include "lib/mechanics/movement.h"
+#include "lib/session/newgame_setup.h"
+#include "lib/formats/scenario.h"
+#include "lib/session/seats.h"
+#include "lib/session/session_seats.h"
+
+struct toskavel_campaign_game;
+
+struct toskavel_session {
+    toskavel_game game;
+    toskavel_diplo diplomacy;  // its side count equals the game's
+    // The switch set in force (null: every fix off); copied into the game's
+    // switch pointer before every attack and computer turn.
+    const toskavel_codepatch* switches;
+    toskavel_campaign_game* campaign;  // nullable, set only by attach_campaign
+    toskavel_seats* seats;             // the bound seats, nullable
+};
+
+// Starts a game from a scenario into a temporary and copies it over the
+// caller's record only on success (the record is not released first: free
+// a session before starting another in it). 3 for a null session or
+// configuration; otherwise the game start's status.
+toskavel_status toskavel_session_init(toskavel_session* session, const toskavel_scenario* scenario,
+                                      const toskavel_game_config* config);
+// A new game from a setup screen's result. seats null: the caller session's
+// bound seats. ai_mask_out (nullable) gets bit s for every computer side.
+// 3 for a null session, scenario, configuration or setup, or a scenario
+// without a side table; the setup check's, the start's or the application's
+// status. The caller's session and seats change only on success.
+toskavel_status toskavel_session_init_newgame(toskavel_session* session, const toskavel_scenario* scenario,
+                                              const toskavel_game_config* config,
+                                              const toskavel_newgame_setup* setup, toskavel_seats* seats,
+                                              uint32_t* ai_mask_out);
+// Binds seats (null unbinds) and fits them to the game at once; a different
+// record bound before loses its `game_bound` flag. With an invalid session
+// the new seats' flag is cleared instead.
+void toskavel_session_attach_seats(toskavel_session* session, toskavel_seats* seats);
+void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campaign_game* campaign);
+
+// The stack attacks the first stack of another side at (x, y); a successful
+// attack on a playable side is told to the diplomacy, whatever the outcome.
+// 3 for an invalid session, a stack that is not in use or not a playable
+// side's, no foreign stack on the tile or a defender outside the sides;
+// otherwise the game action's status.
+toskavel_status toskavel_session_attack(toskavel_session* session, uint32_t stack, uint32_t x, uint32_t y,
+                                        toskavel_attack_result* out);
+// Plays the current side as the computer, then its diplomacy. Neither ends
+// the turn nor touches the seats. 3 for an invalid session; otherwise the
+// computer opponent's failure status, or 0.
+toskavel_status toskavel_session_ai_turn(toskavel_session* session, int32_t difficulty,
+                                         const toskavel_move_costs* costs, toskavel_path_scratch* scratch,
+                                         toskavel_ai_report* out);
+// The current side's turn start, then the seats follow with force. 3 unless
+// the session is valid and the current side is a playable side.
+toskavel_status toskavel_session_begin_turn(toskavel_session* session);
+// Ends the current side's turn and updates the diplomacy; the bound seats
+// follow. The winner side or -1 (also for an invalid session or a current
+// side that is not playable).
+int32_t toskavel_session_end_turn(toskavel_session* session);
+// The current side gives up: its cities turn neutral at level 0 without
+// production, its stacks go, it dies and its turn ends. 3 unless the
+// session is valid and the current side is playable and alive, and, with
+// seats bound, its seat is a human seat that is not out.
+toskavel_status toskavel_session_resign(toskavel_session* session);
+
+// Size of the save container of the session; 0 for an invalid session or
+// one the container refuses.
+uint64_t toskavel_session_save_size(const toskavel_session* session);
+// 3 for an invalid session; otherwise the container writer's status.
+// written_out (nullable) is 0 first.
+toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* buffer, uint64_t capacity,
+                                      uint64_t* written_out);
+// Loads a save container into the session. A save with a switches section
+// needs switches_out (3 otherwise); the session then runs with those
+// switches, else with the configuration's. Heroes of the save are copied
+// over the configuration's hero table. Session, bound seats, campaign and
+// switches_out change only on success. 3 for a null session or
+// configuration, a campaign section without a bound campaign, a seats
+// section that does not fit the loaded game; otherwise the container's
+// status (7 when the hero buffer cannot be had).
+toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* data, uint64_t size,
+                                      const toskavel_map* map, const toskavel_game_config* config,
+                                      toskavel_codepatch* switches_out);
+// Releases the seats' binding, frees the game and clears the record.
+void toskavel_session_free(toskavel_session* session);

@@ -1,0 +1,52 @@
+// The session's side of the hotseat seats: fitting a seats record to a game
+// when it is bound, following the game after every turn change, the checks
+// of seats against a game, and a new game started from a setup screen's
+// result. The seats round follows one rule everywhere: it is the game's turn
+// held to 0..65535, the range of the seats record and of its save section,
+// so a game past turn 65,535 stays savable.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/core/error.h"
+#include "lib/game/game.h"
+#include "lib/session/newgame_setup.h"
+#include "lib/formats/scenario.h"
+#include "lib/session/seats.h"
+
+struct toskavel_session;
+
+// 1 when the seats' own invariants hold and, with a game, the seats match
+// it: seat 0 unused, round equal to the game's turn (held to 65535), every
+// live side's seat in play and every dead side's seat unused or out, the
+// current side live, and a phase that fits the current side's seat.
+int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, const toskavel_game* game);
+
+// Applies a setup to a game that was just started (turn 1, not yet
+// set-up-locked, eight sides, some side alive): the setup's open slots take
+// sides, the other sides die, their cities turn neutral and their stacks go;
+// the seats (nullable) are rebuilt for the new sides with the current
+// side's turn begun. ai_mask_out (nullable) gets bit s for every computer
+// side. 3 for a game or setup that does not qualify or no side mapped; the
+// setup check's status; the seats' status when a human cannot be seated.
+// Nothing changes on failure.
+toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
+                                                  toskavel_game* game, toskavel_seats* seats,
+                                                  uint32_t* ai_mask_out);
+// The same on a started, valid session (seats null: the bound seats), then
+// a fresh diplomacy and the seats bound. 3 for an invalid session or a null
+// setup.
+toskavel_status toskavel_newgame_setup_apply_session(const toskavel_newgame_setup* setup,
+                                                     const toskavel_sides* sides, toskavel_session* session,
+                                                     toskavel_seats* seats, uint32_t* ai_mask_out);
+
+namespace toskavel_session_internal {
+
+// The seats round for a game turn: the turn held to 0..65535.
+int32_t seats_round_of(int32_t turn);
+// Fits the bound seats to the game (nothing without seats).
+void session_attach_seats_ex(toskavel_session* session, int force_human, int reset_capitals);
+// Brings the bound seats in step after a turn change (nothing without seats).
+void session_sync_seats_from_game_ex(toskavel_session* session, int force);
+
+}  // namespace toskavel_session_internal

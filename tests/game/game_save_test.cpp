@@ -1,0 +1,401 @@
+// The game-state blob "TKGS": sizes, the strict reader's refusals, older
+// versions, renumbered stacks, and the save-load-save property over games
+// played from the sample scenario. Blobs for the reader are written here by
+// an encoder of the layout of its own; a decoder of the layout, also of its
+// own, checks fields of what the library writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "lib/game/game.h"
+#include "tests/support/game_fixture.h"
+
+using namespace toskavel_test;
+
+namespace {
+
+// A model of a blob, encoded field by field from the layout.
+struct BlobCity {
+    uint32_t owner = 0;
+    uint16_t x = 0, y = 0;
+    uint8_t level = 1, defence = 10, income = 5, fourth = 0, slots = 1;
+    int32_t current = -1, turns = 0;
+    std::string name = "Town";
+    std::vector<std::string> tags = {"archer"};
+    bool unterminated_tag = false;
+};
+struct BlobUnit {
+    uint16_t left = 2, per_turn = 2;
+    uint8_t kind = 0, flag = 0;
+};
+struct BlobStack {
+    uint32_t owner = 1;
+    uint16_t x = 0, y = 0;
+    uint32_t move_class = 0;
+    std::vector<BlobUnit> units = {BlobUnit{}};
+    int32_t unit_count = -1;  // the count written; -1: the units' number
+};
+struct Blob {
+    std::string magic = "TKGS";
+    uint16_t version = 2;
+    uint16_t sides = 8;
+    uint32_t turn = 3;
+    int32_t current = 1;
+    uint8_t alive[8] = {0, 1, 1, 0, 0, 0, 0, 0};
+    int32_t gold[8] = {0, 100, 50, 0, 0, 0, 0, 0};
+    int32_t mana[8] = {0, 4, 3, 0, 0, 0, 0, 0};
+    uint64_t rng[4] = {1, 2, 3, 0x1122334455667788ull};
+    uint32_t fog_w = 10, fog_h = 10;
+    uint8_t fog_fill = 0;
+    int32_t city_count = -1;  // -1: the cities' number
+    std::vector<BlobCity> cities = {BlobCity{}};
+    int32_t stack_count = -1;
+    std::vector<BlobStack> stacks = {BlobStack{}};
+
+    std::vector<uint8_t> bytes() const {
+        Bytes b;
+        b.raw(magic).u16(version).u16(sides).u32(turn).i32(current);
+        const bool v2 = version >= 2;
+        for (int s = 0; s < 8; ++s) {
+            b.u8(alive[s]).i32(gold[s]);
+            if (v2) b.i32(mana[s]);
+        }
+        for (uint64_t w : rng) b.u32(static_cast<uint32_t>(w)).u32(static_cast<uint32_t>(w >> 32));
+        b.u32(fog_w).u32(fog_h);
+        const uint64_t plane = (static_cast<uint64_t>(fog_w) * fog_h + 7) / 8;
+        b.fill(16 * plane, fog_fill);
+        b.u16(city_count >= 0 ? static_cast<uint32_t>(city_count) : static_cast<uint32_t>(cities.size()));
+        for (const auto& c : cities) {
+            b.u32(c.owner).u16(c.x).u16(c.y).u8(c.level).u8(c.defence).u8(c.income).u8(c.fourth).u8(c.slots);
+            b.i32(c.current).i32(c.turns).text(c.name, 17);
+            for (size_t t = 0; t < 4; ++t) {
+                if (c.unterminated_tag && t == 3) b.fill(16, 'z');
+                else b.text(t < c.tags.size() ? c.tags[t] : "", 16);
+            }
+        }
+        b.u16(stack_count >= 0 ? static_cast<uint32_t>(stack_count) : static_cast<uint32_t>(stacks.size()));
+        for (const auto& s : stacks) {
+            b.u32(s.owner).u16(s.x).u16(s.y).u32(s.move_class);
+            b.u8(s.unit_count >= 0 ? static_cast<uint32_t>(s.unit_count) : static_cast<uint32_t>(s.units.size()));
+            for (const auto& u : s.units) {
+                b.u16(u.left).u16(u.per_turn).u8(u.kind);
+                if (v2) b.u8(u.flag);
+            }
+        }
+        return b.vec();
+    }
+};
+
+// Little-endian reads from a saved blob, independent of the library.
+uint32_t le16(const std::vector<uint8_t>& b, size_t at) { return b.at(at) | static_cast<uint32_t>(b.at(at + 1)) << 8; }
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
+
+std::vector<uint8_t> save(const toskavel_game& g) {
+    std::vector<uint8_t> out(toskavel_game_save_size(&g));
+    uint64_t written = 0;
+    EXPECT_EQ(toskavel_game_save(&g, out.data(), out.size(), &written), TOSKAVEL_OK);
+    EXPECT_EQ(written, out.size());
+    return out;
+}
+
+class BlobLoad : public ::testing::Test {
+protected:
+    BlobLoad() : scn_(small_scenario(10, 10, {}, 1u << 1)) {}
+    toskavel_status load(const std::vector<uint8_t>& bytes, toskavel_game* g) {
+        return toskavel_game_load(g, bytes.data(), bytes.size(), scn_.map(), &cfg_);
+    }
+    OpenScenario scn_;
+    toskavel_game_config cfg_{};
+};
+
+}  // namespace
+
+TEST_F(BlobLoad, ModelBlobLoads) {
+    Blob blob;
+    blob.cities[0].current = 0;
+    blob.cities[0].turns = 2;
+    blob.stacks.push_back(BlobStack{});
+    blob.stacks[1].owner = 2;
+    blob.stacks[1].x = 9;
+    blob.stacks[1].units.assign(8, BlobUnit{7, 9, 130, 1});
+    Game game;
+    ASSERT_EQ(load(blob.bytes(), &game.g), TOSKAVEL_OK);
+    EXPECT_EQ(game.g.turn, 3);
+    EXPECT_EQ(game.g.current_side, 1);
+    EXPECT_EQ(game.g.sides[2].gold, 50);
+    EXPECT_EQ(game.g.sides[2].mana, 3);
+    EXPECT_EQ(game.g.setup_locked, 1u);
+    EXPECT_EQ(game.g.fog_radius, 2u);
+    EXPECT_EQ(game.g.cities.count, 1);
+    EXPECT_STREQ(game.g.cities.cities[0].slot_tags[0], "archer");
+    EXPECT_EQ(game.g.cities.cities[0].turns_left, 2);
+    const toskavel_stack* s = toskavel_stack_at_const(&game.g.stacks, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->unit_count, 8);
+    EXPECT_EQ(s->units[7].kind, 130);
+    EXPECT_EQ(s->units[7].flag, 1);
+    toskavel_rng expect{};
+    expect.s[0] = 1;
+    expect.s[1] = 2;
+    expect.s[2] = 3;
+    expect.s[3] = 0x1122334455667788ull;
+    toskavel_rng copy = game.g.rng;
+    EXPECT_EQ(toskavel_rng_next_u64(&copy), toskavel_rng_next_u64(&expect));
+    // Writing it again gives the same bytes.
+    const auto again = save(game.g);
+    const auto model = blob.bytes();
+    ASSERT_EQ(again.size(), model.size());
+    for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(again[i], model[i]) << i;
+}
+
+TEST_F(BlobLoad, Refusals) {
+    struct Case {
+        const char* what;
+        void (*edit)(Blob&);
+        toskavel_status expect;
+    } cases[] = {
+        {"wrong magic", [](Blob& b) { b.magic = "TKGX"; }, TOSKAVEL_INVALID},
+        {"version 3", [](Blob& b) { b.version = 3; }, TOSKAVEL_UNSUPPORTED},
+        {"side count 7", [](Blob& b) { b.sides = 7; }, TOSKAVEL_INVALID},
+        {"current side 8", [](Blob& b) { b.current = 8; }, TOSKAVEL_INVALID},
+        {"current side -2", [](Blob& b) { b.current = -2; }, TOSKAVEL_INVALID},
+        {"current side 0", [](Blob& b) { b.current = 0; }, TOSKAVEL_INVALID},
+        {"side 0 alive", [](Blob& b) { b.alive[0] = 1; }, TOSKAVEL_INVALID},
+        {"-1 current with side 4 alive", [](Blob& b) { b.current = -1; b.alive[1] = b.alive[2] = 0; b.alive[4] = 1; }, TOSKAVEL_INVALID},
+        {"dead current while another lives", [](Blob& b) { b.current = 3; }, TOSKAVEL_INVALID},
+        {"fog width 40 on a map 10 wide", [](Blob& b) { b.fog_w = 40; }, TOSKAVEL_INVALID},
+        {"257 cities", [](Blob& b) { b.city_count = 257; }, TOSKAVEL_INVALID},
+        {"city owner 8", [](Blob& b) { b.cities[0].owner = 8; }, TOSKAVEL_INVALID},
+        {"city off the map", [](Blob& b) { b.cities[0].y = 10; }, TOSKAVEL_INVALID},
+        {"five slots", [](Blob& b) { b.cities[0].slots = 5; }, TOSKAVEL_INVALID},
+        {"current slot past the slots", [](Blob& b) { b.cities[0].current = 1; }, TOSKAVEL_INVALID},
+        {"current slot -2", [](Blob& b) { b.cities[0].current = -2; }, TOSKAVEL_INVALID},
+        {"unterminated tag", [](Blob& b) { b.cities[0].unterminated_tag = true; }, TOSKAVEL_INVALID},
+        {"513 stacks", [](Blob& b) { b.stack_count = 513; }, TOSKAVEL_INVALID},
+        {"stack owner 8", [](Blob& b) { b.stacks[0].owner = 8; }, TOSKAVEL_INVALID},
+        {"stack off the map", [](Blob& b) { b.stacks[0].x = 10; }, TOSKAVEL_INVALID},
+        {"move class 3", [](Blob& b) { b.stacks[0].move_class = 3; }, TOSKAVEL_INVALID},
+        {"nine units", [](Blob& b) { b.stacks[0].units.assign(9, BlobUnit{}); }, TOSKAVEL_INVALID},
+        {"stack count beyond the data", [](Blob& b) { b.stack_count = 2; }, TOSKAVEL_TRUNCATED},
+        {"city count beyond the data", [](Blob& b) { b.stacks.clear(); b.city_count = 2; }, TOSKAVEL_TRUNCATED},
+    };
+    for (const auto& c : cases) {
+        Blob blob;
+        c.edit(blob);
+        Game game;
+        EXPECT_EQ(load(blob.bytes(), &game.g), c.expect) << c.what;
+    }
+}
+
+TEST_F(BlobLoad, ShortData) {
+    const std::vector<uint8_t> whole = Blob{}.bytes();
+    // Offsets: 3 inside the magic; 5 inside the version; 20 inside the side
+    // entries; 100 inside the generator; 130 inside the fog; the last byte.
+    struct Case {
+        size_t size;
+        toskavel_status expect;
+    } cases[] = {{0, TOSKAVEL_INVALID}, {3, TOSKAVEL_INVALID}, {5, TOSKAVEL_TRUNCATED}, {7, TOSKAVEL_INVALID},
+                 {20, TOSKAVEL_TRUNCATED}, {100, TOSKAVEL_TRUNCATED}, {130, TOSKAVEL_TRUNCATED},
+                 {whole.size() - 1, TOSKAVEL_TRUNCATED}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size));
+        Game game;
+        EXPECT_EQ(load(cut, &game.g), c.expect) << c.size;
+    }
+    // Bytes after the last stack are not looked at.
+    std::vector<uint8_t> longer = whole;
+    longer.insert(longer.end(), {1, 2, 3});
+    Game game;
+    EXPECT_EQ(load(longer, &game.g), TOSKAVEL_OK);
+}
+
+TEST_F(BlobLoad, VersionOneGivesStartManaAndNoFlags) {
+    for (const uint16_t version : {uint16_t{0}, uint16_t{1}}) {
+        Blob blob;
+        blob.version = version;
+        blob.stacks[0].units = {BlobUnit{3, 4, 1, 1}, BlobUnit{5, 6, 2, 1}};
+        cfg_.start_mana = 25;
+        Game game;
+        ASSERT_EQ(load(blob.bytes(), &game.g), TOSKAVEL_OK) << version;
+        EXPECT_EQ(game.g.sides[1].mana, 25);
+        EXPECT_EQ(game.g.sides[2].mana, 25);
+        EXPECT_EQ(game.g.sides[3].mana, 0);
+        EXPECT_EQ(game.g.sides[1].gold, 100);
+        const toskavel_stack* s = toskavel_stack_at_const(&game.g.stacks, 0);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->unit_count, 2);
+        EXPECT_EQ(s->units[1].move_left, 5);
+        EXPECT_EQ(s->units[1].kind, 2);
+        EXPECT_EQ(s->units[0].flag, 0);
+        EXPECT_EQ(s->units[1].flag, 0);
+    }
+}
+
+TEST_F(BlobLoad, FailureLeavesTheCallersGame) {
+    Game game;
+    ASSERT_EQ(load(Blob{}.bytes(), &game.g), TOSKAVEL_OK);
+    const std::vector<uint8_t> before = save(game.g);
+    Blob bad;
+    bad.turn = 99;
+    bad.stacks[0].move_class = 7;
+    EXPECT_EQ(load(bad.bytes(), &game.g), TOSKAVEL_INVALID);
+    EXPECT_EQ(save(game.g), before);
+    EXPECT_EQ(toskavel_game_load(&game.g, nullptr, 4, scn_.map(), &cfg_), TOSKAVEL_INVALID);
+    const auto ok = Blob{}.bytes();
+    EXPECT_EQ(toskavel_game_load(&game.g, ok.data(), ok.size(), nullptr, &cfg_), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_game_load(&game.g, ok.data(), ok.size(), scn_.map(), nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_game_load(nullptr, ok.data(), ok.size(), scn_.map(), &cfg_), TOSKAVEL_INVALID);
+}
+
+TEST(GameSave, SizeOfThreeCitiesAndTwoStacks) {
+    std::vector<ScnCity> cities(3);
+    for (uint16_t i = 0; i < 3; ++i) {
+        cities[i].name = "C" + std::to_string(i);
+        cities[i].x = static_cast<uint16_t>(2 * i);
+        cities[i].owner = 1;
+        cities[i].level = 1;
+    }
+    OpenScenario scn(small_scenario(10, 10, cities, 1u << 1));
+    toskavel_game_config cfg{};
+    Game game;
+    ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
+    const int32_t a = toskavel_stack_spawn(&game.g.stacks, 1, 5, 5, 0);
+    const int32_t b = toskavel_stack_spawn(&game.g.stacks, 1, 6, 5, 2);
+    toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(a)), {1, 1, 0, 0});
+    for (int u = 0; u < 8; ++u) toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(b)), {1, 1, 0, 0});
+    EXPECT_EQ(toskavel_game_save_size(&game.g), 726u);
+    EXPECT_EQ(toskavel_game_save_size(nullptr), 0u);
+    std::vector<uint8_t> buf(726, 0xAB);
+    uint64_t written = 99;
+    EXPECT_EQ(toskavel_game_save(&game.g, buf.data(), 725, &written), TOSKAVEL_OVERRUN);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(buf[0], 0xAB);
+    EXPECT_EQ(toskavel_game_save(&game.g, nullptr, 726, &written), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_game_save(nullptr, buf.data(), 726, &written), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_game_save(&game.g, buf.data(), 726, &written), TOSKAVEL_OK);
+    EXPECT_EQ(written, 726u);
+}
+
+TEST(GameSave, WriterRefusesWhatTheReaderWould) {
+    OpenScenario scn(small_scenario(10, 10, {}, (1u << 1) | (1u << 2)));
+    toskavel_game_config cfg{};
+    struct Case {
+        const char* what;
+        void (*edit)(toskavel_game&);
+    } cases[] = {
+        {"side 0 alive", [](toskavel_game& g) { g.sides[0].alive = 1; }},
+        {"side 0 current", [](toskavel_game& g) { g.current_side = 0; }},
+        {"dead current", [](toskavel_game& g) { g.current_side = 5; }},
+        {"no current while sides live", [](toskavel_game& g) { g.current_side = -1; }},
+        {"move class 3", [](toskavel_game& g) { toskavel_stack_at(&g.stacks, static_cast<uint32_t>(toskavel_stack_spawn(&g.stacks, 1, 1, 1, 3))); }},
+        {"stack owner 9", [](toskavel_game& g) { toskavel_stack_spawn(&g.stacks, 9, 1, 1, 0); }},
+    };
+    for (const auto& c : cases) {
+        Game game;
+        ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
+        c.edit(game.g);
+        std::vector<uint8_t> buf(toskavel_game_save_size(&game.g));
+        EXPECT_EQ(toskavel_game_save(&game.g, buf.data(), buf.size(), nullptr), TOSKAVEL_INVALID) << c.what;
+    }
+}
+
+TEST(GameSave, LoadRenumbersStacks) {
+    OpenScenario scn(small_scenario(10, 10, {}, 1u << 1));
+    toskavel_game_config cfg{};
+    Game game;
+    ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
+    for (uint16_t x = 0; x < 3; ++x) {
+        const int32_t s = toskavel_stack_spawn(&game.g.stacks, 1, x, 4, 0);
+        toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)), {1, 1, static_cast<uint8_t>(x), 0});
+    }
+    toskavel_stack_free(&game.g.stacks, 0);
+    const auto blob = save(game.g);
+    Game loaded;
+    ASSERT_EQ(toskavel_game_load(&loaded.g, blob.data(), blob.size(), scn.map(), &cfg), TOSKAVEL_OK);
+    const toskavel_stack* first = toskavel_stack_at_const(&loaded.g.stacks, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->x, 1);
+    EXPECT_EQ(first->units[0].kind, 1);
+    EXPECT_NE(toskavel_stack_at_const(&loaded.g.stacks, 1), nullptr);
+    EXPECT_EQ(toskavel_stack_at_const(&loaded.g.stacks, 2), nullptr);
+}
+
+// Start a game from the sample scenario (as written, and with all seven
+// sides and strong neutrals), play turns, save, load, save again.
+TEST(GameSave, SaveLoadSaveIsByteIdentical) {
+    const auto arms = sample_arms();
+    toskavel_codepatch defaults{};
+    toskavel_codepatch_defaults(&defaults);
+    struct Case {
+        const char* what;
+        uint32_t sides_mask;
+        const toskavel_codepatch* switches;
+        uint32_t strong;
+    } cases[] = {{"Vale as written", 0, nullptr, 0}, {"Vale, seven sides, fixes, strong neutrals", 0xFEu, &defaults, 1}};
+    for (const auto& c : cases) {
+        OpenScenario scn(vale_files(c.sides_mask));
+        ASSERT_EQ(scn.status(), TOSKAVEL_OK);
+        toskavel_game_config cfg{};
+        cfg.seed = 42;
+        cfg.start_gold = 300;
+        cfg.start_mana = 20;
+        cfg.arms = arms.data();
+        cfg.arm_count = arms.size();
+        cfg.switches = c.switches;
+        cfg.strong_neutrals = c.strong;
+        Game game;
+        ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK) << c.what;
+        for (int32_t i = 0; i < game.g.cities.count; ++i) toskavel_game_select_production(&game.g, static_cast<uint32_t>(i), 0);
+        toskavel_game_begin_turn(&game.g);
+        for (int t = 0; t < 40; ++t) toskavel_game_advance(&game.g);
+        toskavel_rng_next_u64(&game.g.rng);
+        ASSERT_GT(toskavel_game_side_stack_count(&game.g, 1), 0) << c.what;
+
+        const auto first = save(game.g);
+        // Fields read straight from the layout.
+        EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "TKGS");
+        EXPECT_EQ(le16(first, 4), 2u);
+        EXPECT_EQ(le16(first, 6), 8u);
+        EXPECT_EQ(static_cast<int32_t>(le32(first, 8)), game.g.turn);
+        EXPECT_EQ(static_cast<int32_t>(le32(first, 12)), game.g.current_side);
+        for (int s = 0; s < 8; ++s) {
+            EXPECT_EQ(first.at(16 + 9 * s), game.g.sides[s].alive) << s;
+            EXPECT_EQ(static_cast<int32_t>(le32(first, 17 + 9 * s)), game.g.sides[s].gold) << s;
+            EXPECT_EQ(static_cast<int32_t>(le32(first, 21 + 9 * s)), game.g.sides[s].mana) << s;
+        }
+        EXPECT_EQ(le32(first, 120), 24u);
+        EXPECT_EQ(le32(first, 124), 16u);
+        const size_t cities_at = 128 + 16 * ((24 * 16 + 7) / 8);
+        ASSERT_EQ(le16(first, cities_at), 6u);
+        const char* names[6] = {"Aldmoor", "Brenn", "Carrowby", "Dunmere", "Eastwatch", "Greyfold"};
+        const uint16_t xs[6] = {2, 13, 3, 14, 17, 18};
+        for (size_t i = 0; i < 6; ++i) {
+            const size_t at = cities_at + 2 + 102 * i;
+            EXPECT_EQ(le32(first, at), game.g.cities.cities[i].owner) << i;
+            EXPECT_EQ(le16(first, at + 4), xs[i]) << i;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&first.at(at + 21))), names[i]) << i;
+        }
+        const size_t stacks_at = cities_at + 2 + 102 * 6;
+        uint32_t in_use = 0;
+        for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) in_use += toskavel_stack_at_const(&game.g.stacks, i) ? 1 : 0;
+        EXPECT_EQ(le16(first, stacks_at), in_use);
+        const toskavel_stack* s0 = nullptr;
+        for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS && !s0; ++i) s0 = toskavel_stack_at_const(&game.g.stacks, i);
+        ASSERT_NE(s0, nullptr);
+        EXPECT_EQ(le32(first, stacks_at + 2), s0->owner);
+        EXPECT_EQ(le16(first, stacks_at + 6), s0->x);
+        EXPECT_EQ(first.at(stacks_at + 14), static_cast<uint32_t>(s0->unit_count));
+        EXPECT_EQ(first.at(stacks_at + 15 + 4), s0->units[0].kind);
+
+        Game loaded;
+        ASSERT_EQ(toskavel_game_load(&loaded.g, first.data(), first.size(), scn.map(), &cfg), TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(save(loaded.g), first) << c.what;
+
+        // The loaded game plays on exactly as the original does.
+        for (int t = 0; t < 10; ++t) {
+            toskavel_game_advance(&game.g);
+            toskavel_game_advance(&loaded.g);
+        }
+        EXPECT_EQ(save(loaded.g), save(game.g)) << c.what;
+    }
+}

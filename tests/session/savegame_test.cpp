@@ -1,0 +1,569 @@
+#include "lib/session/savegame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/game/campaign_game.h"
+#include "lib/mechanics/diplomacy.h"
+#include "lib/game/game.h"
+#include "lib/session/seat_file.h"
+#include "lib/session/seats.h"
+#include "lib/core/sha256.h"
+#include "tests/support/bytes.h"
+#include "tests/support/game_fixture.h"
+
+using toskavel_test::Game;
+
+namespace {
+
+using toskavel_test::OpenScenario;
+using toskavel_test::small_scenario;
+
+uint32_t u16_at(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+uint32_t u32_at(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// An independent container encoder: sections in the given order, back to
+// back after the directory, each with the SHA-256 of its bytes.
+std::vector<uint8_t> container(const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& sections,
+                               uint16_t version = 1) {
+    toskavel_test::Bytes b;
+    b.raw(std::vector<uint8_t>{'T', 'K', 'S', 'V'}).u16(version).u16(static_cast<uint16_t>(sections.size()));
+    uint32_t at = static_cast<uint32_t>(8 + 42 * sections.size());
+    for (const auto& [type, bytes] : sections) {
+        uint8_t digest[32];
+        toskavel_sha256_compute(bytes.data(), bytes.size(), digest);
+        b.u16(type).u32(at).u32(static_cast<uint32_t>(bytes.size()));
+        b.raw(std::vector<uint8_t>(digest, digest + 32));
+        at += static_cast<uint32_t>(bytes.size());
+    }
+    for (const auto& s : sections) b.raw(s.second);
+    return b.vec();
+}
+
+// Section bytes of entry e of a container.
+std::vector<uint8_t> section_of(const std::vector<uint8_t>& file, uint32_t e) {
+    const uint32_t off = u32_at(file, 8 + 42 * e + 2), len = u32_at(file, 8 + 42 * e + 6);
+    return std::vector<uint8_t>(file.begin() + off, file.begin() + off + len);
+}
+
+class SaveGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(scn_.status(), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_game_init(&game_.g, scn_.get(), &cfg_), TOSKAVEL_OK);
+        toskavel_codepatch_defaults(&switches_);
+        switches_.words[3] = 0;
+        switches_.words[7] = 5;  // any non-zero word is saved as 1
+        toskavel_diplo_init(&diplo_, 8);
+        toskavel_seats_init(&seats_, 8);
+        view_.game = &game_.g;
+        view_.switches = &switches_;
+        view_.diplo = &diplo_;
+        view_.seats = &seats_;
+    }
+
+    toskavel_savegame_load_view load_view(Game& into) {
+        toskavel_savegame_load_view v{};
+        v.game = &into.g;
+        v.map = scn_.map();
+        v.config = &cfg_;
+        return v;
+    }
+
+    std::vector<uint8_t> save(const toskavel_savegame_view& v) {
+        const uint64_t size = toskavel_savegame_size(&v);
+        EXPECT_GT(size, 0u);
+        std::vector<uint8_t> buf(size);
+        uint64_t written = 0;
+        EXPECT_EQ(toskavel_savegame_save(&v, buf.data(), buf.size(), &written), TOSKAVEL_OK);
+        EXPECT_EQ(written, size);
+        return buf;
+    }
+
+    std::vector<toskavel_test::ScnCity> cities() {
+        std::vector<toskavel_test::ScnCity> c(2);
+        c[0].name = "Alpha";
+        c[0].owner = 1;
+        c[0].level = 1;
+        c[1].name = "Beta";
+        c[1].x = 6;
+        c[1].owner = 2;
+        c[1].level = 1;
+        return c;
+    }
+
+    OpenScenario scn_{small_scenario(24, 16, cities(), (1u << 1) | (1u << 2))};
+    toskavel_game_config cfg_{};
+    Game game_;
+    toskavel_codepatch switches_{};
+    toskavel_diplo diplo_{};
+    toskavel_seats seats_{};
+    toskavel_savegame_view view_{};
+};
+
+TEST_F(SaveGame, FourSectionsLayout) {
+    const std::vector<uint8_t> file = save(view_);
+    const uint64_t game_size = toskavel_game_save_size(&game_.g);
+    const uint64_t diplo_size = 7 + 27 * 64;
+    const uint64_t seats_size = toskavel_seats_save_size(&seats_);
+    ASSERT_EQ(file.size(), 8 + 168 + game_size + 20 + diplo_size + seats_size);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "TKSV");
+    EXPECT_EQ(u16_at(file, 4), 1u);
+    EXPECT_EQ(u16_at(file, 6), 4u);
+    const uint32_t types[] = {1, 2, 6, 7};
+    const uint64_t lengths[] = {game_size, 20, diplo_size, seats_size};
+    uint64_t at = 176;
+    for (uint32_t e = 0; e < 4; ++e) {
+        EXPECT_EQ(u16_at(file, 8 + 42 * e), types[e]);
+        EXPECT_EQ(u32_at(file, 8 + 42 * e + 2), at);
+        EXPECT_EQ(u32_at(file, 8 + 42 * e + 6), lengths[e]);
+        uint8_t digest[32];
+        toskavel_sha256_compute(file.data() + at, static_cast<size_t>(lengths[e]), digest);
+        EXPECT_EQ(std::memcmp(digest, file.data() + 8 + 42 * e + 10, 32), 0) << e;
+        at += lengths[e];
+    }
+    // Switches: 1 for every word that is not 0.
+    const std::vector<uint8_t> sw = section_of(file, 1);
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(sw[i], switches_.words[i] ? 1 : 0) << i;
+    EXPECT_EQ(sw[3], 0);
+    EXPECT_EQ(sw[7], 1);
+}
+
+TEST_F(SaveGame, RoundTripThenSameBytes) {
+    toskavel_diplo_set_direction(&diplo_, 1);
+    const std::vector<uint8_t> file = save(view_);
+    Game loaded;
+    toskavel_diplo diplo;
+    toskavel_diplo_init(&diplo, 2);
+    toskavel_seats seats;
+    toskavel_seats_init(&seats, 2);
+    uint32_t words[20];
+    uint32_t sw_loaded = 9, diplo_loaded = 9, seats_loaded = 9, heroes_loaded = 9, hero_count = 9;
+    auto v = load_view(loaded);
+    v.switches_out = words;
+    v.switches_loaded = &sw_loaded;
+    v.diplo = &diplo;
+    v.diplo_loaded = &diplo_loaded;
+    v.seats = &seats;
+    v.seats_loaded = &seats_loaded;
+    v.heroes_loaded = &heroes_loaded;
+    v.hero_count = &hero_count;
+    ASSERT_EQ(toskavel_savegame_load(&v, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(sw_loaded, 1u);
+    EXPECT_EQ(diplo_loaded, 1u);
+    EXPECT_EQ(seats_loaded, 1u);
+    EXPECT_EQ(heroes_loaded, 0u);
+    EXPECT_EQ(hero_count, 0u);
+    for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(words[i], switches_.words[i] ? 1u : 0u);
+    EXPECT_EQ(diplo.sides, 8);
+    EXPECT_EQ(diplo.direction, 1);
+
+    toskavel_codepatch back{};
+    for (uint32_t i = 0; i < 20; ++i) back.words[i] = words[i];
+    toskavel_savegame_view again{};
+    again.game = &loaded.g;
+    again.switches = &back;
+    again.diplo = &diplo;
+    again.seats = &seats;
+    EXPECT_EQ(save(again), file);
+}
+
+TEST_F(SaveGame, OneChangedByteInAnySectionFailsTheDigest) {
+    const std::vector<uint8_t> file = save(view_);
+    for (uint32_t e = 0; e < 4; ++e) {
+        const uint32_t off = u32_at(file, 8 + 42 * e + 2), len = u32_at(file, 8 + 42 * e + 6);
+        for (uint32_t at : {off, off + len / 2, off + len - 1}) {
+            std::vector<uint8_t> bad = file;
+            bad[at] ^= 0x01;
+            Game loaded;
+            auto v = load_view(loaded);
+            EXPECT_EQ(toskavel_savegame_load(&v, bad.data(), bad.size()), TOSKAVEL_INVALID) << e << " " << at;
+        }
+    }
+}
+
+TEST_F(SaveGame, HeaderAndDirectoryTable) {
+    const std::vector<uint8_t> file = save(view_);
+    const std::vector<uint8_t> game = section_of(file, 0);
+    const std::vector<uint8_t> sw = section_of(file, 1);
+    const std::vector<uint8_t> dip = section_of(file, 2);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        toskavel_status want;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"as written", file, TOSKAVEL_OK});
+    cases.push_back({"version 0", container({{1, game}, {2, sw}}, 0), TOSKAVEL_OK});
+    cases.push_back({"sections in any order", container({{2, sw}, {1, game}}), TOSKAVEL_OK});
+    cases.push_back({"version 2", container({{1, game}}, 2), TOSKAVEL_UNSUPPORTED});
+    cases.push_back({"7 bytes", std::vector<uint8_t>(file.begin(), file.begin() + 7), TOSKAVEL_TRUNCATED});
+    cases.push_back({"bad magic", [&] { auto b = file; b[3] = 'X'; return b; }(), TOSKAVEL_INVALID});
+    cases.push_back({"17 sections", [&] { auto b = file; b[6] = 17; return b; }(), TOSKAVEL_INVALID});
+    cases.push_back({"directory past the end", std::vector<uint8_t>(file.begin(), file.begin() + 100),
+                     TOSKAVEL_TRUNCATED});
+    cases.push_back({"two diplomacy sections", container({{1, game}, {6, dip}, {6, dip}}), TOSKAVEL_INVALID});
+    cases.push_back({"type 9", container({{1, game}, {9, sw}}), TOSKAVEL_INVALID});
+    cases.push_back({"type 0", container({{1, game}, {0, sw}}), TOSKAVEL_INVALID});
+    cases.push_back({"no game section", container({{2, sw}, {6, dip}}), TOSKAVEL_INVALID});
+    cases.push_back({"21-byte switches", [&] { auto s = sw; s.push_back(0); return container({{1, game}, {2, s}}); }(),
+                     TOSKAVEL_INVALID});
+    cases.push_back({"switch byte 2", [&] { auto s = sw; s[4] = 2; return container({{1, game}, {2, s}}); }(),
+                     TOSKAVEL_INVALID});
+    cases.push_back({"offset inside the directory", [&] {
+                         auto b = container({{1, game}});
+                         b[8 + 2] = 20;  // offset 20 < 50
+                         return b;
+                     }(),
+                     TOSKAVEL_INVALID});
+    cases.push_back({"section past the end", [&] {
+                         auto b = container({{1, game}});
+                         b.pop_back();
+                         return b;
+                     }(),
+                     TOSKAVEL_TRUNCATED});
+    cases.push_back({"offset near 4 GiB", [&] {
+                         auto b = container({{1, game}});
+                         b[8 + 2] = 0xF0, b[8 + 3] = 0xFF, b[8 + 4] = 0xFF, b[8 + 5] = 0xFF;
+                         return b;
+                     }(),
+                     TOSKAVEL_TRUNCATED});
+    cases.push_back({"length near 4 GiB", [&] {
+                         auto b = container({{1, game}});
+                         b[8 + 6] = 0xFF, b[8 + 7] = 0xFF, b[8 + 8] = 0xFF, b[8 + 9] = 0xFF;
+                         return b;
+                     }(),
+                     TOSKAVEL_TRUNCATED});
+    for (const Case& c : cases) {
+        Game loaded;
+        auto v = load_view(loaded);
+        EXPECT_EQ(toskavel_savegame_load(&v, c.bytes.data(), c.bytes.size()), c.want) << c.what;
+    }
+}
+
+TEST_F(SaveGame, SizeCapComesBeforeTheMagic) {
+    std::vector<uint8_t> big(16777217, 0);
+    Game loaded;
+    auto v = load_view(loaded);
+    EXPECT_EQ(toskavel_savegame_load(&v, big.data(), big.size()), TOSKAVEL_OVERRUN);
+    // Claimed size alone decides: the buffer is not read.
+    EXPECT_EQ(toskavel_savegame_load(&v, big.data(), UINT64_MAX), TOSKAVEL_OVERRUN);
+}
+
+TEST_F(SaveGame, NullArguments) {
+    const std::vector<uint8_t> file = save(view_);
+    Game loaded;
+    auto v = load_view(loaded);
+    EXPECT_EQ(toskavel_savegame_load(nullptr, file.data(), file.size()), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_savegame_load(&v, nullptr, file.size()), TOSKAVEL_INVALID);
+    auto no_map = v;
+    no_map.map = nullptr;
+    EXPECT_EQ(toskavel_savegame_load(&no_map, file.data(), file.size()), TOSKAVEL_INVALID);
+    auto no_cfg = v;
+    no_cfg.config = nullptr;
+    EXPECT_EQ(toskavel_savegame_load(&no_cfg, file.data(), file.size()), TOSKAVEL_INVALID);
+
+    std::vector<uint8_t> buf(file.size());
+    uint64_t written = 5;
+    EXPECT_EQ(toskavel_savegame_save(nullptr, buf.data(), buf.size(), &written), TOSKAVEL_INVALID);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(toskavel_savegame_save(&view_, nullptr, buf.size(), &written), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_savegame_save(&view_, buf.data(), buf.size() - 1, &written), TOSKAVEL_OVERRUN);
+    EXPECT_EQ(written, 0u);
+    toskavel_savegame_view none{};
+    EXPECT_EQ(toskavel_savegame_size(&none), 0u);
+    EXPECT_EQ(toskavel_savegame_size(nullptr), 0u);
+}
+
+TEST_F(SaveGame, ViewRefusals) {
+    toskavel_hero heroes[1];
+    toskavel_hero_init(&heroes[0], "Aldric");
+    toskavel_quest_side quests[9];
+    for (auto& q : quests) toskavel_quest_side_init(&q);
+    struct Case {
+        const char* what;
+        toskavel_savegame_view v;
+    };
+    std::vector<Case> cases;
+    auto base = view_;
+    auto c1 = base;
+    c1.compact_heroes = heroes;
+    c1.compact_count = 257;
+    cases.push_back({"257 compact heroes", c1});
+    auto c2 = base;
+    c2.quests = quests;
+    c2.quest_count = 9;
+    cases.push_back({"9 quest sides", c2});
+    auto c3 = base;
+    c3.hero_count = 1;
+    cases.push_back({"heroes counted without an array", c3});
+    auto c4 = base;
+    c4.heroes = heroes;
+    c4.hero_count = 257;
+    cases.push_back({"257 heroes", c4});
+    for (const Case& c : cases) {
+        EXPECT_EQ(toskavel_savegame_size(&c.v), 0u) << c.what;
+        std::vector<uint8_t> buf(100000);
+        EXPECT_EQ(toskavel_savegame_save(&c.v, buf.data(), buf.size(), nullptr), TOSKAVEL_INVALID) << c.what;
+    }
+}
+
+TEST_F(SaveGame, SwitchesFallBackToTheGamesOwnSet) {
+    toskavel_savegame_view v{};
+    v.game = &game_.g;
+    EXPECT_EQ(toskavel_savegame_size(&v), 8 + 42 + toskavel_game_save_size(&game_.g));
+    toskavel_codepatch set{};
+    set.words[2] = 1;
+    game_.g.switches = &set;
+    const std::vector<uint8_t> file = save(v);
+    ASSERT_EQ(u16_at(file, 6), 2u);
+    EXPECT_EQ(section_of(file, 1), std::vector<uint8_t>({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    game_.g.switches = nullptr;
+}
+
+TEST_F(SaveGame, CompactHeroesAndQuestStatesRoundTrip) {
+    toskavel_hero heroes[2];
+    toskavel_hero_init(&heroes[0], "Aldric");
+    heroes[0].xp = 0x100000005LL;  // needs the high half
+    heroes[0].level = 3;
+    toskavel_item& sword = heroes[0].inventory.items[1];
+    std::strcpy(sword.name, "Sword of Dawn");
+    std::strcpy(sword.stem, "sword");
+    sword.value = 7;
+    sword.combat_bonus = -2;
+    sword.present = 1;
+    heroes[0].inventory.count = 1;
+    toskavel_hero_init(&heroes[1], "Brenna");
+    heroes[1].level = 1;
+    toskavel_quest_side quests[2];
+    toskavel_quest_side_init(&quests[0]);
+    toskavel_quest_side_init(&quests[1]);
+    quests[1].blocked_until = 12;
+    quests[1].last_take_turn = 9;
+    quests[1].quests[3] = toskavel_quest{1, 2, 1, 4, 9, 3};
+    auto v = view_;
+    v.compact_heroes = heroes;
+    v.compact_count = 2;
+    v.quests = quests;
+    v.quest_count = 2;
+    const std::vector<uint8_t> file = save(v);
+    ASSERT_EQ(u16_at(file, 6), 6u);
+    const std::vector<uint8_t> compact = section_of(file, 2);
+    ASSERT_EQ(compact.size(), 2u + 293 * 2);
+    EXPECT_EQ(u16_at(compact, 0), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(compact.data() + 2)), "Aldric");
+    EXPECT_EQ(u32_at(compact, 2 + 33), 5u);
+    EXPECT_EQ(u32_at(compact, 2 + 37), 1u);
+    EXPECT_EQ(u32_at(compact, 2 + 41), 3u);
+    EXPECT_EQ(u32_at(compact, 2 + 45), 1u);
+    const size_t slot1 = 2 + 49 + 61;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(compact.data() + slot1)), "Sword of Dawn");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(compact.data() + slot1 + 33)), "sword");
+    EXPECT_EQ(u16_at(compact, slot1 + 50), 7u);
+    EXPECT_EQ(u32_at(compact, slot1 + 52), 0xFFFFFFFEu);
+    EXPECT_EQ(u32_at(compact, slot1 + 56), 0xFFFFFFFFu);
+    EXPECT_EQ(compact[slot1 + 60], 1);
+    const std::vector<uint8_t> qs = section_of(file, 3);
+    ASSERT_EQ(qs.size(), 2u + 128 * 2);
+    EXPECT_EQ(u32_at(qs, 2 + 128), 12u);
+    EXPECT_EQ(u32_at(qs, 2 + 128 + 4), 9u);
+    const size_t q3 = 2 + 128 + 8 + 3 * 15;
+    EXPECT_EQ(qs[q3], 1);
+    EXPECT_EQ(qs[q3 + 1], 2);
+    EXPECT_EQ(qs[q3 + 2], 1);
+    EXPECT_EQ(u32_at(qs, q3 + 3), 4u);
+
+    Game loaded;
+    toskavel_hero out[2];
+    toskavel_quest_side qout[8];
+    uint32_t compact_count = 0, quest_count = 0;
+    auto lv = load_view(loaded);
+    lv.compact_heroes = out;
+    lv.compact_capacity = 2;
+    lv.compact_count = &compact_count;
+    lv.quests = qout;
+    lv.quest_capacity = 8;
+    lv.quest_count = &quest_count;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(compact_count, 2u);
+    EXPECT_EQ(quest_count, 2u);
+    EXPECT_STREQ(out[0].name, "Aldric");
+    EXPECT_EQ(out[0].xp, 0x100000005LL);
+    EXPECT_EQ(out[0].level, 3);
+    EXPECT_EQ(out[0].inventory.count, 1u);
+    EXPECT_STREQ(out[0].inventory.items[1].name, "Sword of Dawn");
+    EXPECT_EQ(out[0].inventory.items[1].combat_bonus, -2);
+    EXPECT_EQ(out[0].inventory.items[1].present, 1u);
+    EXPECT_EQ(out[0].inventory.items[0].present, 0u);
+    EXPECT_STREQ(out[1].name, "Brenna");
+    EXPECT_EQ(qout[1].blocked_until, 12);
+    EXPECT_EQ(qout[1].last_take_turn, 9);
+    EXPECT_EQ(qout[1].quests[3].reward_kind, 2u);
+    EXPECT_EQ(qout[1].quests[3].progress, 3u);
+    EXPECT_EQ(qout[0].quests[3].active, 0u);
+
+    // The session's load view has neither array: both sections are refused
+    // for want of room.
+    Game other;
+    auto plain = load_view(other);
+    EXPECT_EQ(toskavel_savegame_load(&plain, file.data(), file.size()), TOSKAVEL_OVERRUN);
+    auto small = lv;
+    small.compact_capacity = 1;
+    EXPECT_EQ(toskavel_savegame_load(&small, file.data(), file.size()), TOSKAVEL_OVERRUN);
+    auto few = lv;
+    few.quest_capacity = 1;
+    EXPECT_EQ(toskavel_savegame_load(&few, file.data(), file.size()), TOSKAVEL_OVERRUN);
+}
+
+TEST_F(SaveGame, CompactAndQuestRangeChecks) {
+    const std::vector<uint8_t> game = section_of(save(view_), 0);
+    auto compact_with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> c(2 + 293, 0);
+        c[0] = 1;
+        c[2] = 'A';
+        c[2 + 41] = 1;  // level 1
+        c[at] = value;
+        return container({{1, game}, {4, c}});
+    };
+    auto quest_with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> q(2 + 128, 0);
+        q[0] = 1;
+        q[at] = value;
+        return container({{1, game}, {5, q}});
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        toskavel_status want;
+    } cases[] = {
+        {"sound compact hero", compact_with(2 + 33, 1), TOSKAVEL_OK},
+        {"negative experience", compact_with(2 + 40, 0x80), TOSKAVEL_INVALID},
+        {"level 0", compact_with(2 + 41, 0), TOSKAVEL_INVALID},
+        {"level 11", compact_with(2 + 41, 11), TOSKAVEL_INVALID},
+        {"inventory 5", compact_with(2 + 45, 5), TOSKAVEL_INVALID},
+        {"present 2", compact_with(2 + 49 + 60, 2), TOSKAVEL_INVALID},
+        {"257 compact heroes", compact_with(1, 1), TOSKAVEL_INVALID},
+        {"sound quest side", quest_with(2 + 8, 1), TOSKAVEL_OK},
+        {"active 2", quest_with(2 + 8, 2), TOSKAVEL_INVALID},
+        {"reward kind 3", quest_with(2 + 8 + 1, 3), TOSKAVEL_INVALID},
+        {"difficulty 3", quest_with(2 + 8 + 15 + 2, 3), TOSKAVEL_INVALID},
+        {"9 quest sides", quest_with(0, 9), TOSKAVEL_INVALID},
+        {"2 sides in 1 side's bytes", quest_with(0, 2), TOSKAVEL_INVALID},
+    };
+    for (const Case& c : cases) {
+        Game loaded;
+        toskavel_hero out[4];
+        toskavel_quest_side qout[8];
+        auto v = load_view(loaded);
+        v.compact_heroes = out;
+        v.compact_capacity = 4;
+        v.quests = qout;
+        v.quest_capacity = 8;
+        EXPECT_EQ(toskavel_savegame_load(&v, c.bytes.data(), c.bytes.size()), c.want) << c.what;
+    }
+}
+
+TEST_F(SaveGame, FailedLoadLeavesTargetsAlone) {
+    const std::vector<uint8_t> file = save(view_);
+    // A game section the game reader refuses, with a digest that matches.
+    std::vector<uint8_t> game = section_of(file, 0);
+    game[0] = 'X';
+    const std::vector<uint8_t> bad =
+        container({{1, game}, {2, section_of(file, 1)}, {6, section_of(file, 2)}, {7, section_of(file, 3)}});
+    Game loaded;
+    toskavel_diplo diplo;
+    toskavel_diplo_init(&diplo, 3);
+    toskavel_seats seats;
+    toskavel_seats_init(&seats, 3);
+    const toskavel_diplo diplo_before = diplo;
+    const toskavel_seats seats_before = seats;
+    uint32_t words[20] = {};
+    uint32_t flag = 7;
+    auto v = load_view(loaded);
+    v.diplo = &diplo;
+    v.diplo_loaded = &flag;
+    v.seats = &seats;
+    v.seats_loaded = &flag;
+    v.switches_out = words;
+    v.switches_loaded = &flag;
+    EXPECT_EQ(toskavel_savegame_load(&v, bad.data(), bad.size()), TOSKAVEL_INVALID);
+    EXPECT_EQ(std::memcmp(&diplo, &diplo_before, sizeof diplo), 0);
+    EXPECT_EQ(std::memcmp(&seats, &seats_before, sizeof seats), 0);
+    EXPECT_EQ(flag, 7u);
+    for (uint32_t w : words) EXPECT_EQ(w, 0u);
+}
+
+TEST_F(SaveGame, CampaignProgressRidesAlongAndIsPutBackOnFailure) {
+    auto cg = std::make_unique<toskavel_campaign_game>();
+    auto v = view_;
+    v.campaign = cg.get();
+    const std::vector<uint8_t> file = save(v);
+    ASSERT_EQ(u16_at(file, 6), 5u);
+    EXPECT_EQ(u32_at(file, 8 + 2), 8u + 5 * 42);
+    EXPECT_EQ(u16_at(file, 8 + 2 * 42), 3u);
+    const std::vector<uint8_t> progress = section_of(file, 2);
+    ASSERT_EQ(progress.size(), 19u);
+    EXPECT_EQ(std::string(progress.begin(), progress.begin() + 4), "TKCP");
+
+    auto target = std::make_unique<toskavel_campaign_game>();
+    target->progress.current = 0;
+    uint32_t flag = 9;
+    Game loaded;
+    auto lv = load_view(loaded);
+    lv.campaign = target.get();
+    lv.campaign_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(flag, 1u);
+
+    // A game section the reader refuses: the progress read before it is put back.
+    std::vector<uint8_t> game = section_of(file, 0);
+    game[0] = 'X';
+    const std::vector<uint8_t> bad = container({{1, game}, {3, progress}});
+    target->progress.current = 0;
+    const toskavel_campaign_progress before = target->progress;
+    flag = 9;
+    Game other;
+    auto lv2 = load_view(other);
+    lv2.campaign = target.get();
+    lv2.campaign_loaded = &flag;
+    EXPECT_EQ(toskavel_savegame_load(&lv2, bad.data(), bad.size()), TOSKAVEL_INVALID);
+    EXPECT_EQ(std::memcmp(&target->progress, &before, sizeof before), 0);
+    EXPECT_EQ(flag, 9u);
+}
+
+// With TOSKAVEL_SEED_DIR set, writes the fuzz seeds for the container
+// reader from the writer (the fuzz target loads over a 24 x 16 map too).
+TEST_F(SaveGame, WritesFuzzSeedsOnRequest) {
+    const char* dir = std::getenv("TOSKAVEL_SEED_DIR");
+    if (!dir) GTEST_SKIP() << "TOSKAVEL_SEED_DIR not set";
+    toskavel_hero hero;
+    toskavel_hero_init(&hero, "Aldric");
+    hero.level = 2;
+    toskavel_quest_side quest;
+    toskavel_quest_side_init(&quest);
+    quest.quests[0] = toskavel_quest{1, 1, 2, 0, 3, 1};
+    auto all = view_;
+    all.compact_heroes = &hero;
+    all.compact_count = 1;
+    all.quests = &quest;
+    all.quest_count = 1;
+    toskavel_savegame_view game_only{};
+    game_only.game = &game_.g;
+    const std::pair<const char*, toskavel_savegame_view> seeds[] = {
+        {"four_sections", view_}, {"all_sections", all}, {"game_only", game_only}};
+    for (const auto& [name, v] : seeds) {
+        const std::vector<uint8_t> bytes = save(v);
+        toskavel_test::write_file(std::filesystem::path(dir) / name, bytes);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,713 @@
+#include "lib/session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/game/ai.h"
+#include "lib/game/campaign_game.h"
+#include "lib/mechanics/city.h"
+#include "lib/game/diplo_game.h"
+#include "lib/mechanics/diplomacy.h"
+#include "lib/mechanics/hero.h"
+#include "lib/session/savegame.h"
+#include "lib/session/seats.h"
+#include "tests/support/files.h"
+#include "tests/support/session_fixture.h"
+
+namespace {
+
+using toskavel_test::bytes_of;
+using toskavel_test::HeapSession;
+using toskavel_test::OpenScenario;
+using toskavel_test::place_stack;
+using toskavel_test::seats_of;
+using toskavel_test::vale_files;
+
+constexpr uint32_t H = TOSKAVEL_SEAT_HUMAN, A = TOSKAVEL_SEAT_AI, U = TOSKAVEL_SEAT_UNUSED;
+
+std::vector<uint8_t> save_of(const toskavel_session* s) {
+    const uint64_t size = toskavel_session_save_size(s);
+    EXPECT_GT(size, 0u);
+    std::vector<uint8_t> out(size);
+    uint64_t written = 7;
+    EXPECT_EQ(toskavel_session_save(s, out.data(), out.size(), &written), TOSKAVEL_OK);
+    EXPECT_EQ(written, size);
+    return out;
+}
+
+std::vector<uint8_t> with_byte_xor(std::vector<uint8_t> bytes, size_t at, uint8_t x) {
+    if (at < bytes.size()) bytes[at] = static_cast<uint8_t>(bytes[at] ^ x);
+    return bytes;
+}
+
+// Section types listed in a container's directory.
+std::vector<uint16_t> section_types(const std::vector<uint8_t>& file) {
+    std::vector<uint16_t> types;
+    const uint32_t n = file[6] | (file[7] << 8);
+    for (uint32_t e = 0; e < n; ++e) types.push_back(static_cast<uint16_t>(file[8 + 42 * e] | (file[9 + 42 * e] << 8)));
+    return types;
+}
+
+class Session : public toskavel_test::SampleSession {};
+
+// ---------------------------------------------------------------- init
+
+TEST_F(Session, InitBindsAFreshDiplomacyAndTheConfiguredSwitches) {
+    EXPECT_EQ(s_->game.side_count, 8);
+    EXPECT_EQ(s_->diplomacy.sides, 8);
+    EXPECT_EQ(s_->switches, &switches_);
+    EXPECT_EQ(s_->seats, nullptr);
+    EXPECT_EQ(s_->campaign, nullptr);
+    EXPECT_EQ(s_->game.turn, 1);
+    EXPECT_EQ(s_->game.current_side, 1);
+    for (int32_t s = 1; s <= 4; ++s) EXPECT_EQ(s_->game.sides[s].alive, 1u) << s;
+}
+
+TEST_F(Session, FailedInitLeavesTheCallersRecordAsItWas) {
+    HeapSession other;
+    std::memset(static_cast<void*>(other.get()), 0x5a, sizeof(toskavel_session));
+    const auto before = bytes_of(*other.get());
+    EXPECT_EQ(toskavel_session_init(other.get(), nullptr, &cfg_), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_session_init(other.get(), scn_.get(), nullptr), TOSKAVEL_INVALID);
+    // A scenario without a side table cannot start.
+    auto files = vale_files();
+    std::erase_if(files, [](const auto& f) { return f.first == "Sides.DAT"; });
+    OpenScenario no_sides(files);
+    EXPECT_NE(toskavel_session_init(other.get(), no_sides.get(), &cfg_), TOSKAVEL_OK);
+    EXPECT_EQ(bytes_of(*other.get()), before);
+    std::memset(static_cast<void*>(other.get()), 0, sizeof(toskavel_session));
+    EXPECT_EQ(toskavel_session_init(nullptr, scn_.get(), &cfg_), TOSKAVEL_INVALID);
+}
+
+TEST_F(Session, EveryOperationRefusesAnInvalidSession) {
+    HeapSession cleared;
+    toskavel_session* c = cleared.get();
+    EXPECT_EQ(toskavel_session_attack(c, 0, 1, 1, nullptr), TOSKAVEL_INVALID);
+    toskavel_ai_report report;
+    std::memset(&report, 0xff, sizeof report);
+    EXPECT_EQ(toskavel_session_ai_turn(c, 1, nullptr, nullptr, &report), TOSKAVEL_INVALID);
+    EXPECT_EQ(report.attacks_made, 0u);
+    EXPECT_EQ(toskavel_session_begin_turn(c), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_session_end_turn(c), -1);
+    EXPECT_EQ(toskavel_session_resign(c), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_session_save_size(c), 0u);
+    uint8_t buf[16];
+    uint64_t written = 9;
+    EXPECT_EQ(toskavel_session_save(c, buf, sizeof buf, &written), TOSKAVEL_INVALID);
+    EXPECT_EQ(written, 0u);
+    // A diplomacy of another side count than the game's makes it invalid too.
+    s_->diplomacy.sides = 4;
+    EXPECT_EQ(toskavel_session_save_size(s_.get()), 0u);
+    EXPECT_EQ(toskavel_session_end_turn(s_.get()), -1);
+    s_->diplomacy.sides = 8;
+    // Null sessions are tolerated everywhere.
+    EXPECT_EQ(toskavel_session_begin_turn(nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_session_end_turn(nullptr), -1);
+    toskavel_session_attach_seats(nullptr, nullptr);
+    toskavel_session_attach_campaign(nullptr, nullptr);
+    toskavel_session_free(nullptr);
+}
+
+TEST_F(Session, FreeReleasesTheSeatsBindingAndClearsTheRecord) {
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    EXPECT_EQ(seats.game_bound, 1u);
+    toskavel_session_free(s_.get());
+    EXPECT_EQ(seats.game_bound, 0u);
+    HeapSession zero;
+    EXPECT_EQ(bytes_of(*s_.get()), bytes_of(*zero.get()));
+}
+
+// ---------------------------------------------------------------- attack
+
+class Attack : public Session {
+protected:
+    void SetUp() override {
+        Session::SetUp();
+        attacker_ = place_stack(game(), 1, 6, 6, 8);
+        diplo_before_ = bytes_of(s_->diplomacy);
+    }
+    int32_t attacker_ = -1;
+    std::vector<uint8_t> diplo_before_;
+};
+
+TEST_F(Attack, AnAttackOnAPlayableSideIsRecordedAsTreacheryAndWar) {
+    place_stack(game(), 2, 7, 6, 1);
+    game().switches = nullptr;
+    toskavel_attack_result r;
+    std::memset(&r, 0xff, sizeof r);
+    ASSERT_EQ(toskavel_session_attack(s_.get(), static_cast<uint32_t>(attacker_), 7, 6, &r), TOSKAVEL_OK);
+    EXPECT_EQ(game().switches, &switches_);  // the session's set fought the battle
+    EXPECT_LE(r.attackers_alive, 8u);
+    EXPECT_EQ(s_->diplomacy.relation[1][2], TOSKAVEL_DIPLO_WAR);
+    EXPECT_EQ(s_->diplomacy.relation[2][1], TOSKAVEL_DIPLO_WAR);
+    EXPECT_EQ(s_->diplomacy.treachery[1][2], 1);
+    EXPECT_EQ(s_->diplomacy.treachery[2][1], 0);
+}
+
+TEST_F(Attack, TheDefenderIsTheFirstForeignStackInPoolOrder) {
+    // A neutral stack comes first on the tile: the battle is against it, and
+    // a battle with the neutral side is no diplomatic matter.
+    place_stack(game(), 0, 7, 6, 1);
+    place_stack(game(), 2, 7, 6, 1);
+    ASSERT_EQ(toskavel_session_attack(s_.get(), static_cast<uint32_t>(attacker_), 7, 6, nullptr), TOSKAVEL_OK);
+    EXPECT_EQ(bytes_of(s_->diplomacy), diplo_before_);
+}
+
+TEST_F(Attack, RefusalsAndFailedBattlesAreNotRecorded) {
+    const int32_t other = place_stack(game(), 2, 7, 6, 1);
+    place_stack(game(), 0, 5, 5, 1);
+    const auto a = static_cast<uint32_t>(attacker_);
+    struct Case {
+        const char* what;
+        uint32_t stack, x, y;
+    } cases[] = {
+        {"no stack of another side on the tile", a, 6, 7},
+        {"own stack only", a, 6, 6},
+        {"free stack slot", 300, 7, 6},
+        {"stack index beyond the pool", 70000, 7, 6},
+        // The game action refuses a stack of a side whose turn it is not.
+        {"not the current side's stack", static_cast<uint32_t>(other), 6, 6},
+        {"tile off the map", a, 6000, 6},
+    };
+    for (const auto& c : cases) {
+        toskavel_attack_result r;
+        std::memset(&r, 0xff, sizeof r);
+        EXPECT_EQ(toskavel_session_attack(s_.get(), c.stack, c.x, c.y, &r), TOSKAVEL_INVALID) << c.what;
+        EXPECT_EQ(r.rounds, 0u) << c.what;
+        EXPECT_EQ(bytes_of(s_->diplomacy), diplo_before_) << c.what;
+    }
+    // A neutral stack cannot attack.
+    const int32_t neutral = place_stack(game(), 0, 8, 6, 1);
+    EXPECT_EQ(toskavel_session_attack(s_.get(), static_cast<uint32_t>(neutral), 7, 6, nullptr), TOSKAVEL_INVALID);
+    // A defender whose owner lies beyond the sides.
+    toskavel_stack_at(&game().stacks, static_cast<uint32_t>(other))->owner = 9;
+    EXPECT_EQ(toskavel_session_attack(s_.get(), a, 7, 6, nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(bytes_of(s_->diplomacy), diplo_before_);
+}
+
+// ---------------------------------------------------------------- computer turn
+
+TEST_F(Session, ComputerTurnNeitherEndsTheTurnNorTouchesTheSeats) {
+    toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    const auto seats_before = bytes_of(seats);
+    game().switches = nullptr;
+    toskavel_ai_report report;
+    std::memset(&report, 0xff, sizeof report);
+    ASSERT_EQ(toskavel_session_ai_turn(s_.get(), 3, nullptr, nullptr, &report), TOSKAVEL_OK);
+    EXPECT_LE(report.attacks_made, 512u);
+    EXPECT_EQ(game().current_side, 1);
+    EXPECT_EQ(game().turn, 1);
+    EXPECT_EQ(game().switches, &switches_);
+    EXPECT_EQ(bytes_of(seats), seats_before);
+}
+
+// ---------------------------------------------------------------- turns
+
+TEST_F(Session, BeginTurnStartsTheCurrentSidesTurnAndItsSeat) {
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    ASSERT_EQ(toskavel_seats_confirm(&seats), 1);
+    ASSERT_EQ(toskavel_seats_confirm(&seats), 1);
+    ASSERT_EQ(seats.phase, TOSKAVEL_PHASE_PLAYING);
+    const int32_t gold = game().sides[1].gold;
+    ASSERT_EQ(toskavel_session_begin_turn(s_.get()), TOSKAVEL_OK);
+    EXPECT_GT(game().sides[1].gold, gold);  // Aldmoor's income
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_BANNER);  // forced: the banner again
+    EXPECT_EQ(seats.active, 1);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+    game().current_side = 0;
+    EXPECT_EQ(toskavel_session_begin_turn(s_.get()), TOSKAVEL_INVALID);
+}
+
+TEST_F(Session, EndTurnPassesTheTurnCountsComputerTurnsAndUpdatesTheDiplomacy) {
+    toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    seats.ai_turns = 5;
+    // Side 1 (a computer seat) ends: the counter grows, side 2's banner is up.
+    EXPECT_EQ(toskavel_session_end_turn(s_.get()), -1);
+    EXPECT_EQ(game().current_side, 2);
+    EXPECT_EQ(seats.ai_turns, 6u);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_BANNER);
+    EXPECT_EQ(seats.active, 2);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+    // The human side ends: no count; side 3 is a computer seat.
+    EXPECT_EQ(toskavel_session_end_turn(s_.get()), -1);
+    EXPECT_EQ(seats.ai_turns, 6u);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_AI_TURN);
+    EXPECT_EQ(seats.pending_ai, 3);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+    // The diplomacy's turn-end update ran on the game as the turn left it,
+    // with the session's switches.
+    place_stack(game(), 2, 20, 2, 8);
+    toskavel_session_attach_seats(s_.get(), nullptr);
+    toskavel_diplo expected = s_->diplomacy;
+    toskavel_diplo_declare_war(&s_->diplomacy, 2, 3);
+    toskavel_diplo_declare_war(&expected, 2, 3);
+    toskavel_session_end_turn(s_.get());
+    toskavel_diplo_game_end_turn(&expected, &game(), &switches_);
+    EXPECT_EQ(bytes_of(s_->diplomacy), bytes_of(expected));
+}
+
+int32_t current_side_wins(const toskavel_game* g, void*) { return g->current_side; }
+
+TEST_F(Session, AWinnerWithoutAChangeOfSideOrTurnDoesNotRestartTheSeatsTurn) {
+    game().victory = current_side_wins;
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    ASSERT_EQ(toskavel_seats_confirm(&seats), 1);
+    ASSERT_EQ(toskavel_seats_confirm(&seats), 1);
+    EXPECT_EQ(toskavel_session_end_turn(s_.get()), 1);
+    EXPECT_EQ(game().current_side, 1);
+    EXPECT_EQ(game().turn, 1);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_PLAYING);  // not forced back to the banner
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+}
+
+TEST_F(Session, AWinnerOnAnotherSideForcesItsTurn) {
+    // Side 2 wins while side 1 is current: the side changes and its seat
+    // begins.
+    game().victory = [](const toskavel_game*, void*) { return 2; };
+    toskavel_seats& seats = keep(seats_of({U, H, H, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    game().sides[1].alive = 0;  // side 1 gives up outside the session
+    EXPECT_EQ(toskavel_session_end_turn(s_.get()), 2);
+    EXPECT_EQ(game().current_side, 2);
+    EXPECT_EQ(seats.seats[1].out, 1u);
+    EXPECT_EQ(seats.active, 2);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_BANNER);
+}
+
+// ---------------------------------------------------------------- resign
+
+TEST_F(Session, ResigningTheLastHumanEndsItsTurnAndTheGameForTheSeats) {
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    ASSERT_EQ(toskavel_game_select_production(&game(), 0, 0), TOSKAVEL_OK);  // Aldmoor builds
+    place_stack(game(), 1, 2, 2, 3);
+    place_stack(game(), 1, 9, 9, 1);
+    const int32_t other = place_stack(game(), 2, 10, 9, 1);
+    ASSERT_EQ(toskavel_session_resign(s_.get()), TOSKAVEL_OK);
+    const toskavel_city& aldmoor = game().cities.cities[0];
+    EXPECT_EQ(aldmoor.owner, 0u);
+    EXPECT_EQ(aldmoor.level, 0);
+    EXPECT_EQ(aldmoor.current_slot, -1);
+    EXPECT_EQ(game().cities.cities[1].owner, 2u);  // Brenn stays side 2's
+    EXPECT_EQ(toskavel_game_side_stack_count(&game(), 1), 0);
+    EXPECT_NE(toskavel_stack_at(&game().stacks, static_cast<uint32_t>(other)), nullptr);
+    EXPECT_EQ(game().sides[1].alive, 0u);
+    EXPECT_EQ(game().current_side, 2);  // its turn ended
+    EXPECT_EQ(seats.seats[1].out, 1u);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_GAME_OVER);
+    EXPECT_EQ(seats.defeated, 1u);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+}
+
+TEST_F(Session, ResignRefusals) {
+    toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    const auto game_before = bytes_of(game());
+    EXPECT_EQ(toskavel_session_resign(s_.get()), TOSKAVEL_INVALID);  // side 1 is a computer seat
+    EXPECT_EQ(bytes_of(game()), game_before);
+    seats.side_count = 1;  // side 1 beyond the seats
+    EXPECT_EQ(toskavel_session_resign(s_.get()), TOSKAVEL_INVALID);
+    toskavel_session_attach_seats(s_.get(), nullptr);
+    game().sides[1].alive = 0;
+    EXPECT_EQ(toskavel_session_resign(s_.get()), TOSKAVEL_INVALID);  // dead
+    game().sides[1].alive = 1;
+    // Without seats any playable side may resign.
+    EXPECT_EQ(toskavel_session_resign(s_.get()), TOSKAVEL_OK);
+    EXPECT_EQ(game().current_side, 2);
+}
+
+// ---------------------------------------------------------------- save and load
+
+class SaveLoad : public Session {
+protected:
+    // A second session to load into, over the same scenario.
+    HeapSession into_;
+};
+
+TEST_F(SaveLoad, SaveThenLoadThenSaveGivesTheSameBytes) {
+    toskavel_seats& seats = keep(seats_of({U, H, A, H, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    place_stack(game(), 1, 6, 6, 8);
+    place_stack(game(), 2, 7, 6, 2);
+    for (int i = 0; i < 6; ++i) {
+        toskavel_session_end_turn(s_.get());
+        toskavel_game_begin_turn(&game());
+    }
+    toskavel_diplo_declare_war(&s_->diplomacy, 1, 3);
+    const auto first = save_of(s_.get());
+    EXPECT_EQ(section_types(first), (std::vector<uint16_t>{1, 2, 6, 7}));
+
+    toskavel_seats& seats2 = keep(toskavel_seats{});
+    toskavel_seats_init(&seats2, 2);
+    toskavel_session_attach_seats(into_.get(), &seats2);
+    toskavel_codepatch loaded{};
+    ASSERT_EQ(toskavel_session_load(into_.get(), first.data(), first.size(), scn_.map(), &cfg_, &loaded), TOSKAVEL_OK);
+    EXPECT_EQ(into_->switches, &loaded);
+    EXPECT_EQ(into_->game.switches, &loaded);
+    EXPECT_EQ(into_->seats, &seats2);
+    EXPECT_EQ(seats2.game_bound, 1u);
+    EXPECT_EQ(seats2.seats[3].type, H);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats2, &into_->game), 1);
+    EXPECT_EQ(into_->diplomacy.relation[1][3], TOSKAVEL_DIPLO_WAR);
+    for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i)
+        EXPECT_EQ(loaded.words[i], switches_.words[i] ? 1u : 0u) << i;
+    EXPECT_EQ(save_of(into_.get()), first);
+}
+
+TEST_F(SaveLoad, FailedLoadsLeaveSessionSeatsAndSwitchesAlone) {
+    const auto good = save_of(s_.get());
+    toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));
+    toskavel_session_attach_seats(into_.get(), &seats);
+    toskavel_codepatch out{};
+    out.words[4] = 77;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        toskavel_status want;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"shorter than a header", {'T', 'K', 'S'}, TOSKAVEL_TRUNCATED});
+    cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), TOSKAVEL_TRUNCATED});
+    cases.push_back({"digest mismatch", with_byte_xor(good, good.size() - 1, 1), TOSKAVEL_INVALID});
+    cases.push_back({"wrong magic", with_byte_xor(good, 0, 'T' ^ 'X'), TOSKAVEL_INVALID});
+    for (const auto& c : cases) {
+        const auto session_before = bytes_of(*into_.get());
+        const auto seats_before = bytes_of(seats);
+        const auto out_before = bytes_of(out);
+        EXPECT_EQ(toskavel_session_load(into_.get(), c.bytes.data(), c.bytes.size(), scn_.map(), &cfg_, &out), c.want)
+            << c.what;
+        EXPECT_EQ(bytes_of(*into_.get()), session_before) << c.what;
+        EXPECT_EQ(bytes_of(seats), seats_before) << c.what;
+        EXPECT_EQ(bytes_of(out), out_before) << c.what;
+    }
+    EXPECT_EQ(toskavel_session_load(nullptr, good.data(), good.size(), scn_.map(), &cfg_, &out), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_session_load(into_.get(), good.data(), good.size(), scn_.map(), nullptr, &out), TOSKAVEL_INVALID);
+}
+
+TEST_F(SaveLoad, ASwitchesSectionNeedsSomewhereToGo) {
+    const auto file = save_of(s_.get());
+    ASSERT_EQ(section_types(file)[1], TOSKAVEL_SAVE_SWITCHES);
+    ASSERT_EQ(toskavel_session_init(into_.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(into_.get(), &seats);
+    const auto session_before = bytes_of(*into_.get());
+    const auto seats_before = bytes_of(seats);
+    EXPECT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, nullptr),
+              TOSKAVEL_INVALID);
+    EXPECT_EQ(bytes_of(*into_.get()), session_before);
+    EXPECT_EQ(bytes_of(seats), seats_before);
+    // Without a switch set in force the save has no switches section and
+    // needs no switches out; the configuration's set then stays in force.
+    s_->switches = nullptr;
+    game().switches = nullptr;
+    const auto plain = save_of(s_.get());
+    EXPECT_EQ(section_types(plain), (std::vector<uint16_t>{1, 6}));
+    ASSERT_EQ(toskavel_session_load(into_.get(), plain.data(), plain.size(), scn_.map(), &cfg_, nullptr), TOSKAVEL_OK);
+    EXPECT_EQ(into_->switches, &switches_);
+}
+
+TEST_F(SaveLoad, ACampaignSectionNeedsABoundCampaign) {
+    auto cg = std::make_unique<toskavel_campaign_game>();
+    toskavel_session_attach_campaign(s_.get(), cg.get());
+    toskavel_codepatch out{};
+    const auto file = save_of(s_.get());
+    EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 3, 6}));
+    EXPECT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_INVALID);
+    EXPECT_EQ(into_->game.map, nullptr);
+    auto bound = std::make_unique<toskavel_campaign_game>();
+    bound->progress.current = 3;  // the all-zero form read back sets it to 0
+    toskavel_session_attach_campaign(into_.get(), bound.get());
+    ASSERT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK);
+    EXPECT_EQ(into_->campaign, bound.get());
+    EXPECT_EQ(bound->progress.current, 0);
+    toskavel_session_attach_campaign(s_.get(), nullptr);
+}
+
+TEST_F(SaveLoad, ASeatsSectionThatDoesNotFitTheGameIsRefused) {
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    struct Case {
+        const char* what;
+        void (*change)(toskavel_seats&);
+    } cases[] = {
+        {"round not the game's turn", [](toskavel_seats& s) { s.round = 9; }},
+        {"a live side's seat unused",
+         [](toskavel_seats& s) {
+             s.seats[3].unused_allowed = 1;
+             s.seats[3].type = TOSKAVEL_SEAT_UNUSED;
+         }},
+        {"a dead side's seat in play", [](toskavel_seats& s) { s.seats[6].type = TOSKAVEL_SEAT_AI; }},
+    };
+    for (const auto& c : cases) {
+        toskavel_seats& changed = keep(seats);
+        changed.game_bound = 0;
+        c.change(changed);
+        ASSERT_EQ(toskavel_seats_invariants_ok(&changed), 1) << c.what;
+        toskavel_savegame_view v{};
+        v.game = &game();
+        v.diplo = &s_->diplomacy;
+        v.seats = &changed;
+        std::vector<uint8_t> file(toskavel_savegame_size(&v));
+        ASSERT_EQ(toskavel_savegame_save(&v, file.data(), file.size(), nullptr), TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, nullptr),
+                  TOSKAVEL_INVALID)
+            << c.what;
+        EXPECT_EQ(into_->game.map, nullptr) << c.what;
+    }
+}
+
+TEST_F(SaveLoad, BoundSeatsWithoutASeatsSectionGetAHumanOnTheCurrentSide) {
+    ASSERT_EQ(toskavel_session_end_turn(s_.get()), -1);  // side 2's turn
+    const auto file = save_of(s_.get());  // no seats bound: no seats section
+    ASSERT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6}));
+    toskavel_seats& seats = keep(seats_of({U, A, A, A, A, A, A, A}));
+    seats.seats[2].has_capital = 1;
+    seats.seats[2].capital_x = 1;
+    seats.seats[2].capital_y = 1;
+    toskavel_session_attach_seats(into_.get(), &seats);  // bound to an invalid session
+    toskavel_codepatch out{};
+    ASSERT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK);
+    EXPECT_EQ(seats.seats[2].type, H);
+    EXPECT_EQ(seats.seats[2].device, TOSKAVEL_DEVICE_KMT);
+    EXPECT_EQ(seats.seats[2].player, 1u);
+    EXPECT_EQ(seats.active, 2);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_BANNER);
+    // Capitals are found anew: side 2's is Brenn.
+    EXPECT_EQ(seats.seats[2].capital_x, 13);
+    EXPECT_EQ(seats.seats[2].capital_y, 1);
+    for (int32_t s = 5; s < 8; ++s) EXPECT_EQ(seats.seats[s].type, U) << s;
+    EXPECT_EQ(seats.game_bound, 1u);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &into_->game), 1);
+}
+
+TEST_F(SaveLoad, AGamePastTurn65535StillSavesAndLoads) {
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    game().turn = 65535;
+    game().current_side = 4;
+    toskavel_session_attach_seats(s_.get(), &seats);
+    EXPECT_EQ(seats.round, 65535);
+    // Side 4 ends: turn 65,536 begins; the seats hold their last round.
+    EXPECT_EQ(toskavel_session_end_turn(s_.get()), -1);
+    EXPECT_EQ(game().turn, 65536);
+    EXPECT_EQ(seats.round, 65535);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_BANNER);  // side 1's turn was forced
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+    for (int i = 0; i < 4 * 3; ++i) toskavel_session_end_turn(s_.get());
+    EXPECT_EQ(game().turn, 65539);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+    const auto file = save_of(s_.get());
+    toskavel_seats& seats2 = keep(seats_of({U, A}));
+    toskavel_session_attach_seats(into_.get(), &seats2);
+    toskavel_codepatch out{};
+    ASSERT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK);
+    EXPECT_EQ(into_->game.turn, 65539);
+    EXPECT_EQ(seats2.round, 65535);
+    EXPECT_EQ(save_of(into_.get()), file);
+    // Far past the seats' range the same holds.
+    game().turn = 2000000000;
+    toskavel_session_attach_seats(s_.get(), &seats);
+    EXPECT_EQ(seats.round, 65535);
+    EXPECT_GT(toskavel_session_save_size(s_.get()), 0u);
+}
+
+TEST_F(SaveLoad, WritesFuzzSeedsOnRequest) {
+    const char* dir = std::getenv("TOSKAVEL_SEED_DIR");
+    if (!dir) GTEST_SKIP() << "TOSKAVEL_SEED_DIR not set";
+    toskavel_seats& seats = keep(seats_of({U, H, A, H, A}));
+    const auto plain = save_of(s_.get());
+    toskavel_session_attach_seats(s_.get(), &seats);
+    place_stack(game(), 1, 6, 6, 3);
+    toskavel_session_end_turn(s_.get());
+    const auto with_seats = save_of(s_.get());
+    auto cg = std::make_unique<toskavel_campaign_game>();
+    toskavel_session_attach_campaign(s_.get(), cg.get());
+    const auto with_campaign = save_of(s_.get());
+    toskavel_session_attach_campaign(s_.get(), nullptr);
+    toskavel_test::write_file(std::filesystem::path(dir) / "plain", plain);
+    toskavel_test::write_file(std::filesystem::path(dir) / "with_seats", with_seats);
+    toskavel_test::write_file(std::filesystem::path(dir) / "with_campaign", with_campaign);
+}
+
+// ---------------------------------------------------------------- new game from a setup
+
+class NewGame : public Session {
+protected:
+    void SetUp() override {
+        Session::SetUp();
+        ASSERT_EQ(toskavel_newgame_setup_init(&setup_, toskavel_scenario_sides(scn_.get()), 0), TOSKAVEL_OK);
+    }
+    toskavel_newgame_setup setup_{};
+    HeapSession fresh_;
+};
+
+TEST_F(NewGame, StartsFromTheSetupAndBindsTheSeats) {
+    // Sample records 1..4: mode 0 gives side 1 human and 2..4 computer
+    // lords; make 3 an overlord and close 4.
+    ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup_, 3, TOSKAVEL_SLOT_AI_OVERLORD), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup_, 4, TOSKAVEL_SLOT_CLOSED), TOSKAVEL_OK);
+    std::strcpy(setup_.player_name[1], "Ada");
+    toskavel_seats& seats = keep(toskavel_seats{});
+    toskavel_seats_init(&seats, 3);
+    uint32_t mask = 0;
+    cfg_.start_gold = 250;
+    ASSERT_EQ(toskavel_session_init_newgame(fresh_.get(), scn_.get(), &cfg_, &setup_, &seats, &mask), TOSKAVEL_OK);
+    EXPECT_EQ(mask, (1u << 2) | (1u << 3));
+    EXPECT_EQ(fresh_->seats, &seats);
+    EXPECT_EQ(seats.game_bound, 1u);
+    EXPECT_EQ(seats.setup_applied, 1u);
+    EXPECT_EQ(seats.side_count, 8);
+    EXPECT_EQ(seats.seats[1].type, H);
+    EXPECT_STREQ(seats.seats[1].player_name, "Ada");
+    EXPECT_EQ(seats.seats[2].ai_level, 2u);
+    EXPECT_EQ(seats.seats[3].ai_level, 3u);
+    EXPECT_EQ(seats.seats[4].type, U);
+    const toskavel_game& g = fresh_->game;
+    EXPECT_EQ(g.setup_locked, 1u);
+    EXPECT_EQ(g.current_side, 1);
+    for (int32_t s = 1; s <= 3; ++s) EXPECT_EQ(g.sides[s].gold, 250) << s;
+    EXPECT_EQ(g.sides[4].alive, 0u);
+    EXPECT_EQ(g.sides[4].gold, 0);
+    EXPECT_EQ(g.cities.cities[3].owner, 0u);  // Dunmere was side 4's
+    EXPECT_EQ(seats.active, 1);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_BANNER);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &g), 1);
+}
+
+TEST_F(NewGame, UsesTheBoundSeatsAndReleasesTheOldBinding) {
+    toskavel_seats& old = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(s_.get(), &old);
+    ASSERT_EQ(toskavel_session_init_newgame(s_.get(), scn_.get(), &cfg_, &setup_, nullptr, nullptr), TOSKAVEL_OK);
+    EXPECT_EQ(s_->seats, &old);  // the bound seats were used
+    EXPECT_EQ(old.game_bound, 1u);
+    EXPECT_EQ(old.setup_applied, 1u);
+    toskavel_seats& other = keep(toskavel_seats{});
+    toskavel_seats_init(&other, 8);
+    ASSERT_EQ(toskavel_session_init_newgame(s_.get(), scn_.get(), &cfg_, &setup_, &other, nullptr), TOSKAVEL_OK);
+    EXPECT_EQ(s_->seats, &other);
+    EXPECT_EQ(old.game_bound, 0u);
+    EXPECT_EQ(other.game_bound, 1u);
+}
+
+TEST_F(NewGame, AFailedStartLeavesSessionAndSeatsAlone) {
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    const auto session_before = bytes_of(*s_.get());
+    uint32_t mask = 0xabcd;
+    EXPECT_EQ(toskavel_session_init_newgame(s_.get(), scn_.get(), &cfg_, nullptr, nullptr, &mask), TOSKAVEL_INVALID);
+    toskavel_newgame_setup bad = setup_;
+    bad.kind[6] = TOSKAVEL_SLOT_HUMAN;  // record 6 is not active
+    EXPECT_EQ(toskavel_session_init_newgame(s_.get(), scn_.get(), &cfg_, &bad, nullptr, &mask), TOSKAVEL_INVALID);
+    // A controller that cannot be registered: all eight entries in use.
+    for (int32_t i = 0; i < 8; ++i) ASSERT_EQ(toskavel_seats_pad_added(&seats, 10 + i, "g", "", nullptr), TOSKAVEL_OK);
+    const auto seats_with_pads = bytes_of(seats);
+    toskavel_newgame_setup pad = setup_;
+    pad.pad[1] = 99;
+    EXPECT_EQ(toskavel_session_init_newgame(s_.get(), scn_.get(), &cfg_, &pad, nullptr, &mask), TOSKAVEL_OVERRUN);
+    EXPECT_EQ(bytes_of(*s_.get()), session_before);
+    EXPECT_EQ(bytes_of(seats), seats_with_pads);
+    EXPECT_EQ(mask, 0xabcdu);
+    EXPECT_EQ(toskavel_session_init_newgame(s_.get(), nullptr, &cfg_, &setup_, nullptr, &mask), TOSKAVEL_INVALID);
+}
+
+}  // namespace
+
+namespace {
+
+// Heroes ride in the save and come back into the configuration's table, also
+// when there are more than a small local buffer holds.
+TEST_F(SaveLoad, HeroesComeBackIntoTheConfigurationsTable) {
+    for (const uint32_t count : {2u, 20u}) {
+        std::vector<toskavel_hero> table(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            toskavel_hero_init(&table[i], ("Hero " + std::to_string(i)).c_str());
+            toskavel_hero_gain_xp(&table[i], 10 * i);
+        }
+        cfg_.heroes = table.data();
+        cfg_.hero_count = count;
+        HeapSession with;
+        ASSERT_EQ(toskavel_session_init(with.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
+        const auto file = save_of(with.get());
+        EXPECT_EQ(section_types(file).back(), TOSKAVEL_SAVE_HEROES) << count;
+        const std::vector<toskavel_hero> saved = table;
+        for (auto& h : table) toskavel_hero_gain_xp(&h, 5000);
+        toskavel_codepatch out{};
+        ASSERT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK)
+            << count;
+        EXPECT_EQ(into_->game.hero_count, count);
+        EXPECT_EQ(into_->game.heroes, table.data());
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(table[i].xp, saved[i].xp) << count << " " << i;
+            EXPECT_STREQ(table[i].name, saved[i].name);
+        }
+        EXPECT_EQ(save_of(into_.get()), file) << count;
+        // A configuration with fewer heroes than the save cannot take them.
+        cfg_.hero_count = 1;
+        const auto session_before = bytes_of(*into_.get());
+        EXPECT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out),
+                  TOSKAVEL_OVERRUN);
+        EXPECT_EQ(bytes_of(*into_.get()), session_before);
+        toskavel_session_free(into_.get());
+        cfg_.heroes = nullptr;
+        cfg_.hero_count = 0;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The sample scenario played by the computer on every side but, in the
+// second run, one idle human: after every turn end the seats match the game,
+// and now and then the session saves, loads into another session and saves
+// to the same bytes.
+TEST_F(Session, ComputerPlayedGamesKeepTheSeatsInStep) {
+    for (const bool with_human : {false, true}) {
+        HeapSession play;
+        ASSERT_EQ(toskavel_session_init(play.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
+        toskavel_seats& seats = keep(seats_of({U, A, A, with_human ? H : A, A}));
+        toskavel_session_attach_seats(play.get(), &seats);
+        toskavel_game& g = play->game;
+        toskavel_game_begin_turn(&g);
+        int32_t winner = -1;
+        int32_t ends = 0;
+        for (; ends < 1200 && winner < 0 && g.current_side > 0 && !seats.defeated; ++ends) {
+            if (seats.seats[g.current_side].type == A) {
+                toskavel_ai_report report{};
+                ASSERT_EQ(toskavel_session_ai_turn(play.get(), 3, nullptr, nullptr, &report), TOSKAVEL_OK);
+            }
+            winner = toskavel_session_end_turn(play.get());
+            ASSERT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &g), 1) << with_human << " " << ends;
+            if (winner < 0 && g.current_side > 0) toskavel_game_begin_turn(&g);
+            if (ends % 97 == 0) {
+                const auto file = save_of(play.get());
+                HeapSession copy;
+                toskavel_seats& copy_seats = keep(toskavel_seats{});
+                toskavel_seats_init(&copy_seats, 8);
+                toskavel_session_attach_seats(copy.get(), &copy_seats);
+                toskavel_codepatch out{};
+                ASSERT_EQ(toskavel_session_load(copy.get(), file.data(), file.size(), scn_.map(), &cfg_, &out),
+                          TOSKAVEL_OK);
+                EXPECT_EQ(save_of(copy.get()), file) << ends;
+            }
+        }
+        EXPECT_GT(ends, 8) << with_human;
+        EXPECT_GT(seats.ai_turns, 0u);
+        if (with_human && seats.defeated) {
+            EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_GAME_OVER);
+        }
+    }
+}
+
+}  // namespace
