@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "lib/core/error.h"
 
@@ -45,3 +46,9 @@ toskavel_status toskavel_vfs_read_file(const toskavel_vfs* vfs, const char* requ
 // Works out and creates the per-user save directory:
 // $XDG_DATA_HOME/toskavel, else $HOME/.local/share/toskavel.
 toskavel_status toskavel_vfs_save_dir(char* out, size_t out_size);
+
+struct toskavel_vfs_closer {
+    void operator()(toskavel_vfs* vfs) const { toskavel_vfs_close(vfs); }
+};
+// Owns an opened index and closes it on every way out.
+using toskavel_vfs_owner = std::unique_ptr<toskavel_vfs, toskavel_vfs_closer>;

@@ -21,16 +21,11 @@ using toskavel_test::write_file;
 
 namespace {
 
-struct VfsCloser {
-    void operator()(toskavel_vfs* v) const { toskavel_vfs_close(v); }
-};
-using VfsPtr = std::unique_ptr<toskavel_vfs, VfsCloser>;
-
-VfsPtr open_ok(const fs::path& root, const char* overlay = nullptr, uint64_t* dups = nullptr) {
+toskavel_vfs_owner open_ok(const fs::path& root, const char* overlay = nullptr, uint64_t* dups = nullptr) {
     toskavel_vfs* v = nullptr;
     toskavel_status st = toskavel_vfs_open(&v, root.c_str(), overlay, dups);
     EXPECT_EQ(st, TOSKAVEL_OK);
-    return VfsPtr(v);
+    return toskavel_vfs_owner(v);
 }
 
 std::vector<std::string> entries(const toskavel_vfs* v) {
@@ -57,7 +52,7 @@ TEST(Vfs, CaseDuplicatesKeepTheSmallestSpelling) {
     write_file(t / "DATA/map.DAT", "b");
     write_file(t / "DATA/Other.txt", "c");
     uint64_t dups = 99;
-    VfsPtr v = open_ok(t.path(), nullptr, &dups);
+    toskavel_vfs_owner v = open_ok(t.path(), nullptr, &dups);
     EXPECT_EQ(dups, 1u);
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"data/map.dat", "data/other.txt"}));
     EXPECT_EQ(resolve(v.get(), "data/map.dat"), (t / "DATA/map.DAT").string());
@@ -66,7 +61,7 @@ TEST(Vfs, CaseDuplicatesKeepTheSmallestSpelling) {
 TEST(Vfs, RequestsAreNormalised) {
     TempDir t;
     write_file(t / "Scenario/Foo/MAP.dat", "m");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     const std::string want = (t / "Scenario/Foo/MAP.dat").string();
     for (const char* req : {"\\SCENARIO\\Foo\\map.dat", "scenario/foo/MAP.DAT", "//Scenario/FOO/Map.Dat",
                             "/\\/scenario\\foo/map.dat"})
@@ -84,7 +79,7 @@ TEST(Vfs, RequestLengthLimit) {
     rel += std::string(1023 - rel.size(), 'f');
     ASSERT_EQ(rel.size(), 1023u);
     write_file(t / rel, "x");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     char buf[4096];
     EXPECT_EQ(toskavel_vfs_resolve(v.get(), rel.c_str(), buf, sizeof buf), TOSKAVEL_OK);
     // Leading separators are dropped before the length is counted.
@@ -103,7 +98,7 @@ TEST(Vfs, RequestLengthLimit) {
 TEST(Vfs, HostPathMustFitWithTerminator) {
     TempDir t;
     write_file(t / "a.txt", "x");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     const std::string host = (t / "a.txt").string();
     std::vector<char> buf(host.size() + 1);
     EXPECT_EQ(toskavel_vfs_resolve(v.get(), "A.TXT", buf.data(), buf.size()), TOSKAVEL_OK);
@@ -115,7 +110,7 @@ TEST(Vfs, DirectoryTest) {
     TempDir t;
     write_file(t / "Scenario/Foo/map.dat", "m");
     fs::create_directories(t / "Empty/Deeper/Still");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     const struct {
         const char* dir;
         int want;
@@ -129,7 +124,7 @@ TEST(Vfs, DirectoryTest) {
 
 TEST(Vfs, EmptyTreeHasNoRoot) {
     TempDir t;
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     EXPECT_EQ(toskavel_vfs_entry_count(v.get()), 0u);
     EXPECT_EQ(toskavel_vfs_dir_exists(v.get(), ""), 0);
     resolve(v.get(), "anything", TOSKAVEL_NOT_FOUND);
@@ -141,7 +136,7 @@ TEST(Vfs, OverlayShadowsBase) {
     write_file(base / "Rules/Other.rul", "other");
     write_file(over / "rules/default.rul", "overlay");
     write_file(over / "Extra/Only.txt", "o");
-    VfsPtr v = open_ok(base.path(), over.str().c_str());
+    toskavel_vfs_owner v = open_ok(base.path(), over.str().c_str());
     EXPECT_EQ(toskavel_vfs_entry_count(v.get()), 4u);
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"rules/default.rul", "rules/other.rul",
                                                           "extra/only.txt", "rules/default.rul"}));
@@ -163,7 +158,7 @@ TEST(Vfs, DuplicatesCountedInBothTrees) {
     write_file(over / "B.txt", "4");
     write_file(over / "b.txt", "5");
     uint64_t dups = 0;
-    VfsPtr v = open_ok(base.path(), over.str().c_str(), &dups);
+    toskavel_vfs_owner v = open_ok(base.path(), over.str().c_str(), &dups);
     EXPECT_EQ(dups, 3u);
     EXPECT_EQ(resolve(v.get(), "b.txt"), (over / "B.txt").string());
 }
@@ -171,7 +166,7 @@ TEST(Vfs, DuplicatesCountedInBothTrees) {
 TEST(Vfs, EmptyOverlayFallsBackToBase) {
     TempDir base, over;
     write_file(base / "x.txt", "x");
-    VfsPtr v = open_ok(base.path(), over.str().c_str());
+    toskavel_vfs_owner v = open_ok(base.path(), over.str().c_str());
     EXPECT_EQ(resolve(v.get(), "X.TXT"), (base / "x.txt").string());
 }
 
@@ -179,7 +174,7 @@ TEST(Vfs, ReadFile) {
     TempDir t;
     write_file(t / "Empty.bin", "");
     write_file(t / "Some.bin", std::string("a\0b\xff", 4));
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     uint8_t* data = nullptr;
     size_t size = 99;
     ASSERT_EQ(toskavel_vfs_read_file(v.get(), "empty.bin", &data, &size), TOSKAVEL_OK);
@@ -212,7 +207,7 @@ TEST(Vfs, OtherFileKindsAreSkipped) {
     fs::create_directory_symlink("sub", t / "SubLink");
     write_file(t / "sub/in.txt", "i");
     write_file(t / ".hidden", "h");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{".hidden", "link.txt", "real.txt", "sub/in.txt",
                                                           "sublink/in.txt"}));
     EXPECT_EQ(resolve(v.get(), "sublink/IN.txt"), (t / "SubLink/in.txt").string());
@@ -222,7 +217,7 @@ TEST(Vfs, CharacterDeviceIsSkipped) {
     TempDir t;
     write_file(t / "a.txt", "a");
     fs::create_symlink("/dev/null", t / "null");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"a.txt"}));
 }
 
@@ -234,7 +229,7 @@ TEST(Vfs, LinkCyclesEndTheWalk) {
     fs::create_directory_symlink("../..", t / "A/B/up1");
     fs::create_directory_symlink("..", t / "A/B/up2");
     fs::create_directory_symlink("../B", t / "A/B/self");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     // Every cycle is cut where it returns to a directory on the walk path.
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"a/b/deep.txt", "top.txt"}));
 }
@@ -244,7 +239,7 @@ TEST(Vfs, LinkToAnotherBranchIsWalked) {
     write_file(t / "A/x.txt", "x");
     fs::create_directories(t / "B");
     fs::create_directory_symlink("../A", t / "B/toA");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"a/x.txt", "b/toa/x.txt"}));
 }
 
@@ -259,7 +254,7 @@ TEST(Vfs, BadArguments) {
     EXPECT_EQ(toskavel_vfs_open(&v, (t / "file").c_str(), nullptr, nullptr), TOSKAVEL_IO);
     EXPECT_EQ(v, reinterpret_cast<toskavel_vfs*>(0x1));  // untouched on failure
 
-    VfsPtr ok = open_ok(t.path());
+    toskavel_vfs_owner ok = open_ok(t.path());
     char buf[16];
     EXPECT_EQ(toskavel_vfs_entry_count(nullptr), 0u);
     EXPECT_EQ(toskavel_vfs_entry(nullptr, 0, buf, sizeof buf), TOSKAVEL_INVALID);
@@ -277,7 +272,7 @@ TEST(Vfs, BadArguments) {
 TEST(Vfs, EntryCopyIsCut) {
     TempDir t;
     write_file(t / "Folder/Name.txt", "x");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     char buf[8];
     std::memset(buf, 'z', sizeof buf);
     EXPECT_EQ(toskavel_vfs_entry(v.get(), 0, buf, 7), TOSKAVEL_OK);
