@@ -2,12 +2,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
-#include <vector>
 
 #include "engine/run_config.h"
+#include "lib/core/file_read.h"
 #include "lib/core/text.h"
 
 namespace {
@@ -52,6 +54,8 @@ const char* parse_quoted(std::string_view v, size_t field_size, std::string_view
     if (v.size() < 2 || v.front() != '"' || v.back() != '"') return "expected a \"quoted string\"";
     std::string_view in = v.substr(1, v.size() - 2);
     if (in.find('"') != std::string_view::npos) return "unexpected '\"' inside string";
+    // A NUL would end the copied value early and the preset would say less than its text.
+    if (in.find('\0') != std::string_view::npos) return "NUL byte inside string";
     if (in.size() >= field_size) return "value too long";
     *inner = in;
     return nullptr;
@@ -322,25 +326,21 @@ void toskavel_preset_to_settings(const toskavel_preset* preset, toskavel_setting
 
 int32_t toskavel_preset_load(const char* path, toskavel_run_config* config) {
     if (!path || !config) return 1;
-    std::vector<char> text;
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
-        bool ok = f != nullptr;
-        long size = -1;
-        if (ok) ok = std::fseek(f.get(), 0, SEEK_END) == 0 && (size = std::ftell(f.get())) >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0;
-        if (ok) {
-            text.resize(static_cast<size_t>(size));
-            ok = std::fread(text.data(), 1, text.size(), f.get()) == text.size();
-        }
-        if (!ok) {
-            std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", path);
-            return 1;
-        }
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (toskavel_read_file(path, TOSKAVEL_PRESET_MAX_BYTES, &bytes, &size, nullptr) != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", path);
+        return 1;
     }
+    std::unique_ptr<uint8_t, decltype(&std::free)> text(bytes, &std::free);
     // The record is large and holds fixed text arrays; keep it off the stack.
-    auto preset = std::make_unique<toskavel_preset>();
+    auto preset = std::unique_ptr<toskavel_preset>(new (std::nothrow) toskavel_preset());
+    if (!preset) {
+        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", path);
+        return 1;
+    }
     toskavel_preset_error err;
-    toskavel_status st = toskavel_preset_parse(text.data(), text.size(), preset.get(), &err);
+    toskavel_status st = toskavel_preset_parse(reinterpret_cast<const char*>(text.get()), size, preset.get(), &err);
     if (st != TOSKAVEL_OK) {
         std::fprintf(stderr, "toskavel: preset error");
         if (err.line > 0) std::fprintf(stderr, " at line %d", err.line);

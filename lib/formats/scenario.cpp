@@ -15,6 +15,30 @@ const char* const kFileNames[TOSKAVEL_SCN_FILE_COUNT] = {
     "MISC.DAT", "SIDES.DAT", "SCENARIO.DAT", "AREA.DAT", "WORLD.DAT",   "STRAT_L.BMP", "STRAT_S.BMP",
 };
 
+// The largest each file can be and still pass its check (a map of at most
+// 65,535 cells, tables of at most 65,535 records), or a generous bound for
+// the fixed-size files and pictures; a file above it is refused before it is
+// read.
+constexpr uint64_t kMaxRecords = 65535;
+constexpr uint64_t kSmallFileMax = uint64_t{1} << 16;
+constexpr uint64_t kPictureMax = uint64_t{1} << 20;
+constexpr uint64_t kFileMax[TOSKAVEL_SCN_FILE_COUNT] = {
+    TOSKAVEL_MAP_HEADER_BYTES + kMaxRecords * TOSKAVEL_MAP_CELL_BYTES,
+    2 + kMaxRecords * TOSKAVEL_CITY_RECORD_BYTES,
+    2 + kMaxRecords * TOSKAVEL_RUIN_RECORD_BYTES,
+    2 + kMaxRecords * TOSKAVEL_SITE_RECORD_BYTES,
+    kSmallFileMax,
+    kSmallFileMax,
+    kSmallFileMax,
+    kSmallFileMax,
+    kSmallFileMax,
+    kSmallFileMax,
+    kMaxRecords * TOSKAVEL_AREA_RECORD_BYTES,
+    kSmallFileMax,
+    kPictureMax,
+    kPictureMax,
+};
+
 constexpr size_t kPlacementNameBytes = 16;
 constexpr size_t kScenarioMetaMin = 375;
 constexpr size_t kScenarioMetaMax = 376;
@@ -55,7 +79,7 @@ void check_files(toskavel_scenario* s) {
     const toskavel_map* map = &s->map;
     for (uint32_t i = 1; i < TOSKAVEL_SCN_FILE_COUNT; ++i) {
         toskavel_scenario_slot& f = s->files[i];
-        if (!f.present) continue;
+        if (!f.present || f.status != TOSKAVEL_OK) continue;  // unreadable: its read status stands
         const uint8_t* d = f.data;
         size_t n = f.size;
         switch (i) {
@@ -107,20 +131,27 @@ toskavel_status toskavel_scenario_open(toskavel_scenario** out, const char* fold
         toskavel_scenario_slot& f = s->files[i];
         uint8_t* data = nullptr;
         size_t size = 0;
-        if (toskavel_vfs_read_file(vfs, kFileNames[i], &data, &size) == TOSKAVEL_OK) {
+        const toskavel_status read = toskavel_vfs_read_file_max(vfs, kFileNames[i], kFileMax[i], &data, &size);
+        if (read == TOSKAVEL_OK) {
             f.data = data;
             f.size = size;
             f.present = 1;
             f.status = TOSKAVEL_OK;
-        } else {
+        } else if (read == TOSKAVEL_NOT_FOUND) {
             f.status = TOSKAVEL_NOT_FOUND;
+        } else {
+            // There but unreadable (permissions, size, memory, a path too
+            // long): a fault of the folder, never mistaken for an absent file.
+            f.present = 1;
+            f.status = read;
         }
     }
     toskavel_vfs_close(vfs);
 
-    if (!s->files[TOSKAVEL_SCN_MAP].present) {
+    if (!s->files[TOSKAVEL_SCN_MAP].present || s->files[TOSKAVEL_SCN_MAP].status != TOSKAVEL_OK) {
+        const toskavel_status map_status = s->files[TOSKAVEL_SCN_MAP].status;
         toskavel_scenario_close(s);
-        return TOSKAVEL_NOT_FOUND;
+        return map_status;
     }
     st = toskavel_map_parse(s->files[TOSKAVEL_SCN_MAP].data, s->files[TOSKAVEL_SCN_MAP].size, &s->map);
     s->files[TOSKAVEL_SCN_MAP].status = st;

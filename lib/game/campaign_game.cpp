@@ -66,6 +66,9 @@ void clear_episode(toskavel_campaign_game* cg) {
 // Loads the episode's rules model from its "Rules%d.ini" when the sidecar is
 // there; a file that cannot be read counts as empty, and one that does not
 // parse leaves every slot missing.
+// A rules text is a few hundred lines; a file far above that is refused unread.
+constexpr uint64_t kMaxRulesFile = uint64_t{4} << 20;
+
 void load_episode_rules(toskavel_campaign_game* cg, int32_t episode) {
     uint8_t* text = nullptr;
     size_t size = 0;
@@ -74,7 +77,7 @@ void load_episode_rules(toskavel_campaign_game* cg, int32_t episode) {
         char name[64];
         const int n = std::snprintf(name, sizeof name, "Rules%d.ini", episode);
         if (n > 0 && static_cast<size_t>(n) < sizeof name &&
-            toskavel_vfs_read_file(cg->index, name, &text, &size) == TOSKAVEL_OK)
+            toskavel_vfs_read_file_max(cg->index, name, kMaxRulesFile, &text, &size) == TOSKAVEL_OK)
             read = true;
     }
     toskavel_rul doc{};

@@ -211,3 +211,18 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
 // hold the stacks; TOSKAVEL_NO_MEMORY.
 toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
                                    const toskavel_game_config* config);
+
+// How a loaded game compares with the scenario it is to be played on.
+enum toskavel_scenario_fit : int32_t {
+    TOSKAVEL_FIT_OK = 0,
+    TOSKAVEL_FIT_CITIES = 1,  // other cities (count, names or tiles) than the scenario's
+    TOSKAVEL_FIT_SIDES = 2,   // a live side the scenario's side table does not have
+    TOSKAVEL_FIT_INVALID = 3, // a null argument, or a scenario without cities or sides
+};
+// Whether a game (a loaded save, typically) was played on this scenario,
+// judged only by what a save holds: the map size is already checked by the
+// load; here the cities must be the scenario's, in order, with the same names
+// and tiles, and every live side must be active in its side table (sides
+// only ever die). *side_out (optional) receives the first foreign side.
+toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, const toskavel_scenario* scenario,
+                                                  int32_t* side_out);

@@ -286,3 +286,27 @@ toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uin
     std::memcpy(static_cast<void*>(game), &temp, sizeof temp);
     return TOSKAVEL_OK;
 }
+
+toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, const toskavel_scenario* scenario,
+                                                  int32_t* side_out) {
+    if (side_out) *side_out = 0;
+    if (!game || !scenario) return TOSKAVEL_FIT_INVALID;
+    const toskavel_placement_table* placements = toskavel_scenario_cities(scenario);
+    const toskavel_sides* sides = toskavel_scenario_sides(scenario);
+    if (!placements || !sides) return TOSKAVEL_FIT_INVALID;
+    if (game->cities.count != static_cast<int32_t>(placements->count)) return TOSKAVEL_FIT_CITIES;
+    for (int32_t i = 0; i < game->cities.count; ++i) {
+        toskavel_placement p{};
+        if (toskavel_placement_get(placements, static_cast<uint32_t>(i), &p) != TOSKAVEL_OK)
+            return TOSKAVEL_FIT_CITIES;
+        const toskavel_city& c = game->cities.cities[i];
+        if (c.x != p.x || c.y != p.y || std::strncmp(c.name, p.name, sizeof c.name) != 0) return TOSKAVEL_FIT_CITIES;
+    }
+    for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s) {
+        if (game->sides[s].alive && !toskavel_sides_active(sides, static_cast<uint32_t>(s))) {
+            if (side_out) *side_out = s;
+            return TOSKAVEL_FIT_SIDES;
+        }
+    }
+    return TOSKAVEL_FIT_OK;
+}
