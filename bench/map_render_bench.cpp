@@ -52,7 +52,8 @@ struct World {
         uint16_t stride = 1;
         while (stride < w) stride = uint16_t(stride * 2);
         cells.assign(size_t(stride) * h * 10, 0);
-        std::mt19937 rng(5);
+        std::mt19937 rng_engine(5);
+        auto rng = [&rng_engine] { return uint32_t(rng_engine()); };
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
                 uint8_t* c = &cells[(size_t(y) * stride + x) * 10];
