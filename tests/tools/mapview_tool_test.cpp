@@ -130,6 +130,8 @@ TEST(MapviewTool, ValeAtTile8) {
     EXPECT_EQ(r.out, "map 24x16 tiles, tile=8 -> " + out + " (640x480)\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(run_out("pamfile '" + out + "'"), out + ":\tPPM raw, 640 by 480  maxval 255\n");
+    // netpbm reads every pixel and writes the same file back.
+    EXPECT_EQ(run_out("ppmtoppm < '" + out + "' 2>/dev/null"), read_file(out));
     const Rgb img = pillow(out);
     ASSERT_EQ(img.w, 640);
     ASSERT_EQ(img.h, 480);
