@@ -1,0 +1,10 @@
+// SDL's side of the controller mapping database: loading a database file
+// and adding one mapping string.
+#pragma once
+
+#include <cstdint>
+
+// SDL's count of mappings added; -1 for a null or empty path or on failure.
+int32_t toskavel_gamecontrollerdb_load(const char* path);
+// SDL's add-mapping result (1 added, 0 updated, -1 refused or empty).
+int32_t toskavel_gamecontrollerdb_add(const char* mapping);
