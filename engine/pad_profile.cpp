@@ -27,10 +27,10 @@ bool keep_extra(toskavel_pad_profile& p, std::string_view a, std::string_view b,
     size_t need = a.size() + b.size() + (with_eq ? 1 : 0) + 1;
     if (need >= sizeof p.extra - used) return false;
     char* d = p.extra + used;
-    std::memcpy(d, a.data(), a.size());
+    if (!a.empty()) std::memcpy(d, a.data(), a.size());
     d += a.size();
     if (with_eq) *d++ = '=';
-    std::memcpy(d, b.data(), b.size());
+    if (!b.empty()) std::memcpy(d, b.data(), b.size());
     d += b.size();
     *d++ = '\n';
     *d = '\0';
