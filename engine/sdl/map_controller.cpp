@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/pad_profile.h"
+#include "engine/sdl/pad_db.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int32_t toskavel_map_session_begin(toskavel_map_session* s) {
         return 1;
     }
     char guid[33];
-    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(s->joystick), guid, sizeof guid);
+    toskavel_pad_guid_text(SDL_JoystickGetGUID(s->joystick), guid);
     const char* name = SDL_JoystickName(s->joystick);
     s->instance = SDL_JoystickInstanceID(s->joystick);
     toskavel_map_wizard_init(&s->wizard, guid, name && *name ? name : "Controller");

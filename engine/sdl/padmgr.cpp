@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/pad_profile.h"
+#include "engine/sdl/pad_db.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void free_detached(toskavel_padmgr* mgr, toskavel_seats* seats) {
 
 // The profile of a device, with its mapping handed to SDL; true when it loaded.
 bool apply_profile(int32_t device_index, char guid[33], toskavel_pad_profile* profile) {
-    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device_index), guid, 33);
+    toskavel_pad_guid_text(SDL_JoystickGetDeviceGUID(device_index), guid);
     const bool loaded = toskavel_pad_profile_load(guid, profile) == TOSKAVEL_OK;
     if (loaded && profile->sdl_mapping[0]) SDL_GameControllerAddMapping(profile->sdl_mapping);
     return loaded;
