@@ -48,12 +48,13 @@ struct TextOut {
     }
 };
 
-// Copies at most size - 1 bytes and terminates; nothing for size 0.
+// Copies at most size - 1 bytes and clears the rest of the field, so a
+// record holds no bytes of an earlier, longer value; nothing for size 0.
 inline void copy_bounded(char* dst, uint64_t size, std::string_view src) {
     if (!dst || size == 0) return;
     uint64_t n = src.size() < size - 1 ? src.size() : size - 1;
     if (n) std::memcpy(dst, src.data(), n);
-    dst[n] = '\0';
+    std::memset(dst + n, 0, size - n);
 }
 
 inline bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }

@@ -167,7 +167,10 @@ bool parse_layout_line(std::string_view line, toskavel_pad_layout& l, int32_t& l
     std::string_view v = trim_right_view(line.substr(eq + 1));
     if (k == "version") return v == "1";
     if (k == "id") {
+        // Cut first, then trimmed, so the id reads back as it is written.
         copy_bounded(l.id, sizeof l.id, v);
+        const size_t kept = trim_right_view(l.id).size();
+        std::memset(l.id + kept, 0, sizeof l.id - kept);
         return true;
     }
     if (layer < 0) return false;

@@ -1,4 +1,5 @@
 // The strict layout reader; what it accepts must write and read back the same.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

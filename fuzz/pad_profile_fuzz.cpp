@@ -1,4 +1,5 @@
 // The lenient profile reader and the writer of what it read.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/pad_profile.h"

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,18 +16,32 @@ namespace {
 
 const std::string& tree() {
     static const std::string root = [] {
-        char templ[] = "/tmp/toskavel-probe-fuzz-XXXXXX";
-        if (!mkdtemp(templ)) std::abort();
+        // Memory-backed when possible: rewriting files on disk costs a flush
+        // per input on some file systems.
+        std::string templ = access("/dev/shm", W_OK) == 0 ? "/dev/shm/toskavel-probe-fuzz-XXXXXX"
+                                                           : "/tmp/toskavel-probe-fuzz-XXXXXX";
+        if (!mkdtemp(templ.data())) std::abort();
         const std::string r = templ;
         mkdir((r + "/proc").c_str(), 0700);
         mkdir((r + "/proc/bus").c_str(), 0700);
         mkdir((r + "/proc/bus/input").c_str(), 0700);
+        static char removed_at_exit[64];
+        std::snprintf(removed_at_exit, sizeof removed_at_exit, "%s", r.c_str());
+        std::atexit([] {
+            char path[160];
+            for (const char* p : {"/proc/cpuinfo", "/proc/meminfo", "/proc/bus/input/devices", "/proc/bus/input",
+                                  "/proc/bus", "/proc", ""}) {
+                std::snprintf(path, sizeof path, "%s%s", removed_at_exit, p);
+                std::remove(path);
+            }
+        });
         return r;
     }();
     return root;
 }
 
 void put(const std::string& path, const uint8_t* data, size_t size) {
+    unlink(path.c_str());
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
     std::fwrite(data, 1, size, f);

@@ -112,6 +112,16 @@ TEST(PadLayout, ToleratedText) {
     // A long id is cut to 31 characters.
     ASSERT_EQ(parse("id=" + std::string(40, 'q') + "\n", &l), TOSKAVEL_OK);
     EXPECT_EQ(std::string(l.id), std::string(31, 'q'));
+    // Cut where a blank falls, the id loses that blank so it reads back the same.
+    ASSERT_EQ(parse("id=" + std::string(30, 'q') + " x\n", &l), TOSKAVEL_OK);
+    EXPECT_EQ(std::string(l.id), std::string(30, 'q'));
+    toskavel_pad_layout back;
+    ASSERT_EQ(parse(write_text(l), &back), TOSKAVEL_OK);
+    EXPECT_TRUE(same(l, back));
+    // A shorter id leaves nothing of a longer one behind.
+    ASSERT_EQ(parse("id=" + std::string(20, 'q') + "\nid=x\n", &l), TOSKAVEL_OK);
+    ASSERT_EQ(parse("id=x\n", &back), TOSKAVEL_OK);
+    EXPECT_TRUE(same(l, back));
 }
 
 TEST(PadLayout, RefusalsLeaveTheOutputUntouched) {
