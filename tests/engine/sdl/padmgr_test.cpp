@@ -171,6 +171,12 @@ TEST_F(PadMgr, ReplugAfterAnUnseenRemovalWorksEveryTime) {
         ASSERT_NE(toskavel_padmgr_slot_of(&m, id), nullptr);
         EXPECT_EQ(toskavel_padmgr_count(&m), 1u);
         EXPECT_EQ(toskavel_seats_pad_count(&seats), 1);
+        // The seat that played with the controller gets it back.
+        if (round == 0) {
+            ASSERT_EQ(toskavel_seats_set_human(&seats, 1), TOSKAVEL_OK);
+            ASSERT_EQ(toskavel_seats_bind(&seats, 1, TOSKAVEL_DEVICE_PAD, id, guid_of(index).c_str(), ""), TOSKAVEL_OK);
+        }
+        EXPECT_EQ(seats.seats[1].pad, id);
         SDL_Event e = cbutton(id, SDL_CONTROLLER_BUTTON_START, true);
         toskavel_pad_action a;
         EXPECT_EQ(toskavel_padmgr_event(&m, &seats, &e, nullptr, &a, 1), 1);
