@@ -48,7 +48,8 @@ struct JsonWriter {
     void jw_indent(int level) {
         for (int i = 0; i < level; ++i) out.put("  ");
     }
-    // Always valid JSON: quotes, backslashes and control bytes escaped, and
+    // Always valid JSON: quotes, backslashes and control bytes (DEL too)
+    // escaped, and
     // bytes that do not form valid UTF-8 written as the code point of the
     // byte itself.
     void jw_str(std::string_view s) {
@@ -68,6 +69,8 @@ struct JsonWriter {
                 case 13: jw_raw("\\r"); break;
                 default: out.putf("\\u%04x", c); break;
                 }
+            } else if (c == 0x7F) {
+                jw_raw("\\u007f");
             } else if (c < 0x80) {
                 jw_putc(static_cast<char>(c));
             } else if (size_t n = utf8_sequence(s); n > 0) {

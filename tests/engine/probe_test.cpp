@@ -358,6 +358,12 @@ TEST(ProbeReport, EveryTextIsValidJson) {
         {"end \xe2", R"("end \u00e2")"},
     };
     TempDir dir;
+    // The report's own bytes: DEL and the bytes of broken sequences escaped.
+    {
+        toskavel_probe p = example_record();
+        std::strcpy(p.model, "a\x7f\xff\xc3\xa9");
+        EXPECT_NE(report(p).find("\"model\": \"a\\u007f\\u00ff\xc3\xa9\",\n"), std::string::npos) << report(p);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decoded);
         toskavel_probe p = example_record();
