@@ -33,7 +33,7 @@ TempDir::~TempDir() {
 }
 
 void write_file(const fs::path& p, const std::string& bytes, fs::perms perms) {
-    fs::create_directories(p.parent_path());
+    if (!p.parent_path().empty()) fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
     fs::permissions(p, perms);
 }
