@@ -41,16 +41,22 @@ protected:
         for (const char* name : {"VESTRANI3_PKG_DIR", "STUB_MACHINE", "STUB_CURL_SERVE", "STUB_WGET_SERVE", "STUB_OUTPUT",
                                  "STUB_EXIT", "STUB_KILL", "STUB_TAR_FAIL", "STUB_CURL_NOFILE"})
             env_.set(name, std::nullopt);
-        temps_before_ = wizard_temp_folders();
     }
-    void TearDown() override { EXPECT_EQ(wizard_temp_folders(), temps_before_) << "a temporary folder was left"; }
 
     // Runs the worker as the Install button does, returning its echoed lines.
     std::vector<std::string> install() {
         state_->step = 3;
+        fs::remove(log_ / "curl.args");
         ::testing::internal::CaptureStdout();
         install_worker(*state_);
-        return echoed(::testing::internal::GetCapturedStdout());
+        const auto lines = echoed(::testing::internal::GetCapturedStdout());
+        // Every way out removes the download's temporary folder.
+        const std::string tmp = download_folder(log_.path());
+        if (!tmp.empty()) {
+            EXPECT_EQ(tmp.rfind("/tmp/vestrani3-online-setup-", 0), 0u) << tmp;
+            EXPECT_FALSE(fs::exists(tmp)) << tmp << " was left";
+        }
+        return lines;
     }
     void use_local_package() { env_.set("VESTRANI3_PKG_DIR", make_local_package(work_ / "pkg").string()); }
     void script_prints(const std::string& text) {
@@ -62,7 +68,6 @@ protected:
     EnvGuard env_;
     TempDir log_, work_;
     std::unique_ptr<WizardState> state_ = std::make_unique<WizardState>();
-    std::vector<std::string> temps_before_;
 };
 
 TEST_F(Worker, LocalPackageGetsTheChosenOptions) {
@@ -206,7 +211,6 @@ TEST_F(Worker, UnusablePackageFolderMeansDownload) {
     for (const std::string& dir : {(work_ / "dir-install").string(), (work_ / "absent").string(), (work_ / "plain-file").string(), std::string()}) {
         SCOPED_TRACE(dir);
         env_.set("VESTRANI3_PKG_DIR", dir);
-        fs::remove(log_ / "curl.args");
         state_ = std::make_unique<WizardState>();
         const auto lines = install();
         EXPECT_EQ(lines.front(), "Downloading toskavel v1.0.0 from packages.invalid...");

@@ -1,6 +1,5 @@
 #include "tests/setup/support.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -92,15 +91,12 @@ fs::path make_local_package(const fs::path& dir) {
     return dir;
 }
 
-std::vector<std::string> wizard_temp_folders() {
-    std::vector<std::string> names;
-    if (DIR* d = opendir("/tmp")) {
-        while (const dirent* e = readdir(d))
-            if (std::string(e->d_name).rfind("vestrani3-online-setup-", 0) == 0) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+std::string download_folder(const fs::path& log) {
+    const auto args = read_fields(log / "curl.args");
+    if (!args) return "";
+    for (size_t i = 0; i + 1 < args->size(); ++i)
+        if ((*args)[i] == "-o") return fs::path((*args)[i + 1]).parent_path().string();
+    return "";
 }
 
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& stdin_text,

@@ -51,8 +51,9 @@ std::string stub_path();
 // A package folder whose install script is the recording stub.
 fs::path make_local_package(const fs::path& dir);
 
-// The sorted names of /tmp entries made by the wizard.
-std::vector<std::string> wizard_temp_folders();
+// The temporary folder of the download the curl stub recorded in log, or
+// empty when it recorded none.
+std::string download_folder(const fs::path& log);
 
 // A program run to its end, with extra environment entries (NAME=VALUE, or
 // NAME alone to remove it), standard input given or from /dev/null.
