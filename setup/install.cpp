@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "setup/detect.h"
 #include "setup/digest.h"
@@ -65,6 +66,9 @@ public:
     void remove() {
         if (path_.empty()) return;
         run_program({"rm", "-rf", "--", path_});
+        // Without a working rm the folder still goes.
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
         path_.clear();
     }
 

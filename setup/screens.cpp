@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "setup/detect.h"
@@ -79,7 +80,12 @@ void start_install(WizardState& s) {
     // Set before the thread exists, so that no quit is accepted in between.
     s.busy = true;
     s.step = kStepInstalling;
-    std::thread([&s] { install_worker(s); }).detach();
+    try {
+        std::thread([&s] { install_worker(s); }).detach();
+    } catch (const std::system_error&) {
+        s.add_log("ERROR: Could not launch Vestrani III installer.");
+        s.busy = false;
+    }
 }
 
 void footer_click(WizardState& s, const Footer& f, FrameInput& in) {
