@@ -39,7 +39,7 @@ protected:
         env_.set("PATH", stub_path());
         env_.set("STUB_LOG", log_.path().string());
         for (const char* name : {"VESTRANI3_PKG_DIR", "STUB_MACHINE", "STUB_CURL_SERVE", "STUB_WGET_SERVE", "STUB_OUTPUT",
-                                 "STUB_EXIT", "STUB_KILL", "STUB_TAR_FAIL", "STUB_CURL_NOFILE"})
+                                 "STUB_EXIT", "STUB_KILL", "STUB_SLEEP", "STUB_TAR_FAIL", "STUB_CURL_NOFILE"})
             env_.set(name, std::nullopt);
     }
 

@@ -389,6 +389,7 @@ TEST_F(Frames, InstallRunsOnItsOwnThreadAndFinishStartsTheGame) {
     env_.set("STUB_OUTPUT", std::nullopt);
     env_.set("STUB_EXIT", std::nullopt);
     env_.set("STUB_KILL", std::nullopt);
+    env_.set("STUB_SLEEP", std::nullopt);
     env_.set("VESTRANI3_PKG_DIR", make_local_package(home_ / "pkg").string());
     s_.step = 2;
     s_.source_path = "/g/setup_vestrani_3.exe";

@@ -52,7 +52,7 @@ protected:
         std::vector<std::string> e = {"HOME=" + home_.path().string(), "PATH=" + stub_path(), "STUB_LOG=" + log_.path().string(),
                                       "VESTRANI3_SETUP_STEP", "VESTRANI3_SETUP_SCREENSHOT", "VESTRANI3_SETUP_AUTORUN",
                                       "VESTRANI3_PKG_DIR", "STUB_CURL_SERVE", "STUB_WGET_SERVE", "STUB_OUTPUT", "STUB_EXIT",
-                                      "STUB_KILL", "STUB_MACHINE", "STUB_TAR_FAIL", "STUB_CURL_NOFILE", "DISPLAY"};
+                                      "STUB_KILL", "STUB_SLEEP", "STUB_MACHINE", "STUB_TAR_FAIL", "STUB_CURL_NOFILE", "DISPLAY"};
         // A later entry replaces an earlier one of the same name.
         for (const std::string& x : extra) {
             const std::string key = x.substr(0, x.find('='));

@@ -192,7 +192,7 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     write_file(home / ".local/bin/vestrani3-native-port", "#!/bin/sh\nprintf '%s' \"$0\" > \"$STUB_LOG/launched\"\n", fs::perms::owner_all);
     write_file(work_ / "output", "unpacking\ninstalling\n");
     const std::string pkg = make_local_package(work_ / "pkg").string();
-    start(x, {"HOME=" + home.string(), "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string()});
+    start(x, {"HOME=" + home.string(), "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string(), "STUB_SLEEP=3"});
 
     ASSERT_TRUE(shows(x, {{15, band_y(0), kBand}}));
     x.click(id_, 680, 490);  // Next
@@ -212,6 +212,11 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     x.click(id_, 240, 175);  // fullscreen off
     ASSERT_TRUE(shows(x, {{240, 173, {45, 45, 60}}}));
     x.click(id_, 680, 490);  // Install
+    // While the script runs, neither Escape nor a request to end the
+    // program (SDL turns SIGTERM into one) ends the wizard.
+    ASSERT_TRUE(shows(x, {{15, band_y(3), kBand}}));
+    x.x("xdotool key --window " + id_ + " Escape");
+    kill(child_.pid, SIGTERM);
     // Complete, with "launch now" ticked.
     ASSERT_TRUE(shows(x, {{15, band_y(4), kBand}, {240, 293, {165, 98, 44}}})) << read_file(child_.out);
     EXPECT_EQ(read_fields(log_ / "install.args"),
