@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/core/bytes.h"
+#include "lib/core/text.h"
 #include "lib/formats/bmp.h"
 #include "lib/formats/vfs.h"
 
@@ -43,22 +45,6 @@ constexpr size_t kScenarioMetaMax = 376;
 constexpr size_t kWorldLong = 44;
 constexpr size_t kWorldShort = 9;
 
-uint16_t u16_at(const uint8_t* p, size_t at) {
-    return static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
-}
-
-// Copies a fixed-width text field: the text up to its first NUL within width
-// bytes, cut to dst_size - 1 characters, always terminated.
-void read_str(char* dst, size_t dst_size, const uint8_t* src, size_t width) {
-    if (!dst || dst_size == 0) return;
-    size_t n = 0;
-    while (n < width && n + 1 < dst_size && src[n] != 0) {
-        dst[n] = static_cast<char>(src[n]);
-        ++n;
-    }
-    dst[n] = '\0';
-}
-
 // The shared check of CITY.DAT, RUIN.DAT and SITE.DAT: a u16 count, then the
 // records back to back, each with its coordinates on the map when one is given.
 toskavel_status placement_parse(const uint8_t* data, size_t size, const toskavel_map* map, uint16_t record_size,
@@ -69,7 +55,7 @@ toskavel_status placement_parse(const uint8_t* data, size_t size, const toskavel
     }
     *out = {};
     if (size < 2) return TOSKAVEL_TRUNCATED;
-    uint16_t count = u16_at(data, 0);
+    uint16_t count = toskavel_bytes::le16(data);
     uint64_t need = 2 + static_cast<uint64_t>(count) * record_size;
     if (size < need) return TOSKAVEL_TRUNCATED;
     if (size > need) return TOSKAVEL_INVALID;
@@ -77,7 +63,7 @@ toskavel_status placement_parse(const uint8_t* data, size_t size, const toskavel
     if (map) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* r = records + static_cast<size_t>(i) * record_size;
-            if (u16_at(r, x_offset) >= map->width || u16_at(r, y_offset) >= map->height) return TOSKAVEL_INVALID;
+            if (toskavel_bytes::le16(r + x_offset) >= map->width || toskavel_bytes::le16(r + y_offset) >= map->height) return TOSKAVEL_INVALID;
         }
     }
     *out = {records, count, record_size, x_offset, y_offset};
@@ -271,11 +257,11 @@ toskavel_status toskavel_map_parse(const uint8_t* data, size_t size, toskavel_ma
     }
     *out = {};
     if (size < TOSKAVEL_MAP_HEADER_BYTES) return TOSKAVEL_TRUNCATED;
-    const uint32_t width = u16_at(data, 0);
-    const uint32_t height = u16_at(data, 2);
-    const uint32_t stride = u16_at(data, 4);
-    const uint32_t log2 = u16_at(data, 6);
-    const uint32_t cells = u16_at(data, 8);
+    const uint32_t width = toskavel_bytes::le16(data);
+    const uint32_t height = toskavel_bytes::le16(data + 2);
+    const uint32_t stride = toskavel_bytes::le16(data + 4);
+    const uint32_t log2 = toskavel_bytes::le16(data + 6);
+    const uint32_t cells = toskavel_bytes::le16(data + 8);
     if (width == 0 || height == 0) return TOSKAVEL_INVALID;
     uint32_t want_stride = 1, want_log2 = 0;
     while (want_stride < width) {
@@ -286,7 +272,7 @@ toskavel_status toskavel_map_parse(const uint8_t* data, size_t size, toskavel_ma
     const uint64_t total = static_cast<uint64_t>(height) * stride;
     if (log2 != want_log2 || total > 65535) return TOSKAVEL_INVALID;
     if (cells != total) return TOSKAVEL_INVALID;
-    if (u16_at(data, 10) != 250 || u16_at(data, 12) != 200) return TOSKAVEL_INVALID;
+    if (toskavel_bytes::le16(data + 10) != 250 || toskavel_bytes::le16(data + 12) != 200) return TOSKAVEL_INVALID;
     for (size_t i = 14; i < 18; ++i)
         if (data[i] != 0) return TOSKAVEL_INVALID;
     const uint64_t need = TOSKAVEL_MAP_HEADER_BYTES + total * TOSKAVEL_MAP_CELL_BYTES;
@@ -330,9 +316,9 @@ toskavel_status toskavel_placement_get(const toskavel_placement_table* table, ui
         return TOSKAVEL_INVALID;
     if (i >= table->count) return TOSKAVEL_OVERRUN;
     const uint8_t* r = table->records + static_cast<size_t>(i) * rs;
-    read_str(out->name, sizeof out->name, r, kPlacementNameBytes);
-    out->x = u16_at(r, table->x_offset);
-    out->y = u16_at(r, table->y_offset);
+    toskavel_text::copy(out->name, sizeof out->name, r, kPlacementNameBytes);
+    out->x = toskavel_bytes::le16(r + table->x_offset);
+    out->y = toskavel_bytes::le16(r + table->y_offset);
     out->record = r;
     return TOSKAVEL_OK;
 }
@@ -374,15 +360,15 @@ toskavel_status toskavel_side_record_parse(const uint8_t* record, size_t size, t
     if (size < TOSKAVEL_SIDE_RECORD_BYTES) return TOSKAVEL_TRUNCATED;
     if (size > TOSKAVEL_SIDE_RECORD_BYTES) return TOSKAVEL_INVALID;
     out->active = record[0];
-    read_str(out->name, sizeof out->name, record + 1, 32);
-    read_str(out->text, sizeof out->text, record + 33, 128);
-    read_str(out->first_tag, sizeof out->first_tag, record + 161, 9);
-    for (size_t i = 0; i < 4; ++i) read_str(out->tags[i], sizeof out->tags[i], record + 170 + 9 * i, 9);
-    out->first_word = u16_at(record, 206);
-    out->second_word = u16_at(record, 210);
-    out->third_word = u16_at(record, 216);
-    read_str(out->second_name, sizeof out->second_name, record + 228, 32);
-    for (size_t i = 0; i < 20; ++i) read_str(out->more_tags[i], sizeof out->more_tags[i], record + 260 + 9 * i, 9);
+    toskavel_text::copy(out->name, sizeof out->name, record + 1, 32);
+    toskavel_text::copy(out->text, sizeof out->text, record + 33, 128);
+    toskavel_text::copy(out->first_tag, sizeof out->first_tag, record + 161, 9);
+    for (size_t i = 0; i < 4; ++i) toskavel_text::copy(out->tags[i], sizeof out->tags[i], record + 170 + 9 * i, 9);
+    out->first_word = toskavel_bytes::le16(record + 206);
+    out->second_word = toskavel_bytes::le16(record + 210);
+    out->third_word = toskavel_bytes::le16(record + 216);
+    toskavel_text::copy(out->second_name, sizeof out->second_name, record + 228, 32);
+    for (size_t i = 0; i < 20; ++i) toskavel_text::copy(out->more_tags[i], sizeof out->more_tags[i], record + 260 + 9 * i, 9);
     out->record = record;
     return TOSKAVEL_OK;
 }
@@ -412,7 +398,7 @@ toskavel_status toskavel_area_name(const toskavel_area_table* table, size_t i, c
     if (dst && dst_size > 0) dst[0] = '\0';
     if (!table || !dst || dst_size == 0 || !table->records) return TOSKAVEL_INVALID;
     if (i >= table->count) return TOSKAVEL_OVERRUN;
-    read_str(dst, dst_size, table->records + i * TOSKAVEL_AREA_RECORD_BYTES, TOSKAVEL_AREA_RECORD_BYTES);
+    toskavel_text::copy(dst, dst_size, table->records + i * TOSKAVEL_AREA_RECORD_BYTES, TOSKAVEL_AREA_RECORD_BYTES);
     return TOSKAVEL_OK;
 }
 

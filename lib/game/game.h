@@ -170,6 +170,13 @@ int32_t toskavel_game_end_turn(toskavel_game* game);
 // End turn, then begin the next side's turn when nobody won.
 int32_t toskavel_game_advance(toskavel_game* game);
 int32_t toskavel_game_winner(const toskavel_game* game);
+// The sides a game's tables really hold: its side count held to
+// 0..TOSKAVEL_GAME_SIDES (0 for a null game). Every side index taken from
+// outside is checked against this, never against the side count alone.
+int32_t toskavel_game_side_limit(const toskavel_game* game);
+// Whether side is one of the game's playing sides, 1 .. side limit - 1
+// (side 0 is the neutral side).
+bool toskavel_game_side_playable(const toskavel_game* game, int32_t side);
 // Records a conquest and hands the city over; 3 for a bad city index or
 // a new owner above 7.
 toskavel_status toskavel_game_capture_city(toskavel_game* game, uint32_t city, uint32_t new_owner);
