@@ -113,13 +113,15 @@ toskavel_text_layout toskavel_font_layout(const toskavel_font* font, const char*
         int64_t dots = measure64(font, kDots, kDotCount);
         if (avail >= dots) {
             int64_t room = avail - dots, sum = 0;
-            while (n < len && n < TOSKAVEL_TEXT_LAYOUT_MAX) {
+            // The prefix leaves room for the dots, so a cut text always
+            // shows that it was cut.
+            while (n < len && n < TOSKAVEL_TEXT_LAYOUT_MAX - kDotCount) {
                 sum += font->ops->advance(font, text[n]);
                 if (sum > room) break;
                 lay.text[n] = text[n];
                 ++n;
             }
-            for (size_t d = 0; d < kDotCount && n < TOSKAVEL_TEXT_LAYOUT_MAX; ++d) lay.text[n++] = '.';
+            for (size_t d = 0; d < kDotCount; ++d) lay.text[n++] = '.';
             lay.truncated = 1;
         }
     }
