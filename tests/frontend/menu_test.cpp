@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,6 +213,33 @@ TEST(Menu, RenderMainAndOptions) {
     EXPECT_EQ(at(plain, 131, 133), 4);
     toskavel_menu_render(nullptr, plain.data(), &reg);
     toskavel_menu_render(m.get(), nullptr, &reg);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the OPTIONS screen as a PPM (grey ramp with the menu's indices
+// spread out) when TOSKAVEL_MENU_RENDER_DUMP names a folder, for a look by eye.
+TEST(Menu, RenderDumpForALook) {
+    const char* dir = std::getenv("TOSKAVEL_MENU_RENDER_DUMP");
+    if (!dir) GTEST_SKIP() << "set TOSKAVEL_MENU_RENDER_DUMP to write the picture";
+    auto m = fresh();
+    toskavel_menu_focus_next(m.get());
+    toskavel_menu_activate(m.get());
+    toskavel_font_registry reg;
+    toskavel_font_registry_init(&reg);
+    toskavel_font f{};
+    toskavel_font_fallback(&f, 0, 8, 14);
+    toskavel_font_register(&reg, &f);
+    std::vector<uint8_t> px(640 * 480);
+    toskavel_menu_render(m.get(), px.data(), &reg);
+    std::ofstream out(std::string(dir) + "/menu_options.ppm", std::ios::binary);
+    out << "P6\n640 480\n255\n";
+    for (uint8_t i : px) {
+        char c = static_cast<char>(std::min(255, i * 16));
+        out.write(&c, 1).write(&c, 1).write(&c, 1);
+    }
 }
 
 }  // namespace
