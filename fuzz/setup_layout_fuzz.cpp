@@ -3,6 +3,7 @@
 // 640x480 space where the layout promises it.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "lib/frontend/setup_screen.h"
 
