@@ -1,6 +1,6 @@
 #include "tools/tool_file.h"
 
-#include "lib/core/file_write.h"
+#include "lib/core/file_io.h"
 
 #include <sys/stat.h>
 
