@@ -1,7 +1,8 @@
 // toskavel-ui: exercises the front end's models without a window and prints
 // what they produce: the screens of a UI resource file (with a hit test),
-// a walk through the headless main menu, the new-game setup model and the
-// credits. Reports go to standard output, errors to standard error; exit 0
+// a walk through the headless main menu, the new-game setup model, the
+// credits, the Diplomatic Report for a fixed state and the City-conquered
+// view. Reports go to standard output, errors to standard error; exit 0
 // on success, 1 on an error, 2 on a usage error.
 #include <algorithm>
 #include <cerrno>
@@ -16,11 +17,15 @@
 #include <dirent.h>
 
 #include "lib/draw/font.h"
+#include "lib/formats/codepatch.h"
 #include "lib/formats/tamb_res.h"
 #include "lib/frontend/credits.h"
+#include "lib/frontend/diplo_report.h"
 #include "lib/frontend/menu.h"
 #include "lib/frontend/setup_screen.h"
 #include "lib/frontend/ui_screen.h"
+#include "lib/frontend/victory_view.h"
+#include "lib/mechanics/diplomacy.h"
 #include "lib/session/seats.h"
 #include "tools/scn_args.h"
 #include "tools/tool_file.h"
@@ -307,11 +312,77 @@ int credits(int32_t rows) {
     return 0;
 }
 
-// The report views are another module's; until they are part of the
-// library these modes say so plainly.
-int not_built(const char* option) {
-    std::fprintf(stderr, "toskavel-ui: %s: the report views are not part of this build\n", option);
-    return kExitError;
+// ---- diplomatic report ---------------------------------------------------
+
+constexpr int32_t kReportSides = 5;
+
+void page_report(const toskavel_diplo_report* report, int32_t rows) {
+    toskavel_diplo_report_screen w;
+    toskavel_diplo_report_screen_init(&w, report, rows > 0 ? rows : toskavel_diplo_report_row_count(report));
+    do {
+        std::printf("  - top=%d/%d:\n", toskavel_diplo_report_screen_top(&w), toskavel_diplo_report_screen_max_top(&w));
+        for (int32_t i = 0; i < w.rows; ++i) {
+            char line[128];
+            toskavel_diplo_report_screen_visible_line(&w, i, line, sizeof line);
+            if (line[0] != '\0') std::printf("      %s\n", line);
+        }
+    } while (toskavel_diplo_report_screen_apply(&w, TOSKAVEL_DIPLO_REPORT_DOWN) == 1);
+}
+
+int diplo_report(int32_t rows) {
+    std::unique_ptr<toskavel_diplo> diplo(new (std::nothrow) toskavel_diplo);
+    std::unique_ptr<toskavel_diplo_report> report(new (std::nothrow) toskavel_diplo_report);
+    if (!diplo || !report) {
+        std::fprintf(stderr, "toskavel-ui: out of memory\n");
+        return kExitError;
+    }
+    toskavel_diplo_init(diplo.get(), kReportSides);
+    toskavel_diplo_declare_war(diplo.get(), 0, 1);
+    toskavel_diplo_ally(diplo.get(), 0, 2);
+    toskavel_diplo_snapshot snapshot{};
+    snapshot.sides = kReportSides;
+    snapshot.linked_cities[0][1] = 40;
+    snapshot.linked_cities[0][3] = 3;
+    toskavel_diplo_update_all(diplo.get(), &snapshot, nullptr);
+    // Side 4 is left out of the listing as eliminated.
+    const uint8_t listed[kReportSides] = {1, 1, 1, 1, 0};
+
+    std::printf("diplomatic report for side 0 (5 sides, side 4 eliminated):\n");
+    std::printf("  ire(0->1)=%d  ire(0->2)=%d  ire(0->3)=%d\n", toskavel_diplo_disposition(diplo.get(), 0, 1),
+                toskavel_diplo_disposition(diplo.get(), 0, 2), toskavel_diplo_disposition(diplo.get(), 0, 3));
+    std::printf("  colour eligibility (peace blue, alliance green) is still an open question\n");
+    std::printf("vanilla bands (F-03 off):\n");
+    toskavel_diplo_report_build(report.get(), diplo.get(), 0, listed, nullptr);
+    page_report(report.get(), rows);
+    std::printf("ZEFX F-03 on (first band = ire 0 exactly):\n");
+    toskavel_codepatch switches;
+    toskavel_codepatch_defaults(&switches);
+    toskavel_diplo_report_build(report.get(), diplo.get(), 0, listed, &switches);
+    page_report(report.get(), rows);
+    return 0;
+}
+
+// ---- city-conquered view -------------------------------------------------
+
+void print_view(const toskavel_victory_view* view) {
+    for (int32_t i = 0; i < toskavel_victory_view_line_count(view); ++i)
+        std::printf("    %s\n", toskavel_victory_view_line_text(view, i));
+}
+
+int victory_view() {
+    const toskavel_conquest_info info = {12, "Stormwatch", 2, 0, 3};
+    toskavel_victory_view view;
+    std::printf("victory view for a conquered city (index %d, level %u):\n", static_cast<int>(info.city),
+                static_cast<unsigned>(info.level));
+    std::printf("vanilla (F-08 off, no city level):\n");
+    toskavel_victory_view_build(&view, &info, nullptr);
+    print_view(&view);
+    std::printf("ZEFX F-08 on (adds the city-level line):\n");
+    toskavel_codepatch switches;
+    toskavel_codepatch_defaults(&switches);
+    toskavel_victory_view_build(&view, &info, &switches);
+    print_view(&view);
+    return 0;
 }
 
 }  // namespace
@@ -321,13 +392,13 @@ int main(int argc, char** argv) {
     std::string mode = argv[1];
     if (mode == "--victory-view") {
         if (argc != 2) return usage("usage: toskavel-ui --victory-view\n");
-        return not_built("--victory-view");
+        return victory_view();
     }
     if (mode == "--diplo-report") {
         int32_t rows = 0;
         if (argc > 3 || (argc == 3 && !parse_int(argv[2], &rows)))
             return usage("usage: toskavel-ui --diplo-report [ROWS]\n");
-        return not_built("--diplo-report");
+        return diplo_report(rows);
     }
     if (mode == "--credits") {
         int32_t rows = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,7 @@ TEST(UiTool, GoldenOutputs) {
         {{"--setup", "3", "2"}, "ui_setup_3_2.txt"},
         {{"--setup", "12", "-3"}, "ui_setup_12_-3.txt"},
         {{"--menu"}, "ui_menu_demo.txt"},
+        {{"--victory-view"}, "ui_victory_view.txt"},
     };
     for (const Case& c : cases) {
         ToolRun r = ui(c.args);
@@ -175,6 +178,64 @@ TEST(UiTool, ResourceErrors) {
     r = ui({dir.str()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + dir.str() + "'\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The band of an ire on the thresholds 5, 10, ... 90, as the report names it.
+std::string band_name(int ire, bool fix) {
+    static const char* const names[] = {"Calm", "Cordial", "Guarded", "Uneasy", "Wary",
+                                        "Irritated", "Resentful", "Belligerent", "Hostile"};
+    const int limits[] = {5, 10, 15, 20, 30, 40, 60, 90};
+    int band = 0;
+    for (int l : limits) band += ire >= l;
+    if (fix && ire > 0 && band == 0) band = 1;
+    return names[band];
+}
+
+TEST(UiTool, DiplomaticReport) {
+    for (const char* rows_arg : {"", "2", "0"}) {
+        std::vector<std::string> args = {"--diplo-report"};
+        if (rows_arg[0]) args.push_back(rows_arg);
+        ToolRun r = ui(args);
+        ASSERT_EQ(r.status, 0);
+        std::istringstream in(r.out);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, "diplomatic report for side 0 (5 sides, side 4 eliminated):");
+        std::getline(in, line);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(  ire\(0->1\)=(\d+)  ire\(0->2\)=(\d+)  ire\(0->3\)=(\d+))")))
+            << line;
+        int ire[4] = {0, std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+        std::getline(in, line);
+        EXPECT_NE(line.find("open question"), std::string::npos);
+        // Two listings of sides 1, 2 and 3 (side 4 left out), each paged:
+        // with 2 rows, tops 0 and 1; otherwise one page of all three rows.
+        const char* relation[4] = {"", "War", "Allied", "Peace"};
+        for (bool fix : {false, true}) {
+            std::getline(in, line);
+            EXPECT_EQ(line, fix ? "ZEFX F-03 on (first band = ire 0 exactly):" : "vanilla bands (F-03 off):");
+            std::vector<std::pair<int, int>> pages = std::string(rows_arg) == "2"
+                                                         ? std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}
+                                                         : std::vector<std::pair<int, int>>{{0, 3}};
+            int max_top = std::string(rows_arg) == "2" ? 1 : 0;
+            for (auto [top, end] : pages) {
+                std::getline(in, line);
+                EXPECT_EQ(line, "  - top=" + std::to_string(top) + "/" + std::to_string(max_top) + ":");
+                int last = std::string(rows_arg) == "2" ? top + 2 : 3;
+                for (int side = top + 1; side <= last; ++side) {
+                    std::getline(in, line);
+                    EXPECT_EQ(line, "      Side " + std::to_string(side) + ": " + relation[side] + " - " +
+                                        band_name(ire[side], fix) + " (ire " + std::to_string(ire[side]) + ")");
+                }
+                (void)end;
+            }
+        }
+        EXPECT_FALSE(std::getline(in, line)) << line;
+    }
 }
 
 }  // namespace
