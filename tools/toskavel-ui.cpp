@@ -88,7 +88,7 @@ void print_classes(const toskavel_ui& ui, const toskavel_ui_screen& s) {
 
 int dump_resource(const char* path, bool hit, int32_t screen, int32_t x, int32_t y) {
     std::vector<uint8_t> data;
-    if (!toskavel_tool_read_whole(path, data)) {
+    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data)) {
         std::fprintf(stderr, "toskavel-ui: cannot read '%s'\n", path);
         return kExitError;
     }
