@@ -3,6 +3,8 @@
 // the computer-side mask reshaping bound seats.
 #include <gtest/gtest.h>
 
+#include "lib/formats/scenario.h"
+#include "lib/session/newgame_setup.h"
 #include "lib/session/seat_file.h"
 #include "lib/session/session_seats.h"
 #include "tests/frontend/frontend_test_support.h"
@@ -23,6 +25,58 @@ struct SeatedGame {
     }
     toskavel_status open() { return toskavel_frontend_session_open(fs.get(), &fo.o); }
 };
+
+// A setup of the sample scenario: side 1 a knight, side 2 human, side 3 an
+// overlord, side 4 human.
+toskavel_newgame_setup sample_setup() {
+    toskavel_scenario* scn = nullptr;
+    EXPECT_EQ(toskavel_scenario_open(&scn, sample_scenario_dir().c_str()), TOSKAVEL_OK);
+    toskavel_newgame_setup setup{};
+    EXPECT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_newgame_setup_set_slot(&setup, 1, TOSKAVEL_SLOT_AI_KNIGHT), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_newgame_setup_set_slot(&setup, 2, TOSKAVEL_SLOT_HUMAN), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_newgame_setup_set_slot(&setup, 3, TOSKAVEL_SLOT_AI_OVERLORD), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_newgame_setup_set_slot(&setup, 4, TOSKAVEL_SLOT_HUMAN), TOSKAVEL_OK);
+    toskavel_scenario_close(scn);
+    return setup;
+}
+
+TEST(FrontendTurns, ANewGameFromASetup) {
+    const toskavel_newgame_setup setup = sample_setup();
+    for (bool with_seats : {false, true}) {
+        SCOPED_TRACE(with_seats);
+        auto seats = std::make_unique<toskavel_seats>();
+        toskavel_seats_init(seats.get(), 8);
+        FrontOptions fo(false);
+        fo.o.setup = &setup;
+        fo.o.seats = with_seats ? seats.get() : nullptr;
+        fo.o.ai_level = 2;
+        FrontSession fs;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+        EXPECT_EQ(fs->ai_levels_from_setup, 1u);
+        EXPECT_EQ(fs->ai_mask, 0x0Au);
+        EXPECT_EQ(fs->ai_mask_valid, 1u);
+        EXPECT_EQ(fs->side_ai_level[1], 1);
+        EXPECT_EQ(fs->side_ai_level[2], 0);
+        EXPECT_EQ(fs->side_ai_level[3], 3);
+        EXPECT_EQ(fs->side_ai_level[4], 0);
+        // The computer played side 1 at open; side 2 is the first human.
+        EXPECT_EQ(fs.game().current_side, 2);
+        EXPECT_EQ(fs.game().turn, 1);
+        if (with_seats) {
+            EXPECT_EQ(fs->session.seats, seats.get());
+            EXPECT_EQ(seats->active, 2);
+            EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+            EXPECT_TRUE(toskavel_seats_with_game_invariants_ok(seats.get(), &fs.game()));
+        } else {
+            EXPECT_EQ(fs->session.seats, nullptr);  // its own seats were only lent to the start
+        }
+        while (toskavel_frontend_session_confirm(fs.get())) {
+        }
+        EXPECT_EQ(toskavel_frontend_session_end_turn(fs.get()), -1);
+        EXPECT_EQ(fs.game().current_side, 4);  // side 3 played in between
+    }
+}
 
 TEST(FrontendTurns, WithoutSeatsOrMaskEachEndTurnPlaysOneSide) {
     FrontOptions fo(false);
