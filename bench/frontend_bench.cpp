@@ -103,7 +103,7 @@ fs::path write_root() {
         c.defence = 8;
         c.tags = {"knight", "archer", "griffin"};
         for (uint32_t d = 0; d < 4; ++d) map.feature(c.x + d % 2, c.y + d / 2, 3);
-        for (uint32_t x = c.x + 2; x < c.x + 13 && x < 96; ++x) map.road(x, c.y, uint8_t(x % 8 + 1));
+        for (uint32_t x = uint32_t(c.x) + 2; x < uint32_t(c.x) + 13 && x < 96; ++x) map.road(x, c.y, uint8_t(x % 8 + 1));
         cities.push_back(scn_city_record(c));
     }
     for (uint16_t i = 0; i < 8; ++i) {
