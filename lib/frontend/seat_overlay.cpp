@@ -169,8 +169,9 @@ toskavel_status toskavel_seat_overlay_sync_seat(toskavel_seat_overlay* o, const 
         badge.present = 1;
         badge.player = static_cast<int32_t>(seat.player);
         badge.colour = static_cast<uint32_t>(seat.colour);
-        std::snprintf(badge.name, sizeof badge.name, "%.*s", static_cast<int>(sizeof seat.player_name),
-                      seat.player_name);
+        // One bounded copy: ends at the first NUL or the field, always terminated.
+        const size_t n = strnlen(seat.player_name, std::min(sizeof seat.player_name, sizeof badge.name - 1));
+        std::memcpy(badge.name, seat.player_name, n);
         badge.disconnected = seat.conn != 0 ? 1u : 0u;
     }
     update_badge(o, side, badge);

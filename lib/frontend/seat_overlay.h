@@ -53,15 +53,16 @@ struct toskavel_seat_overlay_config {
 };
 
 void toskavel_seat_overlay_init(toskavel_seat_overlay* o, const toskavel_seat_overlay_config* config);
-// 3 for a side outside 0..7, a player outside 1..8 or a colour outside 0..255.
+// TOSKAVEL_INVALID for a side outside 0..7, a player outside 1..8 or a
+// colour outside 0..255.
 toskavel_status toskavel_seat_overlay_set_seat(toskavel_seat_overlay* o, int32_t side, int32_t player,
                                                int32_t colour, const char* name);
 // The badge from the seats record: a human seat shows, any other does not.
-// 3 for a bad side, null seats, a side beyond the seats, or a human seat
-// whose player or colour is out of range.
+// TOSKAVEL_INVALID for a bad side, null seats, a side beyond the seats, or
+// a human seat whose player or colour is out of range.
 toskavel_status toskavel_seat_overlay_sync_seat(toskavel_seat_overlay* o, const toskavel_seats* seats, int32_t side);
-// Puts the banner up for the side and makes it active; 3 for a bad side or
-// one without a badge.
+// Puts the banner up for the side and makes it active; TOSKAVEL_INVALID
+// for a bad side or one without a badge.
 toskavel_status toskavel_seat_overlay_handover(toskavel_seat_overlay* o, int32_t side);
 // 1 when the banner of that side came down.
 int32_t toskavel_seat_overlay_confirm(toskavel_seat_overlay* o, int32_t side, int32_t pressed);

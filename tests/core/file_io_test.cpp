@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "lib/core/file_io.h"
@@ -26,7 +27,9 @@ struct Dir {
 
 std::string slurp(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    std::ostringstream all;
+    all << f.rdbuf();
+    return all.str();
 }
 
 toskavel_status read(const fs::path& p, uint64_t max, std::string* out = nullptr) {
