@@ -1,38 +1,62 @@
 #include "tools/tool_file.h"
 
-#include "lib/core/file_io.h"
-
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+
+#include "lib/core/file_read.h"
+#include "lib/core/file_write.h"
+#include "lib/formats/vfs.h"
 
 namespace {
 
 template <typename Byte>
-bool read_whole(const char* path, std::vector<Byte>& out) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
-    if (!f) return false;
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    const long end = std::ftell(f.get());
-    if (end < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+bool read_whole(const char* path, uint64_t max_size, std::vector<Byte>& out) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (toskavel_read_file(path, max_size, &data, &size, nullptr) != TOSKAVEL_OK) return false;
+    std::unique_ptr<uint8_t, decltype(&std::free)> owned(data, &std::free);
     try {
-        out.assign(static_cast<size_t>(end) + 1, 0);  // never an empty buffer
+        out.reserve(size + 1);  // never an empty buffer
+        out.assign(data, data + size);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    out.resize(static_cast<size_t>(end));
-    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+    return true;
 }
 
 }  // namespace
 
-bool toskavel_tool_read_whole(const char* path, std::vector<uint8_t>& out) { return read_whole(path, out); }
-bool toskavel_tool_read_whole(const char* path, std::vector<char>& out) { return read_whole(path, out); }
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<uint8_t>& out) {
+    return read_whole(path, max_size, out);
+}
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<char>& out) {
+    return read_whole(path, max_size, out);
+}
 
-bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size) {
-    return toskavel_file_write_atomic(path, data, size) == TOSKAVEL_OK;
+toskavel_vfs* toskavel_tool_open_root(const char* prog, const char* root) {
+    toskavel_vfs* vfs = nullptr;
+    char failed[4096];
+    const toskavel_status st = toskavel_vfs_open_report(&vfs, root, nullptr, nullptr, failed, sizeof failed);
+    if (st == TOSKAVEL_OK) return vfs;
+    // The root itself is named already.
+    if (failed[0] != '\0' && std::strcmp(failed, root) != 0)
+        std::fprintf(stderr, "%s: cannot open data root '%s': %s: cannot read folder '%s'\n", prog, root,
+                     toskavel_strerror(st), failed);
+    else
+        std::fprintf(stderr, "%s: cannot open data root '%s': %s\n", prog, root, toskavel_strerror(st));
+    return nullptr;
+}
+
+bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out) {
+    return toskavel_file_write_atomic(path, data, size, error_out) == TOSKAVEL_OK;
 }
