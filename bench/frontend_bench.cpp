@@ -103,7 +103,8 @@ fs::path write_root() {
         c.defence = 8;
         c.tags = {"knight", "archer", "griffin"};
         for (uint32_t d = 0; d < 4; ++d) map.feature(c.x + d % 2, c.y + d / 2, 3);
-        for (uint32_t x = uint32_t(c.x) + 2; x < uint32_t(c.x) + 13 && x < 96; ++x) map.road(x, c.y, uint8_t(x % 8 + 1));
+        for (uint32_t x = uint32_t(c.x) + 2; x < uint32_t(c.x) + 13 && x < 96; ++x)
+            map.road(x, c.y, uint8_t(x % 8 + 1));
         cities.push_back(scn_city_record(c));
     }
     for (uint16_t i = 0; i < 8; ++i) {
@@ -147,16 +148,26 @@ fs::path write_root() {
     return root;
 }
 
+// Removed when the program ends.
+struct BenchRoot {
+    fs::path path = write_root();
+    ~BenchRoot() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 const fs::path& bench_root() {
-    static const fs::path root = write_root();
-    return root;
+    static const BenchRoot root;
+    return root.path;
 }
 
 struct Opened {
     std::unique_ptr<toskavel_frontend_session> fs = std::make_unique<toskavel_frontend_session>();
     std::string scn, root;
     std::unique_ptr<toskavel_seats> seats;
-    Opened(const fs::path& scenario, const fs::path& data, uint32_t tile, bool seated = false) : scn(scenario), root(data) {
+    Opened(const fs::path& scenario, const fs::path& data, uint32_t tile, bool seated = false)
+        : scn(scenario), root(data) {
         toskavel_frontend_opts o{};
         o.scenario_dir = scn.c_str();
         o.data_root = root.c_str();
@@ -220,8 +231,9 @@ void BM_NoAllocationsAfterOpen(benchmark::State& state) {
             toskavel_frontend_session_render(o.fs.get(), frame.data(), 640, 480);
             uint64_t count = 0;
             uint32_t cost = 0;
-            toskavel_path_find_scratch(o.fs->render.map, &costs, TOSKAVEL_MOVE_LAND, uint32_t(i % 96), 0, 95 - uint32_t(i % 96),
-                                       79, 0, path.data(), path.size(), &count, &cost, &o.fs->path_scratch);
+            toskavel_path_find_scratch(o.fs->render.map, &costs, TOSKAVEL_MOVE_LAND, uint32_t(i % 96), 0,
+                                       95 - uint32_t(i % 96), 79, 0, path.data(), path.size(), &count, &cost,
+                                       &o.fs->path_scratch);
         }
         g_counting = false;
         allocations += g_allocations;
@@ -252,8 +264,7 @@ void BM_EndTurnRounds(benchmark::State& state) {
         const uint64_t t0 = now_ns();
         const int32_t turn0 = o.fs->session.game.turn;
         for (int r = 0; r < ROUNDS; ++r) {
-            while (toskavel_frontend_session_confirm(o.fs.get())) {
-            }
+            while (toskavel_frontend_session_confirm(o.fs.get())) {}
             if (toskavel_frontend_session_end_turn(o.fs.get()) >= 0 || o.fs->defeated) break;
         }
         fe_ns += now_ns() - t0;

@@ -13,7 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const int32_t sides = data[0] % 10;
-    const std::string word(reinterpret_cast<const char*>(data + 1), strnlen(reinterpret_cast<const char*>(data + 1), size - 1));
+    const std::string word(reinterpret_cast<const char*>(data + 1),
+                           strnlen(reinterpret_cast<const char*>(data + 1), size - 1));
     uint32_t mask = 0xFFFFFFFFu;
     const toskavel_status st = toskavel_frontend_session_parse_ai_sides(word.c_str(), sides, &mask);
     if (st != TOSKAVEL_OK && mask != 0) std::abort();

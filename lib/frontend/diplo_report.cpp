@@ -51,9 +51,7 @@ int32_t toskavel_diplo_report_color(int32_t band, int32_t eligibility) {
     return 76 - std::clamp(band, 0, 8);
 }
 
-const char* toskavel_diplo_report_band_label(int32_t band) {
-    return band >= 0 && band < 9 ? BAND_LABEL[band] : "";
-}
+const char* toskavel_diplo_report_band_label(int32_t band) { return band >= 0 && band < 9 ? BAND_LABEL[band] : ""; }
 
 const char* toskavel_diplo_report_relation_label(int32_t relation) {
     return relation >= 0 && relation < 3 ? RELATION_LABEL[relation] : "";
@@ -78,15 +76,12 @@ void toskavel_diplo_report_build(toskavel_diplo_report* report, const toskavel_d
         row.ire = toskavel_diplo_disposition(diplo, viewer, k);
         row.band = toskavel_diplo_report_band(switches, row.ire);
         row.band_label = toskavel_diplo_report_band_label(row.band);
-        row.eligibility =
-            toskavel_diplo_report_eligibility_for(switches, toskavel_diplo_perm_bias(diplo, k, viewer));
+        row.eligibility = toskavel_diplo_report_eligibility_for(switches, toskavel_diplo_perm_bias(diplo, k, viewer));
         row.colour = toskavel_diplo_report_color(row.band, row.eligibility);
     }
 }
 
-int32_t toskavel_diplo_report_row_count(const toskavel_diplo_report* report) {
-    return report ? report->row_count : 0;
-}
+int32_t toskavel_diplo_report_row_count(const toskavel_diplo_report* report) { return report ? report->row_count : 0; }
 
 void toskavel_diplo_report_row_text(const toskavel_diplo_report* report, int32_t row, char* buf, size_t cap) {
     clear_text(buf, cap);

@@ -15,12 +15,12 @@ inline constexpr int32_t TOSKAVEL_DIPLO_REPORT_ROWS = 8;
 
 struct toskavel_diplo_report_row {
     int32_t side;
-    int32_t relation;     // 0 peace, 1 war, 2 allied
-    int32_t ire;          // the viewer's ire toward the side, 0..100
-    int32_t band;         // 0..8
+    int32_t relation;        // 0 peace, 1 war, 2 allied
+    int32_t ire;             // the viewer's ire toward the side, 0..100
+    int32_t band;            // 0..8
     const char* band_label;  // static text
-    int32_t eligibility;  // 0 none, 1 peace, 2 alliance
-    int32_t colour;       // palette index
+    int32_t eligibility;     // 0 none, 1 peace, 2 alliance
+    int32_t colour;          // palette index
 };
 
 struct toskavel_diplo_report {

@@ -27,7 +27,6 @@ void frontend_apply_ai_mask_to_seats(toskavel_frontend_session* fs, uint32_t mas
 // Plays the computer's sides from the current one on, never one twice
 // (`already` is stepped from the start; -1 for none). true when the caller
 // must return at once: defeat, a winner (in *winner) or no current side.
-bool frontend_play_computer_sides(toskavel_frontend_session* fs, int32_t already, bool require_human,
-                                  int32_t* winner);
+bool frontend_play_computer_sides(toskavel_frontend_session* fs, int32_t already, bool require_human, int32_t* winner);
 // Centres the view on the bound seats' camera tile when the map exists.
 void frontend_center_on_camera(toskavel_frontend_session* fs);

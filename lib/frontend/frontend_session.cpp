@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "lib/core/file_io.h"
+#include "lib/core/bytes.h"
+#include "lib/core/file_read.h"
+#include "lib/core/file_write.h"
 #include "lib/formats/bmp.h"
 #include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_internal.h"
@@ -30,7 +32,7 @@ void fallback_palette(uint8_t palette[768]) {
         palette[3 * i + 1] = static_cast<uint8_t>(13 * i);
         palette[3 * i + 2] = static_cast<uint8_t>(23 * i);
     }
-    static constexpr uint8_t first[6][3] = {{0, 0, 0},     {80, 80, 80},   {200, 160, 40},
+    static constexpr uint8_t first[6][3] = {{0, 0, 0},       {80, 80, 80},  {200, 160, 40},
                                             {120, 120, 255}, {255, 80, 80}, {80, 255, 120}};
     std::memcpy(palette, first, sizeof first);
 }
@@ -40,15 +42,24 @@ struct FreeDeleter {
 };
 using Bytes = std::unique_ptr<uint8_t, FreeDeleter>;
 
-uint16_t u16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// A save that cannot be opened is not found; one above 16 MiB is refused
+// as invalid; anything else that stops the read is an I/O failure.
+toskavel_status save_read_status(toskavel_read_fault fault) {
+    switch (fault) {
+    case TOSKAVEL_READ_OPEN: return TOSKAVEL_NOT_FOUND;
+    case TOSKAVEL_READ_TOO_LARGE: return TOSKAVEL_INVALID;
+    case TOSKAVEL_READ_NO_MEMORY: return TOSKAVEL_NO_MEMORY;
+    default: return TOSKAVEL_IO;
+    }
+}
 
 // Whether the save container's directory lists the seats section.
 bool save_lists_seats(const uint8_t* data, uint64_t size) {
     if (size < 8) return false;
-    const uint64_t count = u16_at(data + 6);
+    const uint64_t count = toskavel_bytes::le16(data + 6);
     if (8 + count * SECTION_ENTRY_BYTES > size) return false;
     for (uint64_t i = 0; i < count; ++i)
-        if (u16_at(data + 8 + i * SECTION_ENTRY_BYTES) == SEATS_SECTION_ID) return true;
+        if (toskavel_bytes::le16(data + 8 + i * SECTION_ENTRY_BYTES) == SEATS_SECTION_ID) return true;
     return false;
 }
 
@@ -77,8 +88,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     fs->game_config.start_gold = o->start_gold;
     fs->game_config.switches = &fs->switches;
 
-    if (o->data_root && toskavel_vfs_open(&fs->vfs, o->data_root, nullptr, nullptr) != TOSKAVEL_OK)
-        fs->vfs = nullptr;
+    if (o->data_root && toskavel_vfs_open(&fs->vfs, o->data_root, nullptr, nullptr) != TOSKAVEL_OK) fs->vfs = nullptr;
     // A loaded game needs the army, hero, item and spell tables as much as
     // a new one: the save holds only indices into them.
     if (fs->vfs) {
@@ -119,9 +129,10 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     }
     if (o->seats) toskavel_session_attach_seats(&fs->session, o->seats);
     uint8_t* raw = nullptr;
-    uint64_t size = 0;
-    st = toskavel_file_read_whole(o->load_path, TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size);
-    if (st != TOSKAVEL_OK) return st;
+    size_t size = 0;
+    toskavel_read_result read{};
+    if (toskavel_read_file(o->load_path, TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size, &read) != TOSKAVEL_OK)
+        return save_read_status(read.fault);
     const Bytes bytes(raw);
     st = toskavel_session_load(&fs->session, bytes.get(), size, map, &fs->game_config, &fs->switches);
     if (st != TOSKAVEL_OK) return st;
@@ -160,8 +171,7 @@ void alloc_path_scratch(toskavel_frontend_session* fs) {
     uint32_t step = 0;
     for (uint32_t t = 0; t <= 2; ++t)
         step = std::max(step, toskavel_move_cost_table_max_step(&costs, static_cast<toskavel_move_type>(t)));
-    const uint64_t bytes =
-        toskavel_path_scratch_bytes(static_cast<uint64_t>(map->width) * map->height, step);
+    const uint64_t bytes = toskavel_path_scratch_bytes(static_cast<uint64_t>(map->width) * map->height, step);
     if (bytes == 0 || bytes > SIZE_MAX) return;
     fs->path_scratch.memory = std::malloc(static_cast<size_t>(bytes));
     if (fs->path_scratch.memory) fs->path_scratch.size = static_cast<size_t>(bytes);
@@ -290,8 +300,7 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     uint64_t written = 0;
     const toskavel_status st = toskavel_session_save(&fs->session, buffer.get(), size, &written);
     if (st != TOSKAVEL_OK) return st;
-    if (toskavel_file_write_atomic(path, buffer.get(), static_cast<size_t>(written)) != TOSKAVEL_OK)
-        return TOSKAVEL_IO;
+    if (toskavel_file_write_atomic(path, buffer.get(), static_cast<size_t>(written)) != TOSKAVEL_OK) return TOSKAVEL_IO;
     return TOSKAVEL_OK;
 }
 
@@ -347,8 +356,8 @@ void toskavel_frontend_session_set_viewport(toskavel_frontend_session* fs, int32
     v.dirty = 1;
 }
 
-void toskavel_frontend_session_render_at(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width,
-                                         int32_t height, int32_t x, int32_t y) {
+void toskavel_frontend_session_render_at(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width, int32_t height,
+                                         int32_t x, int32_t y) {
     if (!fs || !fs->open || !pixels || width <= 0 || height <= 0) return;
     if (toskavel_frontend_session_sprites_hidden(fs)) {
         // The renderer draws live cities only with the placement table too.
@@ -360,8 +369,7 @@ void toskavel_frontend_session_render_at(toskavel_frontend_session* fs, uint8_t*
     toskavel_map_render(&fs->map_view, &fs->render, pixels, width, height, x, y);
 }
 
-void toskavel_frontend_session_render(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width,
-                                      int32_t height) {
+void toskavel_frontend_session_render(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width, int32_t height) {
     toskavel_frontend_session_render_at(fs, pixels, width, height, 0, 0);
 }
 
@@ -392,9 +400,9 @@ int32_t toskavel_frontend_session_pending_conquest(const toskavel_frontend_sessi
     if (!fs || !fs->open || !out) return 0;
     const toskavel_conquest* c = oldest_pending(fs);
     if (!c) return 0;
-    const toskavel_city* city =
-        c->city <= INT32_MAX ? toskavel_city_at_const(&fs->session.game.cities, static_cast<int32_t>(c->city))
-                             : nullptr;
+    const toskavel_city* city = c->city <= INT32_MAX
+                                    ? toskavel_city_at_const(&fs->session.game.cities, static_cast<int32_t>(c->city))
+                                    : nullptr;
     out->serial = c->sequence;
     out->city = c->city;
     out->previous_owner = c->previous_owner;
@@ -407,8 +415,7 @@ int32_t toskavel_frontend_session_pending_conquest(const toskavel_frontend_sessi
 void toskavel_frontend_session_ack_conquest(toskavel_frontend_session* fs) {
     if (!fs || !fs->open) return;
     const toskavel_conquest* c = oldest_pending(fs);
-    fs->conquest_seen =
-        c ? c->sequence : static_cast<uint32_t>(std::max(fs->session.game.conquest_count, 0));
+    fs->conquest_seen = c ? c->sequence : static_cast<uint32_t>(std::max(fs->session.game.conquest_count, 0));
 }
 
 toskavel_status toskavel_frontend_session_validate_ai_difficulty(int32_t level) {

@@ -36,15 +36,15 @@ struct toskavel_frontend_opts {
     const char* load_path;     // null starts a new game
     uint64_t seed;
     uint32_t start_gold;
-    uint32_t tile_size;      // 0: 48 with terrain sprites, else 8
-    uint32_t ai_level;       // 0..3
-    uint32_t ai_mask;        // bit s: side s is played by the computer
-    uint32_t ai_mask_given;  // non-zero: the mask is specified (also when empty)
-    toskavel_seats* seats;   // null plays without seats
-    const char* data_root;   // null opens none
-    const char* rules_path;  // may be null
-    const toskavel_codepatch* switches;     // new game only; null: the defaults
-    const toskavel_newgame_setup* setup;    // null: the plain scenario game
+    uint32_t tile_size;                   // 0: 48 with terrain sprites, else 8
+    uint32_t ai_level;                    // 0..3
+    uint32_t ai_mask;                     // bit s: side s is played by the computer
+    uint32_t ai_mask_given;               // non-zero: the mask is specified (also when empty)
+    toskavel_seats* seats;                // null plays without seats
+    const char* data_root;                // null opens none
+    const char* rules_path;               // may be null
+    const toskavel_codepatch* switches;   // new game only; null: the defaults
+    const toskavel_newgame_setup* setup;  // null: the plain scenario game
 };
 
 // The largest save file open reads.
@@ -128,10 +128,9 @@ int32_t toskavel_frontend_session_is_defeated(const toskavel_frontend_session* f
 int32_t toskavel_frontend_session_confirm(toskavel_frontend_session* fs);
 
 void toskavel_frontend_session_set_viewport(toskavel_frontend_session* fs, int32_t width, int32_t height);
-void toskavel_frontend_session_render_at(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width,
-                                         int32_t height, int32_t x, int32_t y);
-void toskavel_frontend_session_render(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width,
-                                      int32_t height);
+void toskavel_frontend_session_render_at(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width, int32_t height,
+                                         int32_t x, int32_t y);
+void toskavel_frontend_session_render(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width, int32_t height);
 
 // The turn flow. End turn: the winner side or -1.
 int32_t toskavel_frontend_session_end_turn(toskavel_frontend_session* fs);
@@ -145,8 +144,7 @@ void toskavel_frontend_session_attach_seats(toskavel_frontend_session* fs, toska
 // 1 and the oldest conquest by a human side that has not been shown yet
 // (conquests are reported one by one in the order they were made, as far
 // as the game's conquest ring still holds them).
-int32_t toskavel_frontend_session_pending_conquest(const toskavel_frontend_session* fs,
-                                                   toskavel_pending_conquest* out);
+int32_t toskavel_frontend_session_pending_conquest(const toskavel_frontend_session* fs, toskavel_pending_conquest* out);
 // Marks the conquest that pending_conquest reports as shown, or every
 // conquest so far when none is pending.
 void toskavel_frontend_session_ack_conquest(toskavel_frontend_session* fs);

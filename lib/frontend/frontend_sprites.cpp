@@ -43,9 +43,10 @@ bool load_pcx_vfs(const toskavel_vfs* vfs, const char* path, toskavel_indexed_im
     return false;
 }
 
-// Loads the sheet named at the blob offset (or by default) from the folder; false when it has no name or cannot be read.
-bool load_sheet(const toskavel_vfs* vfs, const Blob& blob, uint64_t offset, const char* fallback,
-                const char* folder, toskavel_indexed_image* image) {
+// Loads the sheet named at the blob offset (or by default) from the folder; false when it has no name or cannot be
+// read.
+bool load_sheet(const toskavel_vfs* vfs, const Blob& blob, uint64_t offset, const char* fallback, const char* folder,
+                toskavel_indexed_image* image) {
     *image = toskavel_indexed_image{};
     char stem[10];
     extract_stem9(blob.data, blob.size, offset, fallback, stem);
@@ -134,15 +135,14 @@ void frontend_load_sprites(toskavel_frontend_session* fs) {
         build_pal_lut(s->road.palette, fs->palette, s->road_lut);
         build_chroma_key(s->road.palette, NO_KEY, s->road_key);
     }
+    load_keyed(
+        fs->vfs, fs->palette,
+        {s->city, s->city_lut, s->city_key, s->city_loaded, 4, &misc, 311, CITY_DEFAULT, "city/", CITY_EMPTY_KEY});
+    load_keyed(
+        fs->vfs, fs->palette,
+        {s->ruin, s->ruin_lut, s->ruin_key, s->ruin_loaded, 8, &misc, 14, RUIN_DEFAULT, "ruins/", RUIN_EMPTY_KEY});
     load_keyed(fs->vfs, fs->palette,
-               {s->city, s->city_lut, s->city_key, s->city_loaded, 4, &misc, 311, CITY_DEFAULT, "city/",
-                CITY_EMPTY_KEY});
-    load_keyed(fs->vfs, fs->palette,
-               {s->ruin, s->ruin_lut, s->ruin_key, s->ruin_loaded, 8, &misc, 14, RUIN_DEFAULT, "ruins/",
-                RUIN_EMPTY_KEY});
-    load_keyed(fs->vfs, fs->palette,
-               {s->site, s->site_lut, s->site_key, s->site_loaded, 8, &misc, 86, SITE_DEFAULT, "sites/",
-                NO_KEY});
+               {s->site, s->site_lut, s->site_key, s->site_loaded, 8, &misc, 86, SITE_DEFAULT, "sites/", NO_KEY});
 
     fs->render.sprites = s;
     fs->render.live_cities = &fs->session.game.cities;

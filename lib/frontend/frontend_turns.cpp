@@ -187,8 +187,7 @@ void frontend_apply_ai_mask_to_seats(toskavel_frontend_session* fs, uint32_t mas
     frontend_sync_ai_mask_from_seats(fs);
 }
 
-bool frontend_play_computer_sides(toskavel_frontend_session* fs, int32_t already, bool require_human,
-                                  int32_t* winner) {
+bool frontend_play_computer_sides(toskavel_frontend_session* fs, int32_t already, bool require_human, int32_t* winner) {
     uint32_t stepped = already >= 0 && already < 32 ? 1u << already : 0u;
     *winner = -1;
     for (;;) {

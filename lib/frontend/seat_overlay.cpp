@@ -57,8 +57,8 @@ void mark(toskavel_seat_overlay* o, const Rect& r) {
 }
 
 bool same_badge(const toskavel_seat_badge& a, const toskavel_seat_badge& b) {
-    return a.present == b.present && a.player == b.player && a.colour == b.colour &&
-           a.disconnected == b.disconnected && std::strncmp(a.name, b.name, sizeof a.name) == 0;
+    return a.present == b.present && a.player == b.player && a.colour == b.colour && a.disconnected == b.disconnected &&
+           std::strncmp(a.name, b.name, sizeof a.name) == 0;
 }
 
 void update_badge(toskavel_seat_overlay* o, int32_t side, const toskavel_seat_badge& badge) {
@@ -87,8 +87,8 @@ bool icon_pixel(int32_t shape, int64_t dx, int64_t dy, int64_t m) {
     }
 }
 
-void draw_mark(const toskavel_seat_overlay* o, const toskavel_fb* fb, const toskavel_seat_badge& badge,
-               const Rect& r, bool slashed) {
+void draw_mark(const toskavel_seat_overlay* o, const toskavel_fb* fb, const toskavel_seat_badge& badge, const Rect& r,
+               bool slashed) {
     const int64_t x = r.x, y = r.y, w = r.w, h = r.h;
     hud_fb_fill(fb, x, y, w, h, static_cast<uint8_t>(badge.colour));
     if (w > 0 && h > 0) hud_fb_frame(fb, x, y, w, h, o->paper);
@@ -147,8 +147,8 @@ void toskavel_seat_overlay_init(toskavel_seat_overlay* o, const toskavel_seat_ov
     o->redraw = config->redraw;
 }
 
-toskavel_status toskavel_seat_overlay_set_seat(toskavel_seat_overlay* o, int32_t side, int32_t player,
-                                               int32_t colour, const char* name) {
+toskavel_status toskavel_seat_overlay_set_seat(toskavel_seat_overlay* o, int32_t side, int32_t player, int32_t colour,
+                                               const char* name) {
     if (!o || !side_ok(side) || player < 1 || player > 8 || colour < 0 || colour > 255) return TOSKAVEL_INVALID;
     toskavel_seat_badge badge{};
     badge.present = 1;
@@ -237,7 +237,9 @@ void toskavel_seat_overlay_render(const toskavel_seat_overlay* o, const toskavel
 }
 
 int32_t toskavel_seat_overlay_banner_up(const toskavel_seat_overlay* o) { return o && o->banner_up ? 1 : 0; }
-int32_t toskavel_seat_overlay_blocks_input(const toskavel_seat_overlay* o) { return toskavel_seat_overlay_banner_up(o); }
+int32_t toskavel_seat_overlay_blocks_input(const toskavel_seat_overlay* o) {
+    return toskavel_seat_overlay_banner_up(o);
+}
 
 int32_t toskavel_seat_overlay_is_disconnected(const toskavel_seat_overlay* o, int32_t side) {
     return o && side_ok(side) && o->badges[side].disconnected ? 1 : 0;

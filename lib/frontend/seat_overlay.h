@@ -36,12 +36,12 @@ struct toskavel_seat_badge {
 struct toskavel_seat_overlay {
     toskavel_seat_badge badges[TOSKAVEL_SEAT_OVERLAY_SIDES];
     uint32_t banner_up;
-    int32_t banner_side;  // -1 none
-    int32_t active_side;  // the cursor marker's side, -1 none
+    int32_t banner_side;         // -1 none
+    int32_t active_side;         // the cursor marker's side, -1 none
     int32_t cursor_x, cursor_y;  // -1 when hidden
     int32_t width, height;
-    uint8_t ink;    // icons and pips
-    uint8_t paper;  // outlines and the icon background
+    uint8_t ink;              // icons and pips
+    uint8_t paper;            // outlines and the icon background
     toskavel_redraw* redraw;  // borrowed, nullable
     uint64_t marks;           // non-empty areas marked so far
 };
@@ -55,8 +55,8 @@ struct toskavel_seat_overlay_config {
 void toskavel_seat_overlay_init(toskavel_seat_overlay* o, const toskavel_seat_overlay_config* config);
 // TOSKAVEL_INVALID for a side outside 0..7, a player outside 1..8 or a
 // colour outside 0..255.
-toskavel_status toskavel_seat_overlay_set_seat(toskavel_seat_overlay* o, int32_t side, int32_t player,
-                                               int32_t colour, const char* name);
+toskavel_status toskavel_seat_overlay_set_seat(toskavel_seat_overlay* o, int32_t side, int32_t player, int32_t colour,
+                                               const char* name);
 // The badge from the seats record: a human seat shows, any other does not.
 // TOSKAVEL_INVALID for a bad side, null seats, a side beyond the seats, or
 // a human seat whose player or colour is out of range.

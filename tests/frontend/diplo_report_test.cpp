@@ -34,8 +34,8 @@ TEST(DiploReport, BandsFollowTheDiplomacyFix) {
         int32_t ire;
         int32_t off;
         int32_t on;
-    } cases[] = {{0, 0, 0}, {3, 0, 1}, {4, 0, 1}, {5, 1, 1}, {10, 2, 2}, {29, 4, 4}, {30, 5, 5},
-                 {59, 6, 6}, {60, 7, 7}, {90, 8, 8}, {100, 8, 8}, {-3, 0, 0}};
+    } cases[] = {{0, 0, 0},  {3, 0, 1},  {4, 0, 1},  {5, 1, 1},  {10, 2, 2},  {29, 4, 4},
+                 {30, 5, 5}, {59, 6, 6}, {60, 7, 7}, {90, 8, 8}, {100, 8, 8}, {-3, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(toskavel_diplo_report_band(&kOff, c.ire), c.off) << c.ire;
         EXPECT_EQ(toskavel_diplo_report_band(nullptr, c.ire), c.off) << c.ire;
@@ -46,7 +46,7 @@ TEST(DiploReport, BandsFollowTheDiplomacyFix) {
 }
 
 TEST(DiploReport, LabelsAndColours) {
-    const char* bands[] = {"Calm", "Cordial", "Guarded", "Uneasy", "Wary",
+    const char* bands[] = {"Calm",      "Cordial",   "Guarded",     "Uneasy", "Wary",
                            "Irritated", "Resentful", "Belligerent", "Hostile"};
     for (int32_t b = 0; b < 9; ++b) {
         EXPECT_STREQ(toskavel_diplo_report_band_label(b), bands[b]);
@@ -233,8 +233,11 @@ TEST(VictoryView, TheFixAddsTheLevel) {
     struct Case {
         uint8_t level;
         const char* line;
-    } cases[] = {{0, "City level: unknown"}, {1, "City level: 1"}, {3, "City level: 3"},
-                 {4, "City level: unknown"}, {255, "City level: unknown"}};
+    } cases[] = {{0, "City level: unknown"},
+                 {1, "City level: 1"},
+                 {3, "City level: 3"},
+                 {4, "City level: unknown"},
+                 {255, "City level: unknown"}};
     for (const Case& c : cases) {
         toskavel_victory_view v{};
         const toskavel_conquest_info info{0, "", 0, 5, c.level};

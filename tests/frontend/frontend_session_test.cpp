@@ -84,7 +84,8 @@ TEST(FrontendSession, WithoutTerrainColoursAndMinimapsTheFallbackPalette) {
     EXPECT_EQ(fs->render.terrain_colours, nullptr);
     EXPECT_EQ(fs->minimap_loaded, 0u);
     const uint8_t* pal = toskavel_frontend_session_palette(fs.get());
-    const uint8_t first[6][3] = {{0, 0, 0}, {80, 80, 80}, {200, 160, 40}, {120, 120, 255}, {255, 80, 80}, {80, 255, 120}};
+    const uint8_t first[6][3] = {{0, 0, 0},       {80, 80, 80},  {200, 160, 40},
+                                 {120, 120, 255}, {255, 80, 80}, {80, 255, 120}};
     for (int i = 0; i < 6; ++i)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(pal[3 * i + c], first[i][c]);
     // (7i, 13i, 23i) modulo 256: entry 6 is (42, 78, 138), entry 200 (1400, 2600, 4600) % 256.
@@ -167,6 +168,18 @@ TEST(FrontendSession, EveryFailedOpenReleasesEverything) {
             EXPECT_NE(st, TOSKAVEL_OK);
         expect_closed(*fs.p);
     }
+    // A setup the game start refuses (no slot filled), with seats given:
+    // nothing kept, and the seats are not left bound.
+    toskavel_newgame_setup empty{};
+    auto seats = std::make_unique<toskavel_seats>();
+    toskavel_seats_init(seats.get(), 8);
+    FrontOptions fo;
+    fo.o.setup = &empty;
+    fo.o.seats = seats.get();
+    FrontSession fs;
+    EXPECT_NE(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+    expect_closed(*fs.p);
+    EXPECT_EQ(seats->game_bound, 0u);
 }
 
 TEST(FrontendSession, SaveFilesUpTo16MiBAreRead) {
@@ -259,11 +272,29 @@ TEST(FrontendSession, SideLists) {
         toskavel_status st;
         uint32_t mask;
     } cases[] = {
-        {"1,3", 8, 0, 10},   {"none", 8, 0, 0},   {"2,2", 8, 0, 4},     {"7", 8, 0, 128},  {"1,2,3,4,5,6,7", 8, 0, 254},
-        {"1", 2, 0, 2},      {"007", 8, 0, 128},  {"0", 8, 3, 0},       {"8", 8, 3, 0},    {"1,", 8, 3, 0},
-        {",1", 8, 3, 0},     {"1,,2", 8, 3, 0},   {" 1", 8, 3, 0},      {"+1", 8, 3, 0},   {"1;2", 8, 3, 0},
-        {"", 8, 3, 0},       {"1", 1, 3, 0},      {"1", 9, 3, 0},       {"None", 8, 3, 0}, {"2", 2, 3, 0},
-        {"99999999999999999999", 8, 3, 0},        {"4294967297", 8, 3, 0}, {"1 ", 8, 3, 0},
+        {"1,3", 8, 0, 10},
+        {"none", 8, 0, 0},
+        {"2,2", 8, 0, 4},
+        {"7", 8, 0, 128},
+        {"1,2,3,4,5,6,7", 8, 0, 254},
+        {"1", 2, 0, 2},
+        {"007", 8, 0, 128},
+        {"0", 8, 3, 0},
+        {"8", 8, 3, 0},
+        {"1,", 8, 3, 0},
+        {",1", 8, 3, 0},
+        {"1,,2", 8, 3, 0},
+        {" 1", 8, 3, 0},
+        {"+1", 8, 3, 0},
+        {"1;2", 8, 3, 0},
+        {"", 8, 3, 0},
+        {"1", 1, 3, 0},
+        {"1", 9, 3, 0},
+        {"None", 8, 3, 0},
+        {"2", 2, 3, 0},
+        {"99999999999999999999", 8, 3, 0},
+        {"4294967297", 8, 3, 0},
+        {"1 ", 8, 3, 0},
     };
     for (const Case& c : cases) {
         uint32_t mask = 0xDEAD;

@@ -76,7 +76,7 @@ struct SheetRoot {
         return reinterpret_cast<const uint8_t*>(pals_.back().data());
     }
 
-private:
+  private:
     std::deque<std::string> pals_;
 };
 
@@ -92,8 +92,7 @@ void expect_decoded(const SheetRoot& r, const PilSheet& s, const toskavel_indexe
     const std::string rgb = netpbm_pcx_rgb(r.root / s.rel, &w, &h);
     ASSERT_EQ(rgb.size(), idx.size() * 3);
     for (size_t i = 0; i < idx.size(); ++i)
-        for (size_t c = 0; c < 3; ++c)
-            ASSERT_EQ(uint8_t(rgb[3 * i + c]), img.palette[3 * img.pixels[i] + c]) << i;
+        for (size_t c = 0; c < 3; ++c) ASSERT_EQ(uint8_t(rgb[3 * i + c]), img.palette[3 * img.pixels[i] + c]) << i;
 }
 
 TEST(FrontendSprites, SheetsTablesAndKeys) {
@@ -184,8 +183,7 @@ TEST(FrontendSprites, TheBannerHidesTheCities) {
     const std::vector<uint8_t> hidden = frame(&no_cities), shown = frame(&fs->render);
     ASSERT_NE(hidden, shown);  // the city sheet draws something
     EXPECT_EQ(frame(nullptr), hidden);
-    while (toskavel_frontend_session_confirm(fs.get())) {
-    }
+    while (toskavel_frontend_session_confirm(fs.get())) {}
     EXPECT_EQ(frame(nullptr), shown);
     std::vector<uint8_t> whole(size_t(320) * 240, 9);
     toskavel_frontend_session_render(fs.get(), whole.data(), 320, 240);
@@ -212,7 +210,8 @@ TEST(FrontendSprites, NoTerrainSheetMeansNoSpriteSet) {
 
 TEST(FrontendSprites, Stems) {
     char out[10];
-    const uint8_t blob[] = {'x', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0, ' ', 'q', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t blob[] = {'x', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0,
+                            ' ', 'q', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
     struct Case {
         uint64_t offset;
         const char* fallback;
@@ -222,9 +221,9 @@ TEST(FrontendSprites, Stems) {
         {3, "dflt", "cdefghij"},   // stops at the NUL
         {12, "dflt", "dflt"},      // begins with a blank
         {13, nullptr, "q"},
-        {14, "dflt", "dflt"},      // begins with NUL
+        {14, "dflt", "dflt"},  // begins with NUL
         {13, "dflt", "q"},
-        {16, "dflt", "dflt"},      // nine bytes would pass the end
+        {16, "dflt", "dflt"},  // nine bytes would pass the end
         {UINT64_MAX - 3, "dflt", "dflt"},
         {14, nullptr, ""},
         {14, "twelve_chars", "twelve_ch"},

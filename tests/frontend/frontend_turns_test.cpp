@@ -71,8 +71,7 @@ TEST(FrontendTurns, ANewGameFromASetup) {
         } else {
             EXPECT_EQ(fs->session.seats, nullptr);  // its own seats were only lent to the start
         }
-        while (toskavel_frontend_session_confirm(fs.get())) {
-        }
+        while (toskavel_frontend_session_confirm(fs.get())) {}
         EXPECT_EQ(toskavel_frontend_session_end_turn(fs.get()), -1);
         EXPECT_EQ(fs.game().current_side, 4);  // side 3 played in between
     }
@@ -105,8 +104,7 @@ TEST(FrontendTurns, TheComputerPlaysUpToTheNextHuman) {
     EXPECT_EQ(fs->session.game.current_side, 1);
     EXPECT_EQ(toskavel_frontend_session_resign(fs), TOSKAVEL_INVALID);
 
-    while (toskavel_frontend_session_confirm(fs)) {
-    }
+    while (toskavel_frontend_session_confirm(fs)) {}
     EXPECT_EQ(toskavel_frontend_session_banner_up(fs), 0);
     EXPECT_EQ(toskavel_frontend_session_modals_up(fs), 0);
     const int32_t turn = fs->session.game.turn;
@@ -118,8 +116,7 @@ TEST(FrontendTurns, TheComputerPlaysUpToTheNextHuman) {
     EXPECT_EQ(g.seats->active, 4);
     EXPECT_EQ(g.seats->round, turn);
     EXPECT_TRUE(toskavel_seats_invariants_ok(g.seats.get()));
-    while (toskavel_frontend_session_confirm(fs)) {
-    }
+    while (toskavel_frontend_session_confirm(fs)) {}
     EXPECT_EQ(toskavel_frontend_session_end_turn(fs), -1);
     EXPECT_EQ(fs->session.game.current_side, 1);
     EXPECT_EQ(fs->session.game.turn, turn + 1);
@@ -130,8 +127,7 @@ TEST(FrontendTurns, PausedOrDefeatedSessionsRefuseTurns) {
     SeatedGame g({U, H, A, A, A});
     ASSERT_EQ(g.open(), TOSKAVEL_OK);
     toskavel_frontend_session* fs = g.fs.get();
-    while (toskavel_frontend_session_confirm(fs)) {
-    }
+    while (toskavel_frontend_session_confirm(fs)) {}
     // The only human resigns: nobody can play any more.
     ASSERT_EQ(fs->session.game.current_side, 1);
     ASSERT_EQ(toskavel_frontend_session_resign(fs), TOSKAVEL_OK);
@@ -181,8 +177,7 @@ TEST(FrontendTurns, AWinnerCentresTheViewOnTheSeatsCamera) {
     ASSERT_EQ(g.open(), TOSKAVEL_OK);
     toskavel_frontend_session* fs = g.fs.get();
     toskavel_frontend_session_set_viewport(fs, 64, 48);
-    while (toskavel_frontend_session_confirm(fs)) {
-    }
+    while (toskavel_frontend_session_confirm(fs)) {}
     for (int32_t s = 2; s <= 4; ++s) fs->session.game.sides[s].alive = 0;
     toskavel_frontend_session_scroll(fs, 1000, 1000);
     const uint16_t cx = g.seats->camera_x, cy = g.seats->camera_y;
@@ -212,8 +207,7 @@ TEST(FrontendTurns, TheFirstViewportCentresOnTheActiveSeat) {
     toskavel_frontend_session_set_viewport(fs, 64, 48);
     EXPECT_EQ(fs->map_view.scroll_x, want_x);
     // ... after it only clamps.
-    while (toskavel_frontend_session_confirm(fs)) {
-    }
+    while (toskavel_frontend_session_confirm(fs)) {}
     toskavel_frontend_session_scroll(fs, -1000, -1000);
     toskavel_frontend_session_set_viewport(fs, 100, 100);
     EXPECT_EQ(fs->map_view.scroll_x, 0);

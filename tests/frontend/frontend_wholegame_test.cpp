@@ -41,7 +41,7 @@ std::vector<uint8_t> game_save(const toskavel_session& session) {
 // The reference: the plain session with the same catalogue, switches and
 // seed, each side-turn played by hand.
 class PlainGame {
-public:
+  public:
     explicit PlainGame(std::vector<int32_t> levels) : levels_(std::move(levels)) {
         EXPECT_EQ(toskavel_vfs_open(&vfs_, sample_data_root().c_str(), nullptr, nullptr), TOSKAVEL_OK);
         toskavel_gamedata_load(data_.get(), vfs_, "Default.rul");
@@ -83,14 +83,14 @@ public:
     }
     void reload() {
         const std::vector<uint8_t> bytes = game_save(session_);
-        ASSERT_EQ(toskavel_session_load(&session_, bytes.data(), bytes.size(), toskavel_scenario_map(scenario_),
-                                        &cfg_, &switches_),
+        ASSERT_EQ(toskavel_session_load(&session_, bytes.data(), bytes.size(), toskavel_scenario_map(scenario_), &cfg_,
+                                        &switches_),
                   TOSKAVEL_OK);
     }
     toskavel_session& session() { return session_; }
     bool over() const { return over_; }
 
-private:
+  private:
     void begin_if_playable() {
         const int32_t cs = session_.game.current_side;
         if (cs >= 1 && cs < session_.game.side_count) toskavel_game_begin_turn(&session_.game);
@@ -140,8 +140,7 @@ void play_both(FrontGame& front, PlainGame& plain, int rounds) {
         toskavel_frontend_session* fs = front.fs.get();
         ASSERT_EQ(fs->session.game.current_side, plain.session().game.current_side);
         ASSERT_EQ(game_save(fs->session), game_save(plain.session()));
-        while (toskavel_frontend_session_confirm(fs)) {
-        }
+        while (toskavel_frontend_session_confirm(fs)) {}
         human_acts(fs->session);
         const int32_t w = toskavel_frontend_session_end_turn(fs);
         plain.play_human();
@@ -171,13 +170,9 @@ void whole_game(uint32_t ai_level, std::vector<int32_t> levels) {
     play_both(front, plain, 8);
 }
 
-TEST(FrontendWholeGame, SeatLevelsWhenTheSetupAppliedThem) {
-    whole_game(0, {0, 0, 1, 3, 0, 0, 0, 0});
-}
+TEST(FrontendWholeGame, SeatLevelsWhenTheSetupAppliedThem) { whole_game(0, {0, 0, 1, 3, 0, 0, 0, 0}); }
 
-TEST(FrontendWholeGame, AGivenLevelPlaysEverySide) {
-    whole_game(2, {0, 0, 2, 2, 0, 0, 0, 0});
-}
+TEST(FrontendWholeGame, AGivenLevelPlaysEverySide) { whole_game(2, {0, 0, 2, 2, 0, 0, 0, 0}); }
 
 }  // namespace
 }  // namespace toskavel_test

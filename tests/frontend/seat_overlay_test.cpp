@@ -126,7 +126,7 @@ TEST(SeatOverlay, Geometry) {
     expect_rect(toskavel_seat_overlay_banner_rect(&o), 0, 4, 40, 16);
     expect_rect(toskavel_seat_overlay_badge_rect(&o, 0), 4, 8, 28, 28);
     expect_rect(toskavel_seat_overlay_badge_rect(&o, 6), 4, 12, 28, 28);  // held at H - s
-    o = overlay(1920, 1080);  // 9W / 16 = 1080, 7H / 60 = 126
+    o = overlay(1920, 1080);                                              // 9W / 16 = 1080, 7H / 60 = 126
     expect_rect(toskavel_seat_overlay_banner_rect(&o), 420, 108, 1080, 126);
     o = overlay(100, 10);  // 9W / 16 = 56 wide; as high as the screen, so at its top
     expect_rect(toskavel_seat_overlay_banner_rect(&o), 22, 0, 56, 10);
@@ -155,8 +155,8 @@ TEST(SeatOverlay, InitDefaultsAndConfig) {
 
 TEST(SeatOverlay, RefusesBadSidesPlayersAndColours) {
     toskavel_seat_overlay o = overlay(640, 480);
-    const int32_t bad[][3] = {{-1, 1, 5}, {8, 1, 5}, {INT_MIN, 1, 5}, {0, 0, 5}, {0, 9, 5}, {0, 1, -1}, {0, 1, 256},
-                              {0, 1, INT_MIN}};
+    const int32_t bad[][3] = {{-1, 1, 5}, {8, 1, 5},  {INT_MIN, 1, 5}, {0, 0, 5},
+                              {0, 9, 5},  {0, 1, -1}, {0, 1, 256},     {0, 1, INT_MIN}};
     for (const auto& b : bad) EXPECT_EQ(toskavel_seat_overlay_set_seat(&o, b[0], b[1], b[2], "x"), TOSKAVEL_INVALID);
     EXPECT_EQ(o.marks, 0u);
     for (int32_t side : {-1, 8, INT_MIN}) {
