@@ -131,7 +131,9 @@ toskavel_status toskavel_music_open_file(toskavel_music* music, FILE* file, int3
     }
     uint32_t rate = 0;
     uint32_t channels = 0;
-    if (!streams_consistent(vf, &rate, &channels)) {
+    // After scanning a chained file vorbisfile may stand at its last link;
+    // the track starts at its first.
+    if (!streams_consistent(vf, &rate, &channels) || (ov_seekable(vf) && ov_pcm_seek(vf, 0) != 0)) {
         ov_clear(vf);  // closes the file
         delete vf;
         return TOSKAVEL_INVALID;
