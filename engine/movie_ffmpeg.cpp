@@ -220,9 +220,6 @@ toskavel_status take_picture(toskavel_movie_stream* s, toskavel_movie_frame* out
         for (int y = 0; y < h; ++y) {
             std::memcpy(s->picture + static_cast<uint64_t>(y) * row, pixels + static_cast<int64_t>(y) * pitch, row);
         }
-        s->remainder_ms += int64_t{s->time_num} * 1000;
-        const int64_t ms = s->remainder_ms / s->time_den;
-        s->remainder_ms %= s->time_den;
         *out = {};
         out->pixels = s->picture;
         out->size = row * static_cast<uint64_t>(h);
@@ -231,7 +228,7 @@ toskavel_status take_picture(toskavel_movie_stream* s, toskavel_movie_frame* out
         out->height = h;
         out->format = bpp == 3 ? TOSKAVEL_MOVIE_FORMAT_RGB24 : TOSKAVEL_MOVIE_FORMAT_INDEXED;
         out->palette = s->palette;
-        out->duration_ms = ms > 0 ? static_cast<uint32_t>(std::min<int64_t>(ms, UINT32_MAX)) : 1;
+        out->duration_ms = toskavel_ffmpeg_frame_ms(&s->remainder_ms, s->time_num, s->time_den);
         *got = 1;
     }
     s->ff.av_frame_unref(s->frame);
@@ -407,6 +404,14 @@ toskavel_status toskavel_ffmpeg_decode(toskavel_movie_stream* s, toskavel_movie_
 
 void toskavel_ffmpeg_close(toskavel_movie_stream* stream) {
     if (stream) release(stream);
+}
+
+uint32_t toskavel_ffmpeg_frame_ms(int64_t* remainder, int32_t num, int32_t den) {
+    if (!remainder || num <= 0 || den <= 0) return 1;
+    *remainder += int64_t{num} * 1000;
+    const int64_t ms = *remainder / den;
+    *remainder %= den;
+    return ms > 0 ? static_cast<uint32_t>(std::min<int64_t>(ms, UINT32_MAX)) : 1;
 }
 
 const toskavel_movie_backend* toskavel_movie_ffmpeg_backend(void) {

@@ -48,3 +48,6 @@ toskavel_status toskavel_ffmpeg_open(void* context, const char* path, toskavel_m
 toskavel_status toskavel_ffmpeg_decode(toskavel_movie_stream* stream, toskavel_movie_frame* out, int32_t* got,
                                        toskavel_movie_sound_fn sound, void* sound_context);
 void toskavel_ffmpeg_close(toskavel_movie_stream* stream);
+// Length of one time-base unit in whole milliseconds, carrying the rest in
+// *remainder so the durations add up to the movie's length; at least 1.
+uint32_t toskavel_ffmpeg_frame_ms(int64_t* remainder, int32_t num, int32_t den);
