@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/formats/vfs.h"
+#include "tests/sample/sample_root.h"
 #include "tests/support/files.h"
 #include "tests/support/ogg_tracks.h"
 
@@ -211,5 +212,21 @@ TEST_F(MusicFiles, PlayTrackThroughTheIndexAndPause) {
     toskavel_music_reset(m.get());
     EXPECT_EQ(m->track, 0);
     EXPECT_EQ(toskavel_music_available(), 1);
+    toskavel_vfs_close(vfs);
+}
+
+TEST(MusicSample, SampleRootTrackPlaysLikeOggdec) {
+    TempDir dir;
+    toskavel_test::write_sample_root(dir / "root", dir / "manifest.txt");
+    toskavel_vfs* vfs = nullptr;
+    ASSERT_EQ(toskavel_vfs_open(&vfs, (dir / "root").c_str(), nullptr, nullptr), 0);
+    Music m(44100);
+    ASSERT_EQ(toskavel_music_play_track(m.get(), vfs, 1, 0), 0);
+    EXPECT_EQ(m->source_rate, 22050u);
+    EXPECT_EQ(m->source_channels, 2u);
+    const std::vector<int16_t> ref =
+        toskavel_test::resample_model(toskavel_test::oggdec_samples(dir / "root" / "MUSIC" / "Track01.ogg"), 2, 22050, 44100);
+    EXPECT_GT(ref.size(), 44100u * 2 * 2);
+    EXPECT_TRUE(render_all(m.get(), 1u << 20) == ref);
     toskavel_vfs_close(vfs);
 }
