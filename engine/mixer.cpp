@@ -15,20 +15,49 @@ int32_t clamp_volume(int32_t v) { return std::clamp(v, 0, TOSKAVEL_VOLUME_UNITY)
 
 int16_t saturate(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
+template <bool Wide>
+int64_t value_at(const void* data, uint64_t index) {
+    if constexpr (Wide) {
+        return static_cast<const int16_t*>(data)[index];
+    } else {
+        return (int64_t{static_cast<const uint8_t*>(data)[index]} - 128) * 256;
+    }
+}
+
+// toskavel_sample_lerp for one sample layout, without its per-call checks:
+// the voice loop below runs for every voice and every output frame.
+template <bool Wide, int Channels>
+int64_t lerp_at(const toskavel_sample& s, uint64_t p, int channel) {
+    const uint64_t i = p >> 16;
+    const uint64_t j = i + 1 < s.frames ? i + 1 : s.frames - 1;
+    const int64_t a = value_at<Wide>(s.data, i * Channels + channel);
+    const int64_t b = value_at<Wide>(s.data, j * Channels + channel);
+    return a + ((static_cast<int64_t>(p & 65535) * (b - a)) >> 16);
+}
+
 // Adds one voice's next n frames, starting j0 frames after its position.
-void add_voice(const toskavel_voice& v, int64_t gain, uint64_t j0, uint64_t n, int64_t* acc) {
+template <bool Wide, int Channels>
+void add_voice_as(const toskavel_voice& v, int64_t gain, uint64_t j0, uint64_t n, int64_t* acc) {
     const uint64_t length = v.sample.frames << 16;
-    const uint32_t right = v.sample.channels == 2 ? 1 : 0;
     uint64_t p = v.position + j0 * v.step;
     if (v.loop) p %= length;
     for (uint64_t j = 0; j < n; ++j) {
         if (!v.loop && p >= length) break;
-        const int64_t l = toskavel_sample_lerp(&v.sample, p, 0);
-        const int64_t r = right ? toskavel_sample_lerp(&v.sample, p, 1) : l;
+        const int64_t l = lerp_at<Wide, Channels>(v.sample, p, 0);
+        const int64_t r = Channels == 2 ? lerp_at<Wide, Channels>(v.sample, p, 1) : l;
         acc[2 * j] += l * gain >> 8;
         acc[2 * j + 1] += r * gain >> 8;
         p += v.step;
         if (v.loop && p >= length) p = v.step < length ? p - length : p % length;
+    }
+}
+
+void add_voice(const toskavel_voice& v, int64_t gain, uint64_t j0, uint64_t n, int64_t* acc) {
+    const bool stereo = v.sample.channels == 2;
+    if (v.sample.bits == 16) {
+        stereo ? add_voice_as<true, 2>(v, gain, j0, n, acc) : add_voice_as<true, 1>(v, gain, j0, n, acc);
+    } else {
+        stereo ? add_voice_as<false, 2>(v, gain, j0, n, acc) : add_voice_as<false, 1>(v, gain, j0, n, acc);
     }
 }
 

@@ -121,6 +121,7 @@ toskavel_status check_streams(toskavel_movie_stream* s) {
     if (count < 1 || count > 8) return TOSKAVEL_INVALID;
     s->video_index = s->audio_index = -1;
     int videos = 0;
+    const void* video = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const void* st = stream_at(s, i);
         // A stream that does not know its own index means another layout.
@@ -135,6 +136,7 @@ toskavel_status check_streams(toskavel_movie_stream* s) {
             if (w < 1 || w > 640 || h < 1 || h > 480) return TOSKAVEL_INVALID;
             ++videos;
             s->video_index = static_cast<int32_t>(i);
+            video = st;
         } else if (type == ab::kMediaAudio && codec == ab::kCodecSmackAudio) {
             if (s->audio_index >= 0) continue;
             const int rate = ab::read<int>(par, ab::kParamsRate);
@@ -145,8 +147,7 @@ toskavel_status check_streams(toskavel_movie_stream* s) {
             return TOSKAVEL_UNSUPPORTED;
         }
     }
-    if (videos != 1) return TOSKAVEL_INVALID;
-    const void* video = stream_at(s, static_cast<uint32_t>(s->video_index));
+    if (videos != 1 || !video) return TOSKAVEL_INVALID;
     s->time_num = ab::read<int>(video, ab::kStreamTimeBase);
     s->time_den = ab::read<int>(video, ab::kStreamTimeBase + 4);
     return s->time_num > 0 && s->time_den > 0 ? TOSKAVEL_OK : TOSKAVEL_INVALID;
@@ -158,8 +159,11 @@ toskavel_status ffmpeg_open_decoder(toskavel_movie_stream* s, const char* name, 
     if (!codec) return TOSKAVEL_UNSUPPORTED;
     *out = ff.avcodec_alloc_context3(codec);
     if (!*out) return TOSKAVEL_NO_MEMORY;
-    const void* par = ab::read<const void*>(stream_at(s, static_cast<uint32_t>(index)), ab::kStreamParameters);
-    if (ff.avcodec_parameters_to_context(*out, par) < 0) return TOSKAVEL_INVALID;
+    const void* st = stream_at(s, static_cast<uint32_t>(index));
+    if (!st) return TOSKAVEL_INVALID;
+    if (ff.avcodec_parameters_to_context(*out, ab::read<const void*>(st, ab::kStreamParameters)) < 0) {
+        return TOSKAVEL_INVALID;
+    }
     void* options = nullptr;
     ff.av_dict_set(&options, "threads", "1", 0);
     ff.av_dict_set(&options, "max_pixels", "307200", 0);
