@@ -28,6 +28,7 @@ TEST(AudioCallbackAlloc, NoAllocationPerBuffer) {
     }
     std::vector<int16_t> movie(300 * 2, -500);
     std::vector<uint8_t> out(1024 * 4);
+    std::vector<uint8_t> big(5000 * 4 + 3);
     const std::size_t before = toskavel_test::alloc_count;
     for (int i = 0; i < 200; ++i) {
         toskavel_movie_pcm_push(&audio->movie_pcm, movie.data(), 300, 22050, 2);
@@ -37,7 +38,6 @@ TEST(AudioCallbackAlloc, NoAllocationPerBuffer) {
     EXPECT_GT(audio->music.decode_calls, 100u);
     EXPECT_EQ(toskavel_music_playing(&audio->music), 1);
     // An odd buffer size goes through in chunks of at most 2048 frames.
-    std::vector<uint8_t> big(5000 * 4 + 3);
     toskavel_audio_callback(audio.get(), big.data(), static_cast<int>(big.size()));
     EXPECT_EQ(toskavel_test::alloc_count, before);
     toskavel_music_close(&audio->music);
