@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/core/text.h"
+
 namespace {
 
 constexpr const char* CLASS_NAMES[TOSKAVEL_INPUT_CLASS_COUNT] = {
@@ -14,18 +16,10 @@ constexpr int32_t CLASS_KINDS[TOSKAVEL_INPUT_CLASS_COUNT] = {1, 2, 2, 2, 2, 1};
 
 bool valid_code(int32_t code) { return code >= 0 && code < TOSKAVEL_INPUT_CLASS_COUNT; }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-void copy_cut(char* dst, size_t dst_size, const char* src, size_t src_len) {
-    size_t n = src_len < dst_size - 1 ? src_len : dst_size - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 void set_message(toskavel_input_error* error, const char* message) {
-    if (error) copy_cut(error->message, sizeof error->message, message, std::strlen(message));
+    if (error) toskavel_text::copy(error->message, message);
 }
 
 void update_guard(toskavel_input_backends* b) {
@@ -44,7 +38,7 @@ int32_t toskavel_input_class_from_name(const char* text, size_t length) {
         const char* name = CLASS_NAMES[code];
         if (std::strlen(name) != length) continue;
         size_t i = 0;
-        while (i < length && fold(text[i]) == name[i]) ++i;
+        while (i < length && toskavel_text::fold(text[i]) == name[i]) ++i;
         if (i == length) return code;
     }
     return -1;
@@ -91,7 +85,7 @@ toskavel_status toskavel_input_parse(const char* text, size_t length, int32_t li
         if (code < 0) {
             if (error) {
                 error->column = static_cast<int32_t>(a + 1);
-                copy_cut(error->token, sizeof error->token, text + a, b - a);
+                toskavel_text::copy(error->token, sizeof error->token, std::string_view(text + a, b - a));
                 std::snprintf(error->message, sizeof error->message, "%s '%s'", "unknown input class", error->token);
             }
             return TOSKAVEL_INVALID;

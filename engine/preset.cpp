@@ -2,12 +2,15 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
-#include <vector>
 
 #include "engine/run_config.h"
+#include "lib/core/file_read.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -20,23 +23,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_ws(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-void copy_text(char* dst, size_t dst_size, std::string_view src) {
-    size_t n = src.size() < dst_size - 1 ? src.size() : dst_size - 1;
-    std::memcpy(dst, src.data(), n);
-    dst[n] = '\0';
 }
 
 // Records the first error; the parse stops at it.
@@ -58,8 +44,8 @@ struct Failure {
 
 // 1 true, 0 false, -1 not a boolean word.
 int parse_bool(std::string_view v) {
-    if (iequals(v, "true") || iequals(v, "on")) return 1;
-    if (iequals(v, "false") || iequals(v, "off")) return 0;
+    if (toskavel_text::equal_fold(v, "true") || toskavel_text::equal_fold(v, "on")) return 1;
+    if (toskavel_text::equal_fold(v, "false") || toskavel_text::equal_fold(v, "off")) return 0;
     return -1;
 }
 
@@ -68,6 +54,8 @@ const char* parse_quoted(std::string_view v, size_t field_size, std::string_view
     if (v.size() < 2 || v.front() != '"' || v.back() != '"') return "expected a \"quoted string\"";
     std::string_view in = v.substr(1, v.size() - 2);
     if (in.find('"') != std::string_view::npos) return "unexpected '\"' inside string";
+    // A NUL would end the copied value early and the preset would say less than its text.
+    if (in.find('\0') != std::string_view::npos) return "NUL byte inside string";
     if (in.size() >= field_size) return "value too long";
     *inner = in;
     return nullptr;
@@ -149,7 +137,7 @@ toskavel_status parse_value(Key key, std::string_view value, toskavel_preset* p,
                           : key == K_CAMPAIGNS ? TextField{p->campaigns, sizeof p->campaigns}
                                                : TextField{p->controller, sizeof p->controller};
         if ((msg = parse_quoted(value, field.size, &inner))) return f.fail("%s: %s", name, msg);
-        copy_text(field.dst, field.size, inner);
+        toskavel_text::copy(field.dst, field.size, inner);
         return TOSKAVEL_OK;
     }
     case K_FIXES:
@@ -215,7 +203,7 @@ void toskavel_preset_init(toskavel_preset* preset) {
     preset->scaling = TOSKAVEL_SCALING_NEAREST;
     preset->pause_when_hidden = 1;
     preset->music = 1;
-    copy_text(preset->controller, sizeof preset->controller, "claw-default");
+    toskavel_text::copy(preset->controller, sizeof preset->controller, "claw-default");
 }
 
 toskavel_status toskavel_preset_parse(const char* text, size_t length, toskavel_preset* preset,
@@ -263,7 +251,7 @@ toskavel_status toskavel_preset_parse(const char* text, size_t length, toskavel_
             if (gname.empty() || gname.size() > 63)
                 return f.fail("unknown codepatch group '%.*s'", static_cast<int>(gname.size()), gname.data());
             char gbuf[64];
-            copy_text(gbuf, sizeof gbuf, gname);
+            toskavel_text::copy(gbuf, sizeof gbuf, gname);
             toskavel_codepatch_group group = 0;
             if (!toskavel_codepatch_group_by_name(gbuf, &group)) return f.fail("unknown codepatch group '%s'", gbuf);
             if (group_seen[group]) return f.fail("duplicate key 'codepatch.%s'", gbuf);
@@ -278,7 +266,7 @@ toskavel_status toskavel_preset_parse(const char* text, size_t length, toskavel_
         if (k == K_COUNT) {
             ++preset->unknown_count;
             if (preset->unknown_recorded < TOSKAVEL_PRESET_MAX_UNKNOWN)
-                copy_text(preset->unknown_keys[preset->unknown_recorded++], 64, key);
+                toskavel_text::copy(preset->unknown_keys[preset->unknown_recorded++], 64, key);
             continue;
         }
         if (seen[k]) return f.fail("duplicate key '%s'", KEY_NAMES[k]);
@@ -313,7 +301,7 @@ void toskavel_settings_defaults(toskavel_settings* settings) {
     settings->pause_when_hidden = 1;
     toskavel_codepatch_defaults(&settings->codepatch);
     settings->music = 1;
-    copy_text(settings->controller, sizeof settings->controller, "claw-default");
+    toskavel_text::copy(settings->controller, sizeof settings->controller, "claw-default");
 }
 
 void toskavel_preset_to_settings(const toskavel_preset* preset, toskavel_settings* settings) {
@@ -329,34 +317,30 @@ void toskavel_preset_to_settings(const toskavel_preset* preset, toskavel_setting
     toskavel_preset_codepatch(preset, &settings->codepatch);
     settings->music = preset->music ? 1 : 0;
     settings->input = preset->input;
-    copy_text(settings->data, sizeof settings->data, std::string_view(preset->data, strnlen(preset->data, sizeof preset->data)));
-    copy_text(settings->overlay, sizeof settings->overlay, std::string_view(preset->overlay, strnlen(preset->overlay, sizeof preset->overlay)));
-    copy_text(settings->rules, sizeof settings->rules, std::string_view(preset->rules, strnlen(preset->rules, sizeof preset->rules)));
-    copy_text(settings->campaigns, sizeof settings->campaigns, std::string_view(preset->campaigns, strnlen(preset->campaigns, sizeof preset->campaigns)));
-    copy_text(settings->controller, sizeof settings->controller, std::string_view(preset->controller, strnlen(preset->controller, sizeof preset->controller)));
+    toskavel_text::copy(settings->data, sizeof settings->data, std::string_view(preset->data, strnlen(preset->data, sizeof preset->data)));
+    toskavel_text::copy(settings->overlay, sizeof settings->overlay, std::string_view(preset->overlay, strnlen(preset->overlay, sizeof preset->overlay)));
+    toskavel_text::copy(settings->rules, sizeof settings->rules, std::string_view(preset->rules, strnlen(preset->rules, sizeof preset->rules)));
+    toskavel_text::copy(settings->campaigns, sizeof settings->campaigns, std::string_view(preset->campaigns, strnlen(preset->campaigns, sizeof preset->campaigns)));
+    toskavel_text::copy(settings->controller, sizeof settings->controller, std::string_view(preset->controller, strnlen(preset->controller, sizeof preset->controller)));
 }
 
 int32_t toskavel_preset_load(const char* path, toskavel_run_config* config) {
     if (!path || !config) return 1;
-    std::vector<char> text;
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
-        bool ok = f != nullptr;
-        long size = -1;
-        if (ok) ok = std::fseek(f.get(), 0, SEEK_END) == 0 && (size = std::ftell(f.get())) >= 0 && std::fseek(f.get(), 0, SEEK_SET) == 0;
-        if (ok) {
-            text.resize(static_cast<size_t>(size));
-            ok = std::fread(text.data(), 1, text.size(), f.get()) == text.size();
-        }
-        if (!ok) {
-            std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", path);
-            return 1;
-        }
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (toskavel_read_file(path, TOSKAVEL_PRESET_MAX_BYTES, &bytes, &size, nullptr) != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", path);
+        return 1;
     }
+    std::unique_ptr<uint8_t, decltype(&std::free)> text(bytes, &std::free);
     // The record is large and holds fixed text arrays; keep it off the stack.
-    auto preset = std::make_unique<toskavel_preset>();
+    auto preset = std::unique_ptr<toskavel_preset>(new (std::nothrow) toskavel_preset());
+    if (!preset) {
+        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", path);
+        return 1;
+    }
     toskavel_preset_error err;
-    toskavel_status st = toskavel_preset_parse(text.data(), text.size(), preset.get(), &err);
+    toskavel_status st = toskavel_preset_parse(reinterpret_cast<const char*>(text.get()), size, preset.get(), &err);
     if (st != TOSKAVEL_OK) {
         std::fprintf(stderr, "toskavel: preset error");
         if (err.line > 0) std::fprintf(stderr, " at line %d", err.line);

@@ -17,6 +17,8 @@ enum toskavel_scaling : int32_t {
 };
 
 constexpr int32_t TOSKAVEL_PRESET_MAX_UNKNOWN = 16;
+// A preset is a few lines; a file above this is refused unread.
+constexpr uint64_t TOSKAVEL_PRESET_MAX_BYTES = uint64_t{1} << 20;
 
 struct toskavel_preset {
     char data[256];

@@ -1,6 +1,7 @@
 #include "tools/manifest.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,26 +30,27 @@ std::string_view trim_trailing_ws(std::string_view s) {
     return s;
 }
 
-void copy_text(char* dst, std::string_view s) {
-    std::memcpy(dst, s.data(), s.size());
-    dst[s.size()] = '\0';
-}
+// Where each text of an entry lies in the manifest text, and the byte just
+// after it, which becomes its terminator once the line is parsed.
+struct Spans {
+    std::string_view path, kind, note;
+};
+
+constexpr const char* kKindWords[3] = {"base", "mod", "shim"};
 
 // The note of a line: between the first '(' at or after from and the
 // line's last character, which must be ')'. False when there is none or it
 // is too long.
-bool extract_parenthetical(std::string_view line, size_t from, char* note) {
+bool extract_parenthetical(std::string_view line, size_t from, std::string_view& note) {
     const size_t open = line.find('(', from);
     if (open == std::string_view::npos || line.back() != ')' || line.size() - 1 <= open) return false;
-    const std::string_view text = line.substr(open + 1, line.size() - 2 - open);
-    if (text.size() > TEXT_MAX) return false;
-    copy_text(note, text);
-    return true;
+    note = line.substr(open + 1, line.size() - 2 - open);
+    return note.size() <= TEXT_MAX;
 }
 
-// Fills e from an entry line (not blank, not a comment); false when the
-// line is malformed.
-bool parse_entry(std::string_view line, toskavel_manifest_entry& e) {
+// Fills e and sp from an entry line (not blank, not a comment); false when
+// the line is malformed.
+bool parse_entry(std::string_view line, toskavel_manifest_entry& e, Spans& sp) {
     line = trim_trailing_ws(line);
     // A NUL would cut the path short of what the line says.
     if (line.find('\0') != std::string_view::npos) return false;
@@ -56,7 +58,6 @@ bool parse_entry(std::string_view line, toskavel_manifest_entry& e) {
     for (size_t i = 0; i < HEX_DIGITS; ++i)
         if (!is_lower_hex(line[i])) return false;
     if (!is_blank(line[HEX_DIGITS])) return false;
-    copy_text(e.sha256, line.substr(0, HEX_DIGITS));
 
     const size_t path_at = skip_ws(line, HEX_DIGITS);
     if (path_at >= line.size()) return false;
@@ -69,9 +70,8 @@ bool parse_entry(std::string_view line, toskavel_manifest_entry& e) {
         }
     }
     if (run != std::string_view::npos) {
-        const std::string_view path = line.substr(path_at, run - path_at);
-        if (path.size() > TEXT_MAX) return false;
-        copy_text(e.path, path);
+        sp.path = line.substr(path_at, run - path_at);
+        if (sp.path.size() > TEXT_MAX) return false;
         const size_t word_at = skip_ws(line, run);
         size_t word_end = word_at;
         while (word_end < line.size() && !is_blank(line[word_end])) ++word_end;
@@ -80,18 +80,39 @@ bool parse_entry(std::string_view line, toskavel_manifest_entry& e) {
             e.optional = 1;
             word.remove_suffix(1);
         }
-        if (word != "base" && word != "mod" && word != "shim") return false;
-        copy_text(e.kind, word);
-        if (word_end < line.size() && !extract_parenthetical(line, word_end, e.note)) return false;
+        bool known = false;
+        for (const char* k : kKindWords)
+            if (word == k) {
+                e.kind = k;
+                known = true;
+            }
+        if (!known) return false;
+        if (word_end < line.size() && !extract_parenthetical(line, word_end, sp.note)) return false;
         return true;
     }
     // No run of blanks: a note-only entry, "digest path (note)".
     const size_t open = line.find('(', path_at);
     if (open == std::string_view::npos) return false;
-    const std::string_view path = trim_trailing_ws(line.substr(path_at, open - path_at));
-    if (path.empty() || path.size() > TEXT_MAX) return false;
-    copy_text(e.path, path);
-    return extract_parenthetical(line, open, e.note);
+    sp.path = trim_trailing_ws(line.substr(path_at, open - path_at));
+    if (sp.path.empty() || sp.path.size() > TEXT_MAX) return false;
+    return extract_parenthetical(line, open, sp.note);
+}
+
+// Ends each text of a parsed line in place. Every text is followed inside
+// its line by a byte the parse has finished with (a blank, '(' or ')'), and
+// the digest by its blank.
+void terminate_texts(char* text, std::string_view line, toskavel_manifest_entry& e, const Spans& sp) {
+    char* const base = text;
+    const auto at = [base](std::string_view v) { return base + (v.data() - base); };
+    char* digest = at(line);
+    e.sha256 = digest;
+    char* path = at(sp.path);
+    e.path = path;
+    char* note = sp.note.data() ? at(sp.note) : nullptr;
+    e.note = note ? note : "";
+    digest[HEX_DIGITS] = '\0';
+    path[sp.path.size()] = '\0';
+    if (note) note[sp.note.size()] = '\0';
 }
 
 bool push_entry(toskavel_manifest& m, const toskavel_manifest_entry& e) {
@@ -148,7 +169,8 @@ struct Stream {
 // Opens the file a request names, with the statuses of the index's
 // whole-file read: 1 when no entry matches, 2 when it cannot be opened.
 void open_stream(const toskavel_vfs* index, Stream& s) {
-    char host[1024];
+    // As long as the system accepts; a longer host path is refused (3).
+    char host[PATH_MAX];
     s.status = toskavel_vfs_resolve(index, s.request, host, sizeof host);
     if (s.status != TOSKAVEL_OK) return;
     s.fd = open(host, O_RDONLY | O_CLOEXEC);
@@ -225,9 +247,26 @@ toskavel_status toskavel_manifest_parse(const char* text, size_t length, toskave
     if (error_line_out) *error_line_out = 0;
     if (!out) return TOSKAVEL_INVALID;
     *out = toskavel_manifest{};
+    if (!text || length == SIZE_MAX) return TOSKAVEL_INVALID;
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (!copy) return TOSKAVEL_NO_MEMORY;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return toskavel_manifest_parse_owned(copy, length, out, error_line_out);
+}
+
+toskavel_status toskavel_manifest_parse_owned(char* text, size_t length, toskavel_manifest* out,
+                                              int32_t* error_line_out) {
+    if (error_line_out) *error_line_out = 0;
+    if (!out) {
+        std::free(text);
+        return TOSKAVEL_INVALID;
+    }
+    *out = toskavel_manifest{};
     if (!text) return TOSKAVEL_INVALID;
     const std::string_view all(text, length);
     toskavel_manifest m{};
+    m.text = text;
     int32_t line_no = 0;
     size_t at = 0;
     while (at < all.size()) {
@@ -239,15 +278,30 @@ toskavel_status toskavel_manifest_parse(const char* text, size_t length, toskave
         if (line_no < INT32_MAX) ++line_no;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (skip_ws(line, 0) == line.size() || line.front() == '#') continue;
-        toskavel_manifest_entry e{};
-        if (!parse_entry(line, e)) {
+        toskavel_manifest_entry e{nullptr, nullptr, "", "", 0};
+        Spans sp{};
+        if (!parse_entry(line, e, sp)) {
             toskavel_manifest_free(&m);
             if (error_line_out) *error_line_out = line_no;
             return TOSKAVEL_INVALID;
         }
+        // The text of this line is not looked at again, so it can be cut.
+        terminate_texts(text, trim_trailing_ws(line), e, sp);
         if (!push_entry(m, e)) {
             toskavel_manifest_free(&m);
             return TOSKAVEL_NO_MEMORY;
+        }
+    }
+    if (m.count == 0) {
+        // Nothing points into the text: an empty manifest owns nothing.
+        std::free(m.text);
+        m.text = nullptr;
+    }
+    // Give back what the doubling left unused.
+    if (m.capacity > m.count && m.count > 0) {
+        if (auto* fit = static_cast<toskavel_manifest_entry*>(std::realloc(m.entries, m.count * sizeof *m.entries))) {
+            m.entries = fit;
+            m.capacity = m.count;
         }
     }
     *out = m;
@@ -257,6 +311,7 @@ toskavel_status toskavel_manifest_parse(const char* text, size_t length, toskave
 void toskavel_manifest_free(toskavel_manifest* manifest) {
     if (!manifest) return;
     std::free(manifest->entries);
+    std::free(manifest->text);
     *manifest = toskavel_manifest{};
 }
 

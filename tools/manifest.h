@@ -9,18 +9,23 @@
 #include "lib/core/error.h"
 #include "lib/formats/vfs.h"
 
+// One line of a manifest. The texts point into the manifest's own copy of
+// its text (terminated in place), so an entry costs a few words however long
+// its path or note: a manifest of millions of lines takes little more memory
+// than its text.
 struct toskavel_manifest_entry {
-    char sha256[65];
-    char path[256];
-    char kind[11];  // empty for a note-only entry, which is never checked
+    const char* sha256;  // 64 lower-case hex digits
+    const char* path;    // at most 255 characters
+    const char* kind;    // "base", "mod" or "shim"; empty for a note-only entry, which is never checked
+    const char* note;    // at most 255 characters; empty when there is none
     int32_t optional;
-    char note[256];
 };
 
 struct toskavel_manifest {
     toskavel_manifest_entry* entries;
     uint64_t count;
     uint64_t capacity;
+    char* text;  // owned: the text the entries point into
 };
 
 struct toskavel_manifest_check_result {
@@ -37,6 +42,10 @@ struct toskavel_manifest_check_result {
 // out. On failure out stays empty.
 toskavel_status toskavel_manifest_parse(const char* text, size_t length, toskavel_manifest* out,
                                         int32_t* error_line_out);
+// The same on a buffer of length + 1 bytes from malloc that the manifest
+// takes over whatever the outcome (no copy of the text is made).
+toskavel_status toskavel_manifest_parse_owned(char* text, size_t length, toskavel_manifest* out,
+                                              int32_t* error_line_out);
 void toskavel_manifest_free(toskavel_manifest* manifest);
 
 // Checks every entry that has a kind, in manifest order, through the index:

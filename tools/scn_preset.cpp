@@ -1,6 +1,7 @@
 #include "tools/scn_preset.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/input_class.h"
@@ -16,7 +17,7 @@ const char* on_off(int64_t v) { return v != 0 ? "on" : "off"; }
 
 bool toskavel_scn_load_preset(const char* path, toskavel_preset* out) {
     std::vector<char> text;
-    if (!toskavel_tool_read_whole(path, text)) {
+    if (!toskavel_tool_read_whole(path, TOSKAVEL_PRESET_MAX_BYTES, text)) {
         std::fprintf(stderr, "toskavel-scn: cannot read preset '%s'\n", path);
         return false;
     }

@@ -1,8 +1,8 @@
 #include "tools/scn_turns.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -10,6 +10,7 @@
 #include "lib/formats/codepatch.h"
 #include "lib/mechanics/diplomacy.h"
 #include "lib/core/error.h"
+#include "lib/core/file_read.h"
 #include "lib/game/game.h"
 #include "lib/game/gamedata.h"
 #include "lib/mechanics/movement.h"
@@ -26,9 +27,6 @@ struct ScenarioCloser {
 };
 struct VfsCloser {
     void operator()(toskavel_vfs* v) const { toskavel_vfs_close(v); }
-};
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
 };
 
 // The game state the loop plays: a session (with diplomacy) or a bare game.
@@ -64,23 +62,9 @@ private:
     bool started_ = false;
 };
 
-enum class ReadResult { ok, unreadable, too_large, no_memory };
-
-// Reads a save file whole, refusing anything above the size limit before
-// reading it.
-ReadResult read_save(const char* path, std::unique_ptr<uint8_t[]>& out, uint64_t& size) {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "rb"));
-    if (!f) return ReadResult::unreadable;
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return ReadResult::unreadable;
-    size = static_cast<uint64_t>(st.st_size);
-    if (size > TOSKAVEL_SCN_MAX_SAVE_BYTES) return ReadResult::too_large;
-    // One byte beyond the size tells a file that grew since it was sized.
-    out.reset(new (std::nothrow) uint8_t[size + 1]);
-    if (!out) return ReadResult::no_memory;
-    if (std::fread(out.get(), 1, size + 1, f.get()) != size || std::ferror(f.get())) return ReadResult::unreadable;
-    return ReadResult::ok;
-}
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
 
 int32_t war_pairs(const toskavel_diplo& d) {
     int32_t wars = 0;
@@ -98,8 +82,9 @@ bool save_session(const toskavel_session* session, const char* path) {
         std::fprintf(stderr, "toskavel-scn: cannot serialize session\n");
         return false;
     }
-    if (!toskavel_tool_write_atomic(path, bytes.get(), static_cast<size_t>(written))) {
-        std::fprintf(stderr, "toskavel-scn: cannot write save '%s'\n", path);
+    int error = 0;
+    if (!toskavel_tool_write_atomic(path, bytes.get(), static_cast<size_t>(written), &error)) {
+        std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", path, std::strerror(error));
         return false;
     }
     return true;
@@ -141,8 +126,15 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
 
     if (o.data) {
         toskavel_vfs* opened_vfs = nullptr;
-        if (toskavel_vfs_open(&opened_vfs, o.data, nullptr, nullptr) != TOSKAVEL_OK) {
-            std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s'\n", o.data);
+        char failed[4096];
+        const toskavel_status index_st =
+            toskavel_vfs_open_report(&opened_vfs, o.data, nullptr, nullptr, failed, sizeof failed);
+        if (index_st != TOSKAVEL_OK) {
+            if (failed[0] != '\0' && std::strcmp(failed, o.data) != 0)
+                std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s': %s: cannot read folder '%s'\n",
+                             o.data, toskavel_strerror(index_st), failed);
+            else
+                std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s'\n", o.data);
         } else {
             std::unique_ptr<toskavel_vfs, VfsCloser> vfs(opened_vfs);
             data.reset(new (std::nothrow) toskavel_gamedata);
@@ -155,6 +147,10 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
                         static_cast<size_t>(data->arm_count), static_cast<size_t>(data->her_count),
                         static_cast<size_t>(data->spell_count), static_cast<size_t>(data->item_count),
                         data->rules_loaded ? "loaded" : "placeholder");
+            if (o.rules && o.rules[0] != '\0' && !data->rules_loaded)
+                std::fprintf(stderr,
+                             "toskavel-scn: --rules: cannot read or parse '%s'; using the placeholder rules\n",
+                             o.rules);
         }
     }
     toskavel_gamedata_cfg(data.get(), &cfg, &switches);
@@ -166,25 +162,44 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     }
 
     if (o.load) {
-        std::unique_ptr<uint8_t[]> bytes;
-        uint64_t size = 0;
-        switch (read_save(o.load, bytes, size)) {
-        case ReadResult::ok: break;
-        case ReadResult::unreadable:
-            std::fprintf(stderr, "toskavel-scn: cannot read save '%s'\n", o.load);
-            return 1;
-        case ReadResult::too_large:
+        uint8_t* raw = nullptr;
+        size_t size = 0;
+        const toskavel_status read_st = toskavel_read_file(o.load, TOSKAVEL_SCN_MAX_SAVE_BYTES, &raw, &size, nullptr);
+        std::unique_ptr<uint8_t, FreeDeleter> bytes(raw);
+        if (read_st == TOSKAVEL_OVERRUN) {
             std::fprintf(stderr, "toskavel-scn: save '%s' is too large (> %zu bytes)\n", o.load,
                          static_cast<size_t>(TOSKAVEL_SCN_MAX_SAVE_BYTES));
             return 1;
-        case ReadResult::no_memory:
+        }
+        if (read_st == TOSKAVEL_NO_MEMORY) {
             std::fprintf(stderr, "toskavel-scn: out of memory\n");
+            return 1;
+        }
+        if (read_st != TOSKAVEL_OK) {
+            std::fprintf(stderr, "toskavel-scn: cannot read save '%s'\n", o.load);
             return 1;
         }
         const toskavel_status st = toskavel_session_load(play.session(), bytes.get(), size,
                                                          toskavel_scenario_map(scn.get()), &cfg, &switches);
         if (st != TOSKAVEL_OK) {
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", o.load, toskavel_strerror(st));
+            return 1;
+        }
+        // A save of another scenario with the same map size loads; what it
+        // holds says whether it belongs here.
+        int32_t side = 0;
+        switch (toskavel_game_fits_scenario(play.game(), scn.get(), &side)) {
+        case TOSKAVEL_FIT_OK: break;
+        case TOSKAVEL_FIT_SIDES:
+            std::fprintf(stderr,
+                         "toskavel-scn: cannot load save '%s': made from another scenario (side %d is not in this "
+                         "one)\n",
+                         o.load, static_cast<int>(side));
+            return 1;
+        default:
+            std::fprintf(stderr,
+                         "toskavel-scn: cannot load save '%s': made from another scenario (its cities differ)\n",
+                         o.load);
             return 1;
         }
     }

@@ -1,40 +1,60 @@
 #include "tools/tool_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "lib/core/file_read.h"
+#include "lib/formats/vfs.h"
+
 namespace {
 
 template <typename Byte>
-bool read_whole(const char* path, std::vector<Byte>& out) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
-    if (!f) return false;
-    struct stat st;
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-    const long end = std::ftell(f.get());
-    if (end < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+bool read_whole(const char* path, uint64_t max_size, std::vector<Byte>& out) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (toskavel_read_file(path, max_size, &data, &size, nullptr) != TOSKAVEL_OK) return false;
+    std::unique_ptr<uint8_t, decltype(&std::free)> owned(data, &std::free);
     try {
-        out.assign(static_cast<size_t>(end) + 1, 0);  // never an empty buffer
+        out.reserve(size + 1);  // never an empty buffer
+        out.assign(data, data + size);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    out.resize(static_cast<size_t>(end));
-    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+    return true;
 }
 
 }  // namespace
 
-bool toskavel_tool_read_whole(const char* path, std::vector<uint8_t>& out) { return read_whole(path, out); }
-bool toskavel_tool_read_whole(const char* path, std::vector<char>& out) { return read_whole(path, out); }
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<uint8_t>& out) {
+    return read_whole(path, max_size, out);
+}
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<char>& out) {
+    return read_whole(path, max_size, out);
+}
+
+toskavel_vfs* toskavel_tool_open_root(const char* prog, const char* root) {
+    toskavel_vfs* vfs = nullptr;
+    char failed[4096];
+    const toskavel_status st = toskavel_vfs_open_report(&vfs, root, nullptr, nullptr, failed, sizeof failed);
+    if (st == TOSKAVEL_OK) return vfs;
+    // The root itself is named already.
+    if (failed[0] != '\0' && std::strcmp(failed, root) != 0)
+        std::fprintf(stderr, "%s: cannot open data root '%s': %s: cannot read folder '%s'\n", prog, root,
+                     toskavel_strerror(st), failed);
+    else
+        std::fprintf(stderr, "%s: cannot open data root '%s': %s\n", prog, root, toskavel_strerror(st));
+    return nullptr;
+}
 
 namespace {
 
@@ -50,11 +70,16 @@ struct TempFile {
     }
 };
 
+// False with errno set when a write fails.
 bool write_all(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
             return false;
         }
         data += n;
@@ -65,16 +90,58 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size) {
-    if (!path || path[0] == '\0' || (!data && size > 0)) return false;
-    const std::string target(path);
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+namespace {
+
+// Ignores SIGXFSZ while it lives, so that a file-size limit makes write()
+// fail with EFBIG (reported, temporary removed) instead of killing the
+// program with its temporary left behind.
+struct IgnoreFileSizeSignal {
+    struct sigaction old {};
+    bool saved = false;
+    IgnoreFileSizeSignal() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        saved = sigaction(SIGXFSZ, &ignore, &old) == 0;
+    }
+    ~IgnoreFileSizeSignal() {
+        if (saved) sigaction(SIGXFSZ, &old, nullptr);
+    }
+};
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path finally names: symbolic links are followed (up to the
+// system's own depth) so that the link stays and the file it names is
+// replaced. ELOOP when the chain does not end.
+int final_target(const std::string& path, std::string& out) {
+    out = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = readlink(out.c_str(), link.data(), link.size());
+        if (n < 0) return errno;
+        if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
+        link.resize(static_cast<size_t>(n));
+        out = (!link.empty() && link[0] == '/') ? link : folder_of(out) + "/" + link;
+    }
+    return ELOOP;
+}
+
+int write_atomic(const char* path, const uint8_t* data, size_t size) {
+    if (!path || path[0] == '\0' || (!data && size > 0)) return EINVAL;
+    std::string target;
+    if (const int e = final_target(path, target)) return e;
+    const std::string folder = folder_of(target);
 
     mode_t mode = 0;
     struct stat st;
-    if (stat(path, &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;  // never replace a folder, device or pipe
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // never replace a device or pipe
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -82,24 +149,38 @@ bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t si
         mode = 0666 & ~mask;
     }
 
+    const IgnoreFileSizeSignal no_kill;
     TempFile tmp;
     std::string templ = folder + "/.toskavel-save-XXXXXX";
     tmp.fd = mkstemp(templ.data());
-    if (tmp.fd < 0) return false;
+    if (tmp.fd < 0) return errno;
     tmp.path = templ;
-    if (fchmod(tmp.fd, mode) != 0) return false;
-    if (!write_all(tmp.fd, data, size) || fsync(tmp.fd) != 0) return false;
+    if (fchmod(tmp.fd, mode) != 0) return errno;
+    if (!write_all(tmp.fd, data, size) || fsync(tmp.fd) != 0) return errno;
     const int fd = tmp.fd;
     tmp.fd = -1;
-    if (close(fd) != 0) return false;
-    if (rename(tmp.path.c_str(), path) != 0) return false;
+    if (close(fd) != 0) return errno;
+    if (rename(tmp.path.c_str(), target.c_str()) != 0) return errno;
     tmp.keep = true;
     // Make the rename itself durable; a folder that cannot be synced does
     // not undo a complete write.
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
     }
-    return true;
+    return 0;
+}
+
+}  // namespace
+
+bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out) {
+    int e = 0;
+    try {
+        e = write_atomic(path, data, size);
+    } catch (const std::bad_alloc&) {
+        e = ENOMEM;
+    }
+    if (error_out) *error_out = e;
+    return e == 0;
 }

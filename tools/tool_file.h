@@ -5,16 +5,32 @@
 #include <cstdint>
 #include <vector>
 
-// Reads a whole regular file into out. Anything else (a directory, a pipe,
-// a file that shrinks while read, a failed allocation) is a read failure.
-// The buffer behind out is never empty, so its data pointer is never null.
-bool toskavel_tool_read_whole(const char* path, std::vector<uint8_t>& out);
-bool toskavel_tool_read_whole(const char* path, std::vector<char>& out);
+// The largest file a dump tool or viewer reads: far above any file of the
+// game's data, far below what would exhaust memory.
+inline constexpr uint64_t TOSKAVEL_TOOL_MAX_INPUT = uint64_t{64} << 20;
+
+// Reads a whole regular file of at most max_size bytes into out, through the
+// library's reader (nothing blocks on a pipe, nothing is allocated for a file
+// above the limit). Anything else (a directory, a pipe, a larger file, a file
+// that shrinks while read, a failed allocation) is a read failure. The
+// buffer behind out is never empty, so its data pointer is never null.
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<uint8_t>& out);
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<char>& out);
+
+struct toskavel_vfs;
+
+// Opens an index on a data root (no overlay). On failure prints
+// "PROG: cannot open data root 'ROOT': STATUS" on standard error, naming the
+// folder that could not be read when one could not, and gives null.
+toskavel_vfs* toskavel_tool_open_root(const char* prog, const char* root);
 
 // Writes bytes to a file through a fresh temporary file in the same folder
 // that is flushed to disk and then renamed over the path, so the old file
 // stays whole until the new one is complete (also when the path is the file
 // the bytes were read from). A new file gets the usual permissions (0666
-// less the umask), a replaced one keeps its own. False when anything fails;
-// the temporary is removed then.
-bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size);
+// less the umask), a replaced one keeps its own. A path that is a symbolic
+// link stays a link: the file it names is the one replaced. A file-size
+// limit (SIGXFSZ) does not end the program: the write fails like any other.
+// False when anything fails, with the errno that says why in *error_out
+// (optional); the temporary is removed then.
+bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);

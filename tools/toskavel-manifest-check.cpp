@@ -1,49 +1,21 @@
 // toskavel-manifest-check DATA_ROOT MANIFEST: verifies a data root file by
 // file against a manifest of SHA-256 digests. Lists missing and mismatching
 // files on standard output; exit status 1 when there is any, or on error.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <new>
-#include <string>
 
+#include "lib/core/file_read.h"
 #include "lib/formats/vfs.h"
 #include "tools/manifest.h"
+#include "tools/tool_file.h"
 
 namespace {
 
 constexpr const char* PROG = "toskavel-manifest-check";
 
 // Manifests are text of a few hundred bytes a file; anything past this is
-// not one (a device such as /dev/zero would otherwise be read for ever).
-constexpr size_t MANIFEST_MAX = size_t{1} << 30;
-
-bool read_whole(const char* path, std::string& out) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (out.size() + static_cast<size_t>(n) > MANIFEST_MAX) {
-            ok = false;
-            break;
-        }
-        try {
-            out.append(buf, static_cast<size_t>(n));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-            break;
-        }
-    }
-    close(fd);
-    return ok;
-}
+// not one.
+constexpr uint64_t MANIFEST_MAX = uint64_t{1} << 30;
 
 }  // namespace
 
@@ -52,21 +24,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s DATA_ROOT MANIFEST\n", PROG);
         return 1;
     }
-    toskavel_vfs* index = nullptr;
-    toskavel_status st = toskavel_vfs_open(&index, argv[1], nullptr, nullptr);
+    toskavel_vfs* index = toskavel_tool_open_root(PROG, argv[1]);
+    if (!index) return 1;
+    uint8_t* text = nullptr;
+    size_t size = 0;
+    toskavel_status st = toskavel_read_file(argv[2], MANIFEST_MAX, &text, &size, nullptr);
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "%s: cannot open data root '%s': %s\n", PROG, argv[1], toskavel_strerror(st));
-        return 1;
-    }
-    std::string text;
-    if (!read_whole(argv[2], text)) {
         std::fprintf(stderr, "%s: cannot read manifest '%s'\n", PROG, argv[2]);
         toskavel_vfs_close(index);
         return 1;
     }
     toskavel_manifest manifest{};
     int32_t line = 0;
-    st = toskavel_manifest_parse(text.data(), text.size(), &manifest, &line);
+    // The manifest takes the text over: its entries point into it.
+    st = toskavel_manifest_parse_owned(reinterpret_cast<char*>(text), size, &manifest, &line);
     if (st != TOSKAVEL_OK) {
         std::fprintf(stderr, "%s: manifest parse error at line %d: %s\n", PROG, static_cast<int>(line),
                      toskavel_strerror(st));

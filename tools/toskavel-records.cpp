@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     for (int a = 1; a < argc; ++a) {
         const std::string path = argv[a];
         std::vector<uint8_t> data;
-        if (!toskavel_tool_read_whole(path.c_str(), data)) {
+        if (!toskavel_tool_read_whole(path.c_str(), TOSKAVEL_TOOL_MAX_INPUT, data)) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, path.c_str());
             status = 1;

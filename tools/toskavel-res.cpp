@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <memory>
 #include <new>
 #include <vector>
@@ -20,7 +21,7 @@ const char* const kProg = "toskavel-res";
 
 int dump_file(const char* path) {
     std::vector<uint8_t> data;
-    if (!toskavel_tool_read_whole(path, data)) {
+    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data)) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, path);
         return 1;

@@ -3,6 +3,7 @@
 // failure or when any key has the wrong shape; missing keys do not fail.
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     }
     const char* path = argv[1];
     std::vector<char> text;
-    if (!toskavel_tool_read_whole(path, text)) {
+    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, text)) {
         std::fprintf(stderr, "toskavel-rules: cannot read '%s'\n", path);
         return 1;
     }

@@ -56,35 +56,41 @@ bool write_ppm_to(FILE* f, const toskavel_indexed_image& img) {
     return std::fflush(f) == 0;
 }
 
-// A regular (or new) OUT is written to a temporary beside it and renamed into
-// place, so a failed write never leaves a half image; anything else (a pipe,
-// /dev/stdout) is written directly.
-bool write_ppm(const std::string& out, const toskavel_indexed_image& img) {
+// The PPM bytes of an image.
+bool ppm_bytes(const toskavel_indexed_image& img, std::vector<uint8_t>& out) {
+    char header[64];
+    const int n = std::snprintf(header, sizeof header, "P6\n%u %u\n255\n", static_cast<unsigned>(img.width),
+                                static_cast<unsigned>(img.height));
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof header) return false;
+    try {
+        out.assign(header, header + n);
+        out.reserve(out.size() + static_cast<size_t>(img.width) * img.height * 3);
+        for (size_t i = 0; i < static_cast<size_t>(img.width) * img.height; ++i) {
+            const uint8_t* rgb = &img.palette[3 * img.pixels[i]];
+            out.insert(out.end(), rgb, rgb + 3);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// A regular (or new) OUT, or a link to one, is written through a temporary
+// renamed into place, so a failed write never leaves a half image; anything
+// else (a pipe, /dev/stdout) is written directly. 0 or the errno that says
+// why it failed.
+int write_ppm(const std::string& out, const toskavel_indexed_image& img) {
     struct stat st;
     if (stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return EISDIR;
         std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(out.c_str(), "wb"), std::fclose);
-        return f && write_ppm_to(f.get(), img);
+        if (!f) return errno;
+        return write_ppm_to(f.get(), img) ? 0 : EIO;
     }
-    std::vector<char> tmp(out.begin(), out.end());
-    const char suffix[] = ".tmp.XXXXXX";
-    tmp.insert(tmp.end(), suffix, suffix + sizeof suffix);
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        ok = false;
-    } else {
-        ok = write_ppm_to(f, img) && ok;
-        ok = fsync(fileno(f)) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    if (ok) ok = std::rename(tmp.data(), out.c_str()) == 0;
-    if (!ok) unlink(tmp.data());
-    return ok;
+    std::vector<uint8_t> bytes;
+    if (!ppm_bytes(img, bytes)) return ENOMEM;
+    int error = 0;
+    return toskavel_tool_write_atomic(out.c_str(), bytes.data(), bytes.size(), &error) ? 0 : error;
 }
 
 struct Sdl {
@@ -166,6 +172,9 @@ int show(const std::string& title, const toskavel_indexed_image& img, bool fulls
         SDL_Event ev;
         // A bounded wait: SDL turns SIGTERM into SDL_QUIT only while it pumps
         // events, and a wait parked on the display connection may not wake.
+        // SDL answers 0 both for a quiet moment and for a failed wait; only
+        // a failure leaves an error text behind.
+        SDL_ClearError();
         if (SDL_WaitEventTimeout(&ev, 200)) {
             do {
                 if (ev.type == SDL_QUIT) return 0;
@@ -175,6 +184,8 @@ int show(const std::string& title, const toskavel_indexed_image& img, bool fulls
                      ev.window.event == SDL_WINDOWEVENT_EXPOSED))
                     redraw = true;
             } while (SDL_PollEvent(&ev));
+        } else if (SDL_GetError()[0] != '\0') {
+            return 0;  // waiting failed: the program ends
         } else {
             // Some window managers resize a full-screen window without a
             // size event reaching us; a quiet moment redraws at the real size.
@@ -221,20 +232,16 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> bytes;
     if (!data_dir) {
-        if (!toskavel_tool_read_whole(file, bytes)) {
+        if (!toskavel_tool_read_whole(file, TOSKAVEL_TOOL_MAX_INPUT, bytes)) {
             std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, file);
             return 1;
         }
     } else {
-        toskavel_vfs* vfs = nullptr;
-        toskavel_status st = toskavel_vfs_open(&vfs, data_dir, nullptr, nullptr);
-        if (st != TOSKAVEL_OK) {
-            std::fprintf(stderr, "%s: cannot open data root '%s': %s\n", kProg, data_dir, toskavel_strerror(st));
-            return 1;
-        }
+        toskavel_vfs* vfs = toskavel_tool_open_root(kProg, data_dir);
+        if (!vfs) return 1;
         uint8_t* data = nullptr;
         size_t size = 0;
-        st = toskavel_vfs_read_file(vfs, file, &data, &size);
+        const toskavel_status st = toskavel_vfs_read_file_max(vfs, file, TOSKAVEL_TOOL_MAX_INPUT, &data, &size);
         toskavel_vfs_close(vfs);
         if (st != TOSKAVEL_OK) {
             std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, file, toskavel_strerror(st));
@@ -263,8 +270,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (dump) {
-        if (!write_ppm(dump, image.img)) {
-            std::fprintf(stderr, "%s: cannot write '%s'\n", kProg, dump);
+        if (const int error = write_ppm(dump, image.img)) {
+            std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, dump, std::strerror(error));
             return 1;
         }
         return 0;

@@ -3,19 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/core/bytes.h"
 #include "lib/formats/pcx.h"
 
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kMinSize = kFileHeaderSize + 40;
-
-uint32_t read_u16le(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
-
-uint32_t read_u32le(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -26,28 +20,28 @@ toskavel_status toskavel_bmp_decode(const uint8_t* data, size_t size, toskavel_i
     if (data[0] != 'B' || data[1] != 'M') return TOSKAVEL_INVALID;
 
     const uint64_t file_size = size;
-    const uint64_t info_size = read_u32le(data + 14);
+    const uint64_t info_size = toskavel_bytes::le32(data + 14);
     if (info_size < 40) return TOSKAVEL_UNSUPPORTED;
     if (file_size - kFileHeaderSize < info_size) return TOSKAVEL_TRUNCATED;
 
-    if (read_u16le(data + 28) != 8 || read_u32le(data + 30) != 0) return TOSKAVEL_UNSUPPORTED;
-    if (read_u16le(data + 26) != 1) return TOSKAVEL_INVALID;
+    if (toskavel_bytes::le16(data + 28) != 8 || toskavel_bytes::le32(data + 30) != 0) return TOSKAVEL_UNSUPPORTED;
+    if (toskavel_bytes::le16(data + 26) != 1) return TOSKAVEL_INVALID;
 
-    const int64_t width = static_cast<int32_t>(read_u32le(data + 18));
-    const int64_t stored_height = static_cast<int32_t>(read_u32le(data + 22));
+    const int64_t width = static_cast<int32_t>(toskavel_bytes::le32(data + 18));
+    const int64_t stored_height = static_cast<int32_t>(toskavel_bytes::le32(data + 22));
     if (width < 1 || stored_height == 0) return TOSKAVEL_INVALID;
     // In 64 bits the most negative height has a magnitude too.
     const bool top_down = stored_height < 0;
     const int64_t height = top_down ? -stored_height : stored_height;
     if (width > 65535 || height > 65535) return TOSKAVEL_INVALID;
 
-    uint64_t colours = read_u32le(data + 46);
+    uint64_t colours = toskavel_bytes::le32(data + 46);
     if (colours == 0) colours = 256;
     if (colours > 256) return TOSKAVEL_INVALID;
     const uint64_t palette_at = kFileHeaderSize + info_size;
     if (palette_at + 4 * colours > file_size) return TOSKAVEL_TRUNCATED;
 
-    const uint64_t offset = read_u32le(data + 10);
+    const uint64_t offset = toskavel_bytes::le32(data + 10);
     if (offset > file_size) return TOSKAVEL_TRUNCATED;
     const uint64_t stride = (static_cast<uint64_t>(width) + 3) & ~uint64_t{3};
     const uint64_t rows = static_cast<uint64_t>(height);

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/core/bytes.h"
 #include "lib/core/sha256.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -27,24 +29,6 @@ bool sidecar_name(uint32_t k, int32_t episode, char* name, size_t size) {
     default: break;
     }
     return n >= 0 && static_cast<size_t>(n) < size;
-}
-
-// Fixed-width text: ends at the first NUL or the field width, cut to the
-// destination and always terminated.
-void read_str(char* dst, size_t dst_size, const uint8_t* src, size_t width) {
-    size_t n = 0;
-    while (n < width && n + 1 < dst_size && src[n] != 0) {
-        dst[n] = static_cast<char>(src[n]);
-        ++n;
-    }
-    dst[n] = '\0';
-}
-
-uint16_t read_u16le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t read_u32le(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool sidecar_present(const toskavel_vfs* index, const char* folder, uint32_t kind, int32_t episode) {
@@ -77,14 +61,14 @@ struct QdxEntry {
 toskavel_status qdx_entry_at(const uint8_t* data, uint64_t size, uint64_t at, QdxEntry* e) {
     // Written as differences so that no sum can wrap, whatever the offsets.
     if (at > size || size - at < 2) return TOSKAVEL_TRUNCATED;
-    const uint16_t length = read_u16le(data + at);
+    const uint16_t length = toskavel_bytes::le16(data + at);
     if (length < 1 || length > TOSKAVEL_QDX_NAME_MAX) return TOSKAVEL_INVALID;
     const uint64_t name_at = at + 2;
     if (size - name_at < length) return TOSKAVEL_OVERRUN;
     const uint64_t words_at = name_at + length;
     if (size - words_at < 8) return TOSKAVEL_TRUNCATED;
-    const uint32_t data_size = read_u32le(data + words_at);
-    const uint32_t data_offset = read_u32le(data + words_at + 4);
+    const uint32_t data_size = toskavel_bytes::le32(data + words_at);
+    const uint32_t data_offset = toskavel_bytes::le32(data + words_at + 4);
     if (data_offset > size || size - data_offset < data_size) return TOSKAVEL_OVERRUN;
     *e = {name_at, length, data_size, data_offset, words_at + 8};
     return TOSKAVEL_OK;
@@ -98,16 +82,16 @@ toskavel_status toskavel_campaign_parse(const uint8_t* data, size_t size, toskav
     if (size < TOSKAVEL_CAMPAIGN_DAT_BYTES) return TOSKAVEL_TRUNCATED;
     if (size > TOSKAVEL_CAMPAIGN_DAT_BYTES) return TOSKAVEL_INVALID;
     toskavel_campaign c{};
-    read_str(c.id, sizeof c.id, data + kIdAt, kIdWidth);
-    read_str(c.title, sizeof c.title, data + kTitleAt, kTitleWidth);
-    c.episode_count = read_u16le(data + kCountAt);
+    toskavel_text::copy(c.id, sizeof c.id, data + kIdAt, kIdWidth);
+    toskavel_text::copy(c.title, sizeof c.title, data + kTitleAt, kTitleWidth);
+    c.episode_count = toskavel_bytes::le16(data + kCountAt);
     for (size_t i = 0; i < TOSKAVEL_CAMPAIGN_EPISODES; ++i) {
-        read_str(c.scenario_code[i], sizeof c.scenario_code[i], data + kCodesAt + i * kEpisodeWidth, kEpisodeWidth);
-        read_str(c.name_set[i], sizeof c.name_set[i], data + kNameSetsAt + i * kEpisodeWidth, kEpisodeWidth);
-        read_str(c.start_text[i], sizeof c.start_text[i], data + kStartAt + i * kEpisodeWidth, kEpisodeWidth);
-        read_str(c.end_text[i], sizeof c.end_text[i], data + kEndAt + i * kEpisodeWidth, kEpisodeWidth);
+        toskavel_text::copy(c.scenario_code[i], sizeof c.scenario_code[i], data + kCodesAt + i * kEpisodeWidth, kEpisodeWidth);
+        toskavel_text::copy(c.name_set[i], sizeof c.name_set[i], data + kNameSetsAt + i * kEpisodeWidth, kEpisodeWidth);
+        toskavel_text::copy(c.start_text[i], sizeof c.start_text[i], data + kStartAt + i * kEpisodeWidth, kEpisodeWidth);
+        toskavel_text::copy(c.end_text[i], sizeof c.end_text[i], data + kEndAt + i * kEpisodeWidth, kEpisodeWidth);
     }
-    read_str(c.realm, sizeof c.realm, data + kRealmAt, kRealmWidth);
+    toskavel_text::copy(c.realm, sizeof c.realm, data + kRealmAt, kRealmWidth);
     if (c.episode_count < 1 || c.episode_count > TOSKAVEL_CAMPAIGN_EPISODES) return TOSKAVEL_INVALID;
     for (size_t i = 0; i < c.episode_count; ++i)
         if (c.scenario_code[i][0] == '\0') return TOSKAVEL_INVALID;
@@ -195,14 +179,14 @@ toskavel_status toskavel_qdx_open(const uint8_t* data, size_t size, const char* 
     }
 
     if (total < 38) return TOSKAVEL_TRUNCATED;
-    read_str(q.name, sizeof q.name, data + 29, 9);
+    toskavel_text::copy(q.name, sizeof q.name, data + 29, 9);
     if (total < 40) return TOSKAVEL_TRUNCATED;
     q.block_offset = 40;
-    q.block_length = read_u16le(data + 38);
+    q.block_length = toskavel_bytes::le16(data + 38);
     const uint64_t count_at = q.block_offset + q.block_length;
     if (count_at > total) return TOSKAVEL_OVERRUN;
     if (count_at + 2 > total) return TOSKAVEL_TRUNCATED;
-    q.entry_count = read_u16le(data + count_at);
+    q.entry_count = toskavel_bytes::le16(data + count_at);
     q.entries_offset = count_at + 2;
 
     uint64_t at = q.entries_offset;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "lib/core/text.h"
+
 namespace {
 
 constexpr toskavel_codepatch_group FIX_GROUP[TOSKAVEL_CODEPATCH_FIXES] = {
@@ -20,17 +22,6 @@ constexpr const char* GROUP_NAME[TOSKAVEL_CODEPATCH_GROUPS] = {
 constexpr toskavel_codepatch_group PRODUCTION_TIME_GROUP = 18;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool equals_ci(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 void record(char (&names)[TOSKAVEL_CODEPATCH_REPORT_NAMES][TOSKAVEL_CODEPATCH_NAME_MAX + 1], uint32_t& kept,
             std::string_view name) {
@@ -70,9 +61,9 @@ void apply_line(toskavel_codepatch* set, std::string_view line, toskavel_codepat
         record(rep.unknown_names, rep.unknown_names_kept, key);
         return;
     }
-    if (equals_ci(value, "on")) {
+    if (toskavel_text::equal_fold(value, "on")) {
         *word = 1;
-    } else if (equals_ci(value, "off")) {
+    } else if (toskavel_text::equal_fold(value, "off")) {
         *word = 0;
     } else {
         ++rep.bad_values;

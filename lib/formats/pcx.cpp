@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/core/bytes.h"
+
 namespace {
 
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kPaletteSize = 768;
 constexpr uint8_t kPaletteMarker = 12;
-
-uint32_t read_u16le(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 
 // Most pixels n bytes of RLE data can ever produce: every pair a run of 63,
 // an odd last byte one literal pixel (a run code there has no value byte).
@@ -65,11 +65,11 @@ toskavel_status toskavel_pcx_decode(const uint8_t* data, size_t size, toskavel_i
     if (data[2] != 1 || data[3] != 8) return TOSKAVEL_UNSUPPORTED;
     if (data[65] != 1) return TOSKAVEL_UNSUPPORTED;
 
-    const uint32_t xmin = read_u16le(data + 4), ymin = read_u16le(data + 6);
-    const uint32_t xmax = read_u16le(data + 8), ymax = read_u16le(data + 10);
+    const uint32_t xmin = toskavel_bytes::le16(data + 4), ymin = toskavel_bytes::le16(data + 6);
+    const uint32_t xmax = toskavel_bytes::le16(data + 8), ymax = toskavel_bytes::le16(data + 10);
     if (xmax < xmin || ymax < ymin || xmax - xmin > 65534 || ymax - ymin > 65534) return TOSKAVEL_INVALID;
     const uint32_t width = xmax - xmin + 1, height = ymax - ymin + 1;
-    const uint32_t line = read_u16le(data + 66);
+    const uint32_t line = toskavel_bytes::le16(data + 66);
     if (line < width) return TOSKAVEL_INVALID;
 
     if (size < kHeaderSize + 1 + kPaletteSize) return TOSKAVEL_TRUNCATED;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lib/core/bytes.h"
+#include "lib/core/text.h"
 #include "lib/formats/codepatch_misc.h"
 #include "lib/formats/codepatch_units.h"
 
@@ -15,25 +17,10 @@ constexpr size_t kStatBuildTurns = 4;
 
 uint8_t to_byte(int32_t v) { return static_cast<uint8_t>(std::clamp<int32_t>(v, 0, 255)); }
 
-// Bounded copy of a fixed-width text field: the text ends at the first NUL
-// or at the field width, is cut to the destination size - 1 and is always
-// terminated.
-void read_str(char* dst, size_t dst_size, const uint8_t* field, size_t width) {
-    if (!dst || dst_size == 0) return;
-    size_t n = 0;
-    while (n < width && n + 1 < dst_size && field[n] != 0) {
-        dst[n] = static_cast<char>(field[n]);
-        ++n;
-    }
-    dst[n] = '\0';
-}
-
 template <size_t N>
 void read_field(char (&dst)[N], const uint8_t* data, size_t offset, size_t width) {
-    read_str(dst, N, data + offset, width);
+    toskavel_text::copy(dst, N, data + offset, width);
 }
-
-uint16_t rd_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Shared front of every reader: argument and size checks, clearing the
 // record and taking the raw copy. Returns 0 when decoding may go on.
@@ -94,14 +81,14 @@ toskavel_status toskavel_itm_read(const uint8_t* data, uint64_t size, toskavel_i
     read_field(out->name, data, 0, 32);
     read_field(out->description, data, 32, 128);
     read_field(out->id, data, 160, 16);
-    out->value = rd_u16(data + 180);
+    out->value = toskavel_bytes::le16(data + 180);
     return TOSKAVEL_OK;
 }
 
 toskavel_status toskavel_pgs_read(const uint8_t* data, uint64_t size, toskavel_pgs* out) {
     toskavel_status st = begin_read(data, size, out, TOSKAVEL_PGS_SIZE, TOSKAVEL_PGS_SIZE);
     if (st != TOSKAVEL_OK) return st;
-    for (size_t i = 0; i < 7; ++i) out->header[i] = rd_u16(data + 2 * i);
+    for (size_t i = 0; i < 7; ++i) out->header[i] = toskavel_bytes::le16(data + 2 * i);
     read_field(out->side, data, 14, 32);
     for (size_t i = 0; i < 20; ++i) read_field(out->units[i], data, 46 + 9 * i, 9);
     return TOSKAVEL_OK;

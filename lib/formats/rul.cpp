@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "lib/core/text.h"
+
 namespace {
 
 constexpr size_t kInitialCapacity = 16;
@@ -14,7 +16,6 @@ constexpr size_t kMaxWord = 63;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view trim_ws(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -53,13 +54,6 @@ bool parse_signed(std::string_view s, size_t& pos, int64_t& value) {
     pos = p;
     value = negative ? -v : v;
     return true;
-}
-
-bool ascii_equal_ci(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (fold(*a) != fold(*b)) return false;
-        if (*a == '\0') return true;
-    }
 }
 
 bool type_value(std::string_view v, toskavel_rul_value& out) {
@@ -265,9 +259,9 @@ const toskavel_rul_value* toskavel_rul_lookup(const toskavel_rul* rul, const cha
     if (!rul || !section || !key) return nullptr;
     for (size_t i = 0; i < rul->count; ++i) {
         const toskavel_rul_section& s = rul->sections[i];
-        if (!ascii_equal_ci(s.name, section)) continue;
+        if (!toskavel_text::equal_fold(s.name, section)) continue;
         for (size_t j = 0; j < s.count; ++j)
-            if (ascii_equal_ci(s.entries[j].key, key)) return &s.entries[j].value;
+            if (toskavel_text::equal_fold(s.entries[j].key, key)) return &s.entries[j].value;
     }
     return nullptr;
 }

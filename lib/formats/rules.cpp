@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lib/core/text.h"
+
 namespace {
 
 constexpr uint32_t I = TOSKAVEL_RULE_INTEGER;
@@ -87,14 +89,6 @@ constexpr toskavel_rules_schema_entry RULES_SCHEMA[TOSKAVEL_RULES_COUNT] = {
 
 const char* const kTierNames[] = {"VeryLow", "Low", "Average", "High", "VeryHigh"};
 
-bool ci_equal(const char* a, const char* b) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (;; ++a, ++b) {
-        if (fold(*a) != fold(*b)) return false;
-        if (*a == '\0') return true;
-    }
-}
-
 // Fills a slot from a document value when the value's type fits the shape.
 bool fill_slot(toskavel_rule& slot, const toskavel_rul_value& v) {
     switch (slot.shape) {
@@ -179,7 +173,7 @@ int64_t toskavel_rules_clamp(const toskavel_rule* slot, int64_t value) {
 uint32_t toskavel_tier_from_word(const char* word) {
     if (!word) return 0;
     for (uint32_t i = 0; i < 5; ++i)
-        if (ci_equal(word, kTierNames[i])) return i + 1;
+        if (toskavel_text::equal_fold(word, kTierNames[i])) return i + 1;
     return 0;
 }
 

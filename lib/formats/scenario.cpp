@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/core/bytes.h"
+#include "lib/core/text.h"
 #include "lib/formats/bmp.h"
 #include "lib/formats/vfs.h"
 
@@ -13,27 +15,35 @@ const char* const kFileNames[TOSKAVEL_SCN_FILE_COUNT] = {
     "MISC.DAT", "SIDES.DAT", "SCENARIO.DAT", "AREA.DAT", "WORLD.DAT",   "STRAT_L.BMP", "STRAT_S.BMP",
 };
 
+// The largest each file can be and still pass its check (a map of at most
+// 65,535 cells, tables of at most 65,535 records), or a generous bound for
+// the fixed-size files and pictures; a file above it is refused before it is
+// read.
+constexpr uint64_t kMaxRecords = 65535;
+constexpr uint64_t kSmallFileMax = uint64_t{1} << 16;
+constexpr uint64_t kPictureMax = uint64_t{1} << 20;
+constexpr uint64_t kFileMax[TOSKAVEL_SCN_FILE_COUNT] = {
+    TOSKAVEL_MAP_HEADER_BYTES + kMaxRecords * TOSKAVEL_MAP_CELL_BYTES,
+    2 + kMaxRecords * TOSKAVEL_CITY_RECORD_BYTES,
+    2 + kMaxRecords * TOSKAVEL_RUIN_RECORD_BYTES,
+    2 + kMaxRecords * TOSKAVEL_SITE_RECORD_BYTES,
+    kSmallFileMax,
+    kSmallFileMax,
+    kSmallFileMax,
+    kSmallFileMax,
+    kSmallFileMax,
+    kSmallFileMax,
+    kMaxRecords * TOSKAVEL_AREA_RECORD_BYTES,
+    kSmallFileMax,
+    kPictureMax,
+    kPictureMax,
+};
+
 constexpr size_t kPlacementNameBytes = 16;
 constexpr size_t kScenarioMetaMin = 375;
 constexpr size_t kScenarioMetaMax = 376;
 constexpr size_t kWorldLong = 44;
 constexpr size_t kWorldShort = 9;
-
-uint16_t u16_at(const uint8_t* p, size_t at) {
-    return static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
-}
-
-// Copies a fixed-width text field: the text up to its first NUL within width
-// bytes, cut to dst_size - 1 characters, always terminated.
-void read_str(char* dst, size_t dst_size, const uint8_t* src, size_t width) {
-    if (!dst || dst_size == 0) return;
-    size_t n = 0;
-    while (n < width && n + 1 < dst_size && src[n] != 0) {
-        dst[n] = static_cast<char>(src[n]);
-        ++n;
-    }
-    dst[n] = '\0';
-}
 
 // The shared check of CITY.DAT, RUIN.DAT and SITE.DAT: a u16 count, then the
 // records back to back, each with its coordinates on the map when one is given.
@@ -45,7 +55,7 @@ toskavel_status placement_parse(const uint8_t* data, size_t size, const toskavel
     }
     *out = {};
     if (size < 2) return TOSKAVEL_TRUNCATED;
-    uint16_t count = u16_at(data, 0);
+    uint16_t count = toskavel_bytes::le16(data);
     uint64_t need = 2 + static_cast<uint64_t>(count) * record_size;
     if (size < need) return TOSKAVEL_TRUNCATED;
     if (size > need) return TOSKAVEL_INVALID;
@@ -53,7 +63,7 @@ toskavel_status placement_parse(const uint8_t* data, size_t size, const toskavel
     if (map) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* r = records + static_cast<size_t>(i) * record_size;
-            if (u16_at(r, x_offset) >= map->width || u16_at(r, y_offset) >= map->height) return TOSKAVEL_INVALID;
+            if (toskavel_bytes::le16(r + x_offset) >= map->width || toskavel_bytes::le16(r + y_offset) >= map->height) return TOSKAVEL_INVALID;
         }
     }
     *out = {records, count, record_size, x_offset, y_offset};
@@ -69,7 +79,7 @@ void check_files(toskavel_scenario* s) {
     const toskavel_map* map = &s->map;
     for (uint32_t i = 1; i < TOSKAVEL_SCN_FILE_COUNT; ++i) {
         toskavel_scenario_slot& f = s->files[i];
-        if (!f.present) continue;
+        if (!f.present || f.status != TOSKAVEL_OK) continue;  // unreadable: its read status stands
         const uint8_t* d = f.data;
         size_t n = f.size;
         switch (i) {
@@ -121,20 +131,27 @@ toskavel_status toskavel_scenario_open(toskavel_scenario** out, const char* fold
         toskavel_scenario_slot& f = s->files[i];
         uint8_t* data = nullptr;
         size_t size = 0;
-        if (toskavel_vfs_read_file(vfs, kFileNames[i], &data, &size) == TOSKAVEL_OK) {
+        const toskavel_status read = toskavel_vfs_read_file_max(vfs, kFileNames[i], kFileMax[i], &data, &size);
+        if (read == TOSKAVEL_OK) {
             f.data = data;
             f.size = size;
             f.present = 1;
             f.status = TOSKAVEL_OK;
-        } else {
+        } else if (read == TOSKAVEL_NOT_FOUND) {
             f.status = TOSKAVEL_NOT_FOUND;
+        } else {
+            // There but unreadable (permissions, size, memory, a path too
+            // long): a fault of the folder, never mistaken for an absent file.
+            f.present = 1;
+            f.status = read;
         }
     }
     toskavel_vfs_close(vfs);
 
-    if (!s->files[TOSKAVEL_SCN_MAP].present) {
+    if (!s->files[TOSKAVEL_SCN_MAP].present || s->files[TOSKAVEL_SCN_MAP].status != TOSKAVEL_OK) {
+        const toskavel_status map_status = s->files[TOSKAVEL_SCN_MAP].status;
         toskavel_scenario_close(s);
-        return TOSKAVEL_NOT_FOUND;
+        return map_status;
     }
     st = toskavel_map_parse(s->files[TOSKAVEL_SCN_MAP].data, s->files[TOSKAVEL_SCN_MAP].size, &s->map);
     s->files[TOSKAVEL_SCN_MAP].status = st;
@@ -240,11 +257,11 @@ toskavel_status toskavel_map_parse(const uint8_t* data, size_t size, toskavel_ma
     }
     *out = {};
     if (size < TOSKAVEL_MAP_HEADER_BYTES) return TOSKAVEL_TRUNCATED;
-    const uint32_t width = u16_at(data, 0);
-    const uint32_t height = u16_at(data, 2);
-    const uint32_t stride = u16_at(data, 4);
-    const uint32_t log2 = u16_at(data, 6);
-    const uint32_t cells = u16_at(data, 8);
+    const uint32_t width = toskavel_bytes::le16(data);
+    const uint32_t height = toskavel_bytes::le16(data + 2);
+    const uint32_t stride = toskavel_bytes::le16(data + 4);
+    const uint32_t log2 = toskavel_bytes::le16(data + 6);
+    const uint32_t cells = toskavel_bytes::le16(data + 8);
     if (width == 0 || height == 0) return TOSKAVEL_INVALID;
     uint32_t want_stride = 1, want_log2 = 0;
     while (want_stride < width) {
@@ -255,7 +272,7 @@ toskavel_status toskavel_map_parse(const uint8_t* data, size_t size, toskavel_ma
     const uint64_t total = static_cast<uint64_t>(height) * stride;
     if (log2 != want_log2 || total > 65535) return TOSKAVEL_INVALID;
     if (cells != total) return TOSKAVEL_INVALID;
-    if (u16_at(data, 10) != 250 || u16_at(data, 12) != 200) return TOSKAVEL_INVALID;
+    if (toskavel_bytes::le16(data + 10) != 250 || toskavel_bytes::le16(data + 12) != 200) return TOSKAVEL_INVALID;
     for (size_t i = 14; i < 18; ++i)
         if (data[i] != 0) return TOSKAVEL_INVALID;
     const uint64_t need = TOSKAVEL_MAP_HEADER_BYTES + total * TOSKAVEL_MAP_CELL_BYTES;
@@ -299,9 +316,9 @@ toskavel_status toskavel_placement_get(const toskavel_placement_table* table, ui
         return TOSKAVEL_INVALID;
     if (i >= table->count) return TOSKAVEL_OVERRUN;
     const uint8_t* r = table->records + static_cast<size_t>(i) * rs;
-    read_str(out->name, sizeof out->name, r, kPlacementNameBytes);
-    out->x = u16_at(r, table->x_offset);
-    out->y = u16_at(r, table->y_offset);
+    toskavel_text::copy(out->name, sizeof out->name, r, kPlacementNameBytes);
+    out->x = toskavel_bytes::le16(r + table->x_offset);
+    out->y = toskavel_bytes::le16(r + table->y_offset);
     out->record = r;
     return TOSKAVEL_OK;
 }
@@ -343,15 +360,15 @@ toskavel_status toskavel_side_record_parse(const uint8_t* record, size_t size, t
     if (size < TOSKAVEL_SIDE_RECORD_BYTES) return TOSKAVEL_TRUNCATED;
     if (size > TOSKAVEL_SIDE_RECORD_BYTES) return TOSKAVEL_INVALID;
     out->active = record[0];
-    read_str(out->name, sizeof out->name, record + 1, 32);
-    read_str(out->text, sizeof out->text, record + 33, 128);
-    read_str(out->first_tag, sizeof out->first_tag, record + 161, 9);
-    for (size_t i = 0; i < 4; ++i) read_str(out->tags[i], sizeof out->tags[i], record + 170 + 9 * i, 9);
-    out->first_word = u16_at(record, 206);
-    out->second_word = u16_at(record, 210);
-    out->third_word = u16_at(record, 216);
-    read_str(out->second_name, sizeof out->second_name, record + 228, 32);
-    for (size_t i = 0; i < 20; ++i) read_str(out->more_tags[i], sizeof out->more_tags[i], record + 260 + 9 * i, 9);
+    toskavel_text::copy(out->name, sizeof out->name, record + 1, 32);
+    toskavel_text::copy(out->text, sizeof out->text, record + 33, 128);
+    toskavel_text::copy(out->first_tag, sizeof out->first_tag, record + 161, 9);
+    for (size_t i = 0; i < 4; ++i) toskavel_text::copy(out->tags[i], sizeof out->tags[i], record + 170 + 9 * i, 9);
+    out->first_word = toskavel_bytes::le16(record + 206);
+    out->second_word = toskavel_bytes::le16(record + 210);
+    out->third_word = toskavel_bytes::le16(record + 216);
+    toskavel_text::copy(out->second_name, sizeof out->second_name, record + 228, 32);
+    for (size_t i = 0; i < 20; ++i) toskavel_text::copy(out->more_tags[i], sizeof out->more_tags[i], record + 260 + 9 * i, 9);
     out->record = record;
     return TOSKAVEL_OK;
 }
@@ -381,7 +398,7 @@ toskavel_status toskavel_area_name(const toskavel_area_table* table, size_t i, c
     if (dst && dst_size > 0) dst[0] = '\0';
     if (!table || !dst || dst_size == 0 || !table->records) return TOSKAVEL_INVALID;
     if (i >= table->count) return TOSKAVEL_OVERRUN;
-    read_str(dst, dst_size, table->records + i * TOSKAVEL_AREA_RECORD_BYTES, TOSKAVEL_AREA_RECORD_BYTES);
+    toskavel_text::copy(dst, dst_size, table->records + i * TOSKAVEL_AREA_RECORD_BYTES, TOSKAVEL_AREA_RECORD_BYTES);
     return TOSKAVEL_OK;
 }
 

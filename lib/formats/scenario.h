@@ -5,7 +5,9 @@
 //
 // Only MAP.DAT is required. Every other file may be absent or fail its check
 // without failing the open; its typed view is then null, but its bytes are
-// still handed out raw. All views point into buffers the handle owns and live
+// still handed out raw. A file that is there but cannot be read (permissions,
+// above the largest size its format allows, memory) counts as present, with
+// the read's status and no bytes. All views point into buffers the handle owns and live
 // as long as the handle.
 #pragma once
 
@@ -134,7 +136,8 @@ struct toskavel_scenario {
 };
 
 // Opening and closing. *out is set to null first and receives the handle on
-// success. 1 when MAP.DAT is absent; MAP.DAT's check status when it fails;
+// success. 1 when MAP.DAT is absent; its read status when it cannot be read
+// (2, or 5 when too large); MAP.DAT's check status when it fails;
 // the index's status when the folder cannot be indexed; 7 for memory; 3 for
 // null arguments.
 toskavel_status toskavel_scenario_open(toskavel_scenario** out, const char* folder);
@@ -142,7 +145,8 @@ void toskavel_scenario_close(toskavel_scenario* scenario);
 
 // Per-file queries, by toskavel_scenario_file index.
 int toskavel_scenario_present(const toskavel_scenario* scenario, uint32_t i);
-// 1 when the file is absent, else its check result; 3 for null or i > 13.
+// 1 when the file is absent, else its read status when it could not be read,
+// else its check result; 3 for null or i > 13.
 toskavel_status toskavel_scenario_status(const toskavel_scenario* scenario, uint32_t i);
 const char* toskavel_scenario_file_name(uint32_t i);  // "" for i > 13
 // The bytes as read, whether or not their check passed; null and 0 when absent.

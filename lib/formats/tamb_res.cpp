@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "lib/core/bytes.h"
+#include "lib/core/text.h"
+
 namespace {
 
 constexpr char kMagic[8] = {'[', 'T', 'A', 'M', 'B', '4', '0', ']'};
@@ -11,16 +14,9 @@ constexpr uint64_t kEmptySectionSpan = 8 + kSectionGap;
 constexpr uint32_t kDefaultMinLen = 3;
 constexpr size_t kMaxScanText = 255;
 
-uint32_t rd_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool has_prefix_ci(const char* s, const char* prefix) {
     for (; *prefix; ++s, ++prefix) {
-        if (*s == '\0' || fold(*s) != fold(*prefix)) return false;
+        if (*s == '\0' || toskavel_text::fold(*s) != toskavel_text::fold(*prefix)) return false;
     }
     return true;
 }
@@ -46,8 +42,8 @@ bool empty_chain_leads_somewhere(const uint8_t* data, uint64_t size, uint64_t p,
     for (uint64_t passed = 0;; ++passed) {
         uint64_t q = p + kEmptySectionSpan * (passed + 1);
         if (q > size || size - q < 8) return false;
-        uint32_t r = rd_u32(data + q);
-        uint32_t b = rd_u32(data + q + 4);
+        uint32_t r = toskavel_bytes::le32(data + q);
+        uint32_t b = toskavel_bytes::le32(data + q + 4);
         if (r != 0) return next_after_section(q, r, b, size) != 0;
         // This empty header, the one at p, those passed so far and one more
         // must all fit in the free slots.
@@ -87,10 +83,10 @@ toskavel_status toskavel_tamb_res_parse(const uint8_t* data, uint64_t size, tosk
     // Nothing of the header is looked at before it is known to be there.
     if (size < TOSKAVEL_TAMB_RES_HEADER_SIZE) return TOSKAVEL_TRUNCATED;
     if (std::memcmp(data, kMagic, sizeof kMagic) != 0) return TOSKAVEL_INVALID;
-    uint32_t version = rd_u32(data + 8);
-    uint32_t font_count = rd_u32(data + 16);
-    uint32_t entry_size = rd_u32(data + 20);
-    uint32_t dir_bytes = rd_u32(data + 24);
+    uint32_t version = toskavel_bytes::le32(data + 8);
+    uint32_t font_count = toskavel_bytes::le32(data + 16);
+    uint32_t entry_size = toskavel_bytes::le32(data + 20);
+    uint32_t dir_bytes = toskavel_bytes::le32(data + 24);
     if (font_count < 1 || font_count > TOSKAVEL_TAMB_RES_MAX_FONTS) return TOSKAVEL_INVALID;
     if (entry_size != TOSKAVEL_TAMB_RES_FONT_ENTRY_SIZE) return TOSKAVEL_INVALID;
     if (static_cast<uint64_t>(dir_bytes) != static_cast<uint64_t>(font_count) * TOSKAVEL_TAMB_RES_FONT_ENTRY_SIZE)
@@ -105,16 +101,16 @@ toskavel_status toskavel_tamb_res_parse(const uint8_t* data, uint64_t size, tosk
     for (uint32_t f = 0; f < font_count; ++f) {
         const uint8_t* e = data + TOSKAVEL_TAMB_RES_HEADER_SIZE + static_cast<uint64_t>(f) * TOSKAVEL_TAMB_RES_FONT_ENTRY_SIZE;
         toskavel_tamb_res_font& font = res->fonts[f];
-        font.tag = rd_u32(e);
-        font.size = rd_u32(e + 24);
-        font.id = rd_u32(e + 28);
+        font.tag = toskavel_bytes::le32(e);
+        font.size = toskavel_bytes::le32(e + 24);
+        font.id = toskavel_bytes::le32(e + 28);
         for (size_t c = 0; c < 8 && e[32 + c] != 0; ++c) font.face[c] = static_cast<char>(e[32 + c]);
     }
 
     uint64_t p = TOSKAVEL_TAMB_RES_HEADER_SIZE + static_cast<uint64_t>(dir_bytes);
     while (res->section_count < TOSKAVEL_TAMB_RES_MAX_SECTIONS && p <= size && size - p >= 8) {
-        uint32_t r = rd_u32(data + p);
-        uint32_t b = rd_u32(data + p + 4);
+        uint32_t r = toskavel_bytes::le32(data + p);
+        uint32_t b = toskavel_bytes::le32(data + p + 4);
         uint64_t next;
         if (r != 0) {
             next = next_after_section(p, r, b, size);
@@ -186,7 +182,7 @@ toskavel_status toskavel_tamb_res_record_u32(const toskavel_tamb_res* res, const
     const uint8_t* rec = toskavel_tamb_res_record(res, section, i);
     if (!rec) return TOSKAVEL_INVALID;
     if (offset > section->record_size || section->record_size - offset < 4) return TOSKAVEL_OVERRUN;
-    *value = rd_u32(rec + offset);
+    *value = toskavel_bytes::le32(rec + offset);
     return TOSKAVEL_OK;
 }
 
@@ -197,7 +193,7 @@ toskavel_status toskavel_tamb_res_record_rect(const toskavel_tamb_res* res, cons
     const uint8_t* rec = toskavel_tamb_res_record(res, section, i);
     if (!rec) return TOSKAVEL_INVALID;
     if (offset > section->record_size || section->record_size - offset < 16) return TOSKAVEL_OVERRUN;
-    for (int k = 0; k < 4; ++k) values[k] = rd_u32(rec + offset + 4 * k);
+    for (int k = 0; k < 4; ++k) values[k] = toskavel_bytes::le32(rec + offset + 4 * k);
     return TOSKAVEL_OK;
 }
 

@@ -12,26 +12,48 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "lib/core/file_read.h"
+
 namespace {
 
+// One file of an index. Its on-disk relative path and, right after it, the
+// same path folded to lower case live in the index's name store; the first
+// eight bytes of the folded path, read as a big-endian number, settle most
+// comparisons without touching the store.
 struct Entry {
-    std::string lower;  // search key: ASCII letters folded, '/' separators
-    std::string disk;   // relative path as spelled on disk
+    uint64_t head;
+    uint64_t at;   // offset of the on-disk spelling in the name store
+    uint32_t len;  // length of either spelling
 };
 
 struct Index {
     std::string root;
+    std::vector<char> names;  // per entry: disk spelling NUL lower-case spelling NUL
     std::vector<Entry> entries;
+
+    std::string_view lower(const Entry& e) const { return {names.data() + e.at + e.len + 1, e.len}; }
+    std::string_view disk(const Entry& e) const { return {names.data() + e.at, e.len}; }
 };
 
-// Identity of a directory on the path being walked, to recognise link cycles.
+// Identity of a real directory, to enter each one once however many links
+// lead to it.
 struct DirId {
     dev_t dev;
     ino_t ino;
+    bool operator==(const DirId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+struct DirIdHash {
+    size_t operator()(const DirId& id) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(id.ino) * 0x9E3779B97F4A7C15ull ^
+                                     static_cast<uint64_t>(id.dev));
+    }
 };
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -45,117 +67,169 @@ std::string join_path(std::string_view a, std::string_view b) {
     return out;
 }
 
-bool cmp_entries(const Entry& x, const Entry& y) {
-    int c = x.lower.compare(y.lower);
-    if (c != 0) return c < 0;
-    return x.disk < y.disk;
+uint64_t head_of(std::string_view lower) {
+    uint64_t h = 0;
+    for (size_t i = 0; i < 8; ++i)
+        h = (h << 8) | (i < lower.size() ? static_cast<unsigned char>(lower[i]) : 0u);
+    return h;
 }
 
-bool cmp_lookup(const Entry& e, std::string_view key) { return std::string_view(e.lower) < key; }
+// The state of one tree's walk.
+struct Walk {
+    Index& index;
+    std::unordered_set<DirId, DirIdHash> seen;
+    // Links to directories met on the way, entered after every real folder
+    // so that a folder reached both ways is listed under its real path.
+    std::vector<std::string> links;
+    std::string failed;  // host path of the folder that could not be read
+};
 
-void add_file(std::vector<Entry>& entries, const std::string& rel_dir, const char* name) {
-    Entry e;
-    e.disk = rel_dir.empty() ? std::string(name) : join_path(rel_dir, name);
-    e.lower = e.disk;
-    for (char& c : e.lower) c = fold(c);
-    if (entries.size() == entries.capacity()) entries.reserve(entries.capacity() * 2);
-    entries.push_back(std::move(e));
+void add_file(Walk& w, std::string_view rel_dir, const char* name) {
+    if (w.index.entries.size() >= TOSKAVEL_VFS_MAX_ENTRIES) throw toskavel_status{TOSKAVEL_OVERRUN};
+    const size_t name_len = std::strlen(name);
+    const size_t len = rel_dir.empty() ? name_len : rel_dir.size() + 1 + name_len;
+    if (len > UINT32_MAX) throw toskavel_status{TOSKAVEL_OVERRUN};
+    std::vector<char>& n = w.index.names;
+    const uint64_t at = n.size();
+    if (n.capacity() - n.size() < 2 * len + 2) n.reserve(std::max(n.capacity() * 2, n.size() + 2 * len + 2));
+    if (!rel_dir.empty()) {
+        n.insert(n.end(), rel_dir.begin(), rel_dir.end());
+        n.push_back('/');
+    }
+    n.insert(n.end(), name, name + name_len);
+    n.push_back('\0');
+    for (size_t i = 0; i < len; ++i) n.push_back(fold(n[at + i]));
+    n.push_back('\0');
+    Entry e{head_of(std::string_view(n.data() + at + len + 1, len)), at, static_cast<uint32_t>(len)};
+    if (w.index.entries.size() == w.index.entries.capacity())
+        w.index.entries.reserve(w.index.entries.capacity() * 2);
+    w.index.entries.push_back(e);
 }
 
-// Walks one directory into entries; subdirectories are walked after the
-// directory is closed, so the walk holds one descriptor at a time whatever
-// the depth. Throws std::bad_alloc when memory runs out.
-toskavel_status walk_dir(const std::string& root, const std::string& rel, std::vector<Entry>& entries,
-                         std::vector<DirId>& path) {
-    const std::string host = rel.empty() ? root : join_path(root, rel);
-    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return TOSKAVEL_IO;
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+// Walks one directory into the entries and queues its subdirectories;
+// subdirectories are walked after the directory is closed, so the walk holds
+// one descriptor at a time whatever the depth. Throws std::bad_alloc when
+// memory runs out and a status when the tree cannot be indexed.
+void walk_dir(Walk& w, const std::string& rel) {
+    const std::string host = rel.empty() ? w.index.root : join_path(w.index.root, rel);
+    const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        w.failed = host;
+        throw toskavel_status{TOSKAVEL_IO};
+    }
     struct stat st;
     if (fstat(fd, &st) != 0) {
         close(fd);
-        return TOSKAVEL_IO;
+        w.failed = host;
+        throw toskavel_status{TOSKAVEL_IO};
     }
-    for (const DirId& id : path) {
-        if (id.dev == st.st_dev && id.ino == st.st_ino) {
-            // A link back to a directory being walked: entering it again
-            // would never end.
-            close(fd);
-            return TOSKAVEL_OK;
-        }
+    if (!w.seen.insert(DirId{st.st_dev, st.st_ino}).second) {
+        close(fd);  // already indexed under another path
+        return;
     }
-    DIR* dir = fdopendir(fd);
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
     if (!dir) {
         close(fd);
-        return TOSKAVEL_IO;
+        w.failed = host;
+        throw toskavel_status{TOSKAVEL_IO};
     }
     std::vector<std::string> subdirs;
-    toskavel_status status = TOSKAVEL_OK;
-    try {
-        for (;;) {
-            errno = 0;
-            const dirent* d = readdir(dir);
-            if (!d) {
-                if (errno != 0) status = TOSKAVEL_IO;
-                break;
+    for (;;) {
+        errno = 0;
+        const dirent* d = readdir(dir.get());
+        if (!d) {
+            if (errno != 0) {
+                w.failed = host;
+                throw toskavel_status{TOSKAVEL_IO};
             }
-            const char* name = d->d_name;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            unsigned char type = d->d_type;
-            if (type == DT_LNK || type == DT_UNKNOWN) {
-                struct stat es;
-                if (fstatat(dirfd(dir), name, &es, 0) != 0) continue;  // dangling link and the like
-                type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISREG(es.st_mode) ? DT_REG : DT_UNKNOWN;
-            }
-            if (type == DT_REG) {
-                add_file(entries, rel, name);
-            } else if (type == DT_DIR) {
-                subdirs.emplace_back(name);
-            }
+            break;
         }
-    } catch (...) {
-        closedir(dir);
-        throw;
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        unsigned char type = d->d_type;
+        bool link = false;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat es;
+            if (type == DT_UNKNOWN && fstatat(dirfd(dir.get()), name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+                link = S_ISLNK(es.st_mode);
+            else
+                link = type == DT_LNK;
+            if (fstatat(dirfd(dir.get()), name, &es, 0) != 0) continue;  // dangling link and the like
+            type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISREG(es.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_REG) {
+            add_file(w, rel, name);
+        } else if (type == DT_DIR) {
+            std::string sub = rel.empty() ? std::string(name) : join_path(rel, name);
+            if (link)
+                w.links.push_back(std::move(sub));
+            else
+                subdirs.push_back(std::move(sub));
+        }
     }
-    closedir(dir);
-    if (status != TOSKAVEL_OK) return status;
-
-    path.push_back({st.st_dev, st.st_ino});
-    for (const std::string& name : subdirs) {
-        status = walk_dir(root, rel.empty() ? name : join_path(rel, name), entries, path);
-        if (status != TOSKAVEL_OK) break;
-    }
-    path.pop_back();
-    return status;
+    dir.reset();
+    // Walked in name order, so that which path of a folder reached twice is
+    // kept does not depend on the order the file system lists names in.
+    std::sort(subdirs.begin(), subdirs.end());
+    for (const std::string& sub : subdirs) walk_dir(w, sub);
 }
 
-toskavel_status build_index(Index& index, const char* root, uint64_t& duplicates) {
+void walk_tree(Walk& w) {
+    walk_dir(w, std::string());
+    // Links next, shortest and then smallest path first; each round may
+    // queue links for the next.
+    while (!w.links.empty()) {
+        std::vector<std::string> round;
+        round.swap(w.links);
+        std::sort(round.begin(), round.end(), [](const std::string& a, const std::string& b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        for (const std::string& rel : round) walk_dir(w, rel);
+    }
+}
+
+bool entry_less(const Index& index, const Entry& x, const Entry& y) {
+    if (x.head != y.head) return x.head < y.head;
+    const int c = index.lower(x).compare(index.lower(y));
+    if (c != 0) return c < 0;
+    return index.disk(x) < index.disk(y);
+}
+
+toskavel_status build_index(Index& index, const char* root, uint64_t& duplicates, std::string& failed) {
+    Walk w{index, {}, {}, {}};
     try {
         index.root = root;
-        std::vector<Entry> entries;
-        entries.reserve(64);
-        std::vector<DirId> path;
-        toskavel_status status = walk_dir(index.root, std::string(), entries, path);
-        if (status != TOSKAVEL_OK) {
-            index = Index();
-            return status;
-        }
-        std::sort(entries.begin(), entries.end(), cmp_entries);
+        index.entries.reserve(64);
+        walk_tree(w);
+        std::sort(index.entries.begin(), index.entries.end(),
+                  [&index](const Entry& x, const Entry& y) { return entry_less(index, x, y); });
         // Keep the first of each run of equal keys: the smallest spelling.
         size_t kept = 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (kept > 0 && entries[kept - 1].lower == entries[i].lower) {
+        for (size_t i = 0; i < index.entries.size(); ++i) {
+            const Entry& e = index.entries[i];
+            if (kept > 0 && index.lower(index.entries[kept - 1]) == index.lower(e)) {
                 ++duplicates;
                 continue;
             }
-            if (kept != i) entries[kept] = std::move(entries[i]);
-            ++kept;
+            index.entries[kept++] = e;
         }
-        entries.resize(kept);
-        index.entries = std::move(entries);
+        index.entries.resize(kept);
+        index.entries.shrink_to_fit();
         return TOSKAVEL_OK;
     } catch (const std::bad_alloc&) {
         index = Index();
         return TOSKAVEL_NO_MEMORY;
+    } catch (toskavel_status st) {
+        try {
+            failed = w.failed;
+        } catch (const std::bad_alloc&) {
+        }
+        index = Index();
+        return st;
     }
 }
 
@@ -174,16 +248,24 @@ bool normalise_request(const char* request, char* out, size_t& len) {
     return true;
 }
 
+std::vector<Entry>::const_iterator lower_bound_of(const Index& index, std::string_view key) {
+    return std::lower_bound(index.entries.begin(), index.entries.end(), key,
+                            [&index](const Entry& e, std::string_view k) { return index.lower(e) < k; });
+}
+
 const Entry* find_entry(const Index& index, std::string_view key) {
-    auto it = std::lower_bound(index.entries.begin(), index.entries.end(), key, cmp_lookup);
-    if (it == index.entries.end() || it->lower != key) return nullptr;
+    auto it = lower_bound_of(index, key);
+    if (it == index.entries.end() || index.lower(*it) != key) return nullptr;
     return &*it;
 }
 
 bool has_prefix(const Index& index, std::string_view prefix) {
-    auto it = std::lower_bound(index.entries.begin(), index.entries.end(), prefix, cmp_lookup);
-    return it != index.entries.end() && std::string_view(it->lower).substr(0, prefix.size()) == prefix;
+    auto it = lower_bound_of(index, prefix);
+    return it != index.entries.end() && index.lower(*it).substr(0, prefix.size()) == prefix;
 }
+
+// Host path of the file a request names, overlay first.
+toskavel_status resolve_host(const toskavel_vfs* vfs, const char* request, std::string& host);
 
 }  // namespace
 
@@ -195,17 +277,29 @@ struct toskavel_vfs {
 
 toskavel_status toskavel_vfs_open(toskavel_vfs** out, const char* root, const char* overlay_root,
                                   uint64_t* duplicates_out) {
+    return toskavel_vfs_open_report(out, root, overlay_root, duplicates_out, nullptr, 0);
+}
+
+toskavel_status toskavel_vfs_open_report(toskavel_vfs** out, const char* root, const char* overlay_root,
+                                         uint64_t* duplicates_out, char* failed_dir, size_t failed_dir_size) {
+    if (failed_dir && failed_dir_size > 0) failed_dir[0] = '\0';
     if (!out || !root) return TOSKAVEL_INVALID;
     toskavel_vfs* vfs = new (std::nothrow) toskavel_vfs;
     if (!vfs) return TOSKAVEL_NO_MEMORY;
     uint64_t duplicates = 0;
-    toskavel_status status = build_index(vfs->base, root, duplicates);
+    std::string failed;
+    toskavel_status status = build_index(vfs->base, root, duplicates, failed);
     if (status == TOSKAVEL_OK && overlay_root) {
-        status = build_index(vfs->overlay, overlay_root, duplicates);
+        status = build_index(vfs->overlay, overlay_root, duplicates, failed);
         vfs->has_overlay = status == TOSKAVEL_OK;
     }
     if (status != TOSKAVEL_OK) {
         delete vfs;
+        if (failed_dir && failed_dir_size > 0) {
+            const size_t n = std::min(failed.size(), failed_dir_size - 1);
+            std::memcpy(failed_dir, failed.data(), n);
+            failed_dir[n] = '\0';
+        }
         return status;
     }
     if (duplicates_out) *duplicates_out = duplicates;
@@ -223,15 +317,17 @@ uint64_t toskavel_vfs_entry_count(const toskavel_vfs* vfs) {
 toskavel_status toskavel_vfs_entry(const toskavel_vfs* vfs, uint64_t i, char* dst, size_t dst_size) {
     if (!vfs || !dst || dst_size == 0 || i >= toskavel_vfs_entry_count(vfs)) return TOSKAVEL_INVALID;
     const uint64_t nbase = vfs->base.entries.size();
-    const std::string& path = i < nbase ? vfs->base.entries[i].lower : vfs->overlay.entries[i - nbase].lower;
+    const std::string_view path = i < nbase ? vfs->base.lower(vfs->base.entries[i])
+                                            : vfs->overlay.lower(vfs->overlay.entries[i - nbase]);
     const size_t n = std::min(path.size(), dst_size - 1);
     std::memcpy(dst, path.data(), n);
     dst[n] = '\0';
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_vfs_resolve(const toskavel_vfs* vfs, const char* request, char* out, size_t out_size) {
-    if (!vfs || !request || !out) return TOSKAVEL_INVALID;
+namespace {
+
+toskavel_status resolve_host(const toskavel_vfs* vfs, const char* request, std::string& host) {
     char key[TOSKAVEL_VFS_MAX_REQUEST + 1];
     size_t len = 0;
     if (!normalise_request(request, key, len)) return TOSKAVEL_INVALID;
@@ -245,12 +341,21 @@ toskavel_status toskavel_vfs_resolve(const toskavel_vfs* vfs, const char* reques
     } else {
         return TOSKAVEL_NOT_FOUND;
     }
-    std::string host;
     try {
-        host = join_path(index->root, e->disk);
+        host = join_path(index->root, index->disk(*e));
     } catch (const std::bad_alloc&) {
         return TOSKAVEL_NO_MEMORY;
     }
+    return TOSKAVEL_OK;
+}
+
+}  // namespace
+
+toskavel_status toskavel_vfs_resolve(const toskavel_vfs* vfs, const char* request, char* out, size_t out_size) {
+    if (!vfs || !request || !out) return TOSKAVEL_INVALID;
+    std::string host;
+    const toskavel_status status = resolve_host(vfs, request, host);
+    if (status != TOSKAVEL_OK) return status;
     if (host.size() >= out_size) return TOSKAVEL_INVALID;
     std::memcpy(out, host.c_str(), host.size() + 1);
     return TOSKAVEL_OK;
@@ -275,42 +380,18 @@ int toskavel_vfs_dir_exists(const toskavel_vfs* vfs, const char* dir) {
 
 toskavel_status toskavel_vfs_read_file(const toskavel_vfs* vfs, const char* request, uint8_t** data_out,
                                        size_t* size_out) {
-    if (!data_out || !size_out) return TOSKAVEL_INVALID;
-    char host[1024];
-    toskavel_status status = toskavel_vfs_resolve(vfs, request, host, sizeof host);
+    return toskavel_vfs_read_file_max(vfs, request, TOSKAVEL_VFS_MAX_FILE, data_out, size_out);
+}
+
+toskavel_status toskavel_vfs_read_file_max(const toskavel_vfs* vfs, const char* request, uint64_t max_size,
+                                           uint8_t** data_out, size_t* size_out) {
+    if (!vfs || !request || !data_out || !size_out) return TOSKAVEL_INVALID;
+    // No fixed buffer: a root deep in the file system reads like any other,
+    // up to what the system itself accepts.
+    std::string host;
+    const toskavel_status status = resolve_host(vfs, request, host);
     if (status != TOSKAVEL_OK) return status;
-    int fd = open(host, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return TOSKAVEL_IO;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        close(fd);
-        return TOSKAVEL_IO;
-    }
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size > SIZE_MAX - 1) {
-        close(fd);
-        return TOSKAVEL_NO_MEMORY;
-    }
-    auto* data = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : static_cast<size_t>(size)));
-    if (!data) {
-        close(fd);
-        return TOSKAVEL_NO_MEMORY;
-    }
-    uint64_t got = 0;
-    while (got < size) {
-        ssize_t n = read(fd, data + got, static_cast<size_t>(size - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<uint64_t>(n);
-    }
-    close(fd);
-    if (got != size) {
-        std::free(data);
-        return TOSKAVEL_IO;
-    }
-    *data_out = data;
-    *size_out = static_cast<size_t>(size);
-    return TOSKAVEL_OK;
+    return toskavel_read_file(host.c_str(), max_size, data_out, size_out, nullptr);
 }
 
 toskavel_status toskavel_vfs_save_dir(char* out, size_t out_size) {

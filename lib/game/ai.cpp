@@ -25,12 +25,6 @@ constexpr uint16_t KIND_WARDING_A = 23;
 constexpr uint16_t KIND_WARDING_B = 50;
 constexpr uint16_t KIND_WARDING_C = 51;
 
-int32_t side_limit(const toskavel_game* g) {
-    return std::clamp(g->side_count, 0, TOSKAVEL_GAME_SIDES);
-}
-
-bool playable(const toskavel_game* g, int32_t side) { return side >= 1 && side < side_limit(g); }
-
 int32_t units_of(const toskavel_stack* s) { return std::clamp(s->unit_count, 0, TOSKAVEL_STACK_UNITS); }
 
 int32_t city_limit(const toskavel_game* g) { return std::clamp(g->cities.count, 0, TOSKAVEL_CITY_MAX); }
@@ -85,7 +79,7 @@ bool ai_has_active_war(const toskavel_game* g, const toskavel_diplo* d, int32_t 
     for (int32_t t = 1; t < n; ++t) {
         if (t == s || toskavel_diplo_relation_of(d, t, s) != TOSKAVEL_DIPLO_WAR) continue;
         if (!g) return true;
-        if (t < side_limit(g) && (g->sides[t].alive || ai_side_strength(g, t) > 0)) return true;
+        if (t < toskavel_game_side_limit(g) && (g->sides[t].alive || ai_side_strength(g, t) > 0)) return true;
     }
     return false;
 }
@@ -138,7 +132,7 @@ void diplo_policy_impl(const toskavel_game* game, int32_t me, bool may_declare_w
             continue;
         if (toskavel_diplo_peace_offer_pending(d, me, s) || toskavel_diplo_peace_offer_pending(d, s, me)) continue;
         if (band_toward(d, me, s) != 8) continue;
-        if (me >= side_limit(game) || s >= side_limit(game)) continue;
+        if (me >= toskavel_game_side_limit(game) || s >= toskavel_game_side_limit(game)) continue;
         const int64_t theirs = ai_side_strength(game, s);
         if (!game->sides[s].alive && theirs <= 0) continue;
         if (my_strength <= 0 || my_strength < 2 * theirs) continue;
@@ -152,7 +146,7 @@ toskavel_status ai_cast_best_spell_rng(toskavel_game* game, int32_t side, int32_
                                        toskavel_rng* rng, uint32_t* spell_out, toskavel_spell_cast_result* out) {
     if (spell_out) *spell_out = std::numeric_limits<uint32_t>::max();
     if (out) std::memset(static_cast<void*>(out), 0, sizeof *out);
-    if (!game || !game->spells || game->spell_count == 0 || !playable(game, side) || !game->sides[side].alive)
+    if (!game || !game->spells || game->spell_count == 0 || !toskavel_game_side_playable(game, side) || !game->sides[side].alive)
         return TOSKAVEL_INVALID;
     const toskavel_hero* h = nullptr;
     if (game->heroes && game->hero_count > 0) {
@@ -459,7 +453,7 @@ uint64_t toskavel_ai_report_actions(const toskavel_ai_report* r) {
 toskavel_status toskavel_ai_take_turn(toskavel_game* game, int32_t side, const toskavel_ai_params* params,
                                       toskavel_rng* rng, toskavel_ai_report* out) {
     if (out) *out = toskavel_ai_report{};
-    if (!game || !playable(game, side)) return TOSKAVEL_INVALID;
+    if (!game || !toskavel_game_side_playable(game, side)) return TOSKAVEL_INVALID;
     const int32_t difficulty = params ? params->difficulty : 1;
     toskavel_move_costs neutral{};
     toskavel_move_cost_table_neutral(&neutral);
@@ -584,7 +578,7 @@ toskavel_status toskavel_ai_side_learn_best_skill(toskavel_game* game, int32_t s
     if (hero_out) *hero_out = std::numeric_limits<uint32_t>::max();
     if (level_out) *level_out = 0;
     if (weight_out) *weight_out = 0;
-    if (!game || !game->heroes || game->hero_count == 0 || !playable(game, side)) return TOSKAVEL_INVALID;
+    if (!game || !game->heroes || game->hero_count == 0 || !toskavel_game_side_playable(game, side)) return TOSKAVEL_INVALID;
     uint64_t best = 0;
     int32_t best_level = 0;
     int32_t best_weight = 0;

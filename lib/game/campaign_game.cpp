@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/core/bytes.h"
 #include "lib/formats/rul.h"
 
 namespace {
@@ -12,13 +13,6 @@ constexpr size_t kRequestMax = 1024;
 constexpr size_t kHostPathMax = 4096;
 constexpr uint16_t kTkcpVersion = 1;
 constexpr size_t kIdAt = 6, kIdWidth = 9, kCountAt = 15, kCurrentAt = 17;
-
-uint16_t read_u16le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void put_u16le(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xff);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // A section's fields, checked as the reader checks them (all but the match
 // with the record's campaign).
@@ -32,7 +26,7 @@ toskavel_status tkcp_decode(const uint8_t* data, size_t size, Tkcp* out) {
     if (size < TOSKAVEL_TKCP_BYTES) return TOSKAVEL_TRUNCATED;
     if (size > TOSKAVEL_TKCP_BYTES) return TOSKAVEL_INVALID;
     if (std::memcmp(data, "TKCP", 4) != 0) return TOSKAVEL_INVALID;
-    if (read_u16le(data + 4) > kTkcpVersion) return TOSKAVEL_UNSUPPORTED;
+    if (toskavel_bytes::le16(data + 4) > kTkcpVersion) return TOSKAVEL_UNSUPPORTED;
     Tkcp t{};
     size_t n = 0;
     while (n < kIdWidth && data[kIdAt + n] != 0) {
@@ -42,8 +36,8 @@ toskavel_status tkcp_decode(const uint8_t* data, size_t size, Tkcp* out) {
     // Saved text is canonical: nothing but NUL after the id.
     for (size_t i = n; i < kIdWidth; ++i)
         if (data[kIdAt + i] != 0) return TOSKAVEL_INVALID;
-    t.count = read_u16le(data + kCountAt);
-    t.current = read_u16le(data + kCurrentAt);
+    t.count = toskavel_bytes::le16(data + kCountAt);
+    t.current = toskavel_bytes::le16(data + kCurrentAt);
     if (t.count == 0) {
         // The form a record without a campaign writes before any progress.
         if (t.current != 0 || n != 0) return TOSKAVEL_INVALID;
@@ -72,6 +66,9 @@ void clear_episode(toskavel_campaign_game* cg) {
 // Loads the episode's rules model from its "Rules%d.ini" when the sidecar is
 // there; a file that cannot be read counts as empty, and one that does not
 // parse leaves every slot missing.
+// A rules text is a few hundred lines; a file far above that is refused unread.
+constexpr uint64_t kMaxRulesFile = uint64_t{4} << 20;
+
 void load_episode_rules(toskavel_campaign_game* cg, int32_t episode) {
     uint8_t* text = nullptr;
     size_t size = 0;
@@ -80,7 +77,7 @@ void load_episode_rules(toskavel_campaign_game* cg, int32_t episode) {
         char name[64];
         const int n = std::snprintf(name, sizeof name, "Rules%d.ini", episode);
         if (n > 0 && static_cast<size_t>(n) < sizeof name &&
-            toskavel_vfs_read_file(cg->index, name, &text, &size) == TOSKAVEL_OK)
+            toskavel_vfs_read_file_max(cg->index, name, kMaxRulesFile, &text, &size) == TOSKAVEL_OK)
             read = true;
     }
     toskavel_rul doc{};
@@ -187,12 +184,12 @@ toskavel_status toskavel_campaign_game_progress_save(const toskavel_campaign_gam
     if (!cg || !buffer) return TOSKAVEL_INVALID;
     if (size < TOSKAVEL_TKCP_BYTES) return TOSKAVEL_OVERRUN;
     uint8_t s[TOSKAVEL_TKCP_BYTES] = {'T', 'K', 'C', 'P'};
-    put_u16le(s + 4, kTkcpVersion);
+    toskavel_bytes::put_le16(s + 4, kTkcpVersion);
     if (cg->campaign)
         for (size_t i = 0; i < kIdWidth && cg->campaign->id[i] != '\0'; ++i)
             s[kIdAt + i] = static_cast<uint8_t>(cg->campaign->id[i]);
-    put_u16le(s + kCountAt, cg->progress.episode_count);
-    put_u16le(s + kCurrentAt, cg->progress.current);
+    toskavel_bytes::put_le16(s + kCountAt, cg->progress.episode_count);
+    toskavel_bytes::put_le16(s + kCurrentAt, cg->progress.current);
     // Never write a section that would not load again.
     Tkcp check;
     if (tkcp_decode(s, sizeof s, &check) != TOSKAVEL_OK) return TOSKAVEL_INVALID;

@@ -24,15 +24,15 @@ const int32_t* toskavel_diplo_bribe_amounts(uint32_t* count_out) {
     return kAmounts;
 }
 
-toskavel_status toskavel_diplo_bribe_apply(toskavel_diplo* d, toskavel_game* game, const toskavel_codepatch* switches,
-                                           int32_t payer, uint32_t target, int32_t amount) {
-    if (!bribe_ids_valid(d, game, payer, target)) return static_cast<toskavel_status>(1);
-    if (!amount_ok(amount)) return static_cast<toskavel_status>(2);
-    if (game->sides[payer].gold < amount) return static_cast<toskavel_status>(3);
+toskavel_bribe_result toskavel_diplo_bribe_apply(toskavel_diplo* d, toskavel_game* game, const toskavel_codepatch* switches,
+                                                 int32_t payer, uint32_t target, int32_t amount) {
+    if (!bribe_ids_valid(d, game, payer, target)) return TOSKAVEL_BRIBE_BAD_PAIR;
+    if (!amount_ok(amount)) return TOSKAVEL_BRIBE_BAD_AMOUNT;
+    if (game->sides[payer].gold < amount) return TOSKAVEL_BRIBE_SHORT_OF_GOLD;
     game->sides[payer].gold -= amount;
     toskavel_diplo_record_bribe(d, payer, static_cast<int32_t>(target), amount);
     toskavel_diplo_game_end_turn(d, game, switches);
-    return TOSKAVEL_OK;
+    return TOSKAVEL_BRIBE_PAID;
 }
 
 void toskavel_diplo_bribe_preview(const toskavel_diplo* d, const toskavel_game* game,

@@ -32,7 +32,7 @@ int32_t default_victory(const toskavel_game* game, void* /*context*/) {
     if (!game) return -1;
     int32_t live = 0;
     int32_t last = -1;
-    for (int32_t s = 1; s < side_limit(game); ++s) {
+    for (int32_t s = 1; s < toskavel_game_side_limit(game); ++s) {
         if (game->sides[s].alive) {
             ++live;
             last = s;
@@ -89,7 +89,7 @@ int32_t default_neutral_slot_strength(int32_t slot, void* context) {
 }
 
 int32_t lowest_live_side(const toskavel_game* game) {
-    for (int32_t s = 1; s < side_limit(game); ++s)
+    for (int32_t s = 1; s < toskavel_game_side_limit(game); ++s)
         if (game->sides[s].alive) return s;
     return -1;
 }
@@ -97,13 +97,6 @@ int32_t lowest_live_side(const toskavel_game* game) {
 }  // namespace
 
 namespace toskavel_game_internal {
-
-int32_t side_limit(const toskavel_game* game) {
-    if (!game || game->side_count < 0) return 0;
-    return game->side_count < TOSKAVEL_GAME_SIDES ? game->side_count : TOSKAVEL_GAME_SIDES;
-}
-
-bool playable_side(const toskavel_game* game, int32_t side) { return side >= 1 && side < side_limit(game); }
 
 int32_t gold_add(int32_t gold, int64_t delta) {
     const int64_t sum = static_cast<int64_t>(gold) + delta;  // |delta| stays far below 2^62 in every caller
@@ -309,7 +302,7 @@ uint32_t toskavel_stables_move_bonus(const toskavel_codepatch* switches) {
 }
 
 void toskavel_game_begin_turn(toskavel_game* game) {
-    if (!game || !playable_side(game, game->current_side)) {
+    if (!game || !toskavel_game_side_playable(game, game->current_side)) {
         // The neutral side never takes a turn; neither does a side past the table.
         return;
     }
@@ -378,6 +371,15 @@ void toskavel_game_begin_turn(toskavel_game* game) {
     }
 }
 
+int32_t toskavel_game_side_limit(const toskavel_game* game) {
+    if (!game || game->side_count < 0) return 0;
+    return game->side_count < TOSKAVEL_GAME_SIDES ? game->side_count : TOSKAVEL_GAME_SIDES;
+}
+
+bool toskavel_game_side_playable(const toskavel_game* game, int32_t side) {
+    return side >= 1 && side < toskavel_game_side_limit(game);
+}
+
 int32_t toskavel_game_winner(const toskavel_game* game) {
     if (!game || !game->victory) return -1;
     return game->victory(game, game->victory_ctx);
@@ -385,7 +387,7 @@ int32_t toskavel_game_winner(const toskavel_game* game) {
 
 int32_t toskavel_game_end_turn(toskavel_game* game) {
     if (!game) return -1;
-    const int32_t count = side_limit(game);
+    const int32_t count = toskavel_game_side_limit(game);
     for (int32_t s = 1; s < count; ++s) {
         if (!game->sides[s].alive) continue;
         if (toskavel_game_side_city_count(game, s) == 0 && toskavel_game_side_stack_count(game, s) == 0)
@@ -410,8 +412,8 @@ int32_t toskavel_game_end_turn(toskavel_game* game) {
         game->current_side = -1;
         return -1;
     }
-    if (playable_side(game, current) && game->sides[current].alive) return w;
-    if (playable_side(game, w) && game->sides[w].alive) {
+    if (toskavel_game_side_playable(game, current) && game->sides[current].alive) return w;
+    if (toskavel_game_side_playable(game, w) && game->sides[w].alive) {
         game->current_side = w;
         return w;
     }

@@ -170,6 +170,13 @@ int32_t toskavel_game_end_turn(toskavel_game* game);
 // End turn, then begin the next side's turn when nobody won.
 int32_t toskavel_game_advance(toskavel_game* game);
 int32_t toskavel_game_winner(const toskavel_game* game);
+// The sides a game's tables really hold: its side count held to
+// 0..TOSKAVEL_GAME_SIDES (0 for a null game). Every side index taken from
+// outside is checked against this, never against the side count alone.
+int32_t toskavel_game_side_limit(const toskavel_game* game);
+// Whether side is one of the game's playing sides, 1 .. side limit - 1
+// (side 0 is the neutral side).
+bool toskavel_game_side_playable(const toskavel_game* game, int32_t side);
 // Records a conquest and hands the city over; 3 for a bad city index or
 // a new owner above 7.
 toskavel_status toskavel_game_capture_city(toskavel_game* game, uint32_t city, uint32_t new_owner);
@@ -204,3 +211,18 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
 // hold the stacks; 7 memory.
 toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
                                    const toskavel_game_config* config);
+
+// How a loaded game compares with the scenario it is to be played on.
+enum toskavel_scenario_fit : int32_t {
+    TOSKAVEL_FIT_OK = 0,
+    TOSKAVEL_FIT_CITIES = 1,  // other cities (count, names or tiles) than the scenario's
+    TOSKAVEL_FIT_SIDES = 2,   // a live side the scenario's side table does not have
+    TOSKAVEL_FIT_INVALID = 3, // a null argument, or a scenario without cities or sides
+};
+// Whether a game (a loaded save, typically) was played on this scenario,
+// judged only by what a save holds: the map size is already checked by the
+// load; here the cities must be the scenario's, in order, with the same names
+// and tiles, and every live side must be active in its side table (sides
+// only ever die). *side_out (optional) receives the first foreign side.
+toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, const toskavel_scenario* scenario,
+                                                  int32_t* side_out);

@@ -20,7 +20,7 @@ bool on_map(const toskavel_game* g, uint32_t x, uint32_t y) {
     return g->map && x < g->map->width && y < g->map->height;
 }
 
-bool live_side(const toskavel_game* g, int32_t side) { return playable_side(g, side) && g->sides[side].alive; }
+bool live_side(const toskavel_game* g, int32_t side) { return toskavel_game_side_playable(g, side) && g->sides[side].alive; }
 
 const toskavel_hero* hero_at(const toskavel_game* g, int64_t i) {
     if (!g->heroes || i < 0 || static_cast<uint64_t>(i) >= g->hero_count) return nullptr;
@@ -92,7 +92,7 @@ void apply_survivors(toskavel_game* g, toskavel_stack* s, const toskavel_combat_
             s->units[kept++] = s->units[i];
             continue;
         }
-        if (!cs->units[i].is_hero || !playable_side(g, static_cast<int32_t>(s->owner > 7 ? 0 : s->owner))) continue;
+        if (!cs->units[i].is_hero || !toskavel_game_side_playable(g, static_cast<int32_t>(s->owner > 7 ? 0 : s->owner))) continue;
         const uint8_t kind = s->units[i].kind;
         int32_t hero = toskavel_game_unit_hero_id(g, kind);
         if (hero < 0) hero = kind >= 128 ? kind - 128 : kind;
@@ -196,7 +196,7 @@ void toskavel_game_combat_unit_for_unit(const toskavel_game* game, const toskave
 toskavel_status toskavel_game_attack(toskavel_game* game, uint32_t stack, uint32_t x, uint32_t y, toskavel_rng* rng,
                                      toskavel_attack_result* out) {
     if (out) *out = toskavel_attack_result{};
-    if (!game || !rng || !game->map || !playable_side(game, game->current_side)) return TOSKAVEL_INVALID;
+    if (!game || !rng || !game->map || !toskavel_game_side_playable(game, game->current_side)) return TOSKAVEL_INVALID;
     const int32_t side = game->current_side;
     toskavel_stack* attacker = toskavel_stack_at(&game->stacks, stack);
     if (!attacker || attacker->owner != static_cast<uint32_t>(side) || unit_count_of(attacker) == 0) return TOSKAVEL_INVALID;
@@ -325,7 +325,7 @@ toskavel_status toskavel_game_cast_spell(toskavel_game* game, int32_t side, uint
 
 toskavel_status toskavel_game_sage_reveal(toskavel_game* game, int32_t side, uint32_t x, uint32_t y, uint32_t* radius_out) {
     if (radius_out) *radius_out = 0;
-    if (!game || !game->map || !playable_side(game, side) || !on_map(game, x, y)) return TOSKAVEL_INVALID;
+    if (!game || !game->map || !toskavel_game_side_playable(game, side) || !on_map(game, x, y)) return TOSKAVEL_INVALID;
     const int32_t radius = toskavel_ruin_sage_radius(game->rules, game->switches);
     if (radius > 0) toskavel_fog_reveal(&game->fog, side, x, y, static_cast<uint32_t>(radius));
     if (radius_out) *radius_out = radius > 0 ? static_cast<uint32_t>(radius) : 0;
@@ -334,7 +334,7 @@ toskavel_status toskavel_game_sage_reveal(toskavel_game* game, int32_t side, uin
 
 int32_t toskavel_game_spawn_reward_allies(toskavel_game* game, int32_t side, uint32_t x, uint32_t y, uint32_t row,
                                           uint32_t column, int32_t cost_per_ally) {
-    if (!game || !game->map || side < 0 || side >= side_limit(game) || !on_map(game, x, y) || cost_per_ally < 1) return -1;
+    if (!game || !game->map || side < 0 || side >= toskavel_game_side_limit(game) || !on_map(game, x, y) || cost_per_ally < 1) return -1;
     int32_t allies = toskavel_ruin_allies_for_budget(game->switches, row, column, cost_per_ally);
     if (allies > 8) allies = 8;
     int32_t placed = 0;
@@ -367,12 +367,12 @@ toskavel_status toskavel_game_rescale_active_effects(const toskavel_game* game, 
 }
 
 toskavel_quest* toskavel_game_quest_at(toskavel_game* game, int32_t side, uint32_t slot) {
-    if (!game || !playable_side(game, side)) return nullptr;
+    if (!game || !toskavel_game_side_playable(game, side)) return nullptr;
     return toskavel_quest_at(&game->quests[side], slot);
 }
 
 const toskavel_quest* toskavel_game_quest_at_const(const toskavel_game* game, int32_t side, uint32_t slot) {
-    if (!game || !playable_side(game, side)) return nullptr;
+    if (!game || !toskavel_game_side_playable(game, side)) return nullptr;
     return toskavel_quest_at_const(&game->quests[side], slot);
 }
 
@@ -411,13 +411,13 @@ toskavel_status toskavel_game_quest_complete(toskavel_game* game, int32_t side, 
 }
 
 toskavel_status toskavel_game_quest_fail(toskavel_game* game, int32_t side, uint32_t slot) {
-    if (!game || !playable_side(game, side)) return TOSKAVEL_INVALID;
+    if (!game || !toskavel_game_side_playable(game, side)) return TOSKAVEL_INVALID;
     return toskavel_quest_fail(&game->quests[side], slot);
 }
 
 toskavel_status toskavel_game_quest_cancel(toskavel_game* game, int32_t side, uint32_t slot, uint32_t* penalty_out) {
     if (penalty_out) *penalty_out = 0;
-    if (!game || !playable_side(game, side)) return TOSKAVEL_INVALID;
+    if (!game || !toskavel_game_side_playable(game, side)) return TOSKAVEL_INVALID;
     const toskavel_quest* q = toskavel_quest_at_const(&game->quests[side], slot);
     if (!q || !q->active) return TOSKAVEL_INVALID;
     const int32_t turns = toskavel_codepatch_enabled(game->switches, FIX_QUEST_PENALTY)
@@ -429,7 +429,7 @@ toskavel_status toskavel_game_quest_cancel(toskavel_game* game, int32_t side, ui
 }
 
 uint32_t toskavel_game_quest_hero_died(toskavel_game* game, int32_t side, int32_t hero) {
-    if (!game || !playable_side(game, side)) return 0;
+    if (!game || !toskavel_game_side_playable(game, side)) return 0;
     return toskavel_quest_hero_died(&game->quests[side], hero, game->switches);
 }
 

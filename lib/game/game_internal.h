@@ -8,10 +8,6 @@
 
 namespace toskavel_game_internal {
 
-// The sides a game's tables can really hold: its side count, bounded to 8.
-int32_t side_limit(const toskavel_game* game);
-// 1 when side lies in 1..side_limit - 1.
-bool playable_side(const toskavel_game* game, int32_t side);
 // Gold after adding delta, held to the i32 range.
 int32_t gold_add(int32_t gold, int64_t delta);
 

@@ -2,12 +2,15 @@
 // refuse, so every blob it writes loads again.
 #include <cstring>
 
+#include "lib/core/bytes.h"
 #include "lib/game/game.h"
 #include "lib/game/game_internal.h"
 
 namespace {
 
 using namespace toskavel_game_internal;
+using toskavel_bytes::LeReader;
+using toskavel_bytes::LeWriter;
 
 constexpr uint16_t BLOB_VERSION = 2;
 constexpr uint64_t CITY_BYTES = 102;
@@ -55,83 +58,18 @@ bool game_savable(const toskavel_game* g) {
     return true;
 }
 
-class Writer {
-public:
-    explicit Writer(uint8_t* out) : out_(out) {}
-    void w8(uint32_t v) { out_[pos_++] = static_cast<uint8_t>(v); }
-    void w16(uint32_t v) {
-        w8(v & 0xff);
-        w8((v >> 8) & 0xff);
-    }
-    void w32(uint32_t v) {
-        w16(v & 0xffff);
-        w16(v >> 16);
-    }
-    void bytes(const void* src, uint64_t n) {
-        if (n == 0) return;
-        std::memcpy(out_ + pos_, src, n);
-        pos_ += n;
-    }
-    uint64_t pos() const { return pos_; }
-
-private:
-    uint8_t* out_;
-    uint64_t pos_ = 0;
-};
-
-// Bounded reader: past the end it yields zeros and remembers that the data
-// ran out, so a check can tell "short" (4) from "wrong" (3).
-class Reader {
-public:
-    Reader(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
-    void rbuf(void* dst, uint64_t n) {
-        auto* out = static_cast<uint8_t*>(dst);
-        if (truncated_ || n > size_ - pos_) {
-            truncated_ = true;
-            std::memset(out, 0, n);
-            return;
-        }
-        std::memcpy(out, data_ + pos_, n);
-        pos_ += n;
-    }
-    uint32_t r8() {
-        uint8_t b[1];
-        rbuf(b, 1);
-        return b[0];
-    }
-    uint32_t r16() {
-        uint8_t b[2];
-        rbuf(b, 2);
-        return b[0] | static_cast<uint32_t>(b[1]) << 8;
-    }
-    uint32_t r32() {
-        uint8_t b[4];
-        rbuf(b, 4);
-        return b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-               static_cast<uint32_t>(b[3]) << 24;
-    }
-    bool truncated() const { return truncated_; }
-    uint64_t left() const { return truncated_ ? 0 : size_ - pos_; }
-
-private:
-    const uint8_t* data_;
-    uint64_t size_;
-    uint64_t pos_ = 0;
-    bool truncated_ = false;
-};
-
-toskavel_status read_body(Reader& r, uint32_t version, const toskavel_map* map, const toskavel_game_config* config,
+toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map, const toskavel_game_config* config,
                           toskavel_game* t) {
     const bool v2 = version >= 2;
-    t->turn = static_cast<int32_t>(r.r32());
-    t->current_side = static_cast<int32_t>(r.r32());
+    t->turn = static_cast<int32_t>(r.u32());
+    t->current_side = static_cast<int32_t>(r.u32());
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (t->current_side < -1 || t->current_side == 0 || t->current_side >= TOSKAVEL_GAME_SIDES)
         return TOSKAVEL_INVALID;
     for (auto& side : t->sides) {
-        side.alive = r.r8() != 0 ? 1 : 0;
-        side.gold = static_cast<int32_t>(r.r32());
-        side.mana = v2 ? static_cast<int32_t>(r.r32()) : (side.alive ? gold_add(0, config->start_mana) : 0);
+        side.alive = r.u8() != 0 ? 1 : 0;
+        side.gold = static_cast<int32_t>(r.u32());
+        side.mana = v2 ? static_cast<int32_t>(r.u32()) : (side.alive ? gold_add(0, config->start_mana) : 0);
     }
     for (auto& q : t->quests) toskavel_quest_side_init(&q);
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
@@ -142,41 +80,41 @@ toskavel_status read_body(Reader& r, uint32_t version, const toskavel_map* map, 
     if (t->current_side > 0 && !t->sides[t->current_side].alive && any_alive) return TOSKAVEL_INVALID;
 
     uint8_t rng_state[32];
-    r.rbuf(rng_state, sizeof rng_state);
+    r.bytes(rng_state, sizeof rng_state);
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     toskavel_rng_restore(&t->rng, rng_state);
 
-    const uint32_t width = r.r32();
-    const uint32_t height = r.r32();
+    const uint32_t width = r.u32();
+    const uint32_t height = r.u32();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (width != map->width || height != map->height) return TOSKAVEL_INVALID;
     const toskavel_status fog = toskavel_fog_init(&t->fog, TOSKAVEL_GAME_SIDES, width, height);
     if (fog != TOSKAVEL_OK) return fog;
     const uint64_t plane_bytes = 2 * static_cast<uint64_t>(TOSKAVEL_GAME_SIDES) * t->fog.bytes_per_plane;
     if (r.left() < plane_bytes) return TOSKAVEL_TRUNCATED;
-    r.rbuf(t->fog.planes, plane_bytes);
+    r.bytes(t->fog.planes, plane_bytes);
 
-    const uint32_t city_count = r.r16();
+    const uint32_t city_count = r.u16();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (city_count > static_cast<uint32_t>(TOSKAVEL_CITY_MAX)) return TOSKAVEL_INVALID;
     for (uint32_t i = 0; i < city_count; ++i) {
         toskavel_city& c = t->cities.cities[i];
-        c.owner = r.r32();
-        c.x = static_cast<uint16_t>(r.r16());
-        c.y = static_cast<uint16_t>(r.r16());
-        c.level = static_cast<uint8_t>(r.r8());
-        c.defence = static_cast<uint8_t>(r.r8());
-        c.income = static_cast<uint8_t>(r.r8());
-        c.fourth = static_cast<uint8_t>(r.r8());
+        c.owner = r.u32();
+        c.x = static_cast<uint16_t>(r.u16());
+        c.y = static_cast<uint16_t>(r.u16());
+        c.level = static_cast<uint8_t>(r.u8());
+        c.defence = static_cast<uint8_t>(r.u8());
+        c.income = static_cast<uint8_t>(r.u8());
+        c.fourth = static_cast<uint8_t>(r.u8());
         if (r.truncated()) return TOSKAVEL_TRUNCATED;
         if (c.owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) || c.x >= width || c.y >= height)
             return TOSKAVEL_INVALID;
-        c.slot_count = r.r8();
-        c.current_slot = static_cast<int32_t>(r.r32());
-        c.turns_left = static_cast<int32_t>(r.r32());
-        r.rbuf(c.name, CITY_NAME_BYTES);
+        c.slot_count = r.u8();
+        c.current_slot = static_cast<int32_t>(r.u32());
+        c.turns_left = static_cast<int32_t>(r.u32());
+        r.bytes(c.name, CITY_NAME_BYTES);
         c.name[CITY_NAME_BYTES - 1] = '\0';
-        r.rbuf(c.slot_tags, CITY_TAG_BYTES);
+        r.bytes(c.slot_tags, CITY_TAG_BYTES);
         if (r.truncated()) return TOSKAVEL_TRUNCATED;
         // Production reads the slot's tag, so the slot must be one the city has.
         if (c.slot_count > TOSKAVEL_CITY_SLOTS) return TOSKAVEL_INVALID;
@@ -186,16 +124,16 @@ toskavel_status read_body(Reader& r, uint32_t version, const toskavel_map* map, 
     }
     t->cities.count = static_cast<int32_t>(city_count);
 
-    const uint32_t stack_count = r.r16();
+    const uint32_t stack_count = r.u16();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (stack_count > TOSKAVEL_STACK_SLOTS) return TOSKAVEL_INVALID;
     toskavel_stack_pool_init(&t->stacks);
     for (uint32_t i = 0; i < stack_count; ++i) {
-        const uint32_t owner = r.r32();
-        const uint32_t x = r.r16();
-        const uint32_t y = r.r16();
-        const uint32_t move_class = r.r32();
-        const uint32_t units = r.r8();
+        const uint32_t owner = r.u32();
+        const uint32_t x = r.u16();
+        const uint32_t y = r.u16();
+        const uint32_t move_class = r.u32();
+        const uint32_t units = r.u8();
         if (r.truncated()) return TOSKAVEL_TRUNCATED;
         if (units > static_cast<uint32_t>(TOSKAVEL_STACK_UNITS) || owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) ||
             x >= width || y >= height || move_class > MOVE_CLASS_MAX)
@@ -206,10 +144,10 @@ toskavel_status read_body(Reader& r, uint32_t version, const toskavel_map* map, 
         if (!s) return TOSKAVEL_OVERRUN;
         for (uint32_t u = 0; u < units; ++u) {
             toskavel_unit unit{};
-            unit.move_left = static_cast<uint16_t>(r.r16());
-            unit.move_per_turn = static_cast<uint16_t>(r.r16());
-            unit.kind = static_cast<uint8_t>(r.r8());
-            unit.flag = v2 ? static_cast<uint8_t>(r.r8()) : 0;
+            unit.move_left = static_cast<uint16_t>(r.u16());
+            unit.move_per_turn = static_cast<uint16_t>(r.u16());
+            unit.kind = static_cast<uint8_t>(r.u8());
+            unit.flag = v2 ? static_cast<uint8_t>(r.u8()) : 0;
             toskavel_stack_add_unit(s, unit);
         }
         if (r.truncated()) return TOSKAVEL_TRUNCATED;
@@ -238,61 +176,62 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
     const uint64_t size = toskavel_game_save_size(game);
     if (capacity < size) return TOSKAVEL_OVERRUN;
 
-    Writer w(buffer);
+    LeWriter w(buffer, size);
     w.bytes("TKGS", 4);
-    w.w16(BLOB_VERSION);
-    w.w16(static_cast<uint32_t>(game->side_count));
-    w.w32(static_cast<uint32_t>(game->turn));
-    w.w32(static_cast<uint32_t>(game->current_side));
+    w.u16(BLOB_VERSION);
+    w.u16(static_cast<uint32_t>(game->side_count));
+    w.u32(static_cast<uint32_t>(game->turn));
+    w.u32(static_cast<uint32_t>(game->current_side));
     for (const auto& side : game->sides) {
-        w.w8(side.alive ? 1 : 0);
-        w.w32(static_cast<uint32_t>(side.gold));
-        w.w32(static_cast<uint32_t>(side.mana));
+        w.u8(side.alive ? 1 : 0);
+        w.u32(static_cast<uint32_t>(side.gold));
+        w.u32(static_cast<uint32_t>(side.mana));
     }
     uint8_t rng_state[32];
     toskavel_rng_save(&game->rng, rng_state);
     w.bytes(rng_state, sizeof rng_state);
-    w.w32(game->fog.width);
-    w.w32(game->fog.height);
+    w.u32(game->fog.width);
+    w.u32(game->fog.height);
     w.bytes(game->fog.planes, 2 * static_cast<uint64_t>(TOSKAVEL_GAME_SIDES) * game->fog.bytes_per_plane);
 
-    w.w16(static_cast<uint32_t>(game->cities.count));
+    w.u16(static_cast<uint32_t>(game->cities.count));
     for (int32_t i = 0; i < game->cities.count; ++i) {
         const toskavel_city& c = game->cities.cities[i];
-        w.w32(c.owner);
-        w.w16(c.x);
-        w.w16(c.y);
-        w.w8(c.level);
-        w.w8(c.defence);
-        w.w8(c.income);
-        w.w8(c.fourth);
-        w.w8(c.slot_count);
-        w.w32(static_cast<uint32_t>(c.current_slot));
-        w.w32(static_cast<uint32_t>(c.turns_left));
+        w.u32(c.owner);
+        w.u16(c.x);
+        w.u16(c.y);
+        w.u8(c.level);
+        w.u8(c.defence);
+        w.u8(c.income);
+        w.u8(c.fourth);
+        w.u8(c.slot_count);
+        w.u32(static_cast<uint32_t>(c.current_slot));
+        w.u32(static_cast<uint32_t>(c.turns_left));
         const uint64_t name_len = strnlen(c.name, CITY_NAME_BYTES - 1);
-        for (uint64_t k = 0; k < CITY_NAME_BYTES; ++k) w.w8(k < name_len ? static_cast<uint8_t>(c.name[k]) : 0);
+        for (uint64_t k = 0; k < CITY_NAME_BYTES; ++k) w.u8(k < name_len ? static_cast<uint8_t>(c.name[k]) : 0);
         w.bytes(c.slot_tags, CITY_TAG_BYTES);
     }
 
     uint32_t stacks = 0;
     for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) stacks += toskavel_stack_at_const(&game->stacks, i) ? 1 : 0;
-    w.w16(stacks);
+    w.u16(stacks);
     for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
         const toskavel_stack* s = toskavel_stack_at_const(&game->stacks, i);
         if (!s) continue;
-        w.w32(s->owner);
-        w.w16(s->x);
-        w.w16(s->y);
-        w.w32(s->move_class);
+        w.u32(s->owner);
+        w.u16(s->x);
+        w.u16(s->y);
+        w.u32(s->move_class);
         const uint64_t units = in_use_units(s);
-        w.w8(static_cast<uint32_t>(units));
+        w.u8(static_cast<uint32_t>(units));
         for (uint64_t u = 0; u < units; ++u) {
-            w.w16(s->units[u].move_left);
-            w.w16(s->units[u].move_per_turn);
-            w.w8(s->units[u].kind);
-            w.w8(s->units[u].flag);
+            w.u16(s->units[u].move_left);
+            w.u16(s->units[u].move_per_turn);
+            w.u8(s->units[u].kind);
+            w.u8(s->units[u].flag);
         }
     }
+    if (w.overflowed()) return TOSKAVEL_INVALID;
     if (written_out) *written_out = w.pos();
     return TOSKAVEL_OK;
 }
@@ -301,11 +240,11 @@ toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uin
                                    const toskavel_game_config* config) {
     if (!game || !data || !map || !config) return TOSKAVEL_INVALID;
     if (size < 4 || std::memcmp(data, "TKGS", 4) != 0) return TOSKAVEL_INVALID;
-    Reader r(data + 4, size - 4);
-    const uint32_t version = r.r16();
+    LeReader r(data + 4, size - 4);
+    const uint32_t version = r.u16();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (version > BLOB_VERSION) return TOSKAVEL_UNSUPPORTED;
-    const uint32_t side_count = r.r16();
+    const uint32_t side_count = r.u16();
     if (r.truncated() || side_count != static_cast<uint32_t>(TOSKAVEL_GAME_SIDES)) return TOSKAVEL_INVALID;
 
     toskavel_game temp;
@@ -322,4 +261,28 @@ toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uin
     toskavel_game_free(game);
     std::memcpy(static_cast<void*>(game), &temp, sizeof temp);
     return TOSKAVEL_OK;
+}
+
+toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, const toskavel_scenario* scenario,
+                                                  int32_t* side_out) {
+    if (side_out) *side_out = 0;
+    if (!game || !scenario) return TOSKAVEL_FIT_INVALID;
+    const toskavel_placement_table* placements = toskavel_scenario_cities(scenario);
+    const toskavel_sides* sides = toskavel_scenario_sides(scenario);
+    if (!placements || !sides) return TOSKAVEL_FIT_INVALID;
+    if (game->cities.count != static_cast<int32_t>(placements->count)) return TOSKAVEL_FIT_CITIES;
+    for (int32_t i = 0; i < game->cities.count; ++i) {
+        toskavel_placement p{};
+        if (toskavel_placement_get(placements, static_cast<uint32_t>(i), &p) != TOSKAVEL_OK)
+            return TOSKAVEL_FIT_CITIES;
+        const toskavel_city& c = game->cities.cities[i];
+        if (c.x != p.x || c.y != p.y || std::strncmp(c.name, p.name, sizeof c.name) != 0) return TOSKAVEL_FIT_CITIES;
+    }
+    for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s) {
+        if (game->sides[s].alive && !toskavel_sides_active(sides, static_cast<uint32_t>(s))) {
+            if (side_out) *side_out = s;
+            return TOSKAVEL_FIT_SIDES;
+        }
+    }
+    return TOSKAVEL_FIT_OK;
 }

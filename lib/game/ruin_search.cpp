@@ -8,18 +8,18 @@ namespace {
 
 constexpr int64_t kMax = 2147483647;
 
-// The preview's checks; on 0 *ruin receives the ruin's record index.
-int search_check(const toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
+// The preview's checks; when possible *ruin receives the ruin's record index.
+toskavel_ruin_search_check search_check(const toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
                  const toskavel_game* game, int32_t side, uint32_t stack, uint32_t* ruin) {
-    if (!searched || !scenario || !game) return 1;
-    if (side < 1 || side >= game->side_count || side > 7 || !game->sides[side].alive) return 1;
+    if (!searched || !scenario || !game) return TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE;
+    if (!toskavel_game_side_playable(game, side) || !game->sides[side].alive) return TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE;
     const toskavel_stack* s = toskavel_stack_at_const(&game->stacks, stack);
-    if (!s || s->owner != static_cast<uint32_t>(side) || s->unit_count < 1) return 1;
+    if (!s || s->owner != static_cast<uint32_t>(side) || s->unit_count < 1) return TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE;
     const int32_t index = toskavel_ruin_search_index_at(scenario, s->x, s->y);
-    if (index < 0) return 1;
-    if (toskavel_ruin_search_done(searched, static_cast<uint32_t>(index))) return 2;
+    if (index < 0) return TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE;
+    if (toskavel_ruin_search_done(searched, static_cast<uint32_t>(index))) return TOSKAVEL_RUIN_SEARCH_SEARCHED;
     *ruin = static_cast<uint32_t>(index);
-    return 0;
+    return TOSKAVEL_RUIN_SEARCH_POSSIBLE;
 }
 
 // Adds a reward to a gold or mana purse, holding at the int32 maximum (a
@@ -70,23 +70,23 @@ int toskavel_ruin_search_done(const toskavel_ruin_searched* searched, uint32_t i
     return (searched->bits[i / 32] >> (i % 32)) & 1u;
 }
 
-int toskavel_ruin_search_preview(const toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
+toskavel_ruin_search_check toskavel_ruin_search_preview(const toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
                                  const toskavel_game* game, int32_t side, uint32_t stack) {
     uint32_t ruin = 0;
     return search_check(searched, scenario, game, side, stack, &ruin);
 }
 
-int toskavel_ruin_search_apply(toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
+toskavel_ruin_search_check toskavel_ruin_search_apply(toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
                                toskavel_game* game, int32_t side, uint32_t stack, const toskavel_ruin_table* table,
                                toskavel_ruin_search_result* out) {
     if (out) *out = toskavel_ruin_search_result{};
     uint32_t ruin = 0;
-    const int check = search_check(searched, scenario, game, side, stack, &ruin);
-    if (check != 0) return check;
+    const toskavel_ruin_search_check check = search_check(searched, scenario, game, side, stack, &ruin);
+    if (check != TOSKAVEL_RUIN_SEARCH_POSSIBLE) return check;
 
     toskavel_ruin_result roll{};
     if (toskavel_ruin_resolve_cfg(table, 0, game->rules, game->switches, 0, 0, 1, &game->rng, &roll) != TOSKAVEL_OK)
-        return 1;
+        return TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE;
 
     const toskavel_stack* s = toskavel_stack_at_const(&game->stacks, stack);
     const uint32_t x = s->x;
@@ -113,5 +113,5 @@ int toskavel_ruin_search_apply(toskavel_ruin_searched* searched, const toskavel_
 
     if (ruin < TOSKAVEL_RUIN_SEARCH_MARKED) searched->bits[ruin / 32] |= 1u << (ruin % 32);
     if (out) *out = toskavel_ruin_search_result{roll.outcome, roll.amount, radius, ruin};
-    return 0;
+    return TOSKAVEL_RUIN_SEARCH_POSSIBLE;
 }

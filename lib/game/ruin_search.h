@@ -34,17 +34,26 @@ void toskavel_ruin_search_init(toskavel_ruin_searched* searched);
 int32_t toskavel_ruin_search_index_at(const toskavel_scenario* scenario, uint32_t x, uint32_t y);
 // 1 when ruin i is marked searched; 0 for i above 255 or a null set.
 int toskavel_ruin_search_done(const toskavel_ruin_searched* searched, uint32_t i);
-// 0 when the side's stack can search the ruin it stands on; 2 when that ruin
-// was searched already; 1 otherwise (null arguments, a bad or dead side, no
-// such stack, another side's or an empty stack, no ruin on its tile).
-int toskavel_ruin_search_preview(const toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
-                                 const toskavel_game* game, int32_t side, uint32_t stack);
-// Searches: 0 after a search (out filled, the ruin marked); the preview's 1
-// or 2, or 1 when the roll fails, with nothing changed and out cleared. A
+// Whether a side's stack can search the ruin it stands on. The values are
+// fixed: the HUD's ruin-search action shows a message per value.
+enum toskavel_ruin_search_check : int {
+    TOSKAVEL_RUIN_SEARCH_POSSIBLE = 0,
+    // Null arguments, a bad or dead side, no such stack, another side's or an
+    // empty stack, no ruin on its tile; for a search, also a failed roll.
+    TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE = 1,
+    TOSKAVEL_RUIN_SEARCH_SEARCHED = 2,  // that ruin was searched already
+};
+
+toskavel_ruin_search_check toskavel_ruin_search_preview(const toskavel_ruin_searched* searched,
+                                                        const toskavel_scenario* scenario, const toskavel_game* game, int32_t side, uint32_t stack);
+// Searches: TOSKAVEL_RUIN_SEARCH_POSSIBLE after a search (out filled, the
+// ruin marked); otherwise the preview's answer, or
+// TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE when the roll fails, with nothing
+// changed and out cleared. A
 // null table rolls the default table. The reward: gold and mana are added
 // holding at the int32 maximum; allies join the stack, then new stacks of
 // the side on the same tile, until the stack pool is full; a lost stack is
 // freed.
-int toskavel_ruin_search_apply(toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
+toskavel_ruin_search_check toskavel_ruin_search_apply(toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
                                toskavel_game* game, int32_t side, uint32_t stack, const toskavel_ruin_table* table,
                                toskavel_ruin_search_result* out);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lib/core/text.h"
 #include "lib/formats/codepatch_misc.h"
 
 namespace {
@@ -18,12 +19,6 @@ constexpr uint32_t OFF_TAGS = 170;
 constexpr uint32_t TAGS_END = 206;     // the slot tag field is bytes 170..205
 constexpr uint32_t FIXED_FIELD = 9;    // second layout: four 9-byte fields
 constexpr uint32_t TAG_MAX = 15;
-
-void copy_cut(char* dst, size_t dst_size, const uint8_t* src, size_t len) {
-    const size_t n = len < dst_size - 1 ? len : dst_size - 1;
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 // The number of slots a city really has: a count read from elsewhere (a
 // save) is trusted only up to the four tag fields.
@@ -56,7 +51,7 @@ int read_packed(const uint8_t* rec, toskavel_city* out) {
     for (uint32_t i = pos + 1; i < TAGS_END; ++i)
         if (rec[i] != 0) return 0;
     if (tags > TOSKAVEL_CITY_SLOTS) return -1;
-    for (uint32_t i = 0; i < tags; ++i) copy_cut(out->slot_tags[i], TAG_MAX + 1, rec + starts[i], lens[i]);
+    for (uint32_t i = 0; i < tags; ++i) toskavel_text::copy(out->slot_tags[i], TAG_MAX + 1, rec + starts[i], lens[i]);
     out->slot_count = tags;
     return 1;
 }
@@ -70,7 +65,7 @@ void read_fixed(const uint8_t* rec, toskavel_city* out) {
         const void* nul = std::memchr(field, 0, FIXED_FIELD);
         if (field[0] == 0 || !nul) break;
         const size_t len = static_cast<size_t>(static_cast<const uint8_t*>(nul) - field);
-        copy_cut(out->slot_tags[tags], TAG_MAX + 1, field, len);
+        toskavel_text::copy(out->slot_tags[tags], TAG_MAX + 1, field, len);
         ++tags;
     }
     out->slot_count = tags;
@@ -130,7 +125,7 @@ toskavel_status toskavel_city_from_record(const uint8_t* record, const char* nam
         *out = toskavel_city{};
         return TOSKAVEL_INVALID;
     }
-    if (name) copy_cut(out->name, sizeof out->name, reinterpret_cast<const uint8_t*>(name), strnlen(name, 16));
+    if (name) toskavel_text::copy(out->name, sizeof out->name, name, 16);
     out->x = x;
     out->y = y;
     out->level = record[OFF_LEVEL];

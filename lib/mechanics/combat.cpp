@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lib/core/text.h"
 #include "lib/formats/codepatch.h"
 #include "lib/formats/codepatch_units.h"
 #include "lib/formats/records.h"
@@ -20,16 +21,6 @@ char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 
 // Copies at most max characters of a text that ends at a NUL or at the field
 // width; dst holds max + 1 bytes.
-void copy_bounded(char* dst, const char* src, uint64_t max) {
-    uint64_t n = 0;
-    if (src != nullptr)
-        while (n < max && src[n] != '\0') {
-            dst[n] = src[n];
-            ++n;
-        }
-    dst[n] = '\0';
-}
-
 bool word_equals(const char* token, uint64_t token_width, const char* word) {
     uint64_t i = 0;
     for (; i < token_width && token[i] != '\0'; ++i)
@@ -66,7 +57,7 @@ int32_t first_alive(const toskavel_combat_stack* s) {
 int64_t mod_terrain(const toskavel_combat_modifier*, const toskavel_combat_modifier_ctx* ctx) {
     if (ctx->site == nullptr) return 0;
     char word[sizeof ctx->site->terrain + 1];
-    copy_bounded(word, ctx->site->terrain, sizeof ctx->site->terrain);
+    toskavel_text::copy(word, sizeof word, ctx->site->terrain, sizeof ctx->site->terrain);
     if (word[0] == '\0') return 0;
     return toskavel_combat_unit_has_token(ctx->unit, word) ? 1 : 0;
 }
@@ -132,7 +123,7 @@ void toskavel_combat_stack_init(toskavel_combat_stack* stack) {
 toskavel_combat_unit toskavel_combat_unit_make(const char* name, int32_t strength, int32_t hits, uint32_t hero) {
     toskavel_combat_unit u;
     std::memset(&u, 0, sizeof u);
-    copy_bounded(u.name, name, sizeof u.name - 1);
+    toskavel_text::copy(u.name, name);
     u.strength = strength < 0 ? 0 : strength;
     u.base_hits = hits;
     u.hits = hits;
@@ -155,7 +146,7 @@ toskavel_combat_unit toskavel_combat_unit_make_cfg(const char* name, int32_t str
 void toskavel_combat_unit_add_token(toskavel_combat_unit* unit, const char* word) {
     if (unit == nullptr || word == nullptr || word[0] == '\0') return;
     if (unit->token_count < 0 || unit->token_count >= TOSKAVEL_COMBAT_TOKENS_MAX) return;
-    copy_bounded(unit->tokens[unit->token_count], word, sizeof unit->tokens[0] - 1);
+    toskavel_text::copy(unit->tokens[unit->token_count], word);
     ++unit->token_count;
 }
 
@@ -193,7 +184,7 @@ toskavel_status toskavel_combat_unit_from_arm(const toskavel_arm* arm, uint32_t 
     *out = toskavel_combat_unit_make(arm->name, arm->stats[1], hits, hero);
     for (uint64_t i = 0; i < 4; ++i) {
         char word[9];
-        copy_bounded(word, reinterpret_cast<const char*>(raw + kArmAbilityOffset + 9 * i), 8);
+        toskavel_text::copy(word, sizeof word, reinterpret_cast<const char*>(raw + kArmAbilityOffset + 9 * i), 8);
         toskavel_combat_unit_add_token(out, word);
     }
     return TOSKAVEL_OK;

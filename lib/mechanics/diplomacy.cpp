@@ -4,7 +4,12 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/core/bytes.h"
+
 namespace {
+
+using toskavel_bytes::LeReader;
+using toskavel_bytes::LeWriter;
 
 constexpr int32_t kIreBands[8] = {5, 10, 15, 20, 30, 40, 60, 90};
 // The steps byte holds at most 127 steps in either of its two forms.
@@ -83,58 +88,12 @@ bool tables_loadable(const toskavel_diplo& d) {
     return true;
 }
 
-class Writer {
-public:
-    explicit Writer(uint8_t* p) : p_(p) {}
-    void u8(uint32_t v) { *p_++ = static_cast<uint8_t>(v); }
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) u8(v >> (8 * i) & 0xff);
-    }
-    void u64(uint64_t v) {
-        u32(static_cast<uint32_t>(v));
-        u32(static_cast<uint32_t>(v >> 32));
-    }
-
-private:
-    uint8_t* p_;
-};
-
-class Reader {
-public:
-    Reader(const uint8_t* p, uint64_t size) : p_(p), size_(size) {}
-    bool u8(uint8_t* v) {
-        if (at_ >= size_) return false;
-        *v = p_[at_++];
-        return true;
-    }
-    bool u32(uint32_t* v) {
-        if (size_ - at_ < 4) return false;
-        *v = 0;
-        for (int i = 0; i < 4; ++i) *v |= static_cast<uint32_t>(p_[at_ + i]) << (8 * i);
-        at_ += 4;
-        return true;
-    }
-    bool u64(uint64_t* v) {
-        uint32_t lo = 0, hi = 0;
-        if (size_ - at_ < 8) return false;
-        u32(&lo);
-        u32(&hi);
-        *v = static_cast<uint64_t>(hi) << 32 | lo;
-        return true;
-    }
-    bool left() const { return at_ < size_; }
-
-private:
-    const uint8_t* p_;
-    uint64_t size_;
-    uint64_t at_ = 0;
-};
-
 // Reads an n x n table of bytes, each at most max.
-toskavel_status read_byte_table(Reader& r, int32_t n, uint8_t t[8][8], uint8_t max) {
+toskavel_status read_byte_table(LeReader& r, int32_t n, uint8_t t[8][8], uint8_t max) {
     for (int32_t a = 0; a < n; ++a) {
         for (int32_t b = 0; b < n; ++b) {
-            if (!r.u8(&t[a][b])) return TOSKAVEL_TRUNCATED;
+            t[a][b] = static_cast<uint8_t>(r.u8());
+            if (r.truncated()) return TOSKAVEL_TRUNCATED;
             if (t[a][b] > max) return TOSKAVEL_INVALID;
         }
     }
@@ -142,11 +101,11 @@ toskavel_status read_byte_table(Reader& r, int32_t n, uint8_t t[8][8], uint8_t m
 }
 
 // Reads an n x n table of u32 counters that must not be negative as i32.
-toskavel_status read_count_table(Reader& r, int32_t n, int32_t t[8][8]) {
+toskavel_status read_count_table(LeReader& r, int32_t n, int32_t t[8][8]) {
     for (int32_t a = 0; a < n; ++a) {
         for (int32_t b = 0; b < n; ++b) {
-            uint32_t v = 0;
-            if (!r.u32(&v)) return TOSKAVEL_TRUNCATED;
+            const uint32_t v = r.u32();
+            if (r.truncated()) return TOSKAVEL_TRUNCATED;
             if (v > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return TOSKAVEL_INVALID;
             t[a][b] = static_cast<int32_t>(v);
         }
@@ -348,7 +307,7 @@ toskavel_status toskavel_diplo_save(const toskavel_diplo* d, uint8_t* buffer, ui
     if (!tables_loadable(*d)) return TOSKAVEL_INVALID;
     if (capacity < size) return TOSKAVEL_OVERRUN;
     const int32_t n = d->sides;
-    Writer w(buffer);
+    LeWriter w(buffer, size);
     for (char ch : {'T', 'K', 'D', 'P'}) w.u8(static_cast<uint8_t>(ch));
     w.u8(TOSKAVEL_DIPLO_SAVE_VERSION);
     w.u8(static_cast<uint32_t>(n));
@@ -369,24 +328,27 @@ toskavel_status toskavel_diplo_save(const toskavel_diplo* d, uint8_t* buffer, ui
         for (int32_t b = 0; b < n; ++b) w.u32(static_cast<uint32_t>(d->ire[a][b]));
     for (int32_t a = 0; a < n; ++a)
         for (int32_t b = 0; b < n; ++b) w.u8(d->peace_offer[a][b]);
+    if (w.overflowed()) return TOSKAVEL_INVALID;
     if (size_out) *size_out = size;
     return TOSKAVEL_OK;
 }
 
 toskavel_status toskavel_diplo_load(toskavel_diplo* d, const uint8_t* bytes, uint64_t size) {
     if (!d || !bytes) return TOSKAVEL_INVALID;
-    Reader r(bytes, size);
+    LeReader r(bytes, size);
     uint8_t magic[4];
-    for (uint8_t& m : magic)
-        if (!r.u8(&m)) return TOSKAVEL_TRUNCATED;
+    r.bytes(magic, sizeof magic);
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (std::memcmp(magic, "TKDP", 4) != 0) return TOSKAVEL_INVALID;
-    uint8_t version = 0, sides = 0, direction = 0;
-    if (!r.u8(&version)) return TOSKAVEL_TRUNCATED;
+    const uint32_t version = r.u8();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (version == 0) return TOSKAVEL_INVALID;
     if (version > TOSKAVEL_DIPLO_SAVE_VERSION) return TOSKAVEL_UNSUPPORTED;
-    if (!r.u8(&sides)) return TOSKAVEL_TRUNCATED;
+    const uint32_t sides = r.u8();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (sides == 0 || sides > TOSKAVEL_DIPLO_SIDES) return TOSKAVEL_INVALID;
-    if (!r.u8(&direction)) return TOSKAVEL_TRUNCATED;
+    const uint32_t direction = r.u8();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (direction > 1) return TOSKAVEL_INVALID;
 
     toskavel_diplo t;
@@ -402,8 +364,8 @@ toskavel_status toskavel_diplo_load(toskavel_diplo* d, const uint8_t* bytes, uin
     if ((st = read_count_table(r, n, t.treachery)) != TOSKAVEL_OK) return st;
     for (int32_t a = 0; a < n; ++a) {
         for (int32_t b = 0; b < n; ++b) {
-            uint64_t v = 0;
-            if (!r.u64(&v)) return TOSKAVEL_TRUNCATED;
+            const uint64_t v = r.u64();
+            if (r.truncated()) return TOSKAVEL_TRUNCATED;
             if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return TOSKAVEL_INVALID;
             t.bribes[a][b] = static_cast<int64_t>(v);
         }
@@ -411,17 +373,18 @@ toskavel_status toskavel_diplo_load(toskavel_diplo* d, const uint8_t* bytes, uin
     if ((st = read_count_table(r, n, t.razing)) != TOSKAVEL_OK) return st;
     for (int32_t a = 0; a < n; ++a)
         for (int32_t b = 0; b < n; ++b)
-            if (!r.u32(&t.bias[a][b])) return TOSKAVEL_TRUNCATED;
+            t.bias[a][b] = r.u32();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
     for (int32_t a = 0; a < n; ++a) {
         for (int32_t b = 0; b < n; ++b) {
-            uint32_t v = 0;
-            if (!r.u32(&v)) return TOSKAVEL_TRUNCATED;
+            const uint32_t v = r.u32();
+            if (r.truncated()) return TOSKAVEL_TRUNCATED;
             if (v > TOSKAVEL_DIPLO_IRE_MAX) return TOSKAVEL_INVALID;
             t.ire[a][b] = static_cast<int32_t>(v);
         }
     }
     if (version >= 2 && (st = read_byte_table(r, n, t.peace_offer, 1)) != TOSKAVEL_OK) return st;
-    if (r.left()) return TOSKAVEL_INVALID;
+    if (r.left() != 0) return TOSKAVEL_INVALID;
     *d = t;
     return TOSKAVEL_OK;
 }

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/core/bytes.h"
+#include "lib/core/text.h"
+
 namespace {
 
 // Offsets of the class tables in a .her image.
@@ -22,17 +25,6 @@ constexpr int64_t k_level_threshold[10] = {0, 10, 25, 45, 70, 100, 140, 190, 250
 constexpr uint16_t kKindHitsSkill = 14;
 constexpr uint16_t kKindHitsSpell = 18;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void copy_text(char* dst, size_t dst_size, const char* src, size_t src_width) {
-    size_t n = 0;
-    while (n + 1 < dst_size && n < src_width && src[n]) {
-        dst[n] = src[n];
-        ++n;
-    }
-    std::memset(dst + n, 0, dst_size - n);
-}
-
 bool terminated(const char* field, size_t width) { return std::memchr(field, 0, width) != nullptr; }
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -40,14 +32,6 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 // A spell stem by the spell rules that does not begin with a blank.
 bool valid_stem_name(const char* name) {
     return name[0] != 0 && !blank(name[0]) && toskavel_spell_stem_equals(name, name) == 1;
-}
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_fold(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
 }
 
 int64_t saturating_add(int64_t a, int64_t b) {
@@ -76,11 +60,11 @@ toskavel_status her_image(const toskavel_her* her, const uint8_t** raw) {
 
 toskavel_status decode_tables(const uint8_t* raw, toskavel_her_progression* out) {
     *out = toskavel_her_progression{};
-    out->start_points = le16(raw + kStartPointsAt);
+    out->start_points = toskavel_bytes::le16(raw + kStartPointsAt);
     for (uint64_t i = 0; i < TOSKAVEL_HERO_LEVELS; ++i) {
-        out->xp_thresholds[i] = le16(raw + kThresholdsAt + 2 * i);
-        out->point_grants[i] = le16(raw + kGrantsAt + 2 * i);
-        out->skill_costs[i] = le16(raw + kCostsAt + 2 * i);
+        out->xp_thresholds[i] = toskavel_bytes::le16(raw + kThresholdsAt + 2 * i);
+        out->point_grants[i] = toskavel_bytes::le16(raw + kGrantsAt + 2 * i);
+        out->skill_costs[i] = toskavel_bytes::le16(raw + kCostsAt + 2 * i);
         const toskavel_status st = toskavel_effect_slot_decode(raw + kSkillsAt + i * TOSKAVEL_EFFECT_SLOT_SIZE,
                                                                TOSKAVEL_EFFECT_SLOT_SIZE, &out->skills[i]);
         if (st != TOSKAVEL_OK) return st;
@@ -97,9 +81,9 @@ toskavel_status copy_tables(toskavel_hero* hero, const toskavel_her* her) {
     st = decode_tables(raw, &p);
     if (st != TOSKAVEL_OK) return st;
     for (uint64_t l = 0; l < TOSKAVEL_HERO_LEVELS; ++l) {
-        copy_text(hero->titles[0][l], sizeof hero->titles[0][l],
+        toskavel_text::copy(hero->titles[0][l], sizeof hero->titles[0][l],
                   reinterpret_cast<const char*>(raw + kTitles0At + l * TOSKAVEL_HERO_TITLE_MAX), TOSKAVEL_HERO_TITLE_MAX);
-        copy_text(hero->titles[1][l], sizeof hero->titles[1][l],
+        toskavel_text::copy(hero->titles[1][l], sizeof hero->titles[1][l],
                   reinterpret_cast<const char*>(raw + kTitles1At + l * TOSKAVEL_HERO_TITLE_MAX), TOSKAVEL_HERO_TITLE_MAX);
     }
     hero->start_points = p.start_points;
@@ -134,14 +118,14 @@ bool her_slot_invariant_ok(const toskavel_effect_slot& s, uint16_t cost) {
 bool her_stem_matches(const toskavel_her& her, const char* stem) {
     size_t n = std::strlen(stem);
     if (n == 0) return false;
-    if (n > 4 && equal_fold(stem + n - 4, ".her", 4)) n -= 4;
+    if (n > 4 && toskavel_text::equal_fold_n(stem + n - 4, ".her", 4)) n -= 4;
     if (n < 1 || n > TOSKAVEL_HERO_STEM_MAX) return false;
     const size_t id_len = strnlen(her.id, sizeof her.id);
-    if (id_len != 0) return id_len == n && equal_fold(her.id, stem, n);
+    if (id_len != 0) return id_len == n && toskavel_text::equal_fold_n(her.id, stem, n);
     const size_t class_len = strnlen(her.class_name, sizeof her.class_name);
     if (class_len == 0) return false;
-    if (class_len == n && equal_fold(her.class_name, stem, n)) return true;
-    return n == std::min<size_t>(class_len, TOSKAVEL_HERO_STEM_MAX) && equal_fold(her.class_name, stem, n);
+    if (class_len == n && toskavel_text::equal_fold_n(her.class_name, stem, n)) return true;
+    return n == std::min<size_t>(class_len, TOSKAVEL_HERO_STEM_MAX) && toskavel_text::equal_fold_n(her.class_name, stem, n);
 }
 
 uint64_t known_spells(const toskavel_hero& h) {
@@ -212,7 +196,7 @@ bool unbound_invariants_ok(const toskavel_hero& h) {
 void toskavel_hero_init(toskavel_hero* hero, const char* name) {
     if (!hero) return;
     *hero = toskavel_hero{};
-    if (name) copy_text(hero->name, sizeof hero->name, name, TOSKAVEL_HERO_NAME_MAX);
+    if (name) toskavel_text::copy(hero->name, sizeof hero->name, name, TOSKAVEL_HERO_NAME_MAX);
     hero->xp = 0;
     hero->level = 1;
     hero->bound = 0;
@@ -227,9 +211,9 @@ toskavel_status toskavel_hero_bind_her(toskavel_hero* hero, const toskavel_her* 
     const toskavel_status st = copy_tables(&h, her);
     if (st != TOSKAVEL_OK) return st;
     const char* stem_source = her->id[0] ? her->id : her->class_name;
-    copy_text(h.stem, sizeof h.stem, stem_source, TOSKAVEL_HERO_STEM_MAX);
+    toskavel_text::copy(h.stem, sizeof h.stem, stem_source, TOSKAVEL_HERO_STEM_MAX);
     if (h.name[0] == 0 && her->class_name[0] != 0)
-        copy_text(h.name, sizeof h.name, her->class_name, TOSKAVEL_HERO_NAME_MAX);
+        toskavel_text::copy(h.name, sizeof h.name, her->class_name, TOSKAVEL_HERO_NAME_MAX);
     h.record_index = -1;
     h.level = toskavel_hero_level_for_her_xp(h.xp_thresholds, h.xp);
     h.ability_points = clamp_i32(int64_t{h.start_points} + grants_between(h, 2, h.level));
@@ -312,7 +296,7 @@ toskavel_status toskavel_her_list_spells(const toskavel_her* her, toskavel_her_s
             e.skill_index = i;
             e.level = i + 1;
             e.cost = p.skill_costs[i];
-            copy_text(e.stem, sizeof e.stem, s.name, TOSKAVEL_EFFECT_NAME_MAX);
+            toskavel_text::copy(e.stem, sizeof e.stem, s.name, TOSKAVEL_EFFECT_NAME_MAX);
             out[n] = e;
         }
         ++n;
@@ -339,7 +323,7 @@ toskavel_status toskavel_her_learn_slot(const toskavel_her* her, uint32_t skill_
     out->a = s.a;
     out->b = s.b;
     out->cost = cost;
-    copy_text(out->name, sizeof out->name, s.name, TOSKAVEL_EFFECT_NAME_MAX);
+    toskavel_text::copy(out->name, sizeof out->name, s.name, TOSKAVEL_EFFECT_NAME_MAX);
     out->zero = 0;
     return TOSKAVEL_OK;
 }
@@ -445,7 +429,7 @@ toskavel_status toskavel_hero_learn_skill(toskavel_hero* hero, int32_t level) {
         if (h.skills[j].kind != 0 && !h.learned[j]) return TOSKAVEL_INVALID;
     if (s.kind == TOSKAVEL_SKILL_GRANTS_SPELL && !knows(h, s.name)) {
         if (h.spell_count >= TOSKAVEL_HERO_SPELLS) return TOSKAVEL_OVERRUN;
-        copy_text(h.spells[h.spell_count], sizeof h.spells[0], s.name, TOSKAVEL_EFFECT_NAME_MAX);
+        toskavel_text::copy(h.spells[h.spell_count], sizeof h.spells[0], s.name, TOSKAVEL_EFFECT_NAME_MAX);
         ++h.spell_count;
     }
     h.ability_points -= cost;

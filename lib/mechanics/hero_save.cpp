@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/core/bytes.h"
+#include "lib/core/text.h"
+
 namespace {
 
 constexpr uint64_t kNameField = 33;
@@ -20,22 +23,6 @@ constexpr uint32_t kNoIndex = 0xffffffffu;
 
 using Record = std::array<uint8_t, TOSKAVEL_HEROES_SAVE_RECORD>;
 
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-uint32_t get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // A text field is canonical when it ends at a NUL within its width (a field
 // may be allowed to fill its width) and every byte after that NUL is 0.
 bool canonical(const uint8_t* p, uint64_t width, bool may_fill) {
@@ -47,16 +34,6 @@ bool canonical(const uint8_t* p, uint64_t width, bool may_fill) {
     return true;
 }
 
-// Copies a canonical field into a terminated string of at least width + 1
-// (or width, when the field ends in a NUL) bytes.
-void copy_field(char* dst, uint64_t dst_size, const uint8_t* p, uint64_t width) {
-    uint64_t n = 0;
-    while (n < width && p[n] != 0) ++n;
-    n = std::min(n, dst_size - 1);
-    std::memcpy(dst, p, n);
-    std::memset(dst + n, 0, dst_size - n);
-}
-
 // Writes at most max characters of a string, cut at its NUL, and zeros the
 // rest of the field.
 void put_text(uint8_t* p, uint64_t width, const char* s, uint64_t max) {
@@ -65,18 +42,10 @@ void put_text(uint8_t* p, uint64_t width, const char* s, uint64_t max) {
     std::memcpy(p, s, n);
 }
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_fold(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
-
 // Strips the ending when the stem is longer than it and ends in it.
 size_t stem_length(const char* stem, const char* ending) {
     size_t n = std::strlen(stem);
-    if (n > 4 && equal_fold(stem + n - 4, ending, 4)) n -= 4;
+    if (n > 4 && toskavel_text::equal_fold_n(stem + n - 4, ending, 4)) n -= 4;
     return n;
 }
 
@@ -86,9 +55,9 @@ bool itm_stem_matches(const toskavel_itm& itm, const char* stem) {
     const size_t n = stem_length(stem, ".itm");
     if (n < 1 || n > 32) return false;
     const size_t id_len = strnlen(itm.id, sizeof itm.id);
-    if (id_len != 0 && n < 17 && n == id_len && equal_fold(itm.id, stem, n)) return true;
+    if (id_len != 0 && n < 17 && n == id_len && toskavel_text::equal_fold_n(itm.id, stem, n)) return true;
     const size_t name_len = strnlen(itm.name, sizeof itm.name);
-    return name_len != 0 && name_len == n && equal_fold(itm.name, stem, n);
+    return name_len != 0 && name_len == n && toskavel_text::equal_fold_n(itm.name, stem, n);
 }
 
 
@@ -123,18 +92,18 @@ toskavel_status decode_slot(const uint8_t* s, const Tables& t, toskavel_item* ou
     it.present = s[0];
     it.bound = s[1];
     it.effect_count = s[2];
-    it.record_index = static_cast<int32_t>(get32(s + 4));
-    copy_field(it.name, sizeof it.name, s + 8, kItemNameField);
-    copy_field(it.stem, sizeof it.stem, s + 41, kItemStemField);
-    it.value = get16(s + 58);
-    it.combat_bonus = static_cast<int64_t>(static_cast<uint64_t>(get32(s + 64)) << 32 | get32(s + 60));
+    it.record_index = static_cast<int32_t>(toskavel_bytes::le32(s + 4));
+    toskavel_text::copy(it.name, sizeof it.name, s + 8, kItemNameField);
+    toskavel_text::copy(it.stem, sizeof it.stem, s + 41, kItemStemField);
+    it.value = toskavel_bytes::le16(s + 58);
+    it.combat_bonus = static_cast<int64_t>(toskavel_bytes::le64(s + 60));
     for (uint64_t e = 0; e < TOSKAVEL_ITEM_EFFECTS; ++e) {
         const uint8_t* p = s + 68 + 16 * e;
         toskavel_effect_slot& slot = it.effects[e];
-        slot.kind = get16(p);
-        slot.a = get16(p + 2);
-        slot.b = get16(p + 4);
-        copy_field(slot.name, sizeof slot.name, p + 6, kEffectNameField);
+        slot.kind = toskavel_bytes::le16(p);
+        slot.a = toskavel_bytes::le16(p + 2);
+        slot.b = toskavel_bytes::le16(p + 4);
+        toskavel_text::copy(slot.name, sizeof slot.name, p + 6, kEffectNameField);
     }
 
     if (it.present && it.bound) {
@@ -176,14 +145,14 @@ toskavel_status decode_one_hero(const uint8_t* r, const Tables& t, toskavel_hero
     toskavel_hero_init(&h, nullptr);
     if (!canonical(r, kNameField, false) || !canonical(r + 33, kStemField, false)) return TOSKAVEL_INVALID;
     const uint8_t bound = r[43];
-    const int32_t index = static_cast<int32_t>(get32(r + 44));
-    const uint64_t xp = static_cast<uint64_t>(get32(r + 52)) << 32 | get32(r + 48);
-    const uint32_t level = get32(r + 56);
-    const uint32_t points = get32(r + 60);
-    const uint32_t highest = get32(r + 64);
+    const int32_t index = static_cast<int32_t>(toskavel_bytes::le32(r + 44));
+    const uint64_t xp = toskavel_bytes::le64(r + 48);
+    const uint32_t level = toskavel_bytes::le32(r + 56);
+    const uint32_t points = toskavel_bytes::le32(r + 60);
+    const uint32_t highest = toskavel_bytes::le32(r + 64);
     const uint8_t learned_count = r[68];
     const uint8_t spell_count = r[79];
-    const uint32_t item_count = get32(r + 190);
+    const uint32_t item_count = toskavel_bytes::le32(r + 190);
     if (bound > 1 || xp > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return TOSKAVEL_INVALID;
     if (level < 1 || level > TOSKAVEL_HERO_LEVELS || highest < 1 || highest > TOSKAVEL_HERO_LEVELS)
         return TOSKAVEL_INVALID;
@@ -195,8 +164,8 @@ toskavel_status decode_one_hero(const uint8_t* r, const Tables& t, toskavel_hero
     for (uint32_t i = 0; i < TOSKAVEL_HERO_SPELLS; ++i)
         if (!canonical(r + 80 + kSpellField * i, kSpellField, false)) return TOSKAVEL_INVALID;
 
-    copy_field(h.name, sizeof h.name, r, kNameField);
-    copy_field(h.stem, sizeof h.stem, r + 33, kStemField);
+    toskavel_text::copy(h.name, sizeof h.name, r, kNameField);
+    toskavel_text::copy(h.stem, sizeof h.stem, r + 33, kStemField);
     h.bound = bound;
     h.record_index = index;
     h.xp = static_cast<int64_t>(xp);
@@ -207,7 +176,7 @@ toskavel_status decode_one_hero(const uint8_t* r, const Tables& t, toskavel_hero
     std::memcpy(h.learned, r + 69, TOSKAVEL_HERO_SKILLS);
     h.spell_count = spell_count;
     for (uint32_t i = 0; i < TOSKAVEL_HERO_SPELLS; ++i)
-        copy_field(h.spells[i], sizeof h.spells[i], r + 80 + kSpellField * i, kSpellField);
+        toskavel_text::copy(h.spells[i], sizeof h.spells[i], r + 80 + kSpellField * i, kSpellField);
     h.inventory.count = item_count;
     for (uint32_t k = 0; k < TOSKAVEL_INVENTORY_SLOTS; ++k) {
         const toskavel_status st = decode_slot(r + kSlotsAt + kSlotSize * k, t, &h.inventory.items[k]);
@@ -245,19 +214,18 @@ void encode_slot(const toskavel_item& it, uint8_t* s) {
     s[1] = static_cast<uint8_t>(std::min<uint32_t>(it.bound, 255));
     s[2] = static_cast<uint8_t>(std::min<uint64_t>(it.effect_count, 255));
     s[3] = 0;
-    put32(s + 4, it.record_index == 0 && !it.bound ? kNoIndex : static_cast<uint32_t>(it.record_index));
+    toskavel_bytes::put_le32(s + 4, it.record_index == 0 && !it.bound ? kNoIndex : static_cast<uint32_t>(it.record_index));
     put_text(s + 8, kItemNameField, it.name, TOSKAVEL_ITEM_NAME_MAX);
     put_text(s + 41, kItemStemField, it.stem, TOSKAVEL_ITEM_STEM_MAX);
-    put16(s + 58, it.value);
+    toskavel_bytes::put_le16(s + 58, it.value);
     const uint64_t bonus = static_cast<uint64_t>(it.combat_bonus);
-    put32(s + 60, static_cast<uint32_t>(bonus));
-    put32(s + 64, static_cast<uint32_t>(bonus >> 32));
+    toskavel_bytes::put_le64(s + 60, bonus);
     for (uint64_t e = 0; e < TOSKAVEL_ITEM_EFFECTS; ++e) {
         uint8_t* p = s + 68 + 16 * e;
         const toskavel_effect_slot& slot = it.effects[e];
-        put16(p, slot.kind);
-        put16(p + 2, slot.a);
-        put16(p + 4, slot.b);
+        toskavel_bytes::put_le16(p, slot.kind);
+        toskavel_bytes::put_le16(p + 2, slot.a);
+        toskavel_bytes::put_le16(p + 4, slot.b);
         put_text(p + 6, kEffectNameField, slot.name, TOSKAVEL_EFFECT_NAME_MAX);
     }
 }
@@ -267,19 +235,18 @@ void encode_one_hero(const toskavel_hero& h, uint8_t* r) {
     put_text(r, kNameField, h.name, TOSKAVEL_HERO_NAME_MAX);
     put_text(r + 33, kStemField, h.stem, TOSKAVEL_HERO_STEM_MAX);
     r[43] = static_cast<uint8_t>(std::min<uint32_t>(h.bound, 255));
-    put32(r + 44, h.record_index == 0 && !h.bound ? kNoIndex : static_cast<uint32_t>(h.record_index));
+    toskavel_bytes::put_le32(r + 44, h.record_index == 0 && !h.bound ? kNoIndex : static_cast<uint32_t>(h.record_index));
     const uint64_t xp = static_cast<uint64_t>(h.xp);
-    put32(r + 48, static_cast<uint32_t>(xp));
-    put32(r + 52, static_cast<uint32_t>(xp >> 32));
-    put32(r + 56, static_cast<uint32_t>(h.level));
-    put32(r + 60, static_cast<uint32_t>(h.ability_points));
-    put32(r + 64, static_cast<uint32_t>(h.highest_level == 0 && !h.bound ? std::max(h.level, 0) : h.highest_level));
+    toskavel_bytes::put_le64(r + 48, xp);
+    toskavel_bytes::put_le32(r + 56, static_cast<uint32_t>(h.level));
+    toskavel_bytes::put_le32(r + 60, static_cast<uint32_t>(h.ability_points));
+    toskavel_bytes::put_le32(r + 64, static_cast<uint32_t>(h.highest_level == 0 && !h.bound ? std::max(h.level, 0) : h.highest_level));
     r[68] = static_cast<uint8_t>(std::min<uint64_t>(h.learned_count, 255));
     for (uint32_t i = 0; i < TOSKAVEL_HERO_SKILLS; ++i) r[69 + i] = h.learned[i];
     r[79] = static_cast<uint8_t>(std::min<uint64_t>(h.spell_count, 255));
     for (uint32_t i = 0; i < TOSKAVEL_HERO_SPELLS; ++i)
         put_text(r + 80 + kSpellField * i, kSpellField, h.spells[i], TOSKAVEL_EFFECT_NAME_MAX);
-    put32(r + 190, h.inventory.count);
+    toskavel_bytes::put_le32(r + 190, h.inventory.count);
     for (uint32_t k = 0; k < TOSKAVEL_INVENTORY_SLOTS; ++k)
         encode_slot(h.inventory.items[k], r + kSlotsAt + kSlotSize * k);
 }
@@ -310,8 +277,8 @@ uint64_t toskavel_heroes_save(const toskavel_hero* heroes, uint32_t count, uint8
         if (!writable(heroes[i], rec)) return 0;
     std::memset(buffer, 0, size);
     std::memcpy(buffer, "TKHR", 4);
-    put16(buffer + 4, kVersion);
-    put16(buffer + 6, count);
+    toskavel_bytes::put_le16(buffer + 4, kVersion);
+    toskavel_bytes::put_le16(buffer + 6, count);
     for (uint32_t i = 0; i < count; ++i)
         encode_one_hero(heroes[i], buffer + TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * i);
     return size;
@@ -324,11 +291,11 @@ toskavel_status toskavel_heroes_validate(const uint8_t* section, uint64_t size, 
     if (size < 4) return TOSKAVEL_TRUNCATED;
     if (std::memcmp(section, "TKHR", 4) != 0) return TOSKAVEL_INVALID;
     if (size < 6) return TOSKAVEL_TRUNCATED;
-    const uint16_t version = get16(section + 4);
+    const uint16_t version = toskavel_bytes::le16(section + 4);
     if (version == 0) return TOSKAVEL_INVALID;
     if (version > kVersion) return TOSKAVEL_UNSUPPORTED;
     if (size < 8) return TOSKAVEL_TRUNCATED;
-    const uint16_t n = get16(section + 6);
+    const uint16_t n = toskavel_bytes::le16(section + 6);
     if (n > TOSKAVEL_HEROES_SAVE_MAX) return TOSKAVEL_INVALID;
     const uint64_t want = TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * n;
     if (size < want) return TOSKAVEL_TRUNCATED;
@@ -353,7 +320,7 @@ toskavel_status toskavel_heroes_load(const uint8_t* section, uint64_t size, cons
         toskavel_heroes_validate(section, size, records, record_count, items, item_count, out != nullptr, cap);
     if (st != TOSKAVEL_OK) return st;
     // The section is sound, so every hero decodes as it did while validating.
-    const uint16_t n = get16(section + 6);
+    const uint16_t n = toskavel_bytes::le16(section + 6);
     const Tables t{true, records, record_count, items, item_count};
     for (uint32_t i = 0; i < n; ++i)
         decode_one_hero(section + TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * i, t, &out[i]);

@@ -3,19 +3,12 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/core/text.h"
+
 namespace {
 
 constexpr uint64_t kEffectsAt = 184;
 constexpr uint16_t kKindGrantsSpell = 20;
-
-void copy_text(char* dst, size_t dst_size, const char* src) {
-    size_t n = 0;
-    while (n + 1 < dst_size && src[n]) {
-        dst[n] = src[n];
-        ++n;
-    }
-    std::memset(dst + n, 0, dst_size - n);
-}
 
 bool terminated(const char* field, size_t width) { return std::memchr(field, 0, width) != nullptr; }
 
@@ -89,8 +82,8 @@ toskavel_status toskavel_item_from_itm(const toskavel_itm* itm, toskavel_item* o
     toskavel_item item{};
     const toskavel_status st = toskavel_itm_decode_effects(itm, item.effects);
     if (st != TOSKAVEL_OK) return st;
-    copy_text(item.name, sizeof item.name, itm->name);
-    copy_text(item.stem, sizeof item.stem, itm->id);
+    toskavel_text::copy(item.name, itm->name);
+    toskavel_text::copy(item.stem, itm->id);
     item.value = itm->value;
     item.combat_bonus = 0;
     item.effect_count = nonempty_effects(item);

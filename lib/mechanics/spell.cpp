@@ -2,25 +2,14 @@
 
 #include <cstring>
 
+#include "lib/core/bytes.h"
+#include "lib/core/text.h"
 #include "lib/formats/codepatch.h"
 #include "lib/formats/codepatch_units.h"
 #include "lib/core/rng.h"
 #include "lib/formats/rules.h"
 
 namespace {
-
-// Fixed-width text copy: ends at the first NUL or at the field width, always
-// terminated (dst holds width + 1 bytes).
-void read_nul_str(const uint8_t* src, uint64_t width, char* dst) {
-    uint64_t n = 0;
-    while (n < width && src[n] != 0) {
-        dst[n] = static_cast<char>(src[n]);
-        ++n;
-    }
-    dst[n] = '\0';
-}
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -102,10 +91,10 @@ toskavel_status toskavel_effect_slot_decode(const uint8_t* bytes, uint64_t size,
     if (bytes == nullptr || out == nullptr) return TOSKAVEL_INVALID;
     std::memset(out, 0, sizeof *out);
     if (size < TOSKAVEL_EFFECT_SLOT_SIZE) return TOSKAVEL_TRUNCATED;
-    out->kind = le16(bytes);
-    out->a = le16(bytes + 2);
-    out->b = le16(bytes + 4);
-    read_nul_str(bytes + 6, TOSKAVEL_EFFECT_NAME_MAX, out->name);
+    out->kind = toskavel_bytes::le16(bytes);
+    out->a = toskavel_bytes::le16(bytes + 2);
+    out->b = toskavel_bytes::le16(bytes + 4);
+    toskavel_text::copy(out->name, sizeof out->name, bytes + 6, TOSKAVEL_EFFECT_NAME_MAX);
     std::memcpy(out->raw, bytes, TOSKAVEL_EFFECT_SLOT_SIZE);
     return TOSKAVEL_OK;
 }
@@ -115,9 +104,9 @@ toskavel_status toskavel_spl_read_lenient(const uint8_t* bytes, uint64_t size, t
     std::memset(out, 0, sizeof *out);
     if (size < TOSKAVEL_SPL_SIZE) return TOSKAVEL_TRUNCATED;
     if (size != TOSKAVEL_SPL_SIZE) return TOSKAVEL_INVALID;
-    read_nul_str(bytes, 16, out->name);
-    read_nul_str(bytes + 16, 128, out->description);
-    out->mana_cost = le16(bytes + 144);
+    toskavel_text::copy(out->name, sizeof out->name, bytes, 16);
+    toskavel_text::copy(out->description, sizeof out->description, bytes + 16, 128);
+    out->mana_cost = toskavel_bytes::le16(bytes + 144);
     for (uint64_t i = 0; i < TOSKAVEL_SPELL_EFFECTS; ++i)
         toskavel_effect_slot_decode(bytes + 146 + i * TOSKAVEL_EFFECT_SLOT_SIZE, TOSKAVEL_EFFECT_SLOT_SIZE,
                                     &out->effects[i]);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lib/core/bytes.h"
+#include "lib/core/text.h"
 #include "lib/game/campaign_game.h"
 #include "lib/mechanics/diplomacy.h"
 #include "lib/game/game.h"
@@ -12,67 +14,21 @@
 
 namespace {
 
+using toskavel_bytes::LeReader;
+using toskavel_bytes::LeWriter;
+
 constexpr uint32_t kTypes = 8;
 
-// Little-endian cursor over a section; reading past the end sets truncated
-// and yields zeros.
-struct Reader {
-    const uint8_t* p;
-    uint64_t size;
-    uint64_t pos = 0;
-    bool truncated = false;
-};
-
-uint64_t rn(Reader& r, uint32_t n) {
-    if (r.pos > r.size || r.size - r.pos < n) {
-        r.truncated = true;
-        r.pos = r.size;
-        return 0;
-    }
-    uint64_t v = 0;
-    for (uint32_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(r.p[r.pos + i]) << (8 * i);
-    r.pos += n;
-    return v;
-}
-uint8_t r8(Reader& r) { return static_cast<uint8_t>(rn(r, 1)); }
-uint16_t r16(Reader& r) { return static_cast<uint16_t>(rn(r, 2)); }
-uint32_t r32(Reader& r) { return static_cast<uint32_t>(rn(r, 4)); }
-// Low 4 bytes, then high 4 bytes.
-uint64_t r64(Reader& r) { return rn(r, 4) | (rn(r, 4) << 32); }
-
-// Bounded copy of a fixed text field whose last byte counts as NUL.
+// A fixed text field whose last byte counts as NUL (a short section reads
+// as empty text and marks the cursor).
 template <size_t N>
-void rstr(Reader& r, uint64_t width, char (&dst)[N]) {
-    char field[64] = {};
-    for (uint64_t i = 0; i < width && i < sizeof field; ++i) field[i] = static_cast<char>(r8(r));
-    field[width - 1] = '\0';
-    const size_t len = std::strlen(field);
-    const size_t n = len < N - 1 ? len : N - 1;
-    std::memcpy(dst, field, n);
-    std::memset(dst + n, 0, N - n);
+void rstr(LeReader& r, uint64_t width, char (&dst)[N]) {
+    toskavel_text::copy(dst, N, r.skip(width), width - 1);
 }
 
-struct Writer {
-    uint8_t* p;
-    uint64_t size;
-    uint64_t pos = 0;
-    bool truncated = false;
-};
-
-void wn(Writer& w, uint64_t v, uint32_t n) {
-    if (w.pos > w.size || w.size - w.pos < n) {
-        w.truncated = true;
-        return;
-    }
-    for (uint32_t i = 0; i < n; ++i) w.p[w.pos + i] = static_cast<uint8_t>(v >> (8 * i));
-    w.pos += n;
-}
-void w8(Writer& w, uint64_t v) { wn(w, v, 1); }
-void w16(Writer& w, uint64_t v) { wn(w, v, 2); }
-void w32(Writer& w, uint64_t v) { wn(w, v, 4); }
-void wstr(Writer& w, const char* s, uint64_t width) {
+void wstr(LeWriter& w, const char* s, uint64_t width) {
     const uint64_t len = std::strlen(s);
-    for (uint64_t i = 0; i < width; ++i) w8(w, i + 1 < width && i < len ? static_cast<uint8_t>(s[i]) : 0);
+    for (uint64_t i = 0; i < width; ++i) w.u8(i + 1 < width && i < len ? static_cast<uint8_t>(s[i]) : 0);
 }
 
 bool hero_state_ok(const toskavel_hero* heroes, uint32_t count) {
@@ -111,53 +67,51 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
     return true;
 }
 
-void write_compact(Writer& w, const toskavel_hero* heroes, uint32_t count) {
-    w16(w, count);
+void write_compact(LeWriter& w, const toskavel_hero* heroes, uint32_t count) {
+    w.u16(count);
     for (uint32_t h = 0; h < count; ++h) {
         const toskavel_hero& hero = heroes[h];
         wstr(w, hero.name, 33);
         const uint64_t xp = static_cast<uint64_t>(hero.xp);
-        w32(w, xp & 0xffffffffu);
-        w32(w, xp >> 32);
-        w32(w, static_cast<uint32_t>(hero.level));
-        w32(w, hero.inventory.count);
+        w.u64(xp);
+        w.u32(static_cast<uint32_t>(hero.level));
+        w.u32(hero.inventory.count);
         for (uint32_t i = 0; i < TOSKAVEL_INVENTORY_SLOTS; ++i) {
             const toskavel_item& it = hero.inventory.items[i];
             wstr(w, it.name, 33);
             wstr(w, it.stem, 17);
-            w16(w, it.value);
+            w.u16(it.value);
             const uint64_t bonus = static_cast<uint64_t>(it.combat_bonus);
-            w32(w, bonus & 0xffffffffu);
-            w32(w, bonus >> 32);
-            w8(w, it.present ? 1 : 0);
+            w.u64(bonus);
+            w.u8(it.present ? 1 : 0);
         }
     }
 }
 
-void write_quests(Writer& w, const toskavel_quest_side* sides, uint32_t count) {
-    w16(w, count);
+void write_quests(LeWriter& w, const toskavel_quest_side* sides, uint32_t count) {
+    w.u16(count);
     for (uint32_t s = 0; s < count; ++s) {
-        w32(w, static_cast<uint32_t>(sides[s].blocked_until));
-        w32(w, static_cast<uint32_t>(sides[s].last_take_turn));
+        w.u32(static_cast<uint32_t>(sides[s].blocked_until));
+        w.u32(static_cast<uint32_t>(sides[s].last_take_turn));
         for (const toskavel_quest& q : sides[s].quests) {
-            w8(w, q.active);
-            w8(w, q.reward_kind);
-            w8(w, q.difficulty);
-            w32(w, static_cast<uint32_t>(q.hero));
-            w32(w, static_cast<uint32_t>(q.turn_taken));
-            w32(w, q.progress);
+            w.u8(q.active);
+            w.u8(q.reward_kind);
+            w.u8(q.difficulty);
+            w.u32(static_cast<uint32_t>(q.hero));
+            w.u32(static_cast<uint32_t>(q.turn_taken));
+            w.u32(q.progress);
         }
     }
 }
 
 // Reads one compact hero; false when a field is out of range. With out null
 // the entry is only checked.
-bool read_compact_hero(Reader& r, toskavel_hero* out) {
+bool read_compact_hero(LeReader& r, toskavel_hero* out) {
     char name[TOSKAVEL_HERO_NAME_MAX + 1];
     rstr(r, 33, name);
-    const int64_t xp = static_cast<int64_t>(r64(r));
-    const uint32_t level = r32(r);
-    const uint32_t inv_count = r32(r);
+    const int64_t xp = static_cast<int64_t>(r.u64());
+    const uint32_t level = r.u32();
+    const uint32_t inv_count = r.u32();
     bool ok = xp >= 0 && level >= 1 && level <= TOSKAVEL_HERO_LEVELS && inv_count <= TOSKAVEL_INVENTORY_SLOTS;
     if (out) {
         toskavel_hero_init(out, name);
@@ -170,34 +124,34 @@ bool read_compact_hero(Reader& r, toskavel_hero* out) {
         toskavel_item item{};
         rstr(r, 33, item.name);
         rstr(r, 17, item.stem);
-        item.value = r16(r);
-        item.combat_bonus = static_cast<int64_t>(r64(r));
-        const uint8_t present = r8(r);
+        item.value = r.u16();
+        item.combat_bonus = static_cast<int64_t>(r.u64());
+        const uint8_t present = r.u8();
         ok = ok && present <= 1;
         item.present = present;
         item.record_index = -1;
         if (out) out->inventory.items[i] = item;
     }
-    return ok && !r.truncated;
+    return ok && !r.truncated();
 }
 
-bool read_quest_side(Reader& r, toskavel_quest_side* out) {
+bool read_quest_side(LeReader& r, toskavel_quest_side* out) {
     toskavel_quest_side side;
     toskavel_quest_side_init(&side);
-    side.blocked_until = static_cast<int32_t>(r32(r));
-    side.last_take_turn = static_cast<int32_t>(r32(r));
+    side.blocked_until = static_cast<int32_t>(r.u32());
+    side.last_take_turn = static_cast<int32_t>(r.u32());
     bool ok = true;
     for (toskavel_quest& q : side.quests) {
-        q.active = r8(r);
-        q.reward_kind = r8(r);
-        q.difficulty = r8(r);
-        q.hero = static_cast<int32_t>(r32(r));
-        q.turn_taken = static_cast<int32_t>(r32(r));
-        q.progress = r32(r);
+        q.active = r.u8();
+        q.reward_kind = r.u8();
+        q.difficulty = r.u8();
+        q.hero = static_cast<int32_t>(r.u32());
+        q.turn_taken = static_cast<int32_t>(r.u32());
+        q.progress = r.u32();
         ok = ok && q.active <= 1 && q.reward_kind <= 2 && q.difficulty <= 2;
     }
     if (out) *out = side;
-    return ok && !r.truncated;
+    return ok && !r.truncated();
 }
 
 struct Section {
@@ -261,15 +215,15 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
                 break;
             }
             case TOSKAVEL_SAVE_COMPACT_HEROES: {
-                Writer w{dst, len};
+                LeWriter w(dst, len);
                 write_compact(w, view->compact_heroes, view->compact_count);
-                wrote = w.truncated ? 0 : w.pos;
+                wrote = w.overflowed() ? 0 : w.pos();
                 break;
             }
             case TOSKAVEL_SAVE_QUESTS: {
-                Writer w{dst, len};
+                LeWriter w(dst, len);
                 write_quests(w, view->quests, view->quest_count);
-                wrote = w.truncated ? 0 : w.pos;
+                wrote = w.overflowed() ? 0 : w.pos();
                 break;
             }
             case TOSKAVEL_SAVE_DIPLOMACY:
@@ -286,20 +240,20 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
         }
         if (wrote != len) return TOSKAVEL_INVALID;
     }
-    Writer w{buffer, capacity};
-    wn(w, 0x56534B54u, 4);  // "TKSV"
-    w16(w, TOSKAVEL_SAVEGAME_VERSION);
-    w16(w, n);
+    LeWriter w(buffer, capacity);
+    w.u32(0x56534B54u);  // "TKSV"
+    w.u16(TOSKAVEL_SAVEGAME_VERSION);
+    w.u16(n);
     for (uint32_t t = 1; t <= kTypes; ++t) {
         if (!sizes[t]) continue;
-        w16(w, t);
-        w32(w, offsets[t]);
-        w32(w, sizes[t]);
+        w.u16(t);
+        w.u32(offsets[t]);
+        w.u32(sizes[t]);
         uint8_t digest[32];
         toskavel_sha256_compute(buffer + offsets[t], static_cast<size_t>(sizes[t]), digest);
-        for (uint8_t b : digest) w8(w, b);
+        for (uint8_t b : digest) w.u8(b);
     }
-    if (w.truncated) return TOSKAVEL_INVALID;
+    if (w.overflowed()) return TOSKAVEL_INVALID;
     if (written_out) *written_out = total;
     return TOSKAVEL_OK;
 }
@@ -310,10 +264,10 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
     if (size < TOSKAVEL_SAVEGAME_HEADER) return TOSKAVEL_TRUNCATED;
     if (std::memcmp(data, "TKSV", 4) != 0) return TOSKAVEL_INVALID;
-    Reader hr{data, size};
-    hr.pos = 4;
-    const uint16_t version = r16(hr);
-    const uint16_t count = r16(hr);
+    LeReader hr(data, size);
+    hr.skip(4);
+    const uint16_t version = hr.u16();
+    const uint16_t count = hr.u16();
     if (version > TOSKAVEL_SAVEGAME_VERSION) return TOSKAVEL_UNSUPPORTED;
     if (count > TOSKAVEL_SAVEGAME_MAX_SECTIONS) return TOSKAVEL_INVALID;
     const uint64_t dir_end = TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_DIR_ENTRY * count;
@@ -321,11 +275,10 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
 
     Section sec[kTypes + 1];
     for (uint32_t e = 0; e < count; ++e) {
-        const uint16_t type = r16(hr);
-        const uint64_t offset = r32(hr);
-        const uint64_t len = r32(hr);
-        const uint8_t* digest = data + hr.pos;
-        hr.pos += 32;
+        const uint16_t type = hr.u16();
+        const uint64_t offset = hr.u32();
+        const uint64_t len = hr.u32();
+        const uint8_t* digest = hr.skip(32);
         if (offset < dir_end) return TOSKAVEL_INVALID;
         if (offset > size || len > size || offset + len > size) return TOSKAVEL_TRUNCATED;
         uint8_t actual[32];
@@ -353,9 +306,9 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     uint32_t compact_n = 0;
     const Section& cs = sec[TOSKAVEL_SAVE_COMPACT_HEROES];
     if (cs.present) {
-        Reader r{cs.p, cs.len};
-        compact_n = r16(r);
-        if (r.truncated || compact_n > TOSKAVEL_SAVEGAME_MAX_COMPACT) return TOSKAVEL_INVALID;
+        LeReader r(cs.p, cs.len);
+        compact_n = r.u16();
+        if (r.truncated() || compact_n > TOSKAVEL_SAVEGAME_MAX_COMPACT) return TOSKAVEL_INVALID;
         load_compact = !has_heroes || (view->compact_heroes && view->heroes && view->compact_heroes != view->heroes);
         if (load_compact) {
             if (!view->compact_heroes || view->compact_capacity < compact_n) return TOSKAVEL_OVERRUN;
@@ -372,9 +325,9 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     uint32_t quest_n = 0;
     const Section& qs = sec[TOSKAVEL_SAVE_QUESTS];
     if (qs.present) {
-        Reader r{qs.p, qs.len};
-        quest_n = r16(r);
-        if (r.truncated || quest_n > TOSKAVEL_SAVEGAME_MAX_QUEST_SIDES) return TOSKAVEL_INVALID;
+        LeReader r(qs.p, qs.len);
+        quest_n = r.u16();
+        if (r.truncated() || quest_n > TOSKAVEL_SAVEGAME_MAX_QUEST_SIDES) return TOSKAVEL_INVALID;
         if (!view->quests || view->quest_capacity < quest_n) return TOSKAVEL_OVERRUN;
         if (qs.len != 2 + TOSKAVEL_SAVEGAME_QUEST_SIDE * quest_n) return TOSKAVEL_INVALID;
         for (uint32_t s = 0; s < quest_n; ++s)
@@ -433,15 +386,15 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
         for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) view->switches_out[i] = sw.p[i];
     if (view->compact_count) *view->compact_count = 0;
     if (load_compact) {
-        Reader r{cs.p, cs.len};
-        r.pos = 2;
+        LeReader r(cs.p, cs.len);
+        r.skip(2);
         for (uint32_t h = 0; h < compact_n; ++h) read_compact_hero(r, &view->compact_heroes[h]);
         if (view->compact_count) *view->compact_count = compact_n;
     }
     if (view->quest_count) *view->quest_count = 0;
     if (qs.present) {
-        Reader r{qs.p, qs.len};
-        r.pos = 2;
+        LeReader r(qs.p, qs.len);
+        r.skip(2);
         for (uint32_t s = 0; s < quest_n; ++s) read_quest_side(r, &view->quests[s]);
         if (view->quest_count) *view->quest_count = quest_n;
     }

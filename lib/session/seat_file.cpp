@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "lib/core/bytes.h"
+#include "lib/session/seats_internal.h"
+
 namespace {
 
 // Appends one formatted line; false when it would not fit with the NUL.
@@ -62,23 +65,6 @@ int32_t leading_int(std::string_view v) {
     return static_cast<int32_t>(n);
 }
 
-void copy_field(char* dst, size_t cap, std::string_view v) {
-    std::string tmp(v);
-    toskavel_seats_copy_text(dst, static_cast<uint32_t>(cap), tmp.c_str());
-}
-
-void clear_fields(toskavel_seat& seat) {
-    seat.player = 0;
-    seat.player_name[0] = '\0';
-    seat.device = 0;
-    seat.pad = TOSKAVEL_PAD_NONE;
-    seat.guid[0] = '\0';
-    seat.serial[0] = '\0';
-    seat.layout[0] = '\0';
-    seat.conn = 0;
-    seat.out = 0;
-}
-
 toskavel_status apply_seat_key(toskavel_seat& seat, std::string_view key, std::string_view v) {
     if (key == "type") {
         if (v == "human") {
@@ -94,15 +80,15 @@ toskavel_status apply_seat_key(toskavel_seat& seat, std::string_view key, std::s
             return TOSKAVEL_INVALID;
         }
     } else if (key == "name") {
-        copy_field(seat.side_name, sizeof seat.side_name, v);
+        toskavel_seats_internal::copy_seat_text(seat.side_name, sizeof seat.side_name, v);
     } else if (key == "pname") {
-        copy_field(seat.player_name, sizeof seat.player_name, v);
+        toskavel_seats_internal::copy_seat_text(seat.player_name, sizeof seat.player_name, v);
     } else if (key == "guid") {
-        copy_field(seat.guid, sizeof seat.guid, v);
+        toskavel_seats_internal::copy_seat_text(seat.guid, sizeof seat.guid, v);
     } else if (key == "serial") {
-        copy_field(seat.serial, sizeof seat.serial, v);
+        toskavel_seats_internal::copy_seat_text(seat.serial, sizeof seat.serial, v);
     } else if (key == "layout") {
-        copy_field(seat.layout, sizeof seat.layout, v);
+        toskavel_seats_internal::copy_seat_text(seat.layout, sizeof seat.layout, v);
     } else if (key == "colour") {
         seat.colour = leading_int(v);
     } else if (key == "unused") {
@@ -126,17 +112,6 @@ toskavel_status apply_seat_key(toskavel_seat& seat, std::string_view key, std::s
         }
     }
     return TOSKAVEL_OK;
-}
-
-uint32_t rd16(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
-uint32_t rd32(const uint8_t* p) { return rd16(p) | (rd16(p + 2) << 16); }
-void wr16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void wr32(uint8_t* p, uint32_t v) {
-    wr16(p, v & 0xffff);
-    wr16(p + 2, v >> 16);
 }
 
 // A stored text: no control bytes before the NUL, only NULs after it, and
@@ -256,7 +231,7 @@ toskavel_status toskavel_seats_deserialize(const char* text, size_t len, toskave
     for (int32_t i = 0; i < tmp.side_count; ++i) {
         toskavel_seat& seat = tmp.seats[i];
         if (seat.type != TOSKAVEL_SEAT_HUMAN) {
-            clear_fields(seat);
+            toskavel_seats_internal::clear_seat_fields(seat);
             continue;
         }
         if (seat.player < 1 || seat.player > 8 || taken[seat.player]) return TOSKAVEL_INVALID;
@@ -335,9 +310,9 @@ size_t toskavel_seats_save(const toskavel_seats* seats, uint8_t* buf, size_t cap
     buf[7] = seats->hotseat ? 1 : 0;
     buf[8] = static_cast<uint8_t>(static_cast<int8_t>(seats->active));
     buf[9] = static_cast<uint8_t>(seats->phase);
-    wr16(buf + 10, static_cast<uint32_t>(seats->round));
-    wr16(buf + 12, seats->camera_x);
-    wr16(buf + 14, seats->camera_y);
+    toskavel_bytes::put_le16(buf + 10, static_cast<uint32_t>(seats->round));
+    toskavel_bytes::put_le16(buf + 12, seats->camera_x);
+    toskavel_bytes::put_le16(buf + 14, seats->camera_y);
     buf[16] = static_cast<uint8_t>(running_side(seats));
     for (int32_t i = 0; i < seats->side_count; ++i) {
         const toskavel_seat& s = seats->seats[i];
@@ -347,10 +322,10 @@ size_t toskavel_seats_save(const toskavel_seats* seats, uint8_t* buf, size_t cap
         r[2] = static_cast<uint8_t>(s.unused_allowed);
         r[3] = static_cast<uint8_t>(s.out);
         r[5] = static_cast<uint8_t>(s.has_capital);
-        wr16(r + 6, s.player > 0xffff ? 0 : s.player);
-        wr32(r + 8, static_cast<uint32_t>(s.colour));
-        wr16(r + 12, s.capital_x);
-        wr16(r + 14, s.capital_y);
+        toskavel_bytes::put_le16(r + 6, s.player > 0xffff ? 0 : s.player);
+        toskavel_bytes::put_le32(r + 8, static_cast<uint32_t>(s.colour));
+        toskavel_bytes::put_le16(r + 12, s.capital_x);
+        toskavel_bytes::put_le16(r + 14, s.capital_y);
         write_text(r + 16, s.side_name);
         write_text(r + 48, s.player_name);
         write_text(r + 80, s.layout);
@@ -380,9 +355,9 @@ toskavel_status toskavel_seats_load(const uint8_t* data, size_t len, toskavel_se
 
     toskavel_seats tmp;
     toskavel_seats_init(&tmp, n);
-    tmp.round = static_cast<int32_t>(rd16(data + 10));
-    tmp.camera_x = static_cast<uint16_t>(rd16(data + 12));
-    tmp.camera_y = static_cast<uint16_t>(rd16(data + 14));
+    tmp.round = static_cast<int32_t>(toskavel_bytes::le16(data + 10));
+    tmp.camera_x = static_cast<uint16_t>(toskavel_bytes::le16(data + 12));
+    tmp.camera_y = static_cast<uint16_t>(toskavel_bytes::le16(data + 14));
     tmp.inactive_mode = data[6];
     tmp.hotseat = data[7];
     tmp.active = active;
@@ -400,19 +375,19 @@ toskavel_status toskavel_seats_load(const uint8_t* data, size_t len, toskavel_se
         if (!canonical_text(r + 16, 32) || !canonical_text(r + 48, 32) || !canonical_text(r + 80, 32))
             return TOSKAVEL_INVALID;
         toskavel_seat& seat = tmp.seats[i];
-        clear_fields(seat);
-        seat.colour = static_cast<int32_t>(rd32(r + 8));
+        toskavel_seats_internal::clear_seat_fields(seat);
+        seat.colour = static_cast<int32_t>(toskavel_bytes::le32(r + 8));
         seat.unused_allowed = r[2];
         seat.type = r[0];
         seat.ai_level = r[1];
         seat.out = r[3];
         seat.has_capital = r[5];
-        seat.capital_x = static_cast<uint16_t>(rd16(r + 12));
-        seat.capital_y = static_cast<uint16_t>(rd16(r + 14));
+        seat.capital_x = static_cast<uint16_t>(toskavel_bytes::le16(r + 12));
+        seat.capital_y = static_cast<uint16_t>(toskavel_bytes::le16(r + 14));
         std::memcpy(seat.side_name, r + 16, 32);
         std::memcpy(seat.player_name, r + 48, 32);
         std::memcpy(seat.layout, r + 80, 32);
-        const uint32_t player = rd16(r + 6);
+        const uint32_t player = toskavel_bytes::le16(r + 6);
         if (seat.type == TOSKAVEL_SEAT_HUMAN) {
             if (player < 1 || player > limit || taken[player] || ++humans > limit) return TOSKAVEL_INVALID;
             taken[player] = true;

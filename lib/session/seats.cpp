@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "lib/session/seats_internal.h"
+
 namespace {
 
 using Seats = toskavel_seats;
-
-bool in_range(const Seats* s, int32_t side) { return side >= 0 && side < s->side_count; }
+using namespace toskavel_seats_internal;
 
 bool is_human(const toskavel_seat& seat) { return seat.type == TOSKAVEL_SEAT_HUMAN; }
 bool is_alive_human(const toskavel_seat& seat) { return seat.type == TOSKAVEL_SEAT_HUMAN && !seat.out; }
@@ -14,17 +15,10 @@ bool is_alive_human(const toskavel_seat& seat) { return seat.type == TOSKAVEL_SE
 bool after_defeat(const Seats* s) { return s->defeated || s->phase == TOSKAVEL_PHASE_GAME_OVER; }
 
 bool is_paused(const Seats* s) {
-    return in_range(s, s->active) && s->seats[s->active].conn == TOSKAVEL_CONN_PAUSED;
+    return seat_in_range(s, s->active) && s->seats[s->active].conn == TOSKAVEL_CONN_PAUSED;
 }
 
 bool running_ai(const Seats* s, int32_t side) { return s->phase == TOSKAVEL_PHASE_AI_TURN && s->pending_ai == side; }
-
-int32_t count_humans(const Seats* s, bool alive_only) {
-    int32_t n = 0;
-    for (int32_t i = 0; i < s->side_count; ++i)
-        if (is_human(s->seats[i]) && (!alive_only || !s->seats[i].out)) ++n;
-    return n;
-}
 
 bool humans_all_dead(const Seats* s) { return count_humans(s, false) > 0 && count_humans(s, true) == 0; }
 
@@ -54,27 +48,6 @@ void round_at_least_one(Seats* s) {
     if (s->round < 1) s->round = 1;
 }
 
-void clear_seat_fields(toskavel_seat& seat) {
-    seat.player = 0;
-    seat.player_name[0] = '\0';
-    seat.device = TOSKAVEL_DEVICE_NONE;
-    seat.pad = TOSKAVEL_PAD_NONE;
-    seat.guid[0] = '\0';
-    seat.serial[0] = '\0';
-    seat.layout[0] = '\0';
-    seat.conn = TOSKAVEL_CONN_OK;
-    seat.out = 0;
-}
-
-void set_flags(Seats* s, uint32_t phase) {
-    s->phase = phase;
-    s->banner_up = phase == TOSKAVEL_PHASE_BANNER;
-    s->modals_up = phase == TOSKAVEL_PHASE_MODALS;
-    s->sprites_hidden = s->banner_up;
-    s->stack_palette_hidden = s->banner_up;
-    s->defeated = phase == TOSKAVEL_PHASE_GAME_OVER;
-}
-
 // A controller seat that lost its pad is paused while active, waiting otherwise.
 uint32_t missing_pad_conn(const Seats* s, int32_t side) {
     return s->active == side ? TOSKAVEL_CONN_PAUSED : TOSKAVEL_CONN_WAITING;
@@ -82,9 +55,9 @@ uint32_t missing_pad_conn(const Seats* s, int32_t side) {
 
 void deactivate(Seats* s) {
     int32_t old = s->active;
-    if (in_range(s, old) && s->seats[old].conn == TOSKAVEL_CONN_PAUSED) s->seats[old].conn = TOSKAVEL_CONN_WAITING;
+    if (seat_in_range(s, old) && s->seats[old].conn == TOSKAVEL_CONN_PAUSED) s->seats[old].conn = TOSKAVEL_CONN_WAITING;
     s->active = -1;
-    if (s->phase >= TOSKAVEL_PHASE_BANNER && s->phase <= TOSKAVEL_PHASE_PLAYING) set_flags(s, TOSKAVEL_PHASE_IDLE);
+    if (s->phase >= TOSKAVEL_PHASE_BANNER && s->phase <= TOSKAVEL_PHASE_PLAYING) set_phase_flags(s, TOSKAVEL_PHASE_IDLE);
 }
 
 // Activation without the bound-record rule, for the operations that move
@@ -94,16 +67,16 @@ toskavel_status activate_seat(Seats* s, int32_t side) {
         deactivate(s);
         return TOSKAVEL_OK;
     }
-    if (!in_range(s, side) || !is_alive_human(s->seats[side])) return TOSKAVEL_INVALID;
+    if (!seat_in_range(s, side) || !is_alive_human(s->seats[side])) return TOSKAVEL_INVALID;
     int32_t old = s->active;
-    if (old != side && in_range(s, old) && s->seats[old].conn == TOSKAVEL_CONN_PAUSED)
+    if (old != side && seat_in_range(s, old) && s->seats[old].conn == TOSKAVEL_CONN_PAUSED)
         s->seats[old].conn = TOSKAVEL_CONN_WAITING;
     s->active = side;
     toskavel_seat& seat = s->seats[side];
     if (seat.device == TOSKAVEL_DEVICE_PAD && seat.pad == TOSKAVEL_PAD_NONE) seat.conn = TOSKAVEL_CONN_PAUSED;
     if (s->phase == TOSKAVEL_PHASE_IDLE || s->phase == TOSKAVEL_PHASE_AI_TURN) {
         s->pending_ai = -1;
-        set_flags(s, TOSKAVEL_PHASE_PLAYING);
+        set_phase_flags(s, TOSKAVEL_PHASE_PLAYING);
     }
     return TOSKAVEL_OK;
 }
@@ -112,7 +85,7 @@ void enter_game_over(Seats* s) {
     deactivate(s);
     s->pending_ai = -1;
     round_at_least_one(s);
-    set_flags(s, TOSKAVEL_PHASE_GAME_OVER);
+    set_phase_flags(s, TOSKAVEL_PHASE_GAME_OVER);
 }
 
 void bind_pad(Seats* s, int32_t side, int32_t instance, const char* guid, const char* serial) {
@@ -155,7 +128,7 @@ bool pad_bound_to_human(const Seats* s, int32_t instance) {
 
 // Shared refusals of set_human, set_unused and assign_human (set_ai has its own).
 bool change_refused(const Seats* s, int32_t side, bool check_running_ai) {
-    if (!in_range(s, side) || after_defeat(s)) return true;
+    if (!seat_in_range(s, side) || after_defeat(s)) return true;
     return check_running_ai && running_ai(s, side);
 }
 
@@ -241,7 +214,7 @@ toskavel_status pad_added(Seats* s, int32_t instance, const char* guid, const ch
 }
 
 toskavel_status begin_turn(Seats* s, int32_t side) {
-    if (!in_range(s, side) || after_defeat(s)) return TOSKAVEL_INVALID;
+    if (!seat_in_range(s, side) || after_defeat(s)) return TOSKAVEL_INVALID;
     if (s->game_bound && side != s->active && side != s->pending_ai) return TOSKAVEL_INVALID;
     if (humans_all_dead(s)) return TOSKAVEL_INVALID;
     toskavel_seat& seat = s->seats[side];
@@ -250,14 +223,14 @@ toskavel_status begin_turn(Seats* s, int32_t side) {
     if (seat.type == TOSKAVEL_SEAT_AI) {
         deactivate(s);
         s->pending_ai = side;
-        set_flags(s, TOSKAVEL_PHASE_AI_TURN);
+        set_phase_flags(s, TOSKAVEL_PHASE_AI_TURN);
         return TOSKAVEL_OK;
     }
     if (activate_seat(s, side) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
     s->pending_ai = -1;
     s->camera_x = seat.capital_x;
     s->camera_y = seat.capital_y;
-    set_flags(s, TOSKAVEL_PHASE_BANNER);
+    set_phase_flags(s, TOSKAVEL_PHASE_BANNER);
     return TOSKAVEL_OK;
 }
 
@@ -288,7 +261,7 @@ toskavel_status advance_turn(Seats* s) {
     int32_t current = -1;
     if (s->phase == TOSKAVEL_PHASE_IDLE) return start_game(s);
     if (s->phase == TOSKAVEL_PHASE_AI_TURN) {
-        if (in_range(s, s->pending_ai) && s->seats[s->pending_ai].type == TOSKAVEL_SEAT_AI) {
+        if (seat_in_range(s, s->pending_ai) && s->seats[s->pending_ai].type == TOSKAVEL_SEAT_AI) {
             current = s->pending_ai;
         } else {
             for (int32_t i = 0; i < s->side_count && current < 0; ++i)
@@ -316,7 +289,7 @@ toskavel_status advance_turn(Seats* s) {
 }
 
 toskavel_status eliminate(Seats* s, int32_t side) {
-    if (!in_range(s, side) || after_defeat(s) || s->game_bound) return TOSKAVEL_INVALID;
+    if (!seat_in_range(s, side) || after_defeat(s) || s->game_bound) return TOSKAVEL_INVALID;
     toskavel_seat& seat = s->seats[side];
     if (seat.type == TOSKAVEL_SEAT_UNUSED || seat.out) return TOSKAVEL_INVALID;
     bool was_active = s->active == side;
@@ -338,7 +311,7 @@ toskavel_status eliminate(Seats* s, int32_t side) {
                 s->pending_ai = next;
             } else {
                 s->pending_ai = -1;
-                set_flags(s, TOSKAVEL_PHASE_IDLE);
+                set_phase_flags(s, TOSKAVEL_PHASE_IDLE);
             }
         }
         return TOSKAVEL_OK;
@@ -356,7 +329,7 @@ int32_t route(const Seats* s, const toskavel_seat_event* e, int32_t* side) {
     }
     if (e->kind != TOSKAVEL_DEVICE_PAD) return TOSKAVEL_ROUTE_IGNORE;
     if (is_paused(s)) return e->pressed ? TOSKAVEL_ROUTE_CLAIM : TOSKAVEL_ROUTE_IGNORE;
-    if (in_range(s, s->active)) {
+    if (seat_in_range(s, s->active)) {
         const toskavel_seat& a = s->seats[s->active];
         if (is_human(a) && a.device == TOSKAVEL_DEVICE_PAD && a.pad == e->pad && e->pad >= 0) {
             if (side) *side = s->active;
@@ -381,16 +354,57 @@ int32_t route(const Seats* s, const toskavel_seat_event* e, int32_t* side) {
 
 }  // namespace
 
-void toskavel_seats_copy_text(char* dst, uint32_t capacity, const char* src) {
+namespace toskavel_seats_internal {
+
+int32_t seat_sides(const toskavel_seats* s) {
+    if (s->side_count < 0) return 0;
+    return s->side_count < TOSKAVEL_SEATS_MAX ? s->side_count : TOSKAVEL_SEATS_MAX;
+}
+
+bool seat_in_range(const toskavel_seats* s, int32_t side) { return side >= 0 && side < seat_sides(s); }
+
+int32_t count_humans(const toskavel_seats* s, bool alive_only) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < seat_sides(s); ++i)
+        if (s->seats[i].type == TOSKAVEL_SEAT_HUMAN && (!alive_only || !s->seats[i].out)) ++n;
+    return n;
+}
+
+void clear_seat_fields(toskavel_seat& seat) {
+    seat.player = 0;
+    seat.player_name[0] = '\0';
+    seat.device = TOSKAVEL_DEVICE_NONE;
+    seat.pad = TOSKAVEL_PAD_NONE;
+    seat.guid[0] = '\0';
+    seat.serial[0] = '\0';
+    seat.layout[0] = '\0';
+    seat.conn = TOSKAVEL_CONN_OK;
+    seat.out = 0;
+}
+
+void set_phase_flags(toskavel_seats* s, uint32_t phase) {
+    s->phase = phase;
+    s->banner_up = phase == TOSKAVEL_PHASE_BANNER;
+    s->modals_up = phase == TOSKAVEL_PHASE_MODALS;
+    s->sprites_hidden = s->banner_up;
+    s->stack_palette_hidden = s->banner_up;
+    s->defeated = phase == TOSKAVEL_PHASE_GAME_OVER;
+}
+
+void copy_seat_text(char* dst, size_t capacity, std::string_view src) {
     if (!dst || capacity == 0) return;
-    uint32_t n = 0;
-    if (src) {
-        for (; n + 1 < capacity && src[n]; ++n) {
-            unsigned char c = static_cast<unsigned char>(src[n]);
-            dst[n] = (c < 32 || c == 127) ? '_' : static_cast<char>(c);
-        }
+    size_t n = 0;
+    for (; n + 1 < capacity && n < src.size() && src[n] != '\0'; ++n) {
+        const auto c = static_cast<unsigned char>(src[n]);
+        dst[n] = (c < 32 || c == 127) ? '_' : static_cast<char>(c);
     }
     dst[n] = '\0';
+}
+
+}  // namespace toskavel_seats_internal
+
+void toskavel_seats_copy_text(char* dst, uint32_t capacity, const char* src) {
+    toskavel_seats_internal::copy_seat_text(dst, capacity, src ? std::string_view(src) : std::string_view());
 }
 
 void toskavel_seats_init(toskavel_seats* seats, int32_t sides) {
@@ -411,7 +425,7 @@ void toskavel_seats_init(toskavel_seats* seats, int32_t sides) {
 
 toskavel_status toskavel_seats_set_side_meta(toskavel_seats* seats, int32_t side, const char* name, int32_t colour,
                                              int32_t unused_allowed) {
-    if (!seats || !in_range(seats, side)) return TOSKAVEL_INVALID;
+    if (!seats || !seat_in_range(seats, side)) return TOSKAVEL_INVALID;
     toskavel_seat& seat = seats->seats[side];
     toskavel_seats_copy_text(seat.side_name, sizeof seat.side_name, name);
     seat.colour = colour;
@@ -440,7 +454,7 @@ void toskavel_seats_set_hotseat(toskavel_seats* seats, int32_t on) {
 }
 
 toskavel_status toskavel_seats_set_capital(toskavel_seats* seats, int32_t side, uint16_t x, uint16_t y) {
-    if (!seats || !in_range(seats, side)) return TOSKAVEL_INVALID;
+    if (!seats || !seat_in_range(seats, side)) return TOSKAVEL_INVALID;
     seats->seats[side].has_capital = 1;
     seats->seats[side].capital_x = x;
     seats->seats[side].capital_y = y;
@@ -448,7 +462,7 @@ toskavel_status toskavel_seats_set_capital(toskavel_seats* seats, int32_t side, 
 }
 
 toskavel_status toskavel_seats_get_capital(const toskavel_seats* seats, int32_t side, uint16_t* x, uint16_t* y) {
-    if (!seats || !in_range(seats, side)) return TOSKAVEL_INVALID;
+    if (!seats || !seat_in_range(seats, side)) return TOSKAVEL_INVALID;
     if (x) *x = seats->seats[side].capital_x;
     if (y) *y = seats->seats[side].capital_y;
     return TOSKAVEL_OK;
@@ -538,7 +552,7 @@ toskavel_status toskavel_seats_set_ai(toskavel_seats* seats, int32_t side, uint3
             deactivate(s);
             if (s->game_bound) {
                 s->pending_ai = side;
-                set_flags(s, TOSKAVEL_PHASE_AI_TURN);
+                set_phase_flags(s, TOSKAVEL_PHASE_AI_TURN);
             }
         }
         if (!(!s->game_bound && phase_before == TOSKAVEL_PHASE_IDLE) && humans_all_dead(s)) enter_game_over(s);
@@ -600,7 +614,7 @@ toskavel_status toskavel_seats_assign_human(toskavel_seats* seats, int32_t side,
 toskavel_status toskavel_seats_bind(toskavel_seats* seats, int32_t side, uint32_t device, int32_t instance,
                                     const char* guid, const char* serial) {
     return transact(seats, [&](Seats* s) -> toskavel_status {
-        if (!in_range(s, side) || !is_alive_human(s->seats[side])) return TOSKAVEL_INVALID;
+        if (!seat_in_range(s, side) || !is_alive_human(s->seats[side])) return TOSKAVEL_INVALID;
         if (device == TOSKAVEL_DEVICE_KMT) {
             bind_kmt(s->seats[side]);
             return TOSKAVEL_OK;
@@ -639,7 +653,7 @@ toskavel_status toskavel_seats_claim(toskavel_seats* seats, int32_t instance, in
 
 toskavel_status toskavel_seats_claim_side(toskavel_seats* seats, int32_t instance, int32_t side) {
     return transact(seats, [&](Seats* s) -> toskavel_status {
-        if (!in_range(s, side)) return TOSKAVEL_INVALID;
+        if (!seat_in_range(s, side)) return TOSKAVEL_INVALID;
         int32_t e = pad_entry(s, instance);
         if (e < 0) return TOSKAVEL_NOT_FOUND;
         if (pad_bound_to_human(s, instance) || !is_alive_human(s->seats[side])) return TOSKAVEL_INVALID;
@@ -673,7 +687,7 @@ void toskavel_seats_prefill(toskavel_seats* seats, uint32_t level) {
     seats->active = -1;
     seats->pending_ai = -1;
     seats->round = 0;
-    set_flags(seats, TOSKAVEL_PHASE_IDLE);
+    set_phase_flags(seats, TOSKAVEL_PHASE_IDLE);
 
     // Controllers in arrival order (stable insertion sort over at most 8).
     int32_t order[TOSKAVEL_SEATS_PADS];
@@ -711,13 +725,13 @@ void toskavel_seats_prefill(toskavel_seats* seats, uint32_t level) {
 }
 
 toskavel_status toskavel_seats_rename(toskavel_seats* seats, int32_t side, const char* name) {
-    if (!seats || !in_range(seats, side) || !is_human(seats->seats[side])) return TOSKAVEL_INVALID;
+    if (!seats || !seat_in_range(seats, side) || !is_human(seats->seats[side])) return TOSKAVEL_INVALID;
     toskavel_seats_copy_text(seats->seats[side].player_name, sizeof seats->seats[side].player_name, name);
     return TOSKAVEL_OK;
 }
 
 toskavel_status toskavel_seats_reorder(toskavel_seats* seats, int32_t side_a, int32_t side_b) {
-    if (!seats || !in_range(seats, side_a) || !in_range(seats, side_b)) return TOSKAVEL_INVALID;
+    if (!seats || !seat_in_range(seats, side_a) || !seat_in_range(seats, side_b)) return TOSKAVEL_INVALID;
     if (!is_human(seats->seats[side_a]) || !is_human(seats->seats[side_b])) return TOSKAVEL_INVALID;
     uint32_t p = seats->seats[side_a].player;
     seats->seats[side_a].player = seats->seats[side_b].player;
@@ -747,7 +761,7 @@ toskavel_status toskavel_seats_advance_turn(toskavel_seats* seats) {
 
 int32_t toskavel_seats_confirm_banner(toskavel_seats* seats) {
     if (!seats || !seats->banner_up || seats->phase != TOSKAVEL_PHASE_BANNER || is_paused(seats)) return 0;
-    set_flags(seats, TOSKAVEL_PHASE_MODALS);
+    set_phase_flags(seats, TOSKAVEL_PHASE_MODALS);
     return 1;
 }
 
@@ -760,7 +774,7 @@ int32_t toskavel_seats_confirm_banner_event(toskavel_seats* seats, const toskave
 
 int32_t toskavel_seats_dismiss_modals(toskavel_seats* seats) {
     if (!seats || !seats->modals_up || seats->phase != TOSKAVEL_PHASE_MODALS || is_paused(seats)) return 0;
-    set_flags(seats, TOSKAVEL_PHASE_PLAYING);
+    set_phase_flags(seats, TOSKAVEL_PHASE_PLAYING);
     return 1;
 }
 
@@ -777,7 +791,7 @@ toskavel_status toskavel_seats_eliminate(toskavel_seats* seats, int32_t side) {
 
 toskavel_status toskavel_seats_resign(toskavel_seats* seats, int32_t side) {
     return transact(seats, [&](Seats* s) -> toskavel_status {
-        if (!in_range(s, side) || !is_alive_human(s->seats[side])) return TOSKAVEL_INVALID;
+        if (!seat_in_range(s, side) || !is_alive_human(s->seats[side])) return TOSKAVEL_INVALID;
         return eliminate(s, side);
     });
 }
@@ -820,7 +834,7 @@ void fill_info(const Seats* s, int32_t side, toskavel_seat_info* info) {
 }  // namespace
 
 toskavel_status toskavel_seats_get_seat(const toskavel_seats* seats, int32_t side, toskavel_seat_info* info) {
-    if (!seats || !info || !in_range(seats, side) || !is_human(seats->seats[side])) return TOSKAVEL_INVALID;
+    if (!seats || !info || !seat_in_range(seats, side) || !is_human(seats->seats[side])) return TOSKAVEL_INVALID;
     fill_info(seats, side, info);
     return TOSKAVEL_OK;
 }
@@ -845,8 +859,8 @@ int32_t toskavel_seats_invariants_ok(const toskavel_seats* s) {
     if (s->side_count < 1 || s->side_count > TOSKAVEL_SEATS_MAX) return 0;
     if (s->inactive_mode > 1 || s->hotseat > 1 || s->remap_slots > 1 || s->setup_applied > 1) return 0;
     if (s->round < 0 || s->round > TOSKAVEL_SEATS_ROUND_MAX) return 0;
-    if (s->active != -1 && !in_range(s, s->active)) return 0;
-    if (s->pending_ai != -1 && !in_range(s, s->pending_ai)) return 0;
+    if (s->active != -1 && !seat_in_range(s, s->active)) return 0;
+    if (s->pending_ai != -1 && !seat_in_range(s, s->pending_ai)) return 0;
 
     const uint32_t limit = player_limit(s);
     bool player_taken[9] = {};
@@ -895,9 +909,9 @@ int32_t toskavel_seats_invariants_ok(const toskavel_seats* s) {
     case TOSKAVEL_PHASE_BANNER:
     case TOSKAVEL_PHASE_MODALS:
     case TOSKAVEL_PHASE_PLAYING:
-        return in_range(s, s->active) && is_alive_human(s->seats[s->active]) && s->pending_ai == -1;
+        return seat_in_range(s, s->active) && is_alive_human(s->seats[s->active]) && s->pending_ai == -1;
     case TOSKAVEL_PHASE_AI_TURN:
-        return s->active == -1 && in_range(s, s->pending_ai) && s->seats[s->pending_ai].type == TOSKAVEL_SEAT_AI &&
+        return s->active == -1 && seat_in_range(s, s->pending_ai) && s->seats[s->pending_ai].type == TOSKAVEL_SEAT_AI &&
                !s->seats[s->pending_ai].out && (humans == 0 || alive > 0);
     case TOSKAVEL_PHASE_GAME_OVER:
         return s->active == -1 && s->pending_ai == -1 && humans > 0 && alive == 0;

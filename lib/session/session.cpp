@@ -26,8 +26,6 @@ bool valid(const toskavel_session* s) {
            s->diplomacy.sides == s->game.side_count;
 }
 
-bool playable(const toskavel_session* s, int32_t side) { return side >= 1 && side < s->game.side_count; }
-
 void clear(toskavel_session* s) { std::memset(static_cast<void*>(s), 0, sizeof *s); }
 
 toskavel_savegame_view view(const toskavel_session* s) {
@@ -140,7 +138,7 @@ toskavel_status toskavel_session_attack(toskavel_session* session, uint32_t stac
     toskavel_game& g = session->game;
     const toskavel_stack* attacker = toskavel_stack_at_const(&g.stacks, stack);
     if (!attacker || attacker->owner > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-        !playable(session, static_cast<int32_t>(attacker->owner)))
+        !toskavel_game_side_playable(&session->game, static_cast<int32_t>(attacker->owner)))
         return TOSKAVEL_INVALID;
     const auto attacker_side = static_cast<int32_t>(attacker->owner);
     int64_t defender_side = -1;
@@ -178,7 +176,7 @@ toskavel_status toskavel_session_ai_turn(toskavel_session* session, int32_t diff
 }
 
 toskavel_status toskavel_session_begin_turn(toskavel_session* session) {
-    if (!valid(session) || !playable(session, session->game.current_side)) return TOSKAVEL_INVALID;
+    if (!valid(session) || !toskavel_game_side_playable(&session->game, session->game.current_side)) return TOSKAVEL_INVALID;
     toskavel_game_begin_turn(&session->game);
     session_sync_seats_from_game_ex(session, 1);
     return TOSKAVEL_OK;
@@ -188,7 +186,7 @@ int32_t toskavel_session_end_turn(toskavel_session* session) {
     if (!valid(session)) return -1;
     toskavel_game& g = session->game;
     const int32_t side = g.current_side;
-    if (!playable(session, side)) return -1;
+    if (!toskavel_game_side_playable(&session->game, side)) return -1;
     toskavel_seats* seats = session->seats;
     const bool computer = seats && side < seats->side_count && seats->seats[side].type == TOSKAVEL_SEAT_AI;
     const int32_t old_round = seats_round_of(g.turn);
@@ -208,7 +206,7 @@ toskavel_status toskavel_session_resign(toskavel_session* session) {
     if (!valid(session)) return TOSKAVEL_INVALID;
     toskavel_game& g = session->game;
     const int32_t side = g.current_side;
-    if (!playable(session, side) || !g.sides[side].alive) return TOSKAVEL_INVALID;
+    if (!toskavel_game_side_playable(&session->game, side) || !g.sides[side].alive) return TOSKAVEL_INVALID;
     if (const toskavel_seats* seats = session->seats) {
         if (side >= seats->side_count || seats->seats[side].type != TOSKAVEL_SEAT_HUMAN || seats->seats[side].out)
             return TOSKAVEL_INVALID;

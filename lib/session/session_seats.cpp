@@ -4,6 +4,7 @@
 
 #include "lib/mechanics/city.h"
 #include "lib/mechanics/diplomacy.h"
+#include "lib/session/seats_internal.h"
 #include "lib/session/session.h"
 #include "lib/mechanics/stack.h"
 
@@ -11,48 +12,16 @@ namespace {
 
 using Seats = toskavel_seats;
 using Seat = toskavel_seat;
+using namespace toskavel_seats_internal;
 
 constexpr int32_t kSides = TOSKAVEL_GAME_SIDES;
 
-// The sides a game's tables really hold.
-int32_t game_sides(const toskavel_game* g) {
-    if (!g || g->side_count < 0) return 0;
-    return g->side_count < kSides ? g->side_count : kSides;
-}
-
-// The seats a record really holds (its side count, bounded to 0..8).
-int32_t seat_sides(const Seats* s) {
-    if (s->side_count < 0) return 0;
-    return s->side_count < TOSKAVEL_SEATS_MAX ? s->side_count : TOSKAVEL_SEATS_MAX;
-}
-
-bool live(const toskavel_game* g, int32_t side) {
-    return side >= 1 && side < game_sides(g) && g->sides[side].alive != 0;
-}
+bool live(const toskavel_game* g, int32_t side) { return toskavel_game_side_playable(g, side) && g->sides[side].alive != 0; }
 
 bool any_live(const toskavel_game* g) {
-    for (int32_t s = 1; s < game_sides(g); ++s)
+    for (int32_t s = 1; s < toskavel_game_side_limit(g); ++s)
         if (g->sides[s].alive) return true;
     return false;
-}
-
-int32_t count_humans(const Seats* s, bool alive_only) {
-    int32_t n = 0;
-    for (int32_t i = 0; i < seat_sides(s); ++i)
-        if (s->seats[i].type == TOSKAVEL_SEAT_HUMAN && (!alive_only || !s->seats[i].out)) ++n;
-    return n;
-}
-
-void clear_seat_fields(Seat& seat) {
-    seat.player = 0;
-    seat.player_name[0] = '\0';
-    seat.device = TOSKAVEL_DEVICE_NONE;
-    seat.pad = TOSKAVEL_PAD_NONE;
-    seat.guid[0] = '\0';
-    seat.serial[0] = '\0';
-    seat.layout[0] = '\0';
-    seat.conn = TOSKAVEL_CONN_OK;
-    seat.out = 0;
 }
 
 void lose_capital(Seat& seat) {
@@ -61,27 +30,18 @@ void lose_capital(Seat& seat) {
     seat.capital_y = 0;
 }
 
-void set_view_flags(Seats* s, uint32_t phase) {
-    s->phase = phase;
-    s->banner_up = phase == TOSKAVEL_PHASE_BANNER;
-    s->modals_up = phase == TOSKAVEL_PHASE_MODALS;
-    s->sprites_hidden = s->banner_up;
-    s->stack_palette_hidden = s->banner_up;
-    s->defeated = phase == TOSKAVEL_PHASE_GAME_OVER;
-}
-
 void no_turn(Seats* s) {
     toskavel_seats_activate(s, -1);
     s->active = -1;
     s->pending_ai = -1;
-    set_view_flags(s, TOSKAVEL_PHASE_IDLE);
+    set_phase_flags(s, TOSKAVEL_PHASE_IDLE);
 }
 
 void game_over_state(Seats* s) {
     toskavel_seats_activate(s, -1);
     s->active = -1;
     s->pending_ai = -1;
-    set_view_flags(s, TOSKAVEL_PHASE_GAME_OVER);
+    set_phase_flags(s, TOSKAVEL_PHASE_GAME_OVER);
 }
 
 // The seats model refuses seat changes after defeat and on the running
@@ -148,21 +108,8 @@ void session_copy_human_to_side(Seat& dst, const Seat& src) {
     session_normalize_human_device(dst);
 }
 
-// Copies a name into a 32-byte seats field: at most 31 bytes, control bytes
-// and 127 as '_', always terminated.
-void session_copy_str(char* dst, const char* src) {
-    uint32_t n = 0;
-    if (src) {
-        for (; n < 31 && src[n]; ++n) {
-            const auto c = static_cast<unsigned char>(src[n]);
-            dst[n] = (c < 32 || c == 127) ? '_' : static_cast<char>(c);
-        }
-    }
-    dst[n] = '\0';
-}
-
 void session_populate_side_capital(Seats* s, const toskavel_game* g, int32_t side) {
-    if (side < 0 || side >= seat_sides(s) || side >= game_sides(g) || s->seats[side].has_capital) return;
+    if (side < 0 || side >= seat_sides(s) || side >= toskavel_game_side_limit(g) || s->seats[side].has_capital) return;
     for (int32_t c = 0; c < g->cities.count && c < TOSKAVEL_CITY_MAX; ++c) {
         const toskavel_city& city = g->cities.cities[c];
         if (city.owner == static_cast<uint32_t>(side)) {
@@ -263,7 +210,7 @@ void session_attach_seats_ex(toskavel_session* session, int force_human, int res
     }
 
     // 2. Every side of the game gets a seat.
-    const int32_t gsides = game_sides(g);
+    const int32_t gsides = toskavel_game_side_limit(g);
     if (gsides > seat_sides(s)) {
         for (int32_t i = seat_sides(s); i < gsides; ++i) {
             Seat& seat = s->seats[i];
@@ -378,7 +325,7 @@ void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
     if (!session || !session->seats) return;
     Seats* s = session->seats;
     const toskavel_game* g = &session->game;
-    const int32_t gsides = game_sides(g);
+    const int32_t gsides = toskavel_game_side_limit(g);
     const int32_t cur = g->current_side;
 
     // 1.
@@ -472,7 +419,7 @@ int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, cons
     if (!game) return 1;
     const Seats* s = seats;
     const int32_t sides = seat_sides(s);
-    const int32_t gsides = game_sides(game);
+    const int32_t gsides = toskavel_game_side_limit(game);
     if (s->seats[0].type != TOSKAVEL_SEAT_UNUSED || s->seats[0].out) return 0;
     if (s->round != seats_round_of(game->turn)) return 0;
     for (int32_t side = 1; side < sides; ++side) {
@@ -520,7 +467,7 @@ bool record_name(const toskavel_sides* sides, uint32_t i, char* out) {
     toskavel_side_info info{};
     if (toskavel_sides_get(sides, i, &info) != TOSKAVEL_OK) return false;
     char name[32];
-    session_copy_str(name, info.name);
+    toskavel_seats_copy_text(name, sizeof name, info.name);
     if (!name[0]) return false;
     std::memcpy(out, name, sizeof name);
     return true;
@@ -531,7 +478,7 @@ void side_name_for(const toskavel_newgame_setup* setup, const toskavel_sides* si
     char field[33];
     std::memcpy(field, setup->side_name[slot], 32);
     field[32] = '\0';
-    session_copy_str(out, field);
+    toskavel_seats_copy_text(out, 32, field);
 }
 
 }  // namespace
@@ -614,7 +561,7 @@ toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* 
             char pname[33];
             std::memcpy(pname, setup->player_name[slot], 32);
             pname[32] = '\0';
-            session_copy_str(seat.player_name, pname);
+            toskavel_seats_copy_text(seat.player_name, sizeof seat.player_name, pname);
             if (!seat.player_name[0]) std::memcpy(seat.player_name, seat.side_name, sizeof seat.player_name);
         }
     }

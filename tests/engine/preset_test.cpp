@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -91,6 +93,17 @@ TEST(Preset, ErrorTable) {
         EXPECT_EQ(p.status, 3) << c.text;
         EXPECT_EQ(p.error.line, c.line) << c.text;
         EXPECT_STREQ(p.error.message, c.message) << c.text;
+    }
+}
+
+TEST(Preset, NulInsideAStringIsAnError) {
+    // The text is not NUL-terminated; a NUL inside a value would cut it.
+    for (const char* key : {"data", "overlay", "rules", "campaigns", "controller"}) {
+        const std::string text = std::string("# ok\n") + key + " = \"ab" + std::string(1, '\0') + "cd\"\n";
+        Parsed p = parse(text);
+        EXPECT_EQ(p.status, 3) << key;
+        EXPECT_EQ(p.error.line, 2) << key;
+        EXPECT_EQ(std::string(p.error.message), std::string(key) + ": NUL byte inside string");
     }
 }
 
@@ -209,6 +222,32 @@ TEST(Preset, LoaderReportsAndFillsRunConfig) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "toskavel: cannot read preset '" + (dir / "missing.toml").string() + "'\n");
     EXPECT_EQ(toskavel_preset_load(nullptr, &untouched), 1);
+}
+
+TEST(Preset, LoaderRefusesWhatIsNoPresetFile) {
+    // A folder, a pipe without a writer (a blocking open would wait for
+    // ever) and a sparse file of 3 GiB (nothing is allocated for it): each
+    // gives the loader's own line and 1, never an abort.
+    toskavel_test::TempDir dir;
+    std::filesystem::create_directory(dir / "folder.toml");
+    ASSERT_EQ(mkfifo((dir / "fifo.toml").c_str(), 0600), 0);
+    toskavel_test::write_file(dir / "huge.toml", "");
+    std::filesystem::resize_file(dir / "huge.toml", uint64_t{3} << 30);
+    toskavel_test::write_file(dir / "limit.toml", std::string(TOSKAVEL_PRESET_MAX_BYTES, '\n'));
+    toskavel_test::write_file(dir / "over.toml", std::string(TOSKAVEL_PRESET_MAX_BYTES + 1, '\n'));
+    for (const char* name : {"folder.toml", "fifo.toml", "huge.toml", "over.toml"}) {
+        toskavel_run_config cfg{};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(toskavel_preset_load((dir / name).c_str(), &cfg), 1) << name;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "toskavel: cannot read preset '" + (dir / name).string() + "'\n");
+        EXPECT_EQ(cfg.preset_loaded, 0u);
+    }
+    toskavel_run_config cfg{};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(toskavel_preset_load((dir / "limit.toml").c_str(), &cfg), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cfg.preset_loaded, 1u);
 }
 
 // Texts inside the subset shared with TOML read the same as Python's own

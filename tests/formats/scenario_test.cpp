@@ -1,7 +1,11 @@
 #include "lib/formats/scenario.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -519,17 +523,101 @@ TEST(ScenarioOpen, DamagedFilesFailOnlyThemselves) {
     toskavel_scenario_close(s);
 }
 
-TEST(ScenarioOpen, UnreadableFileCountsAsAbsent) {
-    if (toskavel_test::permissions_ignored()) GTEST_SKIP() << "running with permission to read anything";
+// Runs body in a child process as user 65534 when running as root (who reads
+// anything); the child's exit status comes back. 100 when privileges cannot
+// be dropped.
+template <typename Body>
+int as_unprivileged(Body body) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(body());
+    }
+    int wst = 0;
+    if (waitpid(pid, &wst, 0) != pid || !WIFEXITED(wst)) return -1;
+    return WEXITSTATUS(wst);
+}
+
+TEST(ScenarioOpen, UnreadableFileIsAFaultNotAbsent) {
     toskavel_test::SampleScenario sample = toskavel_test::sample_scenario();
     TempDir dir;
     toskavel_test::write_file(dir / "MAP.DAT", sample.files[0].second);
     toskavel_test::write_file(dir / "CITY.DAT", sample.files[1].second);
-    std::filesystem::permissions(dir / "CITY.DAT", std::filesystem::perms::none);
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir / "MAP.DAT", fs::perms::owner_all | fs::perms::others_read);
+    fs::permissions(dir / "CITY.DAT", fs::perms::none);
+    // Exit code: present, status and whether bytes came with it, in bits.
+    const int got = as_unprivileged([&] {
+        toskavel_scenario* s = nullptr;
+        if (toskavel_scenario_open(&s, dir.str().c_str()) != TOSKAVEL_OK) return 99;
+        size_t size = 1;
+        const int code = toskavel_scenario_present(s, 1) * 64 + toskavel_scenario_status(s, 1) * 2 +
+                         (toskavel_scenario_blob(s, 1, &size) == nullptr && size == 0 ? 1 : 0);
+        toskavel_scenario_close(s);
+        return code;
+    });
+    if (got == 100) GTEST_SKIP() << "cannot drop privileges to user 65534";
+    EXPECT_EQ(got, 64 + TOSKAVEL_IO * 2 + 1);
+}
+
+TEST(ScenarioOpen, UnreadableMapFailsWithItsStatus) {
+    toskavel_test::SampleScenario sample = toskavel_test::sample_scenario();
+    TempDir dir;
+    toskavel_test::write_file(dir / "MAP.DAT", sample.files[0].second);
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir / "MAP.DAT", fs::perms::none);
+    const int got = as_unprivileged([&] {
+        toskavel_scenario* s = nullptr;
+        const toskavel_status st = toskavel_scenario_open(&s, dir.str().c_str());
+        return s == nullptr ? st : 99;
+    });
+    if (got == 100) GTEST_SKIP() << "cannot drop privileges to user 65534";
+    EXPECT_EQ(got, TOSKAVEL_IO);
+}
+
+TEST(ScenarioOpen, OversizedFileIsRefusedUnread) {
+    // A sparse CITY.DAT of 3 GiB: refused on its size, never read.
+    toskavel_test::SampleScenario sample = toskavel_test::sample_scenario();
+    TempDir dir;
+    toskavel_test::write_file(dir / "MAP.DAT", sample.files[0].second);
+    toskavel_test::write_file(dir / "CITY.DAT", "");
+    std::filesystem::resize_file(dir / "CITY.DAT", uint64_t{3} << 30);
+    const auto start = std::chrono::steady_clock::now();
     toskavel_scenario* s = nullptr;
-    ASSERT_EQ(toskavel_scenario_open(&s, dir.str().c_str()), 0);
-    EXPECT_EQ(toskavel_scenario_present(s, 1), 0);
-    EXPECT_EQ(toskavel_scenario_status(s, 1), 1);
+    ASSERT_EQ(toskavel_scenario_open(&s, dir.str().c_str()), TOSKAVEL_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(toskavel_scenario_present(s, 1), 1);
+    EXPECT_EQ(toskavel_scenario_status(s, 1), TOSKAVEL_OVERRUN);
+    EXPECT_EQ(toskavel_scenario_cities(s), nullptr);
+    toskavel_scenario_close(s);
+}
+
+TEST(ScenarioOpen, PipeIsNotWaitedFor) {
+    toskavel_test::SampleScenario sample = toskavel_test::sample_scenario();
+    TempDir dir;
+    toskavel_test::write_file(dir / "MAP.DAT", sample.files[0].second);
+    ASSERT_EQ(mkfifo((dir / "SIDES.DAT").c_str(), 0600), 0);
+    toskavel_scenario* s = nullptr;
+    // The index skips pipes, so the file is simply absent; nothing blocks.
+    ASSERT_EQ(toskavel_scenario_open(&s, dir.str().c_str()), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_scenario_status(s, TOSKAVEL_SCN_SIDES), TOSKAVEL_NOT_FOUND);
+    toskavel_scenario_close(s);
+}
+
+TEST(ScenarioOpen, LongAbsolutePathOpensLikeTheRelativeOne) {
+    // An absolute folder path of more than 1,024 characters.
+    toskavel_test::SampleScenario sample = toskavel_test::sample_scenario();
+    TempDir dir;
+    std::filesystem::path deep = dir.path();
+    while (deep.string().size() <= 1100) deep /= std::string(100, 'd');
+    toskavel_test::write_file(deep / "MAP.DAT", sample.files[0].second);
+    toskavel_test::write_file(deep / "CITY.DAT", sample.files[1].second);
+    toskavel_scenario* s = nullptr;
+    ASSERT_EQ(toskavel_scenario_open(&s, deep.c_str()), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_scenario_status(s, 1), TOSKAVEL_OK);
     toskavel_scenario_close(s);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -93,11 +94,12 @@ TEST(Vfs, RequestLengthLimit) {
     EXPECT_EQ(toskavel_vfs_dir_exists(v.get(), (rel + "x").c_str()), 0);
     // The host path does not fit a small buffer: refused, not cut.
     EXPECT_EQ(toskavel_vfs_resolve(v.get(), rel.c_str(), buf, 100), TOSKAVEL_INVALID);
-    // read_file builds the host path in 1024 bytes: root + '/' + 1023 is too long.
+    // read_file has no buffer of its own: root + '/' + 1023 characters read.
     uint8_t* data = nullptr;
     size_t size = 0;
-    EXPECT_EQ(toskavel_vfs_read_file(v.get(), rel.c_str(), &data, &size), TOSKAVEL_INVALID);
-    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(toskavel_vfs_read_file(v.get(), rel.c_str(), &data, &size), TOSKAVEL_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "x");
+    std::free(data);
 }
 
 TEST(Vfs, HostPathMustFitWithTerminator) {
@@ -213,9 +215,9 @@ TEST(Vfs, OtherFileKindsAreSkipped) {
     write_file(t / "sub/in.txt", "i");
     write_file(t / ".hidden", "h");
     VfsPtr v = open_ok(t.path());
-    EXPECT_EQ(entries(v.get()), (std::vector<std::string>{".hidden", "link.txt", "real.txt", "sub/in.txt",
-                                                          "sublink/in.txt"}));
-    EXPECT_EQ(resolve(v.get(), "sublink/IN.txt"), (t / "SubLink/in.txt").string());
+    // SubLink leads to a folder already indexed under its own name.
+    EXPECT_EQ(entries(v.get()), (std::vector<std::string>{".hidden", "link.txt", "real.txt", "sub/in.txt"}));
+    resolve(v.get(), "sublink/IN.txt", TOSKAVEL_NOT_FOUND);
 }
 
 TEST(Vfs, CharacterDeviceIsSkipped) {
@@ -239,13 +241,146 @@ TEST(Vfs, LinkCyclesEndTheWalk) {
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"a/b/deep.txt", "top.txt"}));
 }
 
-TEST(Vfs, LinkToAnotherBranchIsWalked) {
+TEST(Vfs, LinkOutsideTheTreeIsWalked) {
     TempDir t;
-    write_file(t / "A/x.txt", "x");
-    fs::create_directories(t / "B");
-    fs::create_directory_symlink("../A", t / "B/toA");
+    write_file(t / "outside/A/x.txt", "x");
+    fs::create_directories(t / "root/B");
+    fs::create_directory_symlink("../../outside/A", t / "root/B/toA");
+    VfsPtr v = open_ok(t / "root");
+    EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"b/toa/x.txt"}));
+    EXPECT_EQ(resolve(v.get(), "B/TOA/X.TXT"), (t / "root/B/toA/x.txt").string());
+}
+
+TEST(Vfs, EachRealFolderIsIndexedOnceUnderItsOwnPath) {
+    // A real folder reached through links first in name order still keeps
+    // its own path; one reached only through links keeps the shortest.
+    TempDir t;
+    write_file(t / "root/z/real.txt", "r");
+    write_file(t / "outside/o.txt", "o");
+    fs::create_directories(t / "root/a/b");
+    fs::create_directory_symlink("../z", t / "root/a/toZ");
+    fs::create_directory_symlink("../../../outside", t / "root/a/b/deep");
+    fs::create_directory_symlink("../outside", t / "root/near");
+    VfsPtr v = open_ok(t / "root");
+    EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"near/o.txt", "z/real.txt"}));
+}
+
+// Builds a tree of n folders under root whose links make the number of
+// paths through it grow exponentially with n.
+void build_linked_tree(const fs::path& root, int n, bool chain) {
+    for (int i = 0; i < n; ++i) write_file(root / ("d" + std::to_string(i)) / "f.txt", "f");
+    for (int i = 0; i < n; ++i) {
+        const fs::path dir = root / ("d" + std::to_string(i));
+        if (chain) {
+            // Two links from each folder to the next: 2^n paths to the last.
+            if (i + 1 < n) {
+                fs::create_directory_symlink("../d" + std::to_string(i + 1), dir / "l1");
+                fs::create_directory_symlink("../d" + std::to_string(i + 1), dir / "l2");
+            }
+        } else {
+            // Every folder links to every other: n! paths.
+            for (int j = 0; j < n; ++j)
+                if (j != i) fs::create_directory_symlink("../d" + std::to_string(j), dir / ("to" + std::to_string(j)));
+        }
+    }
+}
+
+TEST(Vfs, LinkedTreesCostTheirRealSize) {
+    for (const bool chain : {false, true}) {
+        TempDir t;
+        const int n = chain ? 24 : 9;
+        build_linked_tree(t.path(), n, chain);
+        const auto start = std::chrono::steady_clock::now();
+        VfsPtr v = open_ok(t.path());
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(2)) << (chain ? "chain" : "mesh");
+        // One entry per real file, each under its folder's own path.
+        ASSERT_EQ(toskavel_vfs_entry_count(v.get()), static_cast<uint64_t>(n));
+        EXPECT_EQ(entries(v.get()).front(), "d0/f.txt");
+    }
+}
+
+TEST(Vfs, UnreadableSubFolderIsNamed) {
+    TempDir t;
+    write_file(t / "root/ok.txt", "o");
+    fs::create_directories(t / "root/lost+found");
+    fs::permissions(t.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::permissions(t / "root", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(t / "root/lost+found", fs::perms::owner_all);
+    int pipe_fd[2];
+    ASSERT_EQ(pipe(pipe_fd), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        toskavel_vfs* v = nullptr;
+        char failed[4096];
+        std::memset(failed, 'x', sizeof failed);
+        const toskavel_status st =
+            toskavel_vfs_open_report(&v, (t / "root").c_str(), nullptr, nullptr, failed, sizeof failed);
+        const ssize_t ignored = write(pipe_fd[1], failed, std::strlen(failed));
+        (void)ignored;
+        _exit(v == nullptr ? st : 102);
+    }
+    close(pipe_fd[1]);
+    int wst = 0;
+    ASSERT_EQ(waitpid(pid, &wst, 0), pid);
+    char buf[4096] = {};
+    const ssize_t n = read(pipe_fd[0], buf, sizeof buf - 1);
+    close(pipe_fd[0]);
+    ASSERT_TRUE(WIFEXITED(wst));
+    if (WEXITSTATUS(wst) == 100) GTEST_SKIP() << "cannot drop privileges to run the walk";
+    EXPECT_EQ(WEXITSTATUS(wst), TOSKAVEL_IO);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), (t / "root/lost+found").string());
+
+    // A folder that opens gives an empty name; a cut name is terminated.
+    toskavel_vfs* v = nullptr;
+    char failed[8];
+    std::memset(failed, 'x', sizeof failed);
+    ASSERT_EQ(toskavel_vfs_open_report(&v, (t / "root").c_str(), nullptr, nullptr, failed, sizeof failed),
+              TOSKAVEL_OK);
+    EXPECT_EQ(failed[0], '\0');
+    toskavel_vfs_close(v);
+    EXPECT_EQ(toskavel_vfs_open_report(&v, (t / "none").c_str(), nullptr, nullptr, failed, sizeof failed),
+              TOSKAVEL_IO);
+    EXPECT_EQ(std::string(failed), (t / "none").string().substr(0, 7));
+}
+
+TEST(Vfs, ReadFileRefusesWhatItShouldNotRead) {
+    TempDir t;
+    write_file(t / "big.bin", "");
+    fs::resize_file(t / "big.bin", (uint64_t{1} << 30) + 1);  // sparse: costs no disk
+    write_file(t / "ten.bin", "0123456789");
     VfsPtr v = open_ok(t.path());
-    EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"a/x.txt", "b/toa/x.txt"}));
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(toskavel_vfs_read_file(v.get(), "big.bin", &data, &size), TOSKAVEL_OVERRUN);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(toskavel_vfs_read_file_max(v.get(), "ten.bin", 9, &data, &size), TOSKAVEL_OVERRUN);
+    ASSERT_EQ(toskavel_vfs_read_file_max(v.get(), "ten.bin", 10, &data, &size), TOSKAVEL_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "0123456789");
+    std::free(data);
+    // A file that became a pipe after the open is refused, not waited on.
+    fs::remove(t / "ten.bin");
+    ASSERT_EQ(mkfifo((t / "ten.bin").c_str(), 0600), 0);
+    data = nullptr;
+    EXPECT_EQ(toskavel_vfs_read_file(v.get(), "ten.bin", &data, &size), TOSKAVEL_IO);
+    EXPECT_EQ(data, nullptr);
+}
+
+TEST(Vfs, ReadFileUnderALongRoot) {
+    // A root whose host paths pass 1,024 characters reads like any other.
+    TempDir t;
+    fs::path deep = t.path();
+    while (deep.string().size() <= 1100) deep /= std::string(120, 'd');
+    write_file(deep / "File.txt", "deep");
+    VfsPtr v = open_ok(deep);
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(toskavel_vfs_read_file(v.get(), "file.txt", &data, &size), TOSKAVEL_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "deep");
+    std::free(data);
 }
 
 TEST(Vfs, BadArguments) {

@@ -192,7 +192,7 @@ TEST(DiploBribe, PaidBribeLowersTheTargetsIreAndWearsDownItsBias) {
     toskavel_diplo_set_bias(&d, 1, 2, 60);
     toskavel_diplo_game_end_turn(&d, g.get(), &on);
     ASSERT_EQ(d.ire[1][2], 70);
-    ASSERT_EQ(toskavel_diplo_bribe_apply(&d, g.get(), &on, 2, 1, 2000), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_diplo_bribe_apply(&d, g.get(), &on, 2, 1, 2000), TOSKAVEL_BRIBE_PAID);
     EXPECT_EQ(g->sides[2].gold, 0);
     EXPECT_EQ(d.bribes[2][1], 2000);
     // 40 less through the bribe term, 2 less through the bias.
@@ -214,7 +214,7 @@ TEST(DiploBribe, PayingOverAndOverNeverRaisesTheIre) {
         int32_t last = d.ire[1][2];
         int32_t last_bias = toskavel_diplo_perm_bias(&d, 1, 2);
         for (int i = 0; i < 100; ++i) {  // 200,000 gold: past 65,536 and past 127 steps
-            ASSERT_EQ(toskavel_diplo_bribe_apply(&d, g.get(), &on, 2, 1, 2000), TOSKAVEL_OK);
+            ASSERT_EQ(toskavel_diplo_bribe_apply(&d, g.get(), &on, 2, 1, 2000), TOSKAVEL_BRIBE_PAID);
             EXPECT_LE(d.ire[1][2], last) << i;
             EXPECT_LE(toskavel_diplo_perm_bias(&d, 1, 2), last_bias) << i;
             last = d.ire[1][2];

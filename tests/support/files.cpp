@@ -1,7 +1,9 @@
 #include "tests/support/files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,8 +78,13 @@ std::vector<std::string> split_words(const std::string& s) {
 
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
                  const std::string& stdin_text) {
+    return run_program(tool_path(program), args, stdin_text);
+}
+
+ToolRun run_program(const std::string& path, const std::vector<std::string>& args,
+                    const std::string& stdin_text) {
     std::vector<std::string> argv_s = split_words(TOSKAVEL_EMULATOR);
-    argv_s.push_back(tool_path(program));
+    argv_s.push_back(path);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
@@ -134,5 +141,63 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 }
 
 bool permissions_ignored() { return geteuid() == 0; }
+
+UnprivilegedRun run_tool_unprivileged(const std::string& program, const std::vector<std::string>& args,
+                                      const fs::path& scratch) {
+    UnprivilegedRun u;
+    if (!permissions_ignored()) {
+        u.run = run_tool(program, args);
+        u.ran = true;
+        return u;
+    }
+    // Every folder above scratch must let the other user through.
+    for (fs::path p = fs::absolute(scratch).parent_path(); !p.empty(); p = p.parent_path()) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) {
+            u.why = "the folder " + p.string() + " cannot be entered by other users";
+            return u;
+        }
+        if (p == p.root_path()) break;
+    }
+    const fs::path box = scratch / ".unprivileged";
+    std::error_code ec;
+    fs::create_directories(box, ec);
+    fs::permissions(box, fs::perms::all, ec);
+    fs::permissions(scratch, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add, ec);
+    const fs::path copy = box / program;
+    fs::copy_file(tool_path(program), copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        u.why = "cannot copy " + program + " into " + box.string() + ": " + ec.message();
+        return u;
+    }
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec, ec);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        u.why = "fork failed";
+        return u;
+    }
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        ToolRun r = run_program(copy.string(), args);
+        std::ofstream(box / "out", std::ios::binary) << r.out;
+        std::ofstream(box / "err", std::ios::binary) << r.err;
+        _exit(r.status < 0 ? 101 : r.status);
+    }
+    int wst = 0;
+    if (waitpid(pid, &wst, 0) != pid || !WIFEXITED(wst)) {
+        u.why = "the unprivileged run did not end normally";
+        return u;
+    }
+    if (WEXITSTATUS(wst) == 100) {
+        u.why = "cannot drop privileges to user 65534";
+        return u;
+    }
+    u.ran = true;
+    u.run.status = WEXITSTATUS(wst) == 101 ? -1 : WEXITSTATUS(wst);
+    u.run.out = read_file(box / "out");
+    u.run.err = read_file(box / "err");
+    return u;
+}
 
 }  // namespace toskavel_test

@@ -43,6 +43,24 @@ struct ToolRun {
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
                  const std::string& stdin_text = "");
 
+// Runs a program given by its full path, as run_tool does.
+ToolRun run_program(const std::string& path, const std::vector<std::string>& args,
+                    const std::string& stdin_text = "");
+
+// A run as a user whom file permissions bind. Without root that is the
+// caller, and the program runs as run_tool runs it. As root the program is
+// copied into scratch (a folder of the test's own) and run from there as the
+// user and group 65534 in a child process, so that a build tree other users
+// cannot enter does not stop it. ran is false, and why says why, when that
+// cannot be arranged (the test then skips with that text).
+struct UnprivilegedRun {
+    bool ran = false;
+    std::string why;
+    ToolRun run;
+};
+UnprivilegedRun run_tool_unprivileged(const std::string& program, const std::vector<std::string>& args,
+                                      const std::filesystem::path& scratch);
+
 // Full path of a built program: tools/NAME, tests/NAME or engine/NAME.
 std::string tool_path(const std::string& program);
 

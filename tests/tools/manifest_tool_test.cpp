@@ -1,5 +1,6 @@
 // toskavel-manifest-check as a user runs it: output, messages, exit status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,48 +99,79 @@ TEST(ManifestTool, UnreadableRoot) {
     TempDir t;
     write_file(t / "root/a.txt", "a");
     write_file(t / "m.txt", "# empty\n");
-    fs::create_directories(t / "out");
-    // Root reads every folder, so the tool runs as an unprivileged user then.
-    fs::permissions(t.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(t / "m.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-    fs::permissions(t / "out", fs::perms::all);
     fs::permissions(t / "root", fs::perms::none);
     const std::vector<std::string> args = {(t / "root").string(), (t / "m.txt").string()};
-    const std::string want = "toskavel-manifest-check: cannot open data root '" + args[0] + "': I/O error\n";
-    if (!toskavel_test::permissions_ignored()) {
-        auto r = run_tool(TOOL, args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, want);
-        return;
-    }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-        auto r = run_tool(TOOL, args);
-        write_file(t / "out/err.txt", r.err);
-        _exit(r.status);
-    }
-    int wst = 0;
-    ASSERT_EQ(waitpid(pid, &wst, 0), pid);
-    ASSERT_TRUE(WIFEXITED(wst));
-    if (WEXITSTATUS(wst) == 100) GTEST_SKIP() << "cannot drop privileges to run the tool";
-    EXPECT_EQ(WEXITSTATUS(wst), 1);
-    EXPECT_EQ(toskavel_test::read_file(t / "out/err.txt"), want);
+    const auto u = toskavel_test::run_tool_unprivileged(TOOL, args, t.path());
+    if (!u.ran) GTEST_SKIP() << u.why;
+    EXPECT_EQ(u.run.status, 1);
+    EXPECT_EQ(u.run.err, "toskavel-manifest-check: cannot open data root '" + args[0] + "': I/O error\n");
+}
+
+TEST(ManifestTool, UnreadableSubFolderIsNamed) {
+    TempDir t;
+    write_file(t / "root/a.txt", "a");
+    write_file(t / "root/lost+found/x", "x");
+    write_file(t / "m.txt", "# empty\n");
+    fs::permissions(t / "m.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::permissions(t / "root", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(t / "root/lost+found", fs::perms::owner_all);
+    const std::vector<std::string> args = {(t / "root").string(), (t / "m.txt").string()};
+    const auto u = toskavel_test::run_tool_unprivileged(TOOL, args, t.path());
+    if (!u.ran) GTEST_SKIP() << u.why;
+    EXPECT_EQ(u.run.status, 1);
+    EXPECT_EQ(u.run.err, "toskavel-manifest-check: cannot open data root '" + args[0] +
+                             "': I/O error: cannot read folder '" + args[0] + "/lost+found'\n");
 }
 
 TEST(ManifestTool, CheckFailure) {
-    // A host path too long to build: the root sits deep, the file name is long.
+    // A host path longer than the system accepts: the root sits deep (made
+    // step by step, since no single call may name it whole), the file name is
+    // long.
     TempDir t;
+    const fs::path before = fs::current_path();
+    fs::current_path(t.path());
     fs::path root = t.path();
-    for (int i = 0; i < 4; ++i) root /= std::string(200, 'd');
-    const std::string name(200, 'f');
-    write_file(root / name, "x");
-    write_file(t / "m.txt", sha256sum_of(root / name) + " " + name + "  base\n");
+    while (root.string().size() < 4096 - 250) {
+        fs::create_directory(std::string(200, 'd'));
+        fs::current_path(std::string(200, 'd'));
+        root /= std::string(200, 'd');
+    }
+    const std::string name(250, 'f');
+    write_file(name, "x");
+    const std::string digest = sha256sum_of(name);
+    fs::current_path(before);
+    ASSERT_GT((root / name).string().size(), 4096u);
+    write_file(t / "m.txt", digest + " " + name + "  base\n");
     auto r = run_tool(TOOL, {root.string(), (t / "m.txt").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toskavel-manifest-check: check failed: invalid data\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(ManifestTool, LongHostPathsAreChecked) {
+    // Past the old 1,024-character buffers, within what the system accepts.
+    TempDir t;
+    fs::path root = t.path();
+    for (int i = 0; i < 5; ++i) root /= std::string(200, 'd');
+    const std::string name(200, 'f');
+    write_file(root / name, "x");
+    ASSERT_GT((root / name).string().size(), 1024u);
+    write_file(t / "m.txt", sha256sum_of(root / name) + " " + name + "  base\n");
+    auto r = run_tool(TOOL, {root.string(), (t / "m.txt").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(ManifestTool, ManifestThatIsNoFileIsRefusedAtOnce) {
+    TempDir t;
+    write_file(t / "root/a.txt", "a");
+    ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+    for (const std::string& m : {(t / "fifo").string(), t.str()}) {
+        auto r = run_tool(TOOL, {(t / "root").string(), m});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "toskavel-manifest-check: cannot read manifest '" + m + "'\n");
+    }
 }
 
 TEST(ManifestTool, SampleRootChecksClean) {

@@ -119,14 +119,14 @@ TEST(RulesTool, ReadAndParseFailures) {
 }
 
 TEST(RulesTool, UnreadableFile) {
-    if (toskavel_test::permissions_ignored()) GTEST_SKIP() << "running with permission to read anything";
     TempDir dir;
     const std::string path = (dir / "locked.rul").string();
     write_file(path, std::string("[HEROES]\n"));
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    auto r = run_tool("toskavel-rules", {path});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-rules: cannot read '" + path + "'\n");
+    const auto u = toskavel_test::run_tool_unprivileged("toskavel-rules", {path}, dir.path());
+    if (!u.ran) GTEST_SKIP() << u.why;
+    EXPECT_EQ(u.run.status, 1);
+    EXPECT_EQ(u.run.err, "toskavel-rules: cannot read '" + path + "'\n");
 }
 
 TEST(RulesTool, ExtremeNumbersPrintWhole) {

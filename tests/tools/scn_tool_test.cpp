@@ -2,6 +2,7 @@
 // inputs: statistics, paths, the preset check and the headless turn loop.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -707,12 +708,15 @@ TEST(ScnTurns, DataRootAndRules) {
         {{"--data", root, "--rules", "Missing.rul"}, data_line("placeholder")},
         {{"--data", root}, data_line("placeholder")},
     };
+    const auto rules_warning = [](const std::string& rules) {
+        return "toskavel-scn: --rules: cannot read or parse '" + rules + "'; using the placeholder rules\n";
+    };
     for (const auto& c : cases) {
         std::vector<std::string> args = turn_args({"4", "--ai-sides", "1"});
         args.insert(args.end(), c.more.begin(), c.more.end());
         const ToolRun r = run_tool("toskavel-scn", args);
         EXPECT_EQ(r.status, 0) << c.more.back();
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.more.back() == "Missing.rul" ? rules_warning("Missing.rul") : "");
         EXPECT_EQ(lines_of(r.out).at(0), c.first) << c.more.back();
         EXPECT_EQ(lines_of(r.out).at(1), heading(4, true));
     }
@@ -725,6 +729,29 @@ TEST(ScnTurns, DataRootAndRules) {
     EXPECT_EQ(bad.status, 0);
     EXPECT_EQ(bad.err, "toskavel-scn: --data: cannot index '" + nowhere + "'\n");
     EXPECT_EQ(bad.out, without.out);
+
+    // A rules file that is there but does not parse is reported the same way.
+    TempDir broken;
+    std::filesystem::copy(root, broken / "root", std::filesystem::copy_options::recursive);
+    write_file(broken / "root/Broken.rul", "[COMBAT\n");
+    std::vector<std::string> args = turn_args({"4", "--ai-sides", "1"});
+    for (const char* w : {"--data", "", "--rules", "Broken.rul"}) args.push_back(w);
+    args[args.size() - 3] = (broken / "root").string();
+    const ToolRun unparsed = run_tool("toskavel-scn", args);
+    EXPECT_EQ(unparsed.status, 0);
+    EXPECT_EQ(unparsed.err, rules_warning("Broken.rul"));
+    EXPECT_EQ(lines_of(unparsed.out).at(0), data_line("placeholder"));
+
+    // A data root with one unreadable folder names that folder.
+    if (!permissions_ignored()) {
+        std::filesystem::create_directories(broken / "root/lost+found");
+        std::filesystem::permissions(broken / "root/lost+found", std::filesystem::perms::none);
+        args[args.size() - 1] = "Default.rul";
+        const ToolRun locked = run_tool("toskavel-scn", args);
+        EXPECT_EQ(locked.err, "toskavel-scn: --data: cannot index '" + (broken / "root").string() +
+                                  "': I/O error: cannot read folder '" + (broken / "root/lost+found").string() +
+                                  "'\n");
+    }
 }
 
 TEST(ScnTurns, FailuresBeforeTheLoop) {
@@ -798,14 +825,14 @@ TEST(ScnTurns, SaveFailures) {
     const std::string nowhere = (t / "missing" / "vale.sav").string();
     const ToolRun no_folder = run_tool("toskavel-scn", full_args(4, {"--save", nowhere}));
     EXPECT_EQ(no_folder.status, 1);
-    EXPECT_EQ(no_folder.err, "toskavel-scn: cannot write save '" + nowhere + "'\n");
+    EXPECT_EQ(no_folder.err, "toskavel-scn: cannot write save '" + nowhere + "': No such file or directory\n");
     EXPECT_EQ(round_lines(no_folder.out).size(), 4u);  // the turns were played and reported
 
     std::filesystem::create_directory(t / "folder.sav");
     const std::string folder = (t / "folder.sav").string();
     const ToolRun onto_folder = run_tool("toskavel-scn", full_args(4, {"--save", folder}));
     EXPECT_EQ(onto_folder.status, 1);
-    EXPECT_EQ(onto_folder.err, "toskavel-scn: cannot write save '" + folder + "'\n");
+    EXPECT_EQ(onto_folder.err, "toskavel-scn: cannot write save '" + folder + "': Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
@@ -816,24 +843,82 @@ TEST(ScnTurns, AFailedSaveOntoTheLoadedFileKeepsIt) {
     const std::string before = read_file(save);
     ASSERT_GT(before.size(), 1024u);
 
-    // Files may grow to 1 KiB only, so the new save cannot be written; the
-    // signal for a write past the limit is ignored, so the write fails.
+    // Files may grow to 1 KiB only, so the new save cannot be written. The
+    // signal for a write past the limit keeps its default action (end the
+    // program): the tool itself must turn it into a failed write.
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_DFL);
     const ToolRun r = run_tool("toskavel-scn", full_args(8, {"--load", save, "--save", save}));
     std::signal(SIGXFSZ, old_handler);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-scn: cannot write save '" + save + "'\n");
+    EXPECT_EQ(r.err, "toskavel-scn: cannot write save '" + save + "': File too large\n");
     EXPECT_EQ(read_file(save), before);
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(t.path())) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u);
+}
+
+TEST(ScnTurns, SaveThroughALinkKeepsTheLink) {
+    TempDir t;
+    std::filesystem::create_directory(t / "saves");
+    write_file(t / "saves/real.sav", "old");
+    std::filesystem::create_symlink("saves/real.sav", t / "link.sav");
+    const ToolRun r = run_tool("toskavel-scn", full_args(4, {"--save", (t / "link.sav").string()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(t / "link.sav"));
+    EXPECT_EQ(read_file(t / "saves/real.sav").substr(0, 4), "TKSV");
+    // The temporary was made beside the file the link names, and is gone.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t / "saves")) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+    // A dangling link: the file it names is made.
+    std::filesystem::create_symlink("saves/new.sav", t / "dangling.sav");
+    ASSERT_EQ(run_tool("toskavel-scn", full_args(4, {"--save", (t / "dangling.sav").string()})).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(t / "dangling.sav"));
+    EXPECT_EQ(read_file(t / "saves/new.sav").substr(0, 4), "TKSV");
+}
+
+TEST(ScnTurns, SaveOfAnotherScenarioIsRefused) {
+    // Copies of the sample scenario with the same map: one with a side less,
+    // one with a city renamed.
+    TempDir t;
+    const std::string save = (t / "vale.sav").string();
+    ASSERT_EQ(run_tool("toskavel-scn", full_args(4, {"--save", save})).status, 0);
+    std::vector<uint8_t> sides = sample_file("SIDES.DAT");
+    int last = 0;
+    for (int i = 1; i < 8; ++i)
+        if (sides[static_cast<size_t>(i) * 452] != 0) last = i;
+    ASSERT_GT(last, 1);
+    sides[static_cast<size_t>(last) * 452] = 0;
+    write_scenario(t / "fewer", "SIDES.DAT", &sides);
+    std::vector<uint8_t> renamed = sample_file("CITY.DAT");
+    ASSERT_GE(renamed.size(), 2u + 208u);
+    renamed[2] = renamed[2] == 'Q' ? 'R' : 'Q';  // first letter of the first name
+    write_scenario(t / "renamed", "CITY.DAT", &renamed);
+    const struct {
+        const char* folder;
+        std::string why;
+    } cases[] = {
+        {"fewer", "side " + std::to_string(last) + " is not in this one"},
+        {"renamed", "its cities differ"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = full_args(4, {"--load", save});
+        args[0] = (t / c.folder).string();
+        const ToolRun r = run_tool("toskavel-scn", args);
+        EXPECT_EQ(r.status, 1) << c.folder;
+        EXPECT_EQ(r.err, "toskavel-scn: cannot load save '" + save + "': made from another scenario (" + c.why + ")\n")
+            << c.folder;
+    }
+    // The scenario it was made from loads it.
+    const ToolRun same = run_tool("toskavel-scn", full_args(4, {"--load", save}));
+    EXPECT_EQ(same.status, 0) << same.err;
 }
 
 TEST(ScnTurns, LoadFailures) {
@@ -846,6 +931,9 @@ TEST(ScnTurns, LoadFailures) {
     write_file(t / "over.sav", std::string(16777217, '\0'));
     write_file(t / "empty.sav", "");
     std::filesystem::create_directory(t / "folder.sav");
+    ASSERT_EQ(mkfifo((t / "fifo.sav").c_str(), 0600), 0);  // no writer: a blocking open would wait for ever
+    write_file(t / "sparse.sav", "");
+    std::filesystem::resize_file(t / "sparse.sav", uint64_t{3} << 30);
 
     const struct {
         const char* name;
@@ -854,6 +942,9 @@ TEST(ScnTurns, LoadFailures) {
     } cases[] = {
         {"missing.sav", "toskavel-scn: cannot read save '" + (t / "missing.sav").string() + "'\n", true},
         {"folder.sav", "toskavel-scn: cannot read save '" + (t / "folder.sav").string() + "'\n", true},
+        {"fifo.sav", "toskavel-scn: cannot read save '" + (t / "fifo.sav").string() + "'\n", true},
+        {"sparse.sav", "toskavel-scn: save '" + (t / "sparse.sav").string() + "' is too large (> 16777216 bytes)\n",
+         true},
         {"over.sav", "toskavel-scn: save '" + (t / "over.sav").string() + "' is too large (> 16777216 bytes)\n", true},
         // A file of exactly the limit is read, then refused by the loader.
         {"exact.sav", "toskavel-scn: cannot load save '" + (t / "exact.sav").string() + "': ", false},

@@ -3,11 +3,13 @@
 // an Xvfb display, captured with xwd.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +142,7 @@ TEST(ViewTool, CommandLineErrors) {
     const std::string img = (dir / "a.pcx").string();
     write_file(img, pcx_of(kRows).bytes().str());
     write_file(dir / "bad.pcx", std::string(40, 'x'));
+    if (mkfifo((dir / "fifo.pcx").c_str(), 0600) != 0) FAIL() << "mkfifo";
     const std::string usage =
         "usage: toskavel-view [--data DIR] [--fullscreen] FILE.pcx|FILE.bmp [--dump out.ppm]\n";
     struct Case {
@@ -154,6 +157,8 @@ TEST(ViewTool, CommandLineErrors) {
         {{"--data"}, "toskavel-view: cannot read '--data'\n"},
         {{(dir / "absent.pcx").string()}, "toskavel-view: cannot read '" + (dir / "absent.pcx").string() + "'\n"},
         {{dir.str()}, "toskavel-view: cannot read '" + dir.str() + "'\n"},
+        // A pipe with no writer is refused at once, never waited on.
+        {{(dir / "fifo.pcx").string()}, "toskavel-view: cannot read '" + (dir / "fifo.pcx").string() + "'\n"},
         {{(dir / "bad.pcx").string()}, "toskavel-view: cannot decode '" + (dir / "bad.pcx").string() + "': truncated input\n"},
     };
     for (const Case& c : cases) {
@@ -163,6 +168,49 @@ TEST(ViewTool, CommandLineErrors) {
     }
 }
 
+TEST(ViewTool, DumpThroughALinkKeepsTheLink) {
+    TempDir dir;
+    const std::string img = (dir / "a.pcx").string();
+    write_file(img, pcx_of(kRows).bytes().str());
+    std::filesystem::create_directory(dir / "real");
+    write_file(dir / "real/out.ppm", std::string("old"));
+    std::filesystem::create_symlink("real/out.ppm", dir / "link.ppm");
+    ToolRun r = run_tool("toskavel-view", {img, "--dump", (dir / "link.ppm").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ppm"));
+    EXPECT_EQ(read_file(dir / "real/out.ppm"), ppm(5, 3, rgb_of(kRows, distinct_palette())));
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "real")) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(ViewTool, DumpPastAFileSizeLimitFailsCleanly) {
+    // A 40 x 40 picture (4.8 KB of PPM) under a 1 KiB limit: the limit's
+    // signal keeps its default action, which would end the program without
+    // a word and leave the temporary behind.
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> rows(40, std::vector<uint8_t>(40, 7));
+    const std::string img = (dir / "big.pcx").string();
+    write_file(img, pcx_of(rows).bytes().str());
+    const std::string out = (dir / "out.ppm").string();
+    write_file(out, std::string("old"));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_DFL);
+    const ToolRun r = run_tool("toskavel-view", {img, "--dump", out});
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-view: cannot write '" + out + "': File too large\n");
+    EXPECT_EQ(read_file(out), "old");
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2u);  // the picture and the old dump
+}
+
 TEST(ViewTool, DumpFailuresLeaveNothingBehind) {
     TempDir dir;
     const std::string img = (dir / "a.pcx").string();
@@ -170,7 +218,7 @@ TEST(ViewTool, DumpFailuresLeaveNothingBehind) {
     const std::string out = (dir / "no/such/folder/out.ppm").string();
     ToolRun r = run_tool("toskavel-view", {img, "--dump", out});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-view: cannot write '" + out + "'\n");
+    EXPECT_EQ(r.err, "toskavel-view: cannot write '" + out + "': No such file or directory\n");
 
     // Replacing an existing dump is all or nothing: no temporary stays.
     const std::string keep = (dir / "keep.ppm").string();
@@ -487,10 +535,6 @@ TEST_F(ViewWindow, ResizedWindowScalesTheImageWholeAndCentred) {
 }
 
 TEST_F(ViewWindow, FullScreenFillsTheDisplayKeepingTheAspect) {
-    // Under Xvfb with openbox the switch to full screen sometimes lands after
-    // the grab or eats the termination; until that is made deterministic the
-    // test would fail CI at random, so it is skipped rather than retried.
-    if (!std::getenv("TOSKAVEL_FULLSCREEN_TEST")) GTEST_SKIP() << "set TOSKAVEL_FULLSCREEN_TEST=1 to run";
     Xvfb x(320, 240, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
     // 40 x 20 on 320 x 240: scale 8, so 320 x 160 with black bands of 40

@@ -1,0 +1,35 @@
+// The one whole-file reader of the project. It opens without blocking (a
+// pipe or a device never stalls the caller), insists on a regular file and
+// refuses one above the caller's limit before anything is allocated, so a
+// sparse giant or /dev/zero costs nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/core/error.h"
+
+// Why a read failed, for messages; TOSKAVEL_READ_OK on success.
+enum toskavel_read_fault : uint32_t {
+    TOSKAVEL_READ_OK = 0,
+    TOSKAVEL_READ_OPEN = 1,         // cannot be opened (errno_out tells why)
+    TOSKAVEL_READ_NOT_REGULAR = 2,  // a folder, pipe, device or socket
+    TOSKAVEL_READ_TOO_LARGE = 3,    // above the limit
+    TOSKAVEL_READ_NO_MEMORY = 4,
+    TOSKAVEL_READ_SHORT = 5,        // an error or the file shrank while read
+};
+
+struct toskavel_read_result {
+    toskavel_read_fault fault;
+    int error_number;  // errno of a failed open or read, else 0
+    uint64_t size;     // the file's size when it was sized, else 0
+};
+
+// Reads the regular file at path, of at most max_size bytes, into a new
+// buffer of size + 1 bytes (the last one NUL, so text can be scanned safely)
+// that the caller frees with free(). Statuses: 3 for null arguments; 2 when
+// it cannot be opened or read or is not a regular file; 5 when it is larger
+// than max_size; 7 for memory. The outputs are written only on success;
+// result (optional) is always filled.
+toskavel_status toskavel_read_file(const char* path, uint64_t max_size, uint8_t** data_out, size_t* size_out,
+                                   toskavel_read_result* result);

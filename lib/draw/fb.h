@@ -1,0 +1,104 @@
+// Drawing into the 8-bit palette-indexed frame every screen shares: the frame
+// view, the chroma colour test, palette lookup tables by nearest RGB and
+// colour-key tables, the clipped HUD primitives (pixel, rectangle, outline,
+// pip bar, icons, sub-image blit, the 5 x 7 text font) and the map
+// renderer's primitives that clip to a rectangle of the frame (fill, scaled
+// sprite blit).
+//
+// One pitch rule holds for every drawer: pitch 0 means the width; a negative
+// pitch, or a positive one below the width, is refused and nothing is drawn.
+// Coordinates that can come from world-pixel arithmetic are 64-bit, so no
+// edge overflows before it is clipped.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/formats/indexed_image.h"
+
+// A view of an 8-bit frame (row-major, top row first).
+struct toskavel_fb {
+    uint8_t* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;  // bytes from one row to the next; 0 means the width
+};
+
+// The bytes from one row to the next, or -1 when the frame cannot be drawn
+// into: null frame or pixels, width or height below 1, negative pitch or a
+// pitch between 1 and width - 1.
+int64_t toskavel_fb_row_pitch(const toskavel_fb* fb);
+
+// A frame with a clip rectangle [x0, x1) x [y0, y1) already inside it; the
+// map renderer and the session's sprite code draw through it.
+struct toskavel_fb_target {
+    uint8_t* pixels;
+    int64_t pitch;
+    int32_t x0, y0, x1, y1;
+};
+
+// Fills *out with the frame clipped to the rectangle (x, y, w, h); 1 when
+// something of it is inside a drawable frame, else 0 (and *out is empty).
+int fb_target_make(const toskavel_fb* fb, int64_t x, int64_t y, int64_t w, int64_t h, toskavel_fb_target* out);
+
+// --- Palette mapping and colour keys --------------------------------------
+
+// Near magenta (R >= 248, G <= 8, B >= 248) or near green (R <= 20,
+// G >= 248, B <= 20).
+int is_chroma_rgb(uint8_t r, uint8_t g, uint8_t b);
+int hud_is_chroma_rgb(uint8_t r, uint8_t g, uint8_t b);
+
+// Nearest screen colour for each of the 256 colours of `source` (768 bytes
+// each). Screen chroma entries other than index 0 are candidates only for a
+// wanted colour that is itself a chroma colour; the lowest index wins a tie.
+// A null palette on either side gives the identity table.
+void build_pal_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]);
+void hud_build_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]);
+// The same over all 256 screen entries with no skipping (the HUD's banner).
+void hud_build_lut_plain(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]);
+// The screen index nearest to (r, g, b), skipping chroma entries but index 0
+// whatever the wanted colour; `fallback` for a null palette.
+uint8_t hud_nearest_rgb(const uint8_t* palette, uint8_t r, uint8_t g, uint8_t b, uint8_t fallback);
+
+// key[i] = 1 where image index i is transparent: index 0, `key_index` when
+// below 256, and every chroma colour of `palette` (none for a null palette).
+void build_chroma_key(const uint8_t* palette, uint32_t key_index, uint8_t key[256]);
+// Like build_chroma_key, with index 0 only when include_zero is non-zero.
+void hud_build_key(const uint8_t* palette, int include_zero, uint32_t key_index, uint8_t key[256]);
+
+// --- HUD primitives: clipped to the frame; nothing for an undrawable frame --
+
+void hud_fb_px(const toskavel_fb* fb, int64_t x, int64_t y, uint8_t colour);
+void hud_fb_fill(const toskavel_fb* fb, int64_t x, int64_t y, int64_t w, int64_t h, uint8_t colour);
+void hud_fb_frame(const toskavel_fb* fb, int64_t x, int64_t y, int64_t w, int64_t h, uint8_t colour);
+// A bar [x, x + w) of n pips: 2 x 2 pips 4 apart on 2 rows when w >= 4n - 2,
+// else single pixels side by side on one row; centred, off colour behind.
+void hud_draw_pips(const toskavel_fb* fb, int64_t x, int64_t y, int64_t w, int64_t n, uint8_t on, uint8_t off);
+// Shapes 0..5 (square, triangle up, diamond, disc, plus, diagonal cross) in
+// a size x size box; other shape numbers are taken modulo 6, negative as 0.
+void hud_draw_icon(const toskavel_fb* fb, int64_t x, int64_t y, int64_t size, int32_t shape, uint8_t colour);
+// Copies the w x h part of the image at (sx, sy) to (dx, dy) through the LUT
+// (identity when null), skipping pixels whose key entry is 1.
+void hud_fb_blit_sub(const toskavel_fb* fb, int64_t dx, int64_t dy, const toskavel_indexed_image* image, int64_t sx,
+                     int64_t sy, int64_t w, int64_t h, const uint8_t* lut, const uint8_t* key);
+// Text in the 5 x 7 font, 6 pixels a character; lower case draws as upper
+// case and any other byte the font lacks (bytes 128..255 included) as a blank.
+void hud_draw_text(const toskavel_fb* fb, int64_t x, int64_t y, const char* text, uint8_t colour);
+
+// Public form of hud_draw_text on loose arguments.
+void toskavel_hud_font_text(uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, int32_t x, int32_t y,
+                            const char* text, uint8_t colour);
+// Width in pixels of a text in the 5 x 7 font: 6n - 1, 0 for "" or null.
+int64_t toskavel_hud_font_width(const char* text);
+// The seven glyph rows of a byte (bit 4 leftmost); the blank glyph for a
+// byte the font lacks.
+const uint8_t* toskavel_hud_font_glyph(uint8_t c);
+
+// --- Map renderer primitives: clipped to the target's rectangle ------------
+
+void fb_fill(const toskavel_fb_target* target, int64_t x, int64_t y, int64_t w, int64_t h, uint8_t colour);
+// The sw x sh part of the image at (sx, sy) scaled to dw x dh at (dx, dy):
+// destination (x, y) takes source (sx + (x - dx) * sw / dw, sy + (y - dy) *
+// sh / dh), through the LUT (identity when null), skipping keyed indices.
+void fb_blit_sprite(const toskavel_fb_target* target, int64_t dx, int64_t dy, int64_t dw, int64_t dh,
+                    const toskavel_indexed_image* image, int64_t sx, int64_t sy, int64_t sw, int64_t sh,
+                    const uint8_t* lut, const uint8_t* key);
