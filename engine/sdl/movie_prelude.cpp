@@ -56,12 +56,21 @@ Wait handle(const toskavel_movie_prelude_args* a, toskavel_movie* movie, const S
     return is_skip(e) ? Wait::kStop : Wait::kGoOn;
 }
 
-// Waits for events until the tick t.
+// Waits for events until the tick t. Events already queued are handled
+// even when the frame is late, so a key press is never put off. (Polling
+// could stop at SDL's poll sentinel with events still queued behind it.)
 Wait wait_until(const toskavel_movie_prelude_args* a, toskavel_movie* movie, uint32_t* t) {
     for (;;) {
-        const auto left = static_cast<int32_t>(*t - SDL_GetTicks());
-        if (left <= 0) return Wait::kGoOn;
         SDL_Event e;
+        const auto left = static_cast<int32_t>(*t - SDL_GetTicks());
+        if (left <= 0) {
+            SDL_PumpEvents();
+            while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                const Wait w = handle(a, movie, e, t);
+                if (w != Wait::kGoOn) return w;
+            }
+            return Wait::kGoOn;
+        }
         if (!SDL_WaitEventTimeout(&e, left)) continue;
         const Wait w = handle(a, movie, e, t);
         if (w != Wait::kGoOn) return w;
