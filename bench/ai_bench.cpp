@@ -126,10 +126,7 @@ struct Fixture {
         costs.cost[TOSKAVEL_MOVE_LAND][FOREST] = 3;
         costs.cost[TOSKAVEL_MOVE_LAND][HILLS] = 4;
         costs.cost[TOSKAVEL_MOVE_LAND][WATER] = TOSKAVEL_MOVE_IMPASSABLE;
-        uint32_t step = 0;
-        for (toskavel_move_type t = 0; t <= TOSKAVEL_MOVE_FLYING; ++t)
-            step = std::max(step, toskavel_move_cost_table_max_step(&costs, t));
-        memory.resize(toskavel_path_scratch_bytes(uint64_t{W} * H, step));
+        memory.resize(toskavel_path_scratch_bytes_for_map(game.map, &costs));
         scratch = {memory.data(), memory.size()};
     }
     ~Fixture() {

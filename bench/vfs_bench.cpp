@@ -58,9 +58,9 @@ void BM_VfsOpen50k(benchmark::State& state) {
     for (auto _ : state) {
         toskavel_vfs* v = nullptr;
         if (toskavel_vfs_open(&v, root.c_str(), nullptr, nullptr) != TOSKAVEL_OK) state.SkipWithError("open failed");
+        const toskavel_vfs_owner owner(v);
         benchmark::DoNotOptimize(v);
         if (toskavel_vfs_entry_count(v) != uint64_t{TOP} * SUB * FILES) state.SkipWithError("wrong entry count");
-        toskavel_vfs_close(v);
     }
 }
 

@@ -51,23 +51,34 @@ cmake --build build/fuzz -j "$jobs"
 seconds=${FUZZ_SECONDS:-8}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in build/fuzz/fuzz/*_fuzz; do
-    [ -x "$target" ] || continue
+# Each target runs alone for its time; as many run at once as there are cores.
+fuzz_one() {
+    local target=$1 seconds=$2 work=$3 name
     name=$(basename "$target" _fuzz)
     mkdir -p "$work/$name"
-    seeds=()
+    local seeds=()
     [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
     if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$work/" "$work/$name" "${seeds[@]}" >"$work/$name.log" 2>&1; then
+        -artifact_prefix="$work/$name-" "$work/$name" "${seeds[@]}" >"$work/$name.log" 2>&1; then
         echo "fuzz $name: ok ($(grep -Eo '#[0-9]+' "$work/$name.log" | tail -n 1 | tr -d '#') runs)"
-        passed=$((passed + 1))
     else
         echo "fuzz $name: FAILED"
         tail -n 40 "$work/$name.log"
-        failed=$((failed + 1))
-        status=1
     fi
+}
+export -f fuzz_one
+targets=()
+for target in build/fuzz/fuzz/*_fuzz; do
+    [ -x "$target" ] && targets+=("$target")
 done
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$@"' _ {} "$seconds" "$work" >"$work/results.txt"
+cat "$work/results.txt"
+fuzz_ok=$(grep -c ': ok (' "$work/results.txt" || true)
+fuzz_failed=$(grep -c ': FAILED$' "$work/results.txt" || true)
+passed=$((passed + fuzz_ok))
+failed=$((failed + fuzz_failed))
+[ "$fuzz_failed" -eq 0 ] || status=1
+[ $((fuzz_ok + fuzz_failed)) -eq ${#targets[@]} ] || { echo "fuzz: some targets did not report" >&2; status=1; }
 
 echo "total: $passed passed, $failed failed"
 exit $status

@@ -22,13 +22,6 @@
 
 namespace {
 
-struct ScenarioCloser {
-    void operator()(toskavel_scenario* s) const { toskavel_scenario_close(s); }
-};
-struct VfsCloser {
-    void operator()(toskavel_vfs* v) const { toskavel_vfs_close(v); }
-};
-
 // The game state the loop plays: a session (with diplomacy) or a bare game.
 // Either is freed exactly once, and only after it was started.
 class Play {
@@ -105,7 +98,7 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
 
     toskavel_scenario* opened = nullptr;
     const toskavel_status open_st = toskavel_scenario_open(&opened, o.folder);
-    std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(opened);
+    toskavel_scenario_owner scn(opened);
     if (open_st != TOSKAVEL_OK) {
         std::fprintf(stderr, "toskavel-scn: cannot open '%s': %s\n", o.folder, toskavel_strerror(open_st));
         return 1;
@@ -136,7 +129,7 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             else
                 std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s'\n", o.data);
         } else {
-            std::unique_ptr<toskavel_vfs, VfsCloser> vfs(opened_vfs);
+            toskavel_vfs_owner vfs(opened_vfs);
             data.reset(new (std::nothrow) toskavel_gamedata);
             if (!data) {
                 std::fprintf(stderr, "toskavel-scn: out of memory\n");
@@ -211,13 +204,7 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     std::unique_ptr<uint8_t[]> scratch_memory;
     toskavel_path_scratch scratch{};
     if (o.ai_mask != 0 && game->map) {
-        uint32_t max_step = 0;
-        for (toskavel_move_type t = TOSKAVEL_MOVE_LAND; t <= TOSKAVEL_MOVE_FLYING; ++t) {
-            const uint32_t step = toskavel_move_cost_table_max_step(&costs, t);
-            if (step > max_step) max_step = step;
-        }
-        const uint64_t bytes =
-            toskavel_path_scratch_bytes(uint64_t{game->map->width} * game->map->height, max_step);
+        const uint64_t bytes = toskavel_path_scratch_bytes_for_map(game->map, &costs);
         if (bytes > 0 && bytes <= SIZE_MAX) scratch_memory.reset(new (std::nothrow) uint8_t[bytes]);
         if (scratch_memory) scratch = {scratch_memory.get(), static_cast<size_t>(bytes)};
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "lib/formats/campaign.h"
@@ -56,13 +57,8 @@ int32_t parse_turns(const char* text) {
     return static_cast<int32_t>(value);
 }
 
-struct IndexCloser {
-    void operator()(toskavel_vfs* v) const { toskavel_vfs_close(v); }
-};
-using Index = std::unique_ptr<toskavel_vfs, IndexCloser>;
-
 struct Loaded {
-    Index index;
+    toskavel_vfs_owner index;
     toskavel_campaign campaign{};
 };
 
@@ -90,13 +86,13 @@ bool load_campaign(const char* dir, Loaded& out) {
     for (const char* up : {"../..", ".."}) {
         const std::string root = std::string(dir) + "/" + up;
         if (root.size() > kRootMax) continue;
-        toskavel_vfs* wider = nullptr;
-        if (toskavel_vfs_open(&wider, root.c_str(), dir, nullptr) != TOSKAVEL_OK) continue;
-        if (toskavel_vfs_dir_exists(wider, kScenarioFolder)) {
-            out.index.reset(wider);
+        toskavel_vfs* opened = nullptr;
+        if (toskavel_vfs_open(&opened, root.c_str(), dir, nullptr) != TOSKAVEL_OK) continue;
+        toskavel_vfs_owner wider(opened);
+        if (toskavel_vfs_dir_exists(wider.get(), kScenarioFolder)) {
+            out.index = std::move(wider);
             return true;
         }
-        toskavel_vfs_close(wider);
     }
     return true;
 }

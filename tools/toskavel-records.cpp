@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/core/error.h"
+#include "lib/core/text.h"
 #include "lib/formats/records.h"
 #include "tools/tool_file.h"
 
@@ -26,8 +27,7 @@ std::string record_type(const std::string& path) {
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < base) return "";
     std::string t = path.substr(dot + 1, 15);
-    for (char& c : t)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : t) c = toskavel_text::fold(c);
     return t;
 }
 

@@ -49,19 +49,14 @@ const char* file_status_word(const toskavel_scenario* scn, uint32_t i) {
     return st == TOSKAVEL_OK ? "ok" : toskavel_strerror(st);
 }
 
-struct ScenarioCloser {
-    void operator()(toskavel_scenario* s) const { toskavel_scenario_close(s); }
-};
-using ScenarioPtr = std::unique_ptr<toskavel_scenario, ScenarioCloser>;
-
-ScenarioPtr open_scenario(const char* folder) {
+toskavel_scenario_owner open_scenario(const char* folder) {
     toskavel_scenario* scn = nullptr;
     const toskavel_status st = toskavel_scenario_open(&scn, folder);
     if (st != TOSKAVEL_OK) {
         std::fprintf(stderr, "toskavel-scn: cannot open '%s': %s\n", folder, toskavel_strerror(st));
         return nullptr;
     }
-    return ScenarioPtr(scn);
+    return toskavel_scenario_owner(scn);
 }
 
 void placement_line(const char* label, const toskavel_placement_table* table, const toskavel_scenario* scn,
@@ -74,7 +69,7 @@ void placement_line(const char* label, const toskavel_placement_table* table, co
 
 // Statistics of one folder; false when it does not open or validate.
 bool report_folder(const char* folder) {
-    ScenarioPtr scn = open_scenario(folder);
+    toskavel_scenario_owner scn = open_scenario(folder);
     if (!scn) return false;
     const toskavel_map* map = toskavel_scenario_map(scn.get());
     std::printf("%s:\n", folder);
@@ -128,7 +123,7 @@ int run_path(int argc, char** argv) {
         }
     }
 
-    ScenarioPtr scn = open_scenario(argv[1]);
+    toskavel_scenario_owner scn = open_scenario(argv[1]);
     if (!scn) return 1;
     const toskavel_map* map = toskavel_scenario_map(scn.get());
     const uint64_t tiles = uint64_t{map->width} * map->height;

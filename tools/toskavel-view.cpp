@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/text.h"
 #include "lib/formats/bmp.h"
 #include "lib/core/error.h"
 #include "lib/formats/indexed_image.h"
@@ -36,9 +37,7 @@ bool ends_with_bmp(const std::string& name) {
     const char* tail = name.c_str() + name.size() - 4;
     if (tail[0] != '.') return false;
     for (int i = 1; i < 4; ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != "xbmp"[i]) return false;
+        if (toskavel_text::fold(tail[i]) != "xbmp"[i]) return false;
     }
     return true;
 }

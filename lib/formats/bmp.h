@@ -9,7 +9,7 @@
 #include "lib/formats/indexed_image.h"
 
 // Decodes a BMP file image held in memory. out is cleared first and stays
-// cleared on failure: 3 null arguments or inconsistent header, 4 too short
+// cleared on failure: TOSKAVEL_INVALID null arguments or inconsistent header, TOSKAVEL_TRUNCATED too short
 // for what the header declares, 6 another depth, a compression or an old
 // 12-byte info header, 7 out of memory.
 toskavel_status toskavel_bmp_decode(const uint8_t* data, size_t size, toskavel_indexed_image* out);

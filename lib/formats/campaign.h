@@ -40,8 +40,8 @@ struct toskavel_campaign_progress {
     uint16_t current;  // 0-based; finished when current >= episode_count
 };
 
-// Parses the 506 bytes of CAMPAIGN.DAT into out (cleared first). 4 below 506
-// bytes, 3 above; 3 for an episode count outside 1..10 or an empty scenario
+// Parses the 506 bytes of CAMPAIGN.DAT into out (cleared first). TOSKAVEL_TRUNCATED below 506
+// bytes, TOSKAVEL_INVALID above; TOSKAVEL_INVALID for an episode count outside 1..10 or an empty scenario
 // code among the first count episodes.
 toskavel_status toskavel_campaign_parse(const uint8_t* data, size_t size, toskavel_campaign* out);
 
@@ -49,14 +49,14 @@ toskavel_status toskavel_campaign_parse(const uint8_t* data, size_t size, toskav
 const char* toskavel_campaign_scenario_code(const toskavel_campaign* campaign, int32_t i);
 
 // 0 when some file lies below folder/code (folder "SCENARIO" when null or
-// empty), copying that path to path_out when given; 1 when none does; 3 for
+// empty), copying that path to path_out when given; 1 when none does; TOSKAVEL_INVALID for
 // a null index or code, an empty code, a path of 1024 characters or more, or
 // an output too small.
 toskavel_status toskavel_campaign_resolve_scenario(const toskavel_vfs* index, const char* folder, const char* code,
                                                    char* path_out, size_t path_size);
 
 // flags[k] is 1 when sidecar k of the episode resolves, at the top of the
-// index or below folder when that is not empty. 3 for a null index or flags,
+// index or below folder when that is not empty. TOSKAVEL_INVALID for a null index or flags,
 // or a negative episode.
 toskavel_status toskavel_campaign_sidecars_detect(const toskavel_vfs* index, const char* folder, int32_t episode,
                                                   uint32_t flags[TOSKAVEL_SIDECAR_COUNT]);
@@ -66,7 +66,7 @@ void toskavel_campaign_progress_init(toskavel_campaign_progress* progress, const
 // The current episode, or -1 when finished or null.
 int32_t toskavel_campaign_current(const toskavel_campaign_progress* progress);
 int32_t toskavel_campaign_finished(const toskavel_campaign_progress* progress);
-// 5 when already finished.
+// TOSKAVEL_OVERRUN when already finished.
 toskavel_status toskavel_campaign_advance(toskavel_campaign_progress* progress);
 
 // The qdx archive: a 29-byte header whose SHA-256 the caller knows, a name,
@@ -99,6 +99,6 @@ struct toskavel_qdx_entry {
 // is cleared first and filled only on success.
 toskavel_status toskavel_qdx_open(const uint8_t* data, size_t size, const char* expected_header_sha256,
                                   toskavel_qdx* out);
-// Entry i (cleared first). 3 for a null archive, an archive without data or
-// a null entry; 5 when i is not below the entry count.
+// Entry i (cleared first). TOSKAVEL_INVALID for a null archive, an archive without data or
+// a null entry; TOSKAVEL_OVERRUN when i is not below the entry count.
 toskavel_status toskavel_qdx_entry_get(const toskavel_qdx* archive, uint32_t i, toskavel_qdx_entry* out);

@@ -51,6 +51,6 @@ int toskavel_codepatch_enabled(const toskavel_codepatch* set, toskavel_codepatch
 // the set; never fails, problems are counted and named in the report.
 toskavel_status toskavel_codepatch_parse(toskavel_codepatch* set, const char* text, size_t length,
                                          toskavel_codepatch_report* report_out);
-// Writes the switch text; 5 when dst is null, empty or too small.
+// Writes the switch text; TOSKAVEL_OVERRUN when dst is null, empty or too small.
 toskavel_status toskavel_codepatch_serialize(const toskavel_codepatch* set, char* dst, size_t dst_size,
                                              size_t* written_out);

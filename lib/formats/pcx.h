@@ -9,7 +9,7 @@
 #include "lib/formats/indexed_image.h"
 
 // Decodes a PCX file image held in memory. out is cleared first and stays
-// cleared on failure: 3 null arguments or inconsistent header, 4 too short
+// cleared on failure: TOSKAVEL_INVALID null arguments or inconsistent header, TOSKAVEL_TRUNCATED too short
 // for what the header declares, 5 RLE data running past the image, 6 another
 // variant (version, encoding, depth, planes), 7 out of memory.
 toskavel_status toskavel_pcx_decode(const uint8_t* data, size_t size, toskavel_indexed_image* out);

@@ -92,7 +92,7 @@ struct toskavel_her {
     uint8_t hits_patched;
 };
 
-// Each reader: 3 for a null image or record; otherwise the record is cleared,
+// Each reader: TOSKAVEL_INVALID for a null image or record; otherwise the record is cleared,
 // a size below the format's minimum gives 4, one above its maximum 3, and
 // success fills every field and returns 0. A failed read leaves the record
 // cleared.

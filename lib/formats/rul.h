@@ -52,9 +52,9 @@ struct toskavel_rul {
 };
 
 // Parses length bytes of text (not necessarily NUL-terminated) into out,
-// which is cleared first and left empty on failure. 3 for null text or out,
+// which is cleared first and left empty on failure. TOSKAVEL_INVALID for null text or out,
 // or for the first line that breaks the grammar (its 1-based number goes to
-// error_line when given); 7 when memory runs out (error_line stays 0).
+// error_line when given); TOSKAVEL_NO_MEMORY when memory runs out (error_line stays 0).
 toskavel_status toskavel_rul_parse(const char* text, size_t length, toskavel_rul* out, int32_t* error_line);
 
 // Frees everything the document holds and empties it; null is ignored.

@@ -144,7 +144,7 @@ struct toskavel_rules_schema_entry {
 // Fills every slot from the document: the key is looked up in its section
 // (first match, names compared ASCII case-insensitively); a value of the
 // slot's shape makes it ok, another type wrong-shape, none missing.
-// 3 when either argument is null (a non-null model is still cleared).
+// TOSKAVEL_INVALID when either argument is null (a non-null model is still cleared).
 toskavel_status toskavel_rules_load(const toskavel_rul* rul, toskavel_rules* out);
 
 const toskavel_rules_schema_entry* toskavel_rules_schema();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "lib/core/error.h"
 #include "lib/formats/indexed_image.h"
@@ -163,7 +164,7 @@ const toskavel_area_table* toskavel_scenario_areas(const toskavel_scenario* scen
 
 // Decodes STRAT_L.BMP (large != 0, must be 200 x 250) or STRAT_S.BMP
 // (100 x 125). 1 when the file is absent; the decoder's status when decoding
-// fails; 3 for another size or null arguments. The caller frees the image
+// fails; TOSKAVEL_INVALID for another size or null arguments. The caller frees the image
 // with toskavel_bmp_free.
 toskavel_status toskavel_scenario_minimap(const toskavel_scenario* scenario, int large, toskavel_indexed_image* out);
 
@@ -182,7 +183,7 @@ toskavel_status toskavel_ruin_table_parse(const uint8_t* data, size_t size, cons
                                           toskavel_placement_table* out);
 toskavel_status toskavel_site_table_parse(const uint8_t* data, size_t size, const toskavel_map* map,
                                           toskavel_placement_table* out);
-// 5 when i >= count; 3 for null arguments or a table whose records cannot
+// TOSKAVEL_OVERRUN when i >= count; TOSKAVEL_INVALID for null arguments or a table whose records cannot
 // hold a name and coordinates.
 toskavel_status toskavel_placement_get(const toskavel_placement_table* table, uint32_t i, toskavel_placement* out);
 
@@ -205,3 +206,9 @@ toskavel_status toskavel_scn_blob_parse(const uint8_t* data, size_t size, size_t
 toskavel_status toskavel_scenario_meta_parse(const uint8_t* data, size_t size);
 // WORLD.DAT: 44 or 9 bytes.
 toskavel_status toskavel_world_parse(const uint8_t* data, size_t size);
+
+struct toskavel_scenario_closer {
+    void operator()(toskavel_scenario* scenario) const { toskavel_scenario_close(scenario); }
+};
+// Owns an opened scenario folder and closes it on every way out.
+using toskavel_scenario_owner = std::unique_ptr<toskavel_scenario, toskavel_scenario_closer>;

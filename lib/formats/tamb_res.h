@@ -60,9 +60,9 @@ enum toskavel_tamb_res_class : int32_t {
 // offset of its first character in the scanned buffer, the user pointer.
 using toskavel_tamb_res_string_fn = void (*)(const char* text, uint64_t offset, void* user);
 
-// Parses a whole resource file image. 3 for null arguments, a wrong magic, a
+// Parses a whole resource file image. TOSKAVEL_INVALID for null arguments, a wrong magic, a
 // font count outside 1..64, a font entry size other than 40 or a directory
-// size other than count x 40; 4 when the buffer is shorter than the 40-byte
+// size other than count x 40; TOSKAVEL_TRUNCATED when the buffer is shorter than the 40-byte
 // header or than the header plus the font directory; otherwise 0, whatever
 // the sections hold. res is cleared first.
 toskavel_status toskavel_tamb_res_parse(const uint8_t* data, uint64_t size, toskavel_tamb_res* res);
@@ -74,7 +74,7 @@ const uint8_t* toskavel_tamb_res_record(const toskavel_tamb_res* res, const tosk
 
 // Copies the first run of printable ASCII (0x20..0x7e) in record i that is at
 // least min_len long (0 means 3) and is ended by a NUL inside the record, cut
-// to buf_size - 1. 0 when found; 1 when none (buf set to ""); 3 for null
+// to buf_size - 1. 0 when found; 1 when none (buf set to ""); TOSKAVEL_INVALID for null
 // arguments, buf_size 0 or a missing record.
 toskavel_status toskavel_tamb_res_record_string(const toskavel_tamb_res* res, const toskavel_tamb_res_section* section,
                                                 uint64_t i, uint32_t min_len, char* buf, uint64_t buf_size);
@@ -88,11 +88,11 @@ int32_t toskavel_tamb_res_classify(const char* name);
 // dst_size 0.
 void toskavel_tamb_res_path_to_vfs(const char* name, char* dst, uint64_t dst_size);
 
-// The u32 at an offset of record i: 3 for null arguments or a missing record,
-// 5 when fewer than 4 bytes of the record remain at the offset.
+// The u32 at an offset of record i: TOSKAVEL_INVALID for null arguments or a missing record,
+// TOSKAVEL_OVERRUN when fewer than 4 bytes of the record remain at the offset.
 toskavel_status toskavel_tamb_res_record_u32(const toskavel_tamb_res* res, const toskavel_tamb_res_section* section,
                                              uint64_t i, uint64_t offset, uint32_t* value);
-// Four u32 from an offset of record i; 5 when fewer than 16 bytes remain.
+// Four u32 from an offset of record i; TOSKAVEL_OVERRUN when fewer than 16 bytes remain.
 toskavel_status toskavel_tamb_res_record_rect(const toskavel_tamb_res* res, const toskavel_tamb_res_section* section,
                                               uint64_t i, uint64_t offset, uint32_t values[4]);
 

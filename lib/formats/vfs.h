@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "lib/core/error.h"
 
@@ -66,3 +67,9 @@ toskavel_status toskavel_vfs_read_file_max(const toskavel_vfs* vfs, const char* 
 // Works out and creates the per-user save directory:
 // $XDG_DATA_HOME/toskavel, else $HOME/.local/share/toskavel.
 toskavel_status toskavel_vfs_save_dir(char* out, size_t out_size);
+
+struct toskavel_vfs_closer {
+    void operator()(toskavel_vfs* vfs) const { toskavel_vfs_close(vfs); }
+};
+// Owns an opened index and closes it on every way out.
+using toskavel_vfs_owner = std::unique_ptr<toskavel_vfs, toskavel_vfs_closer>;

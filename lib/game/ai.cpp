@@ -460,11 +460,7 @@ toskavel_status toskavel_ai_take_turn(toskavel_game* game, int32_t side, const t
     const toskavel_move_costs* costs = params && params->move_costs ? params->move_costs : &neutral;
     toskavel_path_scratch* scratch = params ? params->path_scratch : nullptr;
     if (scratch && game->map) {
-        uint32_t max_step = 0;
-        for (toskavel_move_type type = TOSKAVEL_MOVE_LAND; type <= TOSKAVEL_MOVE_FLYING; ++type)
-            max_step = std::max(max_step, toskavel_move_cost_table_max_step(costs, type));
-        const uint64_t need =
-            toskavel_path_scratch_bytes(static_cast<uint64_t>(game->map->width) * game->map->height, max_step);
+        const uint64_t need = toskavel_path_scratch_bytes_for_map(game->map, costs);
         if (!scratch->memory || need == 0 || need > scratch->size) return TOSKAVEL_NO_MEMORY;
     }
     if (!game->sides[side].alive) return TOSKAVEL_OK;

@@ -46,8 +46,8 @@ struct toskavel_ai_report {
     uint32_t attacks_made;
 };
 
-// Plays the side's turn. out is cleared first. 3 for a null game or a side
-// outside 1..side count - 1; 7 when the params give a path scratch too small
+// Plays the side's turn. out is cleared first. TOSKAVEL_INVALID for a null game or a side
+// outside 1..side count - 1; TOSKAVEL_NO_MEMORY when the params give a path scratch too small
 // for the game's map (checked before anything changes); 0 otherwise, also
 // for a dead side (nothing done). Without a generator no attack is made.
 toskavel_status toskavel_ai_take_turn(toskavel_game* game, int32_t side, const toskavel_ai_params* params,
@@ -92,7 +92,7 @@ uint32_t toskavel_ai_hero_learn_skills(toskavel_hero* hero, uint32_t moves, uint
                                        int32_t min_weight, const toskavel_spell* spells, const char* const* stems,
                                        uint64_t spell_count, const toskavel_codepatch* switches, toskavel_rng* rng);
 // The side's single best next skill over its heroes, learned. Outs are set
-// to -1, 0, 0 first. 3 for a null game, a game without heroes or a bad side;
+// to -1, 0, 0 first. TOSKAVEL_INVALID for a null game, a game without heroes or a bad side;
 // 1 when no hero has a skill worth learning; the learning's status when it
 // fails; 0 with the hero, level and weight.
 toskavel_status toskavel_ai_side_learn_best_skill(toskavel_game* game, int32_t side, toskavel_rng* rng,
@@ -105,7 +105,7 @@ int64_t toskavel_ai_pick_spell(const toskavel_hero* hero, const toskavel_spell* 
                                uint64_t spell_count, int32_t mana, const toskavel_codepatch* switches,
                                uint32_t* weight_out);
 // Picks a spell for the side's mana and casts it at (x, y) with the game's
-// own generator. spell_out is set to -1 and out cleared first. 3 for a null
+// own generator. spell_out is set to -1 and out cleared first. TOSKAVEL_INVALID for a null
 // game, a game without spells, a bad or dead side, or (when the game has
 // heroes) a hero index that names no hero of the side; 1 when nothing can
 // be cast; otherwise the cast's status.

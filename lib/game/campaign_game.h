@@ -32,14 +32,14 @@ struct toskavel_campaign_game {
 };
 
 // Clears the record and starts the progress at episode 0. The folder (null or
-// empty: "SCENARIO") must be shorter than 64 characters. 3 for a null record,
+// empty: "SCENARIO") must be shorter than 64 characters. TOSKAVEL_INVALID for a null record,
 // campaign or index. Nothing the record held before is released.
 toskavel_status toskavel_campaign_game_init(toskavel_campaign_game* cg, const toskavel_campaign* campaign,
                                             const toskavel_vfs* index, const char* folder);
 
 // Opens the current episode's scenario, starts its game and loads its rules.
-// 3 for null arguments, a record without campaign or index, an episode
-// already running or a missing code; 5 when the campaign is finished; the
+// TOSKAVEL_INVALID for null arguments, a record without campaign or index, an episode
+// already running or a missing code; TOSKAVEL_OVERRUN when the campaign is finished; the
 // index's, the scenario's or the game's status when they fail. A failed start
 // leaves the record idle with nothing open. A rules file that does not parse
 // does not fail the start: the episode then has an all-missing model.
@@ -51,7 +51,7 @@ int32_t toskavel_campaign_game_episode_winner(const toskavel_campaign_game* cg);
 // Frees the episode's game, closes its scenario and forgets its sidecars and
 // rules.
 void toskavel_campaign_game_end_episode(toskavel_campaign_game* cg);
-// Ends the episode and moves to the next; 5 when the campaign was finished.
+// Ends the episode and moves to the next; TOSKAVEL_OVERRUN when the campaign was finished.
 toskavel_status toskavel_campaign_game_advance(toskavel_campaign_game* cg);
 int32_t toskavel_campaign_game_finished(const toskavel_campaign_game* cg);
 // Ends any episode and forgets the campaign and the index (both stay the
@@ -61,12 +61,12 @@ void toskavel_campaign_game_free(toskavel_campaign_game* cg);
 // The "TKCP" section: magic, version 1, the campaign id (all zero without a
 // campaign), episode count and current episode.
 size_t toskavel_campaign_game_progress_size();
-// 3 for null arguments or a progress the reader would refuse; 5 when the
+// TOSKAVEL_INVALID for null arguments or a progress the reader would refuse; TOSKAVEL_OVERRUN when the
 // buffer holds fewer than 19 bytes. written_out (optional) receives 19.
 toskavel_status toskavel_campaign_game_progress_save(const toskavel_campaign_game* cg, uint8_t* buffer, size_t size,
                                                      size_t* written_out);
-// 4 below 19 bytes, 3 above; 3 for a wrong magic, a count outside 1..10
+// TOSKAVEL_TRUNCATED below 19 bytes, TOSKAVEL_INVALID above; TOSKAVEL_INVALID for a wrong magic, a count outside 1..10
 // (count 0 is the form written without a campaign: all-zero id, current 0),
 // a current episode above the count, or an id or count that differs from
-// the record's campaign; 6 for a newer version. Only the progress changes.
+// the record's campaign; TOSKAVEL_UNSUPPORTED for a newer version. Only the progress changes.
 toskavel_status toskavel_campaign_game_progress_load(toskavel_campaign_game* cg, const uint8_t* data, size_t size);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lib/core/text.h"
 #include "lib/game/game_internal.h"
 
 namespace {
@@ -15,18 +16,6 @@ constexpr toskavel_codepatch_fix FIX_SITES = 17;   // site incomes by kind, stab
 
 constexpr uint32_t DEFAULT_FOG_RADIUS = 2;
 constexpr uint32_t CODE_MAX_SLOT_DRAWS = 8;
-
-bool game_ci_eq(const char* a, const char* b) {
-    if (!a || !b) return false;
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
 
 int32_t default_victory(const toskavel_game* game, void* /*context*/) {
     if (!game) return -1;
@@ -109,7 +98,7 @@ int64_t find_arm_index_for_tag(const toskavel_game* game, const char* tag, int32
     if (!game || !has_arms(game)) return -1;
     if (tag && tag[0] != '\0') {
         for (uint64_t i = 0; i < game->arm_count; ++i) {
-            if (game_ci_eq(game->arms[i].id, tag) || game_ci_eq(game->arms[i].name, tag))
+            if (toskavel_text::equal_fold(game->arms[i].id, tag) || toskavel_text::equal_fold(game->arms[i].name, tag))
                 return static_cast<int64_t>(i);
         }
     }

@@ -153,7 +153,7 @@ struct toskavel_game {
     int32_t conquest_count;  // not capped at 8
 };
 
-// Starts a game from an opened scenario. 3 for a null argument, a scenario
+// Starts a game from an opened scenario. TOSKAVEL_INVALID for a null argument, a scenario
 // without a map, city table or side table, or one without an active side
 // 1..7; the city table's or the fog's status when they fail. The record's
 // old fog is not released: free a game before starting another in it. The
@@ -177,7 +177,7 @@ int32_t toskavel_game_side_limit(const toskavel_game* game);
 // Whether side is one of the game's playing sides, 1 .. side limit - 1
 // (side 0 is the neutral side).
 bool toskavel_game_side_playable(const toskavel_game* game, int32_t side);
-// Records a conquest and hands the city over; 3 for a bad city index or
+// Records a conquest and hands the city over; TOSKAVEL_INVALID for a bad city index or
 // a new owner above 7.
 toskavel_status toskavel_game_capture_city(toskavel_game* game, uint32_t city, uint32_t new_owner);
 // 1 and the newest ring entry; 0 when nothing was captured yet.
@@ -201,14 +201,14 @@ uint32_t toskavel_stables_move_bonus(const toskavel_codepatch* switches);
 // The game-state blob "TKGS": sides, turn, generator, fog, cities and
 // stacks. Written in version 2; versions 0 and 1 are read too.
 uint64_t toskavel_game_save_size(const toskavel_game* game);
-// 3 for a null game or buffer, or a game the reader would refuse; 5 when the
+// TOSKAVEL_INVALID for a null game or buffer, or a game the reader would refuse; TOSKAVEL_OVERRUN when the
 // capacity is below the size. Nothing is written on failure.
 toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, uint64_t capacity,
                                    uint64_t* written_out);
 // Reads a blob into a temporary game and, only on success, frees the
-// caller's game and replaces it. 3 wrong magic, side count, range or map
-// mismatch; 4 data that ends early; 6 a newer version; 5 a pool that cannot
-// hold the stacks; 7 memory.
+// caller's game and replaces it. TOSKAVEL_INVALID wrong magic, side count, range or map
+// mismatch; TOSKAVEL_TRUNCATED data that ends early; TOSKAVEL_UNSUPPORTED a newer version; TOSKAVEL_OVERRUN a pool that cannot
+// hold the stacks; TOSKAVEL_NO_MEMORY.
 toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
                                    const toskavel_game_config* config);
 

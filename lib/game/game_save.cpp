@@ -58,9 +58,8 @@ bool game_savable(const toskavel_game* g) {
     return true;
 }
 
-toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map, const toskavel_game_config* config,
-                          toskavel_game* t) {
-    const bool v2 = version >= 2;
+// Turn, current side and the sides' purses; the quest states start empty.
+toskavel_status read_sides(LeReader& r, bool v2, const toskavel_game_config* config, toskavel_game* t) {
     t->turn = static_cast<int32_t>(r.u32());
     t->current_side = static_cast<int32_t>(r.u32());
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
@@ -78,7 +77,11 @@ toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map
     for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s) any_alive = any_alive || t->sides[s].alive != 0;
     if (t->current_side == -1 && any_alive) return TOSKAVEL_INVALID;
     if (t->current_side > 0 && !t->sides[t->current_side].alive && any_alive) return TOSKAVEL_INVALID;
+    return TOSKAVEL_OK;
+}
 
+// The generator's state and the fog planes of a map of the scenario's size.
+toskavel_status read_rng_and_fog(LeReader& r, const toskavel_map* map, toskavel_game* t) {
     uint8_t rng_state[32];
     r.bytes(rng_state, sizeof rng_state);
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
@@ -93,7 +96,12 @@ toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map
     const uint64_t plane_bytes = 2 * static_cast<uint64_t>(TOSKAVEL_GAME_SIDES) * t->fog.bytes_per_plane;
     if (r.left() < plane_bytes) return TOSKAVEL_TRUNCATED;
     r.bytes(t->fog.planes, plane_bytes);
+    return TOSKAVEL_OK;
+}
 
+toskavel_status read_cities(LeReader& r, toskavel_game* t) {
+    const uint32_t width = t->fog.width;
+    const uint32_t height = t->fog.height;
     const uint32_t city_count = r.u16();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (city_count > static_cast<uint32_t>(TOSKAVEL_CITY_MAX)) return TOSKAVEL_INVALID;
@@ -123,7 +131,13 @@ toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map
             if (!tag_terminated(tag)) return TOSKAVEL_INVALID;
     }
     t->cities.count = static_cast<int32_t>(city_count);
+    return TOSKAVEL_OK;
+}
 
+// The stacks, spawned again into a fresh pool; unit flags from version 2 on.
+toskavel_status read_stacks(LeReader& r, bool v2, toskavel_game* t) {
+    const uint32_t width = t->fog.width;
+    const uint32_t height = t->fog.height;
     const uint32_t stack_count = r.u16();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (stack_count > TOSKAVEL_STACK_SLOTS) return TOSKAVEL_INVALID;
@@ -153,6 +167,16 @@ toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map
         if (r.truncated()) return TOSKAVEL_TRUNCATED;
     }
     return TOSKAVEL_OK;
+}
+
+toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map, const toskavel_game_config* config,
+                          toskavel_game* t) {
+    const bool v2 = version >= 2;
+    toskavel_status st = read_sides(r, v2, config, t);
+    if (st == TOSKAVEL_OK) st = read_rng_and_fog(r, map, t);
+    if (st == TOSKAVEL_OK) st = read_cities(r, t);
+    if (st == TOSKAVEL_OK) st = read_stacks(r, v2, t);
+    return st;
 }
 
 }  // namespace

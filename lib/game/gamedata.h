@@ -63,7 +63,7 @@ struct toskavel_gamedata {
 // the overlay's). Files that cannot be read or decoded, or that find their
 // table full, are counted as rejected, not reported. A rules path (null or ""
 // for none) that is missing or malformed leaves the catalogue without rules.
-// 3 when the catalogue or the index is null; otherwise 0.
+// TOSKAVEL_INVALID when the catalogue or the index is null; otherwise 0.
 toskavel_status toskavel_gamedata_load(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* rules_path);
 
 // Points the configuration at the catalogue's tables and rules and sets its

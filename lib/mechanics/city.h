@@ -50,11 +50,11 @@ struct toskavel_unit_spec {
 // Fills what the production slot with that army tag yields.
 using toskavel_unit_spec_fn = void (*)(const char* tag, toskavel_unit_spec* out, void* context);
 
-// Decodes every CITY.DAT placement in order. 3 for null arguments or a
-// record that does not decode, 5 for more than 256 cities, the placement
+// Decodes every CITY.DAT placement in order. TOSKAVEL_INVALID for null arguments or a
+// record that does not decode, TOSKAVEL_OVERRUN for more than 256 cities, the placement
 // reader's status when it fails; the count is 0 after any failure.
 toskavel_status toskavel_city_table_build(toskavel_city_table* table, const toskavel_placement_table* cities);
-// Decodes the city fields of a 208-byte CITY.DAT record. 3 for a fourth
+// Decodes the city fields of a 208-byte CITY.DAT record. TOSKAVEL_INVALID for a fourth
 // byte above 3 or production slot tags that fit neither layout.
 toskavel_status toskavel_city_from_record(const uint8_t* record, const char* name, uint16_t x, uint16_t y,
                                           toskavel_city* out);

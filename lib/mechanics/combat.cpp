@@ -17,14 +17,12 @@ constexpr uint64_t kArmAbilityOffset = 178;
 constexpr uint64_t kHerMinRaw = 1380;
 constexpr uint64_t kHerBaseHitsOffset = 222;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Copies at most max characters of a text that ends at a NUL or at the field
 // width; dst holds max + 1 bytes.
 bool word_equals(const char* token, uint64_t token_width, const char* word) {
     uint64_t i = 0;
     for (; i < token_width && token[i] != '\0'; ++i)
-        if (word[i] == '\0' || ascii_lower(token[i]) != ascii_lower(word[i])) return false;
+        if (word[i] == '\0' || toskavel_text::fold(token[i]) != toskavel_text::fold(word[i])) return false;
     return word[i] == '\0';
 }
 

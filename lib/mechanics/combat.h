@@ -99,7 +99,7 @@ toskavel_combat_unit toskavel_combat_unit_make_cfg(const char* name, int32_t str
                                                    const toskavel_codepatch* switches);
 void toskavel_combat_unit_add_token(toskavel_combat_unit* unit, const char* word);
 int toskavel_combat_unit_has_token(const toskavel_combat_unit* unit, const char* word);
-// 3 for a null stack or unit, or a count outside 0..8; 5 when full.
+// TOSKAVEL_INVALID for a null stack or unit, or a count outside 0..8; TOSKAVEL_OVERRUN when full.
 toskavel_status toskavel_combat_stack_add(toskavel_combat_stack* stack, const toskavel_combat_unit* unit);
 toskavel_status toskavel_combat_unit_from_arm(const toskavel_arm* arm, uint32_t hero, const toskavel_codepatch* switches,
                                               toskavel_combat_unit* out);
@@ -112,7 +112,7 @@ toskavel_status toskavel_combat_unit_from_her(const toskavel_her* her, int32_t s
 uint64_t toskavel_combat_default_modifiers(const toskavel_rules* rules, toskavel_combat_modifier* out,
                                            uint64_t capacity);
 
-// Fights the battle. 3 for a null attacker, defender, rng or out, or a stack
+// Fights the battle. TOSKAVEL_INVALID for a null attacker, defender, rng or out, or a stack
 // count outside 1..8, before anything changes. Site, rules, switches, table
 // and log may be null. Both stacks hold the survivors afterwards.
 toskavel_status toskavel_combat_resolve_cfg(toskavel_combat_stack* attacker, toskavel_combat_stack* defender,

@@ -109,8 +109,8 @@ int32_t toskavel_diplo_term_bias(int64_t v);
 
 // The "TKDP" save section: 7 + 27 * sides^2 bytes when written (version 2).
 uint64_t toskavel_diplo_save_size(const toskavel_diplo* d);
-// 3 for a null argument, sides outside 1..8 or a state the reader would
-// refuse; 5 when the capacity is too small. size_out is 0 on failure.
+// TOSKAVEL_INVALID for a null argument, sides outside 1..8 or a state the reader would
+// refuse; TOSKAVEL_OVERRUN when the capacity is too small. size_out is 0 on failure.
 toskavel_status toskavel_diplo_save(const toskavel_diplo* d, uint8_t* buffer, uint64_t capacity,
                                     uint64_t* size_out);
 // Reads versions 1 and 2; on failure the caller's state is untouched.

@@ -20,8 +20,8 @@ struct toskavel_fog {
     uint8_t* planes;
 };
 
-// Clears the record and allocates every plane zeroed. 3 for a null fog,
-// sides below 1 or an empty map; 7 when the planes cannot be allocated.
+// Clears the record and allocates every plane zeroed. TOSKAVEL_INVALID for a null fog,
+// sides below 1 or an empty map; TOSKAVEL_NO_MEMORY when the planes cannot be allocated.
 toskavel_status toskavel_fog_init(toskavel_fog* fog, int32_t sides, uint32_t width, uint32_t height);
 void toskavel_fog_free(toskavel_fog* fog);
 // Clears the side's visible plane.

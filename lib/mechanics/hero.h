@@ -92,7 +92,7 @@ enum toskavel_hero_xp_event : uint32_t {
 
 // Creating and binding. A failing bind or rebind changes nothing.
 void toskavel_hero_init(toskavel_hero* hero, const char* name);
-// 3 for a null argument; 4 when the record holds fewer than 1200 bytes, 3
+// TOSKAVEL_INVALID for a null argument; TOSKAVEL_TRUNCATED when the record holds fewer than 1200 bytes, TOSKAVEL_INVALID
 // when more than 1380.
 toskavel_status toskavel_hero_bind_her(toskavel_hero* hero, const toskavel_her* her);
 toskavel_status toskavel_hero_bind_her_index(toskavel_hero* hero, const toskavel_her* table, uint64_t count,
@@ -102,7 +102,7 @@ toskavel_status toskavel_hero_bind_her_index(toskavel_hero* hero, const toskavel
 toskavel_status toskavel_hero_from_her(const toskavel_her* her, toskavel_hero* out);
 toskavel_status toskavel_hero_read_her(const uint8_t* bytes, uint64_t size, toskavel_hero* out);
 // Gives a loaded hero the current tables of its record, keeping its progress.
-// 3 when the record is not the hero's or the result breaks the invariants.
+// TOSKAVEL_INVALID when the record is not the hero's or the result breaks the invariants.
 toskavel_status toskavel_hero_rebind_her(toskavel_hero* hero, const toskavel_her* her);
 // 1 when a hero record is the one a hero stem names (ASCII case folded, an
 // optional ".her" ending): a record with an id is known by its id alone, one
@@ -113,7 +113,7 @@ int32_t toskavel_hero_record_matches_stem(const toskavel_her* her, const char* s
 // Tables of a .her record.
 toskavel_status toskavel_her_decode_progression(const toskavel_her* her, toskavel_her_progression* out);
 // Lists the spell-granting skills in skill order: every one is counted, the
-// first capacity are written; 5 when they do not all fit.
+// first capacity are written; TOSKAVEL_OVERRUN when they do not all fit.
 toskavel_status toskavel_her_list_spells(const toskavel_her* her, toskavel_her_spell* out, uint64_t capacity,
                                          uint64_t* count_out);
 // Picks skill skill_index for the given points, which drop by its cost.
@@ -137,7 +137,7 @@ uint32_t toskavel_hero_award(toskavel_hero* hero, const toskavel_rules* rules, u
 int32_t toskavel_hero_ap(const toskavel_hero* hero);
 int toskavel_hero_skill_learned(const toskavel_hero* hero, int32_t level);
 uint64_t toskavel_hero_learned_skills(const toskavel_hero* hero, toskavel_effect_slot* out, uint64_t capacity);
-// 3 when the skill cannot be learned now; 5 when it would teach an eleventh
+// TOSKAVEL_INVALID when the skill cannot be learned now; TOSKAVEL_OVERRUN when it would teach an eleventh
 // spell.
 toskavel_status toskavel_hero_learn_skill(toskavel_hero* hero, int32_t level);
 uint64_t toskavel_hero_spell_count(const toskavel_hero* hero);

@@ -34,13 +34,13 @@ struct toskavel_inventory {
     uint32_t count;  // number of present items
 };
 
-// Decodes the two effect slots of an .itm record. 3 for a null argument; 4
+// Decodes the two effect slots of an .itm record. TOSKAVEL_INVALID for a null argument; TOSKAVEL_TRUNCATED
 // when the record holds fewer than 216 bytes.
 toskavel_status toskavel_itm_decode_effects(const toskavel_itm* itm, toskavel_effect_slot out[2]);
 
 // A fresh item from its record (present, bound by stem, index -1). out is
-// cleared first and stays cleared on failure: 4 for a record below 216
-// bytes, 3 above 218.
+// cleared first and stays cleared on failure: TOSKAVEL_TRUNCATED for a record below 216
+// bytes, TOSKAVEL_INVALID above 218.
 toskavel_status toskavel_item_from_itm(const toskavel_itm* itm, toskavel_item* out);
 // Reads an .itm file image and makes the item from it.
 toskavel_status toskavel_item_read(const uint8_t* bytes, uint64_t size, toskavel_item* out);
@@ -61,11 +61,11 @@ const toskavel_effect_slot* toskavel_item_effect_at(const toskavel_item* item, i
 
 void toskavel_inventory_init(toskavel_inventory* inventory);
 // Copies the item into the first free slot. slot_out is set to all bits
-// first. 5 when all four slots are taken.
+// first. TOSKAVEL_OVERRUN when all four slots are taken.
 toskavel_status toskavel_item_equip(toskavel_inventory* inventory, const toskavel_item* item, uint32_t* slot_out);
 // Takes the item out of a slot (into out, when given). 1 for an empty slot.
 toskavel_status toskavel_item_drop(toskavel_inventory* inventory, uint32_t slot, toskavel_item* out);
-// Moves an item between two inventories; 5, with nothing moved, when the
+// Moves an item between two inventories; TOSKAVEL_OVERRUN, with nothing moved, when the
 // target is full. slot_out is set to all bits first.
 toskavel_status toskavel_item_transfer(toskavel_inventory* from, uint32_t slot, toskavel_inventory* to,
                                        uint32_t* slot_out);

@@ -1,5 +1,6 @@
 #include "lib/mechanics/movement.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -352,6 +353,14 @@ uint64_t toskavel_path_scratch_bytes(uint64_t tiles, uint32_t max_step) {
     const uint64_t fixed = 8 * (static_cast<uint64_t>(max_step) + 1) + 3;  // at most about 2^35
     if (tiles > (UINT64_MAX - fixed) / 18) return 0;
     return 18 * tiles + fixed;
+}
+
+uint64_t toskavel_path_scratch_bytes_for_map(const toskavel_map* map, const toskavel_move_costs* costs) {
+    if (!map) return 0;
+    uint32_t max_step = 0;
+    for (toskavel_move_type type = TOSKAVEL_MOVE_LAND; type <= TOSKAVEL_MOVE_FLYING; ++type)
+        max_step = std::max(max_step, toskavel_move_cost_table_max_step(costs, type));
+    return toskavel_path_scratch_bytes(static_cast<uint64_t>(map->width) * map->height, max_step);
 }
 
 toskavel_status toskavel_path_find(const toskavel_map* map, const toskavel_move_costs* costs,

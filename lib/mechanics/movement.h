@@ -69,11 +69,15 @@ uint32_t toskavel_move_cost_table_max_step(const toskavel_move_costs* costs, tos
 
 // Scratch bytes a search over that many tiles needs; 0 on overflow.
 uint64_t toskavel_path_scratch_bytes(uint64_t tiles, uint32_t max_step);
+// Scratch bytes of one block that serves searches of every move type with
+// these costs over the whole map (what the computer opponent asks of the
+// caller's scratch); 0 without a map or on overflow.
+uint64_t toskavel_path_scratch_bytes_for_map(const toskavel_map* map, const toskavel_move_costs* costs);
 
 // Least-cost path from (sx, sy) to (gx, gy), start and goal included, into
 // path[0..count). A budget of 0 means no limit. 1 when the goal is not
-// reachable within the budget, 5 when the path is longer than the capacity,
-// 3 for bad arguments, 7 when the scratch cannot be allocated.
+// reachable within the budget, TOSKAVEL_OVERRUN when the path is longer than the capacity,
+// TOSKAVEL_INVALID for bad arguments, TOSKAVEL_NO_MEMORY when the scratch cannot be allocated.
 toskavel_status toskavel_path_find(const toskavel_map* map, const toskavel_move_costs* costs,
                                    toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t gx,
                                    uint32_t gy, uint32_t budget, toskavel_path_node* path,
@@ -84,7 +88,7 @@ toskavel_status toskavel_path_find_slot0(const toskavel_map* map, const toskavel
                                          uint32_t gx, uint32_t gy, uint32_t budget,
                                          toskavel_path_node* path, uint64_t capacity,
                                          uint64_t* count, uint32_t* cost);
-// toskavel_path_find in the caller's scratch: 3 for a null scratch, 7 for
+// toskavel_path_find in the caller's scratch: TOSKAVEL_INVALID for a null scratch, TOSKAVEL_NO_MEMORY for
 // one that is too small.
 toskavel_status toskavel_path_find_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
                                            toskavel_move_type type, uint32_t sx, uint32_t sy,
@@ -93,14 +97,14 @@ toskavel_status toskavel_path_find_scratch(const toskavel_map* map, const toskav
                                            uint64_t* count, uint32_t* cost,
                                            toskavel_path_scratch* scratch);
 // Searches the whole map from the start within the budget (0: no limit) and
-// keeps the result in the scratch for toskavel_path_flood_route. 7 when the
+// keeps the result in the scratch for toskavel_path_flood_route. TOSKAVEL_NO_MEMORY when the
 // scratch is too small.
 toskavel_status toskavel_path_flood_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
                                             toskavel_move_type type, uint32_t sx, uint32_t sy,
                                             uint32_t budget, toskavel_path_scratch* scratch,
                                             toskavel_path_flood* out);
 // The path from the flood's start to the goal. 1 when the flood did not reach
-// the goal, 5 when the capacity is too small.
+// the goal, TOSKAVEL_OVERRUN when the capacity is too small.
 toskavel_status toskavel_path_flood_route(const toskavel_path_flood* flood, uint32_t gx, uint32_t gy,
                                           toskavel_path_node* path, uint64_t capacity,
                                           uint64_t* count, uint32_t* cost);

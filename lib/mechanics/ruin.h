@@ -37,7 +37,7 @@ struct toskavel_ruin_result {
 toskavel_ruin_table toskavel_ruin_table_neutral();
 
 // Rolls an outcome by weight and sizes its reward. Grade 1 reads the
-// "AGrade" reward dice, any other grade the "Normal" ones. 3 for a null
+// "AGrade" reward dice, any other grade the "Normal" ones. TOSKAVEL_INVALID for a null
 // generator or out, a negative weight or weights summing to less than 1.
 toskavel_status toskavel_ruin_resolve(const toskavel_ruin_table* table, int32_t grade,
                                       const toskavel_rules* rules, toskavel_rng* rng,

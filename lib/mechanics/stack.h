@@ -43,12 +43,12 @@ void toskavel_stack_free(toskavel_stack_pool* pool, uint32_t index);
 // The stack in a used slot, or null.
 toskavel_stack* toskavel_stack_at(toskavel_stack_pool* pool, uint32_t index);
 const toskavel_stack* toskavel_stack_at_const(const toskavel_stack_pool* pool, uint32_t index);
-// 3 for a null stack, 5 when it already holds 8 units.
+// TOSKAVEL_INVALID for a null stack, TOSKAVEL_OVERRUN when it already holds 8 units.
 toskavel_status toskavel_stack_add_unit(toskavel_stack* stack, toskavel_unit unit);
 // Smallest move points left among the units; 0 without units.
 uint32_t toskavel_stack_move_points(const toskavel_stack* stack);
-// Appends b's units behind a's and frees b. 3 for a bad pair (same slot,
-// free slot, other owner or other tile), 5 when more than 8 units would result.
+// Appends b's units behind a's and frees b. TOSKAVEL_INVALID for a bad pair (same slot,
+// free slot, other owner or other tile), TOSKAVEL_OVERRUN when more than 8 units would result.
 toskavel_status toskavel_stack_merge(toskavel_stack_pool* pool, uint32_t a, uint32_t b);
 // Moves the last n units into a new stack on the same tile; its index, or -1.
 int32_t toskavel_stack_split(toskavel_stack_pool* pool, uint32_t index, int32_t n);

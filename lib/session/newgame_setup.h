@@ -36,12 +36,12 @@ struct toskavel_newgame_setup {
 // Fills the whole setup from the scenario's side records. Mode 0: the first
 // active record is human, the rest AI lord; mode 1: by each record's third
 // word (signed); mode 2: by its second word. At most six humans; a further
-// human record becomes AI lord. 3 for a null setup or side view, a view
+// human record becomes AI lord. TOSKAVEL_INVALID for a null setup or side view, a view
 // without data, a mode above 2, or fewer than 2 active records among 0..7.
 toskavel_status toskavel_newgame_setup_init(toskavel_newgame_setup* setup, const toskavel_sides* sides,
                                             uint32_t mode);
 
-// 3 for a slot above 7, a kind above 4, or a non-zero kind on a slot whose
+// TOSKAVEL_INVALID for a slot above 7, a kind above 4, or a non-zero kind on a slot whose
 // record is not active.
 toskavel_status toskavel_newgame_setup_set_slot(toskavel_newgame_setup* setup, uint32_t slot, uint32_t kind);
 
@@ -54,15 +54,15 @@ toskavel_status toskavel_newgame_setup_cycle_slot(toskavel_newgame_setup* setup,
 toskavel_status toskavel_newgame_setup_validate(const toskavel_newgame_setup* setup, const toskavel_sides* sides);
 
 // Builds a fresh seats record from the setup, keeping the controllers the
-// caller's record has registered. 3 for a null or game-bound seats record or
-// an invalid setup; 5 when a controller cannot be registered. ai_mask
+// caller's record has registered. TOSKAVEL_INVALID for a null or game-bound seats record or
+// an invalid setup; TOSKAVEL_OVERRUN when a controller cannot be registered. ai_mask
 // (optional) gets bit i for every computer slot i. Both outputs are written
 // only on success.
 toskavel_status toskavel_newgame_setup_apply_seats(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
                                                    toskavel_seats* seats, uint32_t* ai_mask);
 
 // Builds a setup from seats: only slots whose record is active take their
-// seat. 3 for null arguments or a result that does not validate against
+// seat. TOSKAVEL_INVALID for null arguments or a result that does not validate against
 // sides (so always without side records). setup is written only on success.
 toskavel_status toskavel_newgame_setup_from_seats(const toskavel_seats* seats, const toskavel_sides* sides,
                                                   toskavel_newgame_setup* setup);

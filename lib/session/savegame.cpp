@@ -160,6 +160,61 @@ struct Section {
     bool present = false;
 };
 
+// Reads the header and the section directory: every section in bounds,
+// its digest right, each type at most once.
+toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec)[kTypes + 1]) {
+    if (size < TOSKAVEL_SAVEGAME_HEADER) return TOSKAVEL_TRUNCATED;
+    if (std::memcmp(data, "TKSV", 4) != 0) return TOSKAVEL_INVALID;
+    LeReader hr(data, size);
+    hr.skip(4);
+    const uint16_t version = hr.u16();
+    const uint16_t count = hr.u16();
+    if (version > TOSKAVEL_SAVEGAME_VERSION) return TOSKAVEL_UNSUPPORTED;
+    if (count > TOSKAVEL_SAVEGAME_MAX_SECTIONS) return TOSKAVEL_INVALID;
+    const uint64_t dir_end = TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_DIR_ENTRY * count;
+    if (dir_end > size) return TOSKAVEL_TRUNCATED;
+
+    for (uint32_t e = 0; e < count; ++e) {
+        const uint16_t type = hr.u16();
+        const uint64_t offset = hr.u32();
+        const uint64_t len = hr.u32();
+        const uint8_t* digest = hr.skip(32);
+        if (offset < dir_end) return TOSKAVEL_INVALID;
+        if (offset > size || len > size || offset + len > size) return TOSKAVEL_TRUNCATED;
+        uint8_t actual[32];
+        toskavel_sha256_compute(data + offset, static_cast<size_t>(len), actual);
+        if (std::memcmp(actual, digest, 32) != 0) return TOSKAVEL_INVALID;
+        if (type < 1 || type > kTypes) return TOSKAVEL_INVALID;
+        if (sec[type].present) return TOSKAVEL_INVALID;
+        sec[type] = Section{data + offset, len, true};
+    }
+    return TOSKAVEL_OK;
+}
+
+// The switches section: one byte per switch word, each 0 or 1.
+bool switches_ok(const Section& sw) {
+    if (!sw.present) return true;
+    if (sw.len != TOSKAVEL_SAVEGAME_SWITCHES_SIZE) return false;
+    for (uint64_t i = 0; i < sw.len; ++i)
+        if (sw.p[i] > 1) return false;
+    return true;
+}
+
+// Checks the quest section against the view's room; its side count into *count.
+toskavel_status check_quests(const toskavel_savegame_load_view* view, const Section& qs, uint32_t* count) {
+    *count = 0;
+    if (!qs.present) return TOSKAVEL_OK;
+    LeReader r(qs.p, qs.len);
+    const uint32_t quest_n = r.u16();
+    if (r.truncated() || quest_n > TOSKAVEL_SAVEGAME_MAX_QUEST_SIDES) return TOSKAVEL_INVALID;
+    if (!view->quests || view->quest_capacity < quest_n) return TOSKAVEL_OVERRUN;
+    if (qs.len != 2 + TOSKAVEL_SAVEGAME_QUEST_SIDE * quest_n) return TOSKAVEL_INVALID;
+    for (uint32_t s = 0; s < quest_n; ++s)
+        if (!read_quest_side(r, nullptr)) return TOSKAVEL_INVALID;
+    *count = quest_n;
+    return TOSKAVEL_OK;
+}
+
 }  // namespace
 
 uint64_t toskavel_savegame_size(const toskavel_savegame_view* view) {
@@ -262,40 +317,12 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!view || !view->game || !view->map || !view->config || !data) return TOSKAVEL_INVALID;
     // The cap comes before anything is read.
     if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
-    if (size < TOSKAVEL_SAVEGAME_HEADER) return TOSKAVEL_TRUNCATED;
-    if (std::memcmp(data, "TKSV", 4) != 0) return TOSKAVEL_INVALID;
-    LeReader hr(data, size);
-    hr.skip(4);
-    const uint16_t version = hr.u16();
-    const uint16_t count = hr.u16();
-    if (version > TOSKAVEL_SAVEGAME_VERSION) return TOSKAVEL_UNSUPPORTED;
-    if (count > TOSKAVEL_SAVEGAME_MAX_SECTIONS) return TOSKAVEL_INVALID;
-    const uint64_t dir_end = TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_DIR_ENTRY * count;
-    if (dir_end > size) return TOSKAVEL_TRUNCATED;
-
     Section sec[kTypes + 1];
-    for (uint32_t e = 0; e < count; ++e) {
-        const uint16_t type = hr.u16();
-        const uint64_t offset = hr.u32();
-        const uint64_t len = hr.u32();
-        const uint8_t* digest = hr.skip(32);
-        if (offset < dir_end) return TOSKAVEL_INVALID;
-        if (offset > size || len > size || offset + len > size) return TOSKAVEL_TRUNCATED;
-        uint8_t actual[32];
-        toskavel_sha256_compute(data + offset, static_cast<size_t>(len), actual);
-        if (std::memcmp(actual, digest, 32) != 0) return TOSKAVEL_INVALID;
-        if (type < 1 || type > kTypes) return TOSKAVEL_INVALID;
-        if (sec[type].present) return TOSKAVEL_INVALID;
-        sec[type] = Section{data + offset, len, true};
-    }
+    const toskavel_status dir_st = read_directory(data, size, sec);
+    if (dir_st != TOSKAVEL_OK) return dir_st;
     if (!sec[TOSKAVEL_SAVE_GAME].present) return TOSKAVEL_INVALID;
-
     const Section& sw = sec[TOSKAVEL_SAVE_SWITCHES];
-    if (sw.present) {
-        if (sw.len != TOSKAVEL_SAVEGAME_SWITCHES_SIZE) return TOSKAVEL_INVALID;
-        for (uint64_t i = 0; i < sw.len; ++i)
-            if (sw.p[i] > 1) return TOSKAVEL_INVALID;
-    }
+    if (!switches_ok(sw)) return TOSKAVEL_INVALID;
 
     const bool has_heroes = sec[TOSKAVEL_SAVE_HEROES].present;
     // Where the heroes section goes: the hero array, or the compact array
@@ -324,15 +351,8 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
 
     uint32_t quest_n = 0;
     const Section& qs = sec[TOSKAVEL_SAVE_QUESTS];
-    if (qs.present) {
-        LeReader r(qs.p, qs.len);
-        quest_n = r.u16();
-        if (r.truncated() || quest_n > TOSKAVEL_SAVEGAME_MAX_QUEST_SIDES) return TOSKAVEL_INVALID;
-        if (!view->quests || view->quest_capacity < quest_n) return TOSKAVEL_OVERRUN;
-        if (qs.len != 2 + TOSKAVEL_SAVEGAME_QUEST_SIDE * quest_n) return TOSKAVEL_INVALID;
-        for (uint32_t s = 0; s < quest_n; ++s)
-            if (!read_quest_side(r, nullptr)) return TOSKAVEL_INVALID;
-    }
+    const toskavel_status quest_st = check_quests(view, qs, &quest_n);
+    if (quest_st != TOSKAVEL_OK) return quest_st;
 
     const toskavel_her* hers = view->hers ? view->hers : view->config->hers;
     const uint64_t her_count = view->hers ? view->her_count : view->config->her_count;

@@ -91,14 +91,14 @@ struct toskavel_savegame_load_view {
 
 // Size in bytes of the save of the view; 0 when the view is refused.
 uint64_t toskavel_savegame_size(const toskavel_savegame_view* view);
-// 3 for a null view, game or buffer, a refused view or a section writer
-// that fails; 5 when the capacity is below the size. *written_out is set to
+// TOSKAVEL_INVALID for a null view, game or buffer, a refused view or a section writer
+// that fails; TOSKAVEL_OVERRUN when the capacity is below the size. *written_out is set to
 // 0 first and to the length on success.
 toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8_t* buffer, uint64_t capacity,
                                        uint64_t* written_out);
 // Checks every section (lengths, digests, owners' validations) before any
 // target changes. 3 malformed structure, digest mismatch or refused section;
-// 4 header, directory or section past the end; 5 a file above 16 MiB or a
-// section the view has no room for; 6 a newer container version; otherwise
+// TOSKAVEL_TRUNCATED header, directory or section past the end; TOSKAVEL_OVERRUN a file above 16 MiB or a
+// section the view has no room for; TOSKAVEL_UNSUPPORTED a newer container version; otherwise
 // the section owners' statuses.
 toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, const uint8_t* data, uint64_t size);

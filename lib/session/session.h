@@ -42,13 +42,13 @@ struct toskavel_session {
 
 // Starts a game from a scenario into a temporary and copies it over the
 // caller's record only on success (the record is not released first: free
-// a session before starting another in it). 3 for a null session or
+// a session before starting another in it). TOSKAVEL_INVALID for a null session or
 // configuration; otherwise the game start's status.
 toskavel_status toskavel_session_init(toskavel_session* session, const toskavel_scenario* scenario,
                                       const toskavel_game_config* config);
 // A new game from a setup screen's result. seats null: the caller session's
 // bound seats. ai_mask_out (nullable) gets bit s for every computer side.
-// 3 for a null session, scenario, configuration or setup, or a scenario
+// TOSKAVEL_INVALID for a null session, scenario, configuration or setup, or a scenario
 // without a side table; the setup check's, the start's or the application's
 // status. The caller's session and seats change only on success.
 toskavel_status toskavel_session_init_newgame(toskavel_session* session, const toskavel_scenario* scenario,
@@ -63,18 +63,18 @@ void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campai
 
 // The stack attacks the first stack of another side at (x, y); a successful
 // attack on a playable side is told to the diplomacy, whatever the outcome.
-// 3 for an invalid session, a stack that is not in use or not a playable
+// TOSKAVEL_INVALID for an invalid session, a stack that is not in use or not a playable
 // side's, no foreign stack on the tile or a defender outside the sides;
 // otherwise the game action's status.
 toskavel_status toskavel_session_attack(toskavel_session* session, uint32_t stack, uint32_t x, uint32_t y,
                                         toskavel_attack_result* out);
 // Plays the current side as the computer, then its diplomacy. Neither ends
-// the turn nor touches the seats. 3 for an invalid session; otherwise the
+// the turn nor touches the seats. TOSKAVEL_INVALID for an invalid session; otherwise the
 // computer opponent's failure status, or 0.
 toskavel_status toskavel_session_ai_turn(toskavel_session* session, int32_t difficulty,
                                          const toskavel_move_costs* costs, toskavel_path_scratch* scratch,
                                          toskavel_ai_report* out);
-// The current side's turn start, then the seats follow with force. 3 unless
+// The current side's turn start, then the seats follow with force. TOSKAVEL_INVALID unless
 // the session is valid and the current side is a playable side.
 toskavel_status toskavel_session_begin_turn(toskavel_session* session);
 // Ends the current side's turn and updates the diplomacy; the bound seats
@@ -82,7 +82,7 @@ toskavel_status toskavel_session_begin_turn(toskavel_session* session);
 // side that is not playable).
 int32_t toskavel_session_end_turn(toskavel_session* session);
 // The current side gives up: its cities turn neutral at level 0 without
-// production, its stacks go, it dies and its turn ends. 3 unless the
+// production, its stacks go, it dies and its turn ends. TOSKAVEL_INVALID unless the
 // session is valid and the current side is playable and alive, and, with
 // seats bound, its seat is a human seat that is not out.
 toskavel_status toskavel_session_resign(toskavel_session* session);
@@ -90,7 +90,7 @@ toskavel_status toskavel_session_resign(toskavel_session* session);
 // Size of the save container of the session; 0 for an invalid session or
 // one the container refuses.
 uint64_t toskavel_session_save_size(const toskavel_session* session);
-// 3 for an invalid session; otherwise the container writer's status.
+// TOSKAVEL_INVALID for an invalid session; otherwise the container writer's status.
 // written_out (nullable) is 0 first.
 toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* buffer, uint64_t capacity,
                                       uint64_t* written_out);
@@ -98,7 +98,7 @@ toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* 
 // needs switches_out (3 otherwise); the session then runs with those
 // switches, else with the configuration's. Heroes of the save are copied
 // over the configuration's hero table. Session, bound seats, campaign and
-// switches_out change only on success. 3 for a null session or
+// switches_out change only on success. TOSKAVEL_INVALID for a null session or
 // configuration, a campaign section without a bound campaign, a seats
 // section that does not fit the loaded game; otherwise the container's
 // status (7 when the hero buffer cannot be had).

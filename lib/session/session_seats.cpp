@@ -183,178 +183,107 @@ void renumber_players(Seats* s) {
     if (high || humans > 6) s->hotseat = 1;
 }
 
-}  // namespace
-
-namespace toskavel_session_internal {
-
-int32_t seats_round_of(int32_t turn) {
-    if (turn < 0) return 0;
-    return turn < TOSKAVEL_SEATS_ROUND_MAX ? turn : TOSKAVEL_SEATS_ROUND_MAX;
+// Seats beyond the old count took part in nothing: they join as computer
+// seats of level 1 in their side's colour.
+void add_computer_seats(Seats* s, int32_t count) {
+    if (count <= seat_sides(s)) return;
+    for (int32_t i = seat_sides(s); i < count; ++i) {
+        Seat& seat = s->seats[i];
+        clear_seat_fields(seat);
+        seat.type = TOSKAVEL_SEAT_AI;
+        seat.ai_level = 1;
+        seat.colour = i;
+    }
+    s->side_count = count;
 }
 
-void session_attach_seats_ex(toskavel_session* session, int force_human, int reset_capitals) {
-    if (!session || !session->seats) return;
-    Seats* s = session->seats;
-    const toskavel_game* g = &session->game;
-
-    // 1. Note what the binding keeps, then unbind for the changes below.
-    const bool setup_applied = s->setup_applied != 0;
-    const bool old_remap = s->remap_slots != 0;
-    s->game_bound = 0;
-    s->remap_slots = 0;
-    Seat snap[TOSKAVEL_SEATS_MAX];
-    const int32_t snap_count = seat_sides(s);
-    for (int32_t i = 0; i < snap_count; ++i) {
-        snap[i] = s->seats[i];
-        if (reset_capitals) lose_capital(snap[i]);
-    }
-
-    // 2. Every side of the game gets a seat.
-    const int32_t gsides = toskavel_game_side_limit(g);
-    if (gsides > seat_sides(s)) {
-        for (int32_t i = seat_sides(s); i < gsides; ++i) {
-            Seat& seat = s->seats[i];
-            clear_seat_fields(seat);
-            seat.type = TOSKAVEL_SEAT_AI;
-            seat.ai_level = 1;
-            seat.colour = i;
-        }
-        s->side_count = gsides;
-    }
-    const int32_t sides = seat_sides(s);
-
-    // 3. The live sides both records hold.
-    int32_t live_list[TOSKAVEL_SEATS_MAX];
+// The live sides both records hold, in side order; their count.
+int32_t live_sides(const toskavel_game* g, int32_t sides, int32_t gsides, int32_t (&list)[TOSKAVEL_SEATS_MAX]) {
     int32_t n = 0;
     for (int32_t side = 1; side < sides && side < gsides; ++side)
-        if (live(g, side)) live_list[n++] = side;
-
-    // 4. No turn runs while the seats are rearranged.
-    s->defeated = 0;
-    no_turn(s);
-    if (reset_capitals)
-        for (auto& seat : s->seats) lose_capital(seat);
-
-    // 5. Seats onto sides.
-    const bool zero_based = old_remap || (snap_count >= 1 && snap[0].type == TOSKAVEL_SEAT_HUMAN);
-    if (n == 0) {
-        make_unused(s, 0);
-        lose_capital(s->seats[0]);
-        if (zero_based) {
-            int32_t all[TOSKAVEL_SEATS_MAX];
-            int32_t count = 0;
-            for (int32_t side = 1; side < sides; ++side) {
-                make_unused(s, side);
-                lose_capital(s->seats[side]);
-                all[count++] = side;
-            }
-            session_map_zero_based_slots(s, snap, snap_count, all, count);
-        }
-        if (force_human && count_humans(s, false) == 0 && sides > 1) make_kmt_human(s->seats[1]);
-        for (int32_t side = 1; side < sides; ++side) {
-            Seat& seat = s->seats[side];
-            if (seat.type == TOSKAVEL_SEAT_UNUSED) {
-                seat.out = 0;
-                continue;
-            }
-            seat.out = 1;
-            seat.pad = TOSKAVEL_PAD_NONE;
-            seat.conn = TOSKAVEL_CONN_OK;
-            if (seat.type == TOSKAVEL_SEAT_HUMAN && seat.device != TOSKAVEL_DEVICE_PAD)
-                seat.device = TOSKAVEL_DEVICE_KMT;
-        }
-    } else if (zero_based) {
-        make_unused(s, 0);
-        for (int32_t side = 1; side < sides; ++side) {
-            lose_capital(s->seats[side]);
-            if (live(g, side)) {
-                make_ai(s, side, 1);
-                s->seats[side].out = 0;
-            } else {
-                make_unused(s, side);
-            }
-        }
-        session_map_zero_based_slots(s, snap, snap_count, live_list, n);
-    } else {
-        make_unused(s, 0);
-        for (int32_t i = 0; i < n; ++i) {
-            Seat& seat = s->seats[live_list[i]];
-            seat.out = 0;
-            if (seat.type == TOSKAVEL_SEAT_UNUSED) make_ai(s, live_list[i], 1);
-            else if (seat.type == TOSKAVEL_SEAT_HUMAN) session_normalize_human_device(seat);
-        }
-        for (int32_t side = 1; side < sides; ++side) {
-            if (live(g, side)) continue;
-            if (s->seats[side].type == TOSKAVEL_SEAT_HUMAN) {
-                for (int32_t k = 1; k < sides; ++k) {
-                    const int32_t to = (side + k) % sides;
-                    if (to == 0 || !live(g, to) || s->seats[to].type == TOSKAVEL_SEAT_HUMAN) continue;
-                    session_copy_human_to_side(s->seats[to], s->seats[side]);
-                    break;
-                }
-            }
-            make_unused(s, side);
-            lose_capital(s->seats[side]);
-        }
-    }
-
-    // 6. A loaded game without seats is played by someone.
-    if (force_human && count_humans(s, false) == 0 && n > 0) {
-        const int32_t side = live(g, g->current_side) ? g->current_side : live_list[0];
-        if (side < sides) make_kmt_human(s->seats[side]);
-    }
-
-    // 7. Player numbers unique and in range.
-    renumber_players(s);
-
-    // 8. Capitals.
-    for (int32_t i = 0; i < n; ++i) session_populate_side_capital(s, g, live_list[i]);
-
-    // 9. The current side's turn, or the end.
-    const int32_t cur = g->current_side;
-    if (cur >= 1 && cur < sides && live(g, cur)) toskavel_seats_begin_turn(s, cur);
-    else if (count_humans(s, false) > 0 && count_humans(s, true) == 0) game_over_state(s);
-
-    // 10.
-    s->round = seats_round_of(g->turn);
-    s->setup_applied = setup_applied ? 1 : 0;
-    s->game_bound = 1;
+        if (live(g, side)) list[n++] = side;
+    return n;
 }
 
-void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
-    if (!session || !session->seats) return;
-    Seats* s = session->seats;
-    const toskavel_game* g = &session->game;
-    const int32_t gsides = toskavel_game_side_limit(g);
-    const int32_t cur = g->current_side;
-
-    // 1.
-    s->game_bound = 0;
-    int32_t needed = (cur >= seat_sides(s) && cur < kSides) ? cur + 1 : seat_sides(s);
-    for (int32_t side = 1; side < kSides && side < gsides; ++side)
-        if (g->sides[side].alive && side >= needed) needed = side + 1;
-    if (needed > seat_sides(s)) {
-        // Seats beyond the old count took part in nothing: they join as
-        // computer seats, as when a binding adds seats.
-        for (int32_t i = seat_sides(s); i < needed; ++i) {
-            Seat& seat = s->seats[i];
-            clear_seat_fields(seat);
-            seat.type = TOSKAVEL_SEAT_AI;
-            seat.ai_level = 1;
-            seat.colour = i;
-        }
-        s->side_count = needed;
-    }
+// Nobody is alive: every seat that takes part is out (seats filled slot by
+// slot from a setup are still placed first, so the record shows who sat where).
+void seat_finished_game(Seats* s, const Seat* snap, int32_t snap_count, bool zero_based, bool force_human) {
     const int32_t sides = seat_sides(s);
-
-    // 2.
-    if (sides > 0 && (s->seats[0].type != TOSKAVEL_SEAT_UNUSED || s->seats[0].out)) {
-        make_unused(s, 0);
-        s->seats[0].out = 0;
+    make_unused(s, 0);
+    lose_capital(s->seats[0]);
+    if (zero_based) {
+        int32_t all[TOSKAVEL_SEATS_MAX];
+        int32_t count = 0;
+        for (int32_t side = 1; side < sides; ++side) {
+            make_unused(s, side);
+            lose_capital(s->seats[side]);
+            all[count++] = side;
+        }
+        session_map_zero_based_slots(s, snap, snap_count, all, count);
     }
-
-    // 3.
+    if (force_human && count_humans(s, false) == 0 && sides > 1) make_kmt_human(s->seats[1]);
     for (int32_t side = 1; side < sides; ++side) {
+        Seat& seat = s->seats[side];
+        if (seat.type == TOSKAVEL_SEAT_UNUSED) {
+            seat.out = 0;
+            continue;
+        }
+        seat.out = 1;
+        seat.pad = TOSKAVEL_PAD_NONE;
+        seat.conn = TOSKAVEL_CONN_OK;
+        if (seat.type == TOSKAVEL_SEAT_HUMAN && seat.device != TOSKAVEL_DEVICE_PAD) seat.device = TOSKAVEL_DEVICE_KMT;
+    }
+}
+
+// Seats filled slot by slot from a setup go onto the live sides in order.
+void seat_zero_based(Seats* s, const toskavel_game* g, const Seat* snap, int32_t snap_count, const int32_t* live_list,
+                     int32_t n) {
+    const int32_t sides = seat_sides(s);
+    make_unused(s, 0);
+    for (int32_t side = 1; side < sides; ++side) {
+        lose_capital(s->seats[side]);
+        if (live(g, side)) {
+            make_ai(s, side, 1);
+            s->seats[side].out = 0;
+        } else {
+            make_unused(s, side);
+        }
+    }
+    session_map_zero_based_slots(s, snap, snap_count, live_list, n);
+}
+
+// Seats kept per side: live sides keep theirs (an unused one becomes a
+// computer), a human on a dead side moves to the next live side no human
+// holds, and dead sides' seats go unused.
+void seat_per_side(Seats* s, const toskavel_game* g, const int32_t* live_list, int32_t n) {
+    const int32_t sides = seat_sides(s);
+    make_unused(s, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        Seat& seat = s->seats[live_list[i]];
+        seat.out = 0;
+        if (seat.type == TOSKAVEL_SEAT_UNUSED) make_ai(s, live_list[i], 1);
+        else if (seat.type == TOSKAVEL_SEAT_HUMAN) session_normalize_human_device(seat);
+    }
+    for (int32_t side = 1; side < sides; ++side) {
+        if (live(g, side)) continue;
+        if (s->seats[side].type == TOSKAVEL_SEAT_HUMAN) {
+            for (int32_t k = 1; k < sides; ++k) {
+                const int32_t to = (side + k) % sides;
+                if (to == 0 || !live(g, to) || s->seats[to].type == TOSKAVEL_SEAT_HUMAN) continue;
+                session_copy_human_to_side(s->seats[to], s->seats[side]);
+                break;
+            }
+        }
+        make_unused(s, side);
+        lose_capital(s->seats[side]);
+    }
+}
+
+// Seats follow the sides' lives: a live side's seat is in (an unused one
+// becomes a computer) and gets a capital; a dead side's seat is out and
+// loses its turn.
+void follow_side_lives(Seats* s, const toskavel_game* g) {
+    for (int32_t side = 1; side < seat_sides(s); ++side) {
         Seat& seat = s->seats[side];
         if (live(g, side)) {
             if (seat.out) {
@@ -374,38 +303,126 @@ void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
             if (s->pending_ai == side) s->pending_ai = -1;
         }
     }
+}
 
-    // 4.
-    const int32_t humans = count_humans(s, false);
-    const int32_t alive_humans = count_humans(s, true);
-    const int32_t round = seats_round_of(g->turn);
-    if (humans > 0 && (!live(g, cur) || alive_humans == 0)) {
+// Whether the seats are already in the current side's turn of this round
+// (a human seat between banner and play, or the computer side's pending
+// turn), so that following the game must not start it again.
+bool turn_already_running(Seats* s, int32_t cur, int32_t round) {
+    if (s->round != round) return false;
+    const Seat& seat = s->seats[cur];
+    if (seat.type == TOSKAVEL_SEAT_HUMAN && !seat.out && s->active == cur && s->phase >= TOSKAVEL_PHASE_BANNER &&
+        s->phase <= TOSKAVEL_PHASE_PLAYING)
+        return true;
+    if (seat.type == TOSKAVEL_SEAT_AI && !seat.out && s->active == -1 && s->phase == TOSKAVEL_PHASE_AI_TURN) {
+        s->pending_ai = cur;
+        return true;
+    }
+    return false;
+}
+
+// The seats' turn follows the game's: game over once the humans are gone or
+// nobody's turn is live, otherwise the current side's turn (kept when it
+// runs already, unless forced), or no turn.
+void follow_turn(Seats* s, const toskavel_game* g, int32_t round, int force) {
+    const int32_t cur = g->current_side;
+    if (count_humans(s, false) > 0 && (!live(g, cur) || count_humans(s, true) == 0)) {
         game_over_state(s);
+        return;
+    }
+    if (s->defeated || s->phase == TOSKAVEL_PHASE_GAME_OVER) {
+        s->defeated = 0;
+        if (s->phase == TOSKAVEL_PHASE_GAME_OVER) s->phase = TOSKAVEL_PHASE_IDLE;
+    }
+    if (live(g, cur) && cur < seat_sides(s)) {
+        if (force || !turn_already_running(s, cur, round)) toskavel_seats_begin_turn(s, cur);
     } else {
-        if (s->defeated || s->phase == TOSKAVEL_PHASE_GAME_OVER) {
-            s->defeated = 0;
-            if (s->phase == TOSKAVEL_PHASE_GAME_OVER) s->phase = TOSKAVEL_PHASE_IDLE;
-        }
-        if (live(g, cur) && cur < sides) {
-            const Seat& seat = s->seats[cur];
-            bool keep = false;
-            if (!force && s->round == round) {
-                if (seat.type == TOSKAVEL_SEAT_HUMAN && !seat.out && s->active == cur &&
-                    s->phase >= TOSKAVEL_PHASE_BANNER && s->phase <= TOSKAVEL_PHASE_PLAYING) {
-                    keep = true;
-                } else if (seat.type == TOSKAVEL_SEAT_AI && !seat.out && s->active == -1 &&
-                           s->phase == TOSKAVEL_PHASE_AI_TURN) {
-                    s->pending_ai = cur;
-                    keep = true;
-                }
-            }
-            if (!keep) toskavel_seats_begin_turn(s, cur);
-        } else {
-            no_turn(s);
-        }
+        no_turn(s);
+    }
+}
+
+}  // namespace
+
+namespace toskavel_session_internal {
+
+int32_t seats_round_of(int32_t turn) {
+    if (turn < 0) return 0;
+    return turn < TOSKAVEL_SEATS_ROUND_MAX ? turn : TOSKAVEL_SEATS_ROUND_MAX;
+}
+
+void session_attach_seats_ex(toskavel_session* session, int force_human, int reset_capitals) {
+    if (!session || !session->seats) return;
+    Seats* s = session->seats;
+    const toskavel_game* g = &session->game;
+
+    // What the binding keeps is noted, then the seats are unbound while they change.
+    const bool setup_applied = s->setup_applied != 0;
+    const bool old_remap = s->remap_slots != 0;
+    s->game_bound = 0;
+    s->remap_slots = 0;
+    Seat snap[TOSKAVEL_SEATS_MAX];
+    const int32_t snap_count = seat_sides(s);
+    for (int32_t i = 0; i < snap_count; ++i) {
+        snap[i] = s->seats[i];
+        if (reset_capitals) lose_capital(snap[i]);
     }
 
-    // 5.
+    const int32_t gsides = toskavel_game_side_limit(g);
+    add_computer_seats(s, gsides);
+    const int32_t sides = seat_sides(s);
+    int32_t live_list[TOSKAVEL_SEATS_MAX];
+    const int32_t n = live_sides(g, sides, gsides, live_list);
+
+    // No turn runs while the seats are rearranged.
+    s->defeated = 0;
+    no_turn(s);
+    if (reset_capitals)
+        for (auto& seat : s->seats) lose_capital(seat);
+
+    const bool zero_based = old_remap || (snap_count >= 1 && snap[0].type == TOSKAVEL_SEAT_HUMAN);
+    if (n == 0) seat_finished_game(s, snap, snap_count, zero_based, force_human != 0);
+    else if (zero_based) seat_zero_based(s, g, snap, snap_count, live_list, n);
+    else seat_per_side(s, g, live_list, n);
+
+    // A loaded game without seats is played by someone.
+    if (force_human && count_humans(s, false) == 0 && n > 0) {
+        const int32_t side = live(g, g->current_side) ? g->current_side : live_list[0];
+        if (side < sides) make_kmt_human(s->seats[side]);
+    }
+    renumber_players(s);
+    for (int32_t i = 0; i < n; ++i) session_populate_side_capital(s, g, live_list[i]);
+
+    // The current side's turn, or the end.
+    const int32_t cur = g->current_side;
+    if (cur >= 1 && cur < sides && live(g, cur)) toskavel_seats_begin_turn(s, cur);
+    else if (count_humans(s, false) > 0 && count_humans(s, true) == 0) game_over_state(s);
+
+    s->round = seats_round_of(g->turn);
+    s->setup_applied = setup_applied ? 1 : 0;
+    s->game_bound = 1;
+}
+
+void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
+    if (!session || !session->seats) return;
+    Seats* s = session->seats;
+    const toskavel_game* g = &session->game;
+    const int32_t gsides = toskavel_game_side_limit(g);
+    const int32_t cur = g->current_side;
+
+    // Every live side and the current side get a seat.
+    s->game_bound = 0;
+    int32_t needed = (cur >= seat_sides(s) && cur < kSides) ? cur + 1 : seat_sides(s);
+    for (int32_t side = 1; side < kSides && side < gsides; ++side)
+        if (g->sides[side].alive && side >= needed) needed = side + 1;
+    add_computer_seats(s, needed);
+
+    if (seat_sides(s) > 0 && (s->seats[0].type != TOSKAVEL_SEAT_UNUSED || s->seats[0].out)) {
+        make_unused(s, 0);
+        s->seats[0].out = 0;
+    }
+    follow_side_lives(s, g);
+    const int32_t round = seats_round_of(g->turn);
+    follow_turn(s, g, round, force);
     s->round = round;
     s->game_bound = 1;
 }
@@ -481,26 +498,23 @@ void side_name_for(const toskavel_newgame_setup* setup, const toskavel_sides* si
     toskavel_seats_copy_text(out, 32, field);
 }
 
-}  // namespace
+// A game a setup may be applied to: freshly started, of eight sides, with
+// someone alive.
+bool setup_applicable(const toskavel_game* game) {
+    if (!game->map || game->side_count != kSides || game->setup_locked != 0 || game->turn != 1) return false;
+    for (int32_t s = 1; s < kSides; ++s)
+        if (game->sides[s].alive) return true;
+    return false;
+}
 
-toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
-                                                  toskavel_game* game, toskavel_seats* seats,
-                                                  uint32_t* ai_mask_out) {
-    // 1.
-    if (!game || !setup || !game->map || game->side_count != kSides || game->setup_locked != 0 || game->turn != 1)
-        return TOSKAVEL_INVALID;
-    bool any_alive = false;
-    for (int32_t s = 1; s < kSides; ++s) any_alive = any_alive || game->sides[s].alive;
-    if (!any_alive) return TOSKAVEL_INVALID;
-    const toskavel_status valid = toskavel_newgame_setup_validate(setup, sides);
-    if (valid != TOSKAVEL_OK) return valid;
-
-    // 2. Which slot plays each side.
-    int32_t slot_of[kSides];
+// Which setup slot plays each side (-1: none). Slots listed from slot 0 go
+// onto sides 1.. in order, the last computer slot left out when there are
+// more than seven; otherwise slot k plays side k. The first side played, or
+// -1 when none is.
+int32_t map_slots_to_sides(const toskavel_newgame_setup* setup, int32_t (&slot_of)[kSides]) {
     for (auto& k : slot_of) k = -1;
     const auto open = [&](uint32_t k) { return setup->kind[k] != TOSKAVEL_SLOT_CLOSED; };
-    const bool from_zero = open(0);
-    if (from_zero) {
+    if (open(0)) {
         int32_t listed[TOSKAVEL_SETUP_SLOTS];
         int32_t n = 0;
         for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k)
@@ -518,31 +532,36 @@ toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* 
         for (int32_t s = 1; s < kSides; ++s)
             if (open(static_cast<uint32_t>(s))) slot_of[s] = s;
     }
-    int32_t first_mapped = -1;
-    for (int32_t s = 1; s < kSides && first_mapped < 0; ++s)
-        if (slot_of[s] >= 0) first_mapped = s;
-    if (first_mapped < 0) return TOSKAVEL_INVALID;
+    for (int32_t s = 1; s < kSides; ++s)
+        if (slot_of[s] >= 0) return s;
+    return -1;
+}
 
-    // 3, 4, 5. The seats, built aside; the only step that can still fail.
-    uint32_t mask = 0;
-    Seats fresh;
-    toskavel_seats_init(&fresh, kSides);
+// The seats of a setup, built aside in fresh with the controllers of the
+// current seats (when there are any); the computer sides into *mask. The
+// only step of applying a setup that can still fail.
+toskavel_status build_setup_seats(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
+                                  const int32_t (&slot_of)[kSides], const toskavel_seats* seats, Seats* fresh,
+                                  uint32_t* mask) {
+    const bool from_zero = setup->kind[0] != TOSKAVEL_SLOT_CLOSED;
+    *mask = 0;
+    toskavel_seats_init(fresh, kSides);
     if (seats) {
         for (const toskavel_pad& p : seats->pads)
-            if (p.in_use && p.instance >= 0) toskavel_seats_pad_added(&fresh, p.instance, p.guid, p.serial, nullptr);
+            if (p.in_use && p.instance >= 0) toskavel_seats_pad_added(fresh, p.instance, p.guid, p.serial, nullptr);
     }
-    make_unused(&fresh, 0);
-    fresh.seats[0].colour = 0;
-    fresh.seats[0].out = 0;
+    make_unused(fresh, 0);
+    fresh->seats[0].colour = 0;
+    fresh->seats[0].out = 0;
     uint32_t player = 0;
     for (int32_t s = 1; s < kSides; ++s) {
-        Seat& seat = fresh.seats[s];
+        Seat& seat = fresh->seats[s];
         seat.unused_allowed = 1;
         seat.out = 0;
         lose_capital(seat);
         const int32_t k = slot_of[s];
         if (k < 0) {
-            make_unused(&fresh, s);
+            make_unused(fresh, s);
             seat.colour = s;
             if (!from_zero) side_name_for(setup, sides, static_cast<uint32_t>(s), seat.side_name);
             continue;
@@ -552,10 +571,10 @@ toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* 
         seat.colour = k;
         const uint32_t kind = setup->kind[slot];
         if (kind >= TOSKAVEL_SLOT_AI_KNIGHT) {
-            make_ai(&fresh, s, kind - 1);
-            mask |= 1u << s;
+            make_ai(fresh, s, kind - 1);
+            *mask |= 1u << s;
         } else if (kind == TOSKAVEL_SLOT_HUMAN && seats) {
-            const toskavel_status st = toskavel_seats_assign_human(&fresh, s, nullptr, k, setup->pad[slot]);
+            const toskavel_status st = toskavel_seats_assign_human(fresh, s, nullptr, k, setup->pad[slot]);
             if (st != TOSKAVEL_OK) return st;
             seat.player = ++player;
             char pname[33];
@@ -565,9 +584,13 @@ toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* 
             if (!seat.player_name[0]) std::memcpy(seat.player_name, seat.side_name, sizeof seat.player_name);
         }
     }
-    if (player < 2) toskavel_seats_set_hotseat(&fresh, 0);
+    if (player < 2) toskavel_seats_set_hotseat(fresh, 0);
+    return TOSKAVEL_OK;
+}
 
-    // 6. Sides: the mapped ones play with the first live side's purse.
+// The mapped sides play with the first live side's purse; the others are
+// out of play, and their cities and stacks go to the neutral side or away.
+void apply_sides_in_play(toskavel_game* game, const int32_t (&slot_of)[kSides]) {
     int32_t gold = 0, mana = 0;
     for (int32_t s = 1; s < kSides; ++s) {
         if (game->sides[s].alive) {
@@ -583,8 +606,6 @@ toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* 
         game->sides[s].gold = mapped ? gold : 0;
         game->sides[s].mana = mapped ? mana : 0;
     }
-
-    // 7. What the sides out of play held.
     for (int32_t c = 0; c < game->cities.count && c < TOSKAVEL_CITY_MAX; ++c) {
         toskavel_city& city = game->cities.cities[c];
         if (city.owner >= static_cast<uint32_t>(kSides) || (city.owner != 0 && !game->sides[city.owner].alive))
@@ -595,13 +616,29 @@ toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* 
         if (st.in_use && (st.owner >= static_cast<uint32_t>(kSides) || (st.owner != 0 && !game->sides[st.owner].alive)))
             toskavel_stack_free(&game->stacks, i);
     }
+}
 
-    // 8.
+}  // namespace
+
+toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
+                                                  toskavel_game* game, toskavel_seats* seats,
+                                                  uint32_t* ai_mask_out) {
+    if (!game || !setup || !setup_applicable(game)) return TOSKAVEL_INVALID;
+    const toskavel_status valid = toskavel_newgame_setup_validate(setup, sides);
+    if (valid != TOSKAVEL_OK) return valid;
+    int32_t slot_of[kSides];
+    const int32_t first_mapped = map_slots_to_sides(setup, slot_of);
+    if (first_mapped < 0) return TOSKAVEL_INVALID;
+    uint32_t mask = 0;
+    Seats fresh;
+    const toskavel_status built = build_setup_seats(setup, sides, slot_of, seats, &fresh, &mask);
+    if (built != TOSKAVEL_OK) return built;
+
+    // Nothing fails from here on.
+    apply_sides_in_play(game, slot_of);
     game->turn = 1;
     game->current_side = first_mapped;
     game->setup_locked = 1;
-
-    // 9.
     if (seats) {
         for (int32_t s = 1; s < kSides; ++s)
             if (game->sides[s].alive) session_populate_side_capital(&fresh, game, s);

@@ -27,14 +27,14 @@ int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, cons
 // sides, the other sides die, their cities turn neutral and their stacks go;
 // the seats (nullable) are rebuilt for the new sides with the current
 // side's turn begun. ai_mask_out (nullable) gets bit s for every computer
-// side. 3 for a game or setup that does not qualify or no side mapped; the
+// side. TOSKAVEL_INVALID for a game or setup that does not qualify or no side mapped; the
 // setup check's status; the seats' status when a human cannot be seated.
 // Nothing changes on failure.
 toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
                                                   toskavel_game* game, toskavel_seats* seats,
                                                   uint32_t* ai_mask_out);
 // The same on a started, valid session (seats null: the bound seats), then
-// a fresh diplomacy and the seats bound. 3 for an invalid session or a null
+// a fresh diplomacy and the seats bound. TOSKAVEL_INVALID for an invalid session or a null
 // setup.
 toskavel_status toskavel_newgame_setup_apply_session(const toskavel_newgame_setup* setup,
                                                      const toskavel_sides* sides, toskavel_session* session,

@@ -16,11 +16,14 @@ struct Parsed {
     std::string message;
 };
 
-Parsed parse(std::vector<const char*> words) {
-    words.insert(words.begin(), "toskavel");
+Parsed parse(const std::vector<const char*>& words) {
+    // argv as main gets it: the program's name first.
+    const char* argv[32] = {"toskavel"};
+    int argc = 1;
+    for (const char* w : words) argv[argc++] = w;
     Parsed p{};
     char message[256];
-    p.action = toskavel_cli_parse(static_cast<int>(words.size()), words.data(), &p.cli, message, sizeof message);
+    p.action = toskavel_cli_parse(argc, argv, &p.cli, message, sizeof message);
     p.message = message;
     return p;
 }
@@ -137,8 +140,8 @@ TEST(Cli, AiDifficulty) {
         EXPECT_FALSE(toskavel_cli_parse_ai_difficulty(bad, &level)) << bad;
 }
 
-toskavel_cli_run choose(std::vector<const char*> words, bool have_data_root) {
-    const Parsed p = parse(std::move(words));
+toskavel_cli_run choose(const std::vector<const char*>& words, bool have_data_root) {
+    const Parsed p = parse(words);
     return toskavel_cli_choose(&p.cli, have_data_root);
 }
 

@@ -28,8 +28,9 @@ struct Index {
     toskavel_vfs* vfs = nullptr;
     Index(const std::string& root, const char* overlay = nullptr) {
         EXPECT_EQ(toskavel_vfs_open(&vfs, root.c_str(), overlay, nullptr), 0);
+        owner.reset(vfs);
     }
-    ~Index() { toskavel_vfs_close(vfs); }
+    toskavel_vfs_owner owner;
 };
 
 // The whole sample data root, written once for the tests that need it.

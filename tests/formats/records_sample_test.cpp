@@ -27,25 +27,26 @@ protected:
         dir_ = new TempDir;
         ToolRun r = run_tool("toskavel-make-sample", {(*dir_ / "root").string(), (*dir_ / "manifest").string()});
         ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(toskavel_vfs_open(&vfs_, (*dir_ / "root").c_str(), nullptr, nullptr), TOSKAVEL_OK);
+        toskavel_vfs* opened = nullptr;
+        ASSERT_EQ(toskavel_vfs_open(&opened, (*dir_ / "root").c_str(), nullptr, nullptr), TOSKAVEL_OK);
+        vfs_.reset(opened);
     }
     static void TearDownTestSuite() {
-        toskavel_vfs_close(vfs_);
-        vfs_ = nullptr;
+        vfs_.reset();
         delete dir_;
         dir_ = nullptr;
     }
     static Buffer read(const char* request, size_t* size) {
         uint8_t* data = nullptr;
-        EXPECT_EQ(toskavel_vfs_read_file(vfs_, request, &data, size), TOSKAVEL_OK) << request;
+        EXPECT_EQ(toskavel_vfs_read_file(vfs_.get(), request, &data, size), TOSKAVEL_OK) << request;
         return Buffer(data);
     }
     static TempDir* dir_;
-    static toskavel_vfs* vfs_;
+    static toskavel_vfs_owner vfs_;
 };
 
 TempDir* SampleRecords::dir_ = nullptr;
-toskavel_vfs* SampleRecords::vfs_ = nullptr;
+toskavel_vfs_owner SampleRecords::vfs_;
 
 }  // namespace
 

@@ -22,16 +22,11 @@ using toskavel_test::write_file;
 
 namespace {
 
-struct VfsCloser {
-    void operator()(toskavel_vfs* v) const { toskavel_vfs_close(v); }
-};
-using VfsPtr = std::unique_ptr<toskavel_vfs, VfsCloser>;
-
-VfsPtr open_ok(const fs::path& root, const char* overlay = nullptr, uint64_t* dups = nullptr) {
+toskavel_vfs_owner open_ok(const fs::path& root, const char* overlay = nullptr, uint64_t* dups = nullptr) {
     toskavel_vfs* v = nullptr;
     toskavel_status st = toskavel_vfs_open(&v, root.c_str(), overlay, dups);
     EXPECT_EQ(st, TOSKAVEL_OK);
-    return VfsPtr(v);
+    return toskavel_vfs_owner(v);
 }
 
 std::vector<std::string> entries(const toskavel_vfs* v) {
@@ -58,7 +53,7 @@ TEST(Vfs, CaseDuplicatesKeepTheSmallestSpelling) {
     write_file(t / "DATA/map.DAT", "b");
     write_file(t / "DATA/Other.txt", "c");
     uint64_t dups = 99;
-    VfsPtr v = open_ok(t.path(), nullptr, &dups);
+    toskavel_vfs_owner v = open_ok(t.path(), nullptr, &dups);
     EXPECT_EQ(dups, 1u);
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"data/map.dat", "data/other.txt"}));
     EXPECT_EQ(resolve(v.get(), "data/map.dat"), (t / "DATA/map.DAT").string());
@@ -67,7 +62,7 @@ TEST(Vfs, CaseDuplicatesKeepTheSmallestSpelling) {
 TEST(Vfs, RequestsAreNormalised) {
     TempDir t;
     write_file(t / "Scenario/Foo/MAP.dat", "m");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     const std::string want = (t / "Scenario/Foo/MAP.dat").string();
     for (const char* req : {"\\SCENARIO\\Foo\\map.dat", "scenario/foo/MAP.DAT", "//Scenario/FOO/Map.Dat",
                             "/\\/scenario\\foo/map.dat"})
@@ -85,7 +80,7 @@ TEST(Vfs, RequestLengthLimit) {
     rel += std::string(1023 - rel.size(), 'f');
     ASSERT_EQ(rel.size(), 1023u);
     write_file(t / rel, "x");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     char buf[4096];
     EXPECT_EQ(toskavel_vfs_resolve(v.get(), rel.c_str(), buf, sizeof buf), TOSKAVEL_OK);
     // Leading separators are dropped before the length is counted.
@@ -105,7 +100,7 @@ TEST(Vfs, RequestLengthLimit) {
 TEST(Vfs, HostPathMustFitWithTerminator) {
     TempDir t;
     write_file(t / "a.txt", "x");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     const std::string host = (t / "a.txt").string();
     std::vector<char> buf(host.size() + 1);
     EXPECT_EQ(toskavel_vfs_resolve(v.get(), "A.TXT", buf.data(), buf.size()), TOSKAVEL_OK);
@@ -117,7 +112,7 @@ TEST(Vfs, DirectoryTest) {
     TempDir t;
     write_file(t / "Scenario/Foo/map.dat", "m");
     fs::create_directories(t / "Empty/Deeper/Still");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     const struct {
         const char* dir;
         int want;
@@ -131,7 +126,7 @@ TEST(Vfs, DirectoryTest) {
 
 TEST(Vfs, EmptyTreeHasNoRoot) {
     TempDir t;
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     EXPECT_EQ(toskavel_vfs_entry_count(v.get()), 0u);
     EXPECT_EQ(toskavel_vfs_dir_exists(v.get(), ""), 0);
     resolve(v.get(), "anything", TOSKAVEL_NOT_FOUND);
@@ -143,7 +138,7 @@ TEST(Vfs, OverlayShadowsBase) {
     write_file(base / "Rules/Other.rul", "other");
     write_file(over / "rules/default.rul", "overlay");
     write_file(over / "Extra/Only.txt", "o");
-    VfsPtr v = open_ok(base.path(), over.str().c_str());
+    toskavel_vfs_owner v = open_ok(base.path(), over.str().c_str());
     EXPECT_EQ(toskavel_vfs_entry_count(v.get()), 4u);
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"rules/default.rul", "rules/other.rul",
                                                           "extra/only.txt", "rules/default.rul"}));
@@ -165,7 +160,7 @@ TEST(Vfs, DuplicatesCountedInBothTrees) {
     write_file(over / "B.txt", "4");
     write_file(over / "b.txt", "5");
     uint64_t dups = 0;
-    VfsPtr v = open_ok(base.path(), over.str().c_str(), &dups);
+    toskavel_vfs_owner v = open_ok(base.path(), over.str().c_str(), &dups);
     EXPECT_EQ(dups, 3u);
     EXPECT_EQ(resolve(v.get(), "b.txt"), (over / "B.txt").string());
 }
@@ -173,7 +168,7 @@ TEST(Vfs, DuplicatesCountedInBothTrees) {
 TEST(Vfs, EmptyOverlayFallsBackToBase) {
     TempDir base, over;
     write_file(base / "x.txt", "x");
-    VfsPtr v = open_ok(base.path(), over.str().c_str());
+    toskavel_vfs_owner v = open_ok(base.path(), over.str().c_str());
     EXPECT_EQ(resolve(v.get(), "X.TXT"), (base / "x.txt").string());
 }
 
@@ -181,7 +176,7 @@ TEST(Vfs, ReadFile) {
     TempDir t;
     write_file(t / "Empty.bin", "");
     write_file(t / "Some.bin", std::string("a\0b\xff", 4));
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     uint8_t* data = nullptr;
     size_t size = 99;
     ASSERT_EQ(toskavel_vfs_read_file(v.get(), "empty.bin", &data, &size), TOSKAVEL_OK);
@@ -214,7 +209,7 @@ TEST(Vfs, OtherFileKindsAreSkipped) {
     fs::create_directory_symlink("sub", t / "SubLink");
     write_file(t / "sub/in.txt", "i");
     write_file(t / ".hidden", "h");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     // SubLink leads to a folder already indexed under its own name.
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{".hidden", "link.txt", "real.txt", "sub/in.txt"}));
     resolve(v.get(), "sublink/IN.txt", TOSKAVEL_NOT_FOUND);
@@ -224,7 +219,7 @@ TEST(Vfs, CharacterDeviceIsSkipped) {
     TempDir t;
     write_file(t / "a.txt", "a");
     fs::create_symlink("/dev/null", t / "null");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"a.txt"}));
 }
 
@@ -236,7 +231,7 @@ TEST(Vfs, LinkCyclesEndTheWalk) {
     fs::create_directory_symlink("../..", t / "A/B/up1");
     fs::create_directory_symlink("..", t / "A/B/up2");
     fs::create_directory_symlink("../B", t / "A/B/self");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     // Every cycle is cut where it returns to a directory on the walk path.
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"a/b/deep.txt", "top.txt"}));
 }
@@ -246,7 +241,7 @@ TEST(Vfs, LinkOutsideTheTreeIsWalked) {
     write_file(t / "outside/A/x.txt", "x");
     fs::create_directories(t / "root/B");
     fs::create_directory_symlink("../../outside/A", t / "root/B/toA");
-    VfsPtr v = open_ok(t / "root");
+    toskavel_vfs_owner v = open_ok(t / "root");
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"b/toa/x.txt"}));
     EXPECT_EQ(resolve(v.get(), "B/TOA/X.TXT"), (t / "root/B/toA/x.txt").string());
 }
@@ -261,7 +256,7 @@ TEST(Vfs, EachRealFolderIsIndexedOnceUnderItsOwnPath) {
     fs::create_directory_symlink("../z", t / "root/a/toZ");
     fs::create_directory_symlink("../../../outside", t / "root/a/b/deep");
     fs::create_directory_symlink("../outside", t / "root/near");
-    VfsPtr v = open_ok(t / "root");
+    toskavel_vfs_owner v = open_ok(t / "root");
     EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"near/o.txt", "z/real.txt"}));
 }
 
@@ -291,7 +286,7 @@ TEST(Vfs, LinkedTreesCostTheirRealSize) {
         const int n = chain ? 24 : 9;
         build_linked_tree(t.path(), n, chain);
         const auto start = std::chrono::steady_clock::now();
-        VfsPtr v = open_ok(t.path());
+        toskavel_vfs_owner v = open_ok(t.path());
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(2)) << (chain ? "chain" : "mesh");
         // One entry per real file, each under its folder's own path.
@@ -351,7 +346,7 @@ TEST(Vfs, ReadFileRefusesWhatItShouldNotRead) {
     write_file(t / "big.bin", "");
     fs::resize_file(t / "big.bin", (uint64_t{1} << 30) + 1);  // sparse: costs no disk
     write_file(t / "ten.bin", "0123456789");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     uint8_t* data = nullptr;
     size_t size = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -375,7 +370,7 @@ TEST(Vfs, ReadFileUnderALongRoot) {
     fs::path deep = t.path();
     while (deep.string().size() <= 1100) deep /= std::string(120, 'd');
     write_file(deep / "File.txt", "deep");
-    VfsPtr v = open_ok(deep);
+    toskavel_vfs_owner v = open_ok(deep);
     uint8_t* data = nullptr;
     size_t size = 0;
     ASSERT_EQ(toskavel_vfs_read_file(v.get(), "file.txt", &data, &size), TOSKAVEL_OK);
@@ -394,7 +389,7 @@ TEST(Vfs, BadArguments) {
     EXPECT_EQ(toskavel_vfs_open(&v, (t / "file").c_str(), nullptr, nullptr), TOSKAVEL_IO);
     EXPECT_EQ(v, reinterpret_cast<toskavel_vfs*>(0x1));  // untouched on failure
 
-    VfsPtr ok = open_ok(t.path());
+    toskavel_vfs_owner ok = open_ok(t.path());
     char buf[16];
     EXPECT_EQ(toskavel_vfs_entry_count(nullptr), 0u);
     EXPECT_EQ(toskavel_vfs_entry(nullptr, 0, buf, sizeof buf), TOSKAVEL_INVALID);
@@ -412,7 +407,7 @@ TEST(Vfs, BadArguments) {
 TEST(Vfs, EntryCopyIsCut) {
     TempDir t;
     write_file(t / "Folder/Name.txt", "x");
-    VfsPtr v = open_ok(t.path());
+    toskavel_vfs_owner v = open_ok(t.path());
     char buf[8];
     std::memset(buf, 'z', sizeof buf);
     EXPECT_EQ(toskavel_vfs_entry(v.get(), 0, buf, 7), TOSKAVEL_OK);

@@ -21,8 +21,9 @@ struct Index {
     toskavel_vfs* vfs = nullptr;
     explicit Index(const std::string& root, const std::string& overlay = "") {
         EXPECT_EQ(toskavel_vfs_open(&vfs, root.c_str(), overlay.empty() ? nullptr : overlay.c_str(), nullptr), 0);
+        owner.reset(vfs);
     }
-    ~Index() { toskavel_vfs_close(vfs); }
+    toskavel_vfs_owner owner;
 };
 
 const TempDir& sample_root() {

@@ -39,10 +39,11 @@ std::vector<uint8_t> army(const std::string& name) {
 
 struct Vfs {
     toskavel_vfs* v = nullptr;
+    toskavel_vfs_owner owner;
     Vfs(const std::string& root, const char* overlay = nullptr) {
         EXPECT_EQ(toskavel_vfs_open(&v, root.c_str(), overlay, nullptr), TOSKAVEL_OK);
+        owner.reset(v);
     }
-    ~Vfs() { toskavel_vfs_close(v); }
 };
 
 std::unique_ptr<toskavel_gamedata> load(const toskavel_vfs* vfs, const char* rules = nullptr) {
@@ -143,8 +144,7 @@ TEST(Gamedata, OverlayShadowedFileIsReadOnce) {
     write_file(dir / "over/Army/Knights.ARM", army("OverKnights"));
     toskavel_vfs* v = nullptr;
     ASSERT_EQ(toskavel_vfs_open(&v, (dir / "base").c_str(), (dir / "over").c_str(), nullptr), TOSKAVEL_OK);
-    auto d = load(v);
-    toskavel_vfs_close(v);
+    auto d = load(toskavel_vfs_owner(v).get());
     ASSERT_EQ(d->arm_count, 2u);
     EXPECT_EQ(d->arm_rejected, 0u);
     EXPECT_STREQ(d->arm_stems[0], "archers");

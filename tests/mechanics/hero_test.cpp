@@ -856,6 +856,7 @@ TEST(Hero, SampleRootHeroes) {
     toskavel_test::write_sample_root(dir / "root", dir / "manifest");
     toskavel_vfs* vfs = nullptr;
     ASSERT_EQ(toskavel_vfs_open(&vfs, (dir / "root").c_str(), nullptr, nullptr), TOSKAVEL_OK);
+    const toskavel_vfs_owner owner(vfs);
     const auto read = [&](const char* path, toskavel_hero* out) {
         uint8_t* data = nullptr;
         size_t size = 0;
@@ -882,5 +883,4 @@ TEST(Hero, SampleRootHeroes) {
     EXPECT_EQ(toskavel_hero_gain_xp(&wanderer, 125), 3u);  // 30, 60 and 120 passed
     EXPECT_EQ(toskavel_hero_learn_skill(&wanderer, 3), TOSKAVEL_INVALID) << "skill 2 comes first";
     EXPECT_TRUE(toskavel_hero_invariants_ok(&wanderer));
-    toskavel_vfs_close(vfs);
 }

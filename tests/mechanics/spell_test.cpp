@@ -536,6 +536,7 @@ TEST(SpellSample, RecordsReadThroughTheIndex) {
     toskavel_test::write_sample_root(dir / "root", dir / "MANIFEST");
     toskavel_vfs* vfs = nullptr;
     ASSERT_EQ(toskavel_vfs_open(&vfs, (dir / "root").c_str(), nullptr, nullptr), TOSKAVEL_OK);
+    const toskavel_vfs_owner owner(vfs);
     const struct {
         const char* stem;
         toskavel_status strict;
@@ -560,5 +561,4 @@ TEST(SpellSample, RecordsReadThroughTheIndex) {
         EXPECT_EQ(toskavel_spl_read(data, size, &s), c.strict) << path;
         free(data);
     }
-    toskavel_vfs_close(vfs);
 }

@@ -43,14 +43,10 @@ std::string sha256sum_of(const fs::path& p) {
     return std::string(buf, 64);
 }
 
-struct VfsCloser {
-    void operator()(toskavel_vfs* v) const { toskavel_vfs_close(v); }
-};
-
-std::unique_ptr<toskavel_vfs, VfsCloser> open_index(const fs::path& root) {
+toskavel_vfs_owner open_index(const fs::path& root) {
     toskavel_vfs* v = nullptr;
     EXPECT_EQ(toskavel_vfs_open(&v, root.c_str(), nullptr, nullptr), TOSKAVEL_OK);
-    return std::unique_ptr<toskavel_vfs, VfsCloser>(v);
+    return toskavel_vfs_owner(v);
 }
 
 std::vector<std::string> list(char** items, uint64_t n) { return std::vector<std::string>(items, items + n); }

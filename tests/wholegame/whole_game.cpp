@@ -55,18 +55,22 @@ WholeGame::WholeGame(const WholeGameOptions& options) : data_(std::make_unique<t
     std::memset(static_cast<void*>(&session_), 0, sizeof session_);
     use_scratch_ = options.scratch;
     const std::filesystem::path root = options.data_root.empty() ? sample_data_root() : options.data_root;
-    if (toskavel_vfs_open(&vfs_, root.c_str(), nullptr, nullptr) != TOSKAVEL_OK) {
+    toskavel_vfs* index = nullptr;
+    if (toskavel_vfs_open(&index, root.c_str(), nullptr, nullptr) != TOSKAVEL_OK) {
         ADD_FAILURE() << "cannot index " << root;
         return;
     }
-    EXPECT_EQ(toskavel_gamedata_load(data_.get(), vfs_, "Default.rul"), TOSKAVEL_OK);
+    vfs_.reset(index);
+    EXPECT_EQ(toskavel_gamedata_load(data_.get(), vfs_.get(), "Default.rul"), TOSKAVEL_OK);
     const std::filesystem::path folder = std::filesystem::path(options.scenario).is_absolute()
                                              ? std::filesystem::path(options.scenario)
                                              : root / options.scenario;
-    if (toskavel_scenario_open(&scenario_, folder.c_str()) != TOSKAVEL_OK) {
+    toskavel_scenario* opened = nullptr;
+    if (toskavel_scenario_open(&opened, folder.c_str()) != TOSKAVEL_OK) {
         ADD_FAILURE() << "cannot open scenario " << folder;
         return;
     }
+    scenario_.reset(opened);
 
     toskavel_codepatch_defaults(&switches_);
     if (!options.switch_text.empty())
@@ -79,7 +83,7 @@ WholeGame::WholeGame(const WholeGameOptions& options) : data_(std::make_unique<t
 
     // One hero per playable side, of the catalogue's hero records in turn,
     // the paladin carrying the first item of the catalogue.
-    const toskavel_sides* sides = toskavel_scenario_sides(scenario_);
+    const toskavel_sides* sides = toskavel_scenario_sides(scenario_.get());
     if (options.heroes && data_->her_count > 0) {
         for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s) {
             if (!toskavel_sides_active(sides, static_cast<uint32_t>(s))) continue;
@@ -101,7 +105,7 @@ WholeGame::WholeGame(const WholeGameOptions& options) : data_(std::make_unique<t
         cfg_.hero_owners = hero_owners_.data();
     }
 
-    const toskavel_status started = toskavel_session_init(&session_, scenario_, &cfg_);
+    const toskavel_status started = toskavel_session_init(&session_, scenario_.get(), &cfg_);
     if (started != TOSKAVEL_OK) {
         ADD_FAILURE() << "cannot start the session: " << toskavel_strerror(started);
         return;
@@ -110,11 +114,8 @@ WholeGame::WholeGame(const WholeGameOptions& options) : data_(std::make_unique<t
     for (const auto& [a, b] : options.wars) toskavel_diplo_declare_war(&session_.diplomacy, a, b);
 
     toskavel_move_cost_table_neutral(&costs_);
-    const toskavel_map* map = toskavel_scenario_map(scenario_);
-    uint32_t step = 0;
-    for (toskavel_move_type t : {TOSKAVEL_MOVE_LAND, TOSKAVEL_MOVE_NAVAL, TOSKAVEL_MOVE_FLYING})
-        step = std::max(step, toskavel_move_cost_table_max_step(&costs_, t));
-    scratch_memory_.resize(toskavel_path_scratch_bytes(static_cast<uint64_t>(map->width) * map->height, step));
+    const toskavel_map* map = toskavel_scenario_map(scenario_.get());
+    scratch_memory_.resize(toskavel_path_scratch_bytes_for_map(map, &costs_));
     scratch_.memory = scratch_memory_.data();
     scratch_.size = scratch_memory_.size();
 
@@ -129,8 +130,6 @@ WholeGame::WholeGame(const WholeGameOptions& options) : data_(std::make_unique<t
 
 WholeGame::~WholeGame() {
     toskavel_session_free(&session_);
-    toskavel_scenario_close(scenario_);
-    toskavel_vfs_close(vfs_);
 }
 
 void WholeGame::place_starting_stacks() {
@@ -192,7 +191,7 @@ std::string WholeGame::digest() const { return sha256_hex(save()); }
 
 toskavel_status WholeGame::load(const std::vector<uint8_t>& bytes) {
     const toskavel_status st = toskavel_session_load(&session_, bytes.data(), bytes.size(),
-                                                     toskavel_scenario_map(scenario_), &cfg_, &loaded_switches_);
+                                                     toskavel_scenario_map(scenario_.get()), &cfg_, &loaded_switches_);
     if (st == TOSKAVEL_OK) winner_ = -1;
     return st;
 }

@@ -77,7 +77,7 @@ public:
     toskavel_session& session() { return session_; }
     const toskavel_session& session() const { return session_; }
     toskavel_game& game() { return session_.game; }
-    const toskavel_scenario* scenario() const { return scenario_; }
+    const toskavel_scenario* scenario() const { return scenario_.get(); }
     const toskavel_gamedata& catalogue() const { return *data_; }
     const std::vector<toskavel_hero>& heroes() const { return heroes_; }
     const toskavel_seats* seats() const { return seats_.get(); }
@@ -112,9 +112,9 @@ private:
     void place_starting_stacks();
 
     bool ok_ = false;
-    toskavel_vfs* vfs_ = nullptr;
+    toskavel_vfs_owner vfs_;
     std::unique_ptr<toskavel_gamedata> data_;
-    toskavel_scenario* scenario_ = nullptr;
+    toskavel_scenario_owner scenario_;
     toskavel_codepatch switches_{};
     toskavel_codepatch loaded_switches_{};
     std::vector<toskavel_hero> heroes_;

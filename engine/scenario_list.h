@@ -1,0 +1,62 @@
+// The lists the front-end menus show: the scenarios and campaigns of the
+// user's data root, found by scanning its "SCENARIO" and "CAMPAIGN" folders
+// directly (names matched ignoring letter case), a campaign's first
+// scenario, and random maps. A random map is a copy of an existing scenario
+// of the chosen size class with a new name and fewer active sides; the copy
+// goes to a fresh private folder (0700) under the user's cache folder (or the
+// system's temporary folder), which the caller removes when the game ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t TOSKAVEL_MENU_MAX_SCENARIOS = 128;
+constexpr int32_t TOSKAVEL_MENU_MAX_CAMPAIGNS = 32;
+constexpr size_t TOSKAVEL_MENU_PATH_MAX = 512;
+
+struct toskavel_menu_scenario {
+    char path[TOSKAVEL_MENU_PATH_MAX];        // the scenario folder
+    char thumb_path[TOSKAVEL_MENU_PATH_MAX];  // its STRAT_S.BMP, or ""
+    char folder[32];                          // the folder's own name
+    char title[32];                           // printable run from byte 56 of SCENARIO.DAT, else the folder
+    int32_t map_w;                            // 1..300, else 85
+    int32_t map_h;                            // 1..300, else 80
+    int32_t side_count;                       // active SIDES.DAT records, else 8
+};
+
+struct toskavel_menu_campaign {
+    char path[TOSKAVEL_MENU_PATH_MAX];
+    char picture_path[TOSKAVEL_MENU_PATH_MAX];  // its CAMPAIGN.PCX, or ""
+    char first_code[9];                         // the first scenario's folder
+    char title[32];
+    int32_t chapters;  // 1..32, else 8
+};
+
+// Fill `out` (room for `cap`, at most 128 / 32 are listed) and return the
+// count. Scenarios come sorted by title ignoring letter case (ties by folder
+// name); campaigns in directory order. Missing folders give 0.
+int32_t toskavel_menu_scan_scenarios(const char* data_root, toskavel_menu_scenario* out, int32_t cap);
+int32_t toskavel_menu_scan_campaigns(const char* data_root, toskavel_menu_campaign* out, int32_t cap);
+
+// The folder named `code` in the data root's SCENARIO folder when it exists,
+// else the first listed scenario; 1 with its path in `out`, or 0.
+int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code, const toskavel_menu_scenario* list,
+                                         int32_t count, char* out, size_t cap);
+
+// Size classes of random maps: small up to 68 tiles wide, medium 69..95,
+// large 96 and more.
+enum toskavel_random_size : uint32_t {
+    TOSKAVEL_RANDOM_SMALL = 0,
+    TOSKAVEL_RANDOM_MEDIUM = 1,
+    TOSKAVEL_RANDOM_LARGE = 2,
+};
+
+// Copies the scenario chosen by `seed` among those of the size class (all
+// when none is) into a new private folder, names the copy after the world
+// and the seed, and leaves `sides` (2..7) sides active. 1 with the folder in
+// `out`; 0, with nothing left behind, when the list is empty, the folder
+// cannot be made or any file fails to copy whole.
+int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
+                                    uint32_t sides, uint32_t seed, char* out, size_t cap);
+// Removes a folder made by the preparation (its files, then the folder).
+void toskavel_random_map_remove(const char* dir);
