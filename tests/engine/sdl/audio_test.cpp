@@ -152,3 +152,14 @@ TEST_F(DiskAudio, MovieSoundAndEffectsReachTheOutput) {
     EXPECT_EQ(audio_->movie_pcm.write, 2000u);
     EXPECT_EQ(toskavel_audio_play_sound(audio_.get(), nullptr, 256, 0), -1);
 }
+
+TEST_F(DiskAudio, NoDriverMeansNoAudio) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(toskavel_audio_open(audio_.get(), nullptr, 44100, 0), 2);
+    EXPECT_EQ(audio_->device, 0u);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    // Everything after a failed open is a no-op.
+    toskavel_audio_set_paused(audio_.get(), 1);
+    EXPECT_EQ(audio_->mixer.paused, 0u);
+    toskavel_audio_close(audio_.get());
+}
