@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/cli.h"
 #include "engine/preset.h"
 #include "engine/run_config.h"
+#include "engine/sdl/audio.h"
 #include "engine/sdl/map_controller.h"
 #include "engine/sdl/probe_sdl.h"
 #include "lib/formats/vfs.h"
@@ -43,6 +46,34 @@ bool data_root_opens(const char* root) {
     return true;
 }
 
+// The sound device and the index music is read through, both for the whole
+// run; closed in that order when the run ends.
+struct Sound {
+    toskavel_vfs* index = nullptr;
+    std::unique_ptr<toskavel_audio> audio;
+    ~Sound() {
+        if (audio) toskavel_audio_close(audio.get());
+        toskavel_vfs_close(index);
+    }
+};
+
+// Opens audio with music from the data root, else the scenario folder. A
+// machine without sound runs silent.
+void open_sound(Sound& sound, const char* data_root, const char* scenario, int32_t music) {
+    const char* music_root = data_root ? data_root : scenario;
+    if (music_root && toskavel_vfs_open(&sound.index, music_root, nullptr, nullptr) != TOSKAVEL_OK)
+        sound.index = nullptr;
+    sound.audio.reset(new (std::nothrow) toskavel_audio{});
+    if (!sound.audio || toskavel_audio_open(sound.audio.get(), sound.index, TOSKAVEL_AUDIO_DEFAULT_RATE,
+                                            TOSKAVEL_MIXER_MAX_VOICES) != TOSKAVEL_OK) {
+        sound.audio.reset();
+        std::fprintf(stderr, "toskavel: audio device unavailable, running silent\n");
+        return;
+    }
+    if (music && toskavel_audio_play_music(sound.audio.get(), music, 1) != TOSKAVEL_OK)
+        std::fprintf(stderr, "toskavel: --music %d: track not found, no music\n", music);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +102,9 @@ int main(int argc, char** argv) {
                       cli.ai_difficulty);
         return fail(message);
     }
+    Sound sound;
+    if (!cli.no_audio) open_sound(sound, data_root, cli.scenario, cli.music);
+    config.audio = sound.audio.get();
     config.stats = cli.stats;
     config.fullscreen = cli.fullscreen;
     config.movie_path = cli.movie;

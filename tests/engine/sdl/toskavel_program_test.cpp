@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/support/files.h"
@@ -24,14 +25,21 @@ std::string sdl_version() {
     return v;
 }
 
-TEST(ToskavelProgram, VersionNamesTheLinkedSdl) {
+class ToskavelProgram : public ::testing::Test {
+protected:
+    // The runs inherit a sound driver that needs no sound card.
+    void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+    void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+TEST_F(ToskavelProgram, VersionNamesTheLinkedSdl) {
     const auto run = run_tool("toskavel", {"--version", "--bogus"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "toskavel 0.0.1-bootstrap (SDL " + sdl_version() + ")\n");
     EXPECT_EQ(run.err, "");
 }
 
-TEST(ToskavelProgram, Refusals) {
+TEST_F(ToskavelProgram, Refusals) {
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -55,7 +63,7 @@ TEST(ToskavelProgram, Refusals) {
     }
 }
 
-TEST(ToskavelProgram, ProbeWritesAValidReport) {
+TEST_F(ToskavelProgram, ProbeWritesAValidReport) {
     toskavel_test::TempDir dir;
     const auto out = dir.path() / "probe.json";
     const auto run = run_tool("toskavel", {"--probe", out.string(), "--ignored"});
@@ -63,6 +71,21 @@ TEST(ToskavelProgram, ProbeWritesAValidReport) {
     const auto check = toskavel_test::check_json_file(out);
     EXPECT_TRUE(check.ok) << check.error;
     EXPECT_NE(check.canonical.find("\"sdl\""), std::string::npos);
+}
+
+TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
+    toskavel_test::TempDir dir;
+    toskavel_test::write_file(dir.path() / "root" / "Data" / "readme.txt", "x");
+    const std::string root = (dir.path() / "root").string();
+    const std::string window = "toskavel: the game window is not built yet, see docs/ROADMAP.md; scripts/run.sh plays headlessly\n";
+    auto run = run_tool("toskavel", {"--data", root, "--music", "5"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "toskavel: --music 5: track not found, no music\n" + window);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    run = run_tool("toskavel", {"--data", root, "--music", "5"});
+    EXPECT_EQ(run.err, "toskavel: audio device unavailable, running silent\n" + window);
+    run = run_tool("toskavel", {"--data", root, "--no-audio"});
+    EXPECT_EQ(run.err, window);
 }
 
 }  // namespace
