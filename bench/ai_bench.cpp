@@ -116,7 +116,8 @@ struct Fixture {
                 toskavel_stack_add_unit(toskavel_stack_at(&game.stacks, static_cast<uint32_t>(s)), {24, 24, 0, 0});
         }
         for (int32_t c = 50; c < 80; c += 2) {
-            const int32_t s = toskavel_stack_spawn(&game.stacks, 2, game.cities.cities[c].x, game.cities.cities[c].y, 0);
+            const int32_t s =
+                toskavel_stack_spawn(&game.stacks, 2, game.cities.cities[c].x, game.cities.cities[c].y, 0);
             toskavel_stack_add_unit(toskavel_stack_at(&game.stacks, static_cast<uint32_t>(s)), {24, 24, 0, 0});
         }
         stacks = game.stacks;

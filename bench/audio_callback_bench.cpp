@@ -95,8 +95,10 @@ void BM_AudioCallback(benchmark::State& state) {
     // Voices of every kind: mono and stereo, 8 and 16 bits, odd rates.
     std::vector<int16_t> wide(30011 * 2);
     std::vector<uint8_t> narrow(17011);
-    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<int16_t>(std::sin(static_cast<double>(i) * 0.01) * 12000);
-    for (size_t i = 0; i < narrow.size(); ++i) narrow[i] = static_cast<uint8_t>(128 + std::sin(static_cast<double>(i) * 0.03) * 90);
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<int16_t>(std::sin(static_cast<double>(i) * 0.01) * 12000);
+    for (size_t i = 0; i < narrow.size(); ++i)
+        narrow[i] = static_cast<uint8_t>(128 + std::sin(static_cast<double>(i) * 0.03) * 90);
     for (int v = 0; v < 32; ++v) {
         const toskavel_sample s = v % 2 ? toskavel_sample{wide.data(), 30011, 48000u - 1000u * v, 2, 16}
                                         : toskavel_sample{narrow.data(), 17011, 11025u + 500u * v, 1, 8};

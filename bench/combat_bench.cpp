@@ -52,7 +52,8 @@ void BM_Battle8v8LightningAcid(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["battles/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["battles/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["rounds/battle"] = static_cast<double>(rounds) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Battle8v8LightningAcid);
@@ -76,7 +77,8 @@ void BM_SpellCast(benchmark::State& state) {
         toskavel_spell_cast(&spell, &mana, 6, nullptr, &set, &rng, &r);
         benchmark::DoNotOptimize(r);
     }
-    state.counters["casts/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["casts/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SpellCast);
 

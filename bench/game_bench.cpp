@@ -72,8 +72,8 @@ std::filesystem::path write_scenario() {
         sides.raw(scn_side_record(s));
     }
     auto put = [&root](const char* name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(root / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
     put("MAP.DAT", map.bytes());
     put("CITY.DAT", scn_placement_file(cities));
@@ -119,7 +119,8 @@ void BM_EndOfTurn(benchmark::State& state) {
         state.PauseTiming();
         toskavel_game_free(&game);
         if (toskavel_game_init(&game, scn, &cfg) != TOSKAVEL_OK) std::abort();
-        for (int32_t c = 0; c < game.cities.count; ++c) toskavel_game_select_production(&game, static_cast<uint32_t>(c), c % 3);
+        for (int32_t c = 0; c < game.cities.count; ++c)
+            toskavel_game_select_production(&game, static_cast<uint32_t>(c), c % 3);
         toskavel_game_begin_turn(&game);
         g_allocations = 0;
         g_counting = true;

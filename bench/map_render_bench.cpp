@@ -99,9 +99,12 @@ struct World {
             for (int k = 0; k < 256; ++k) lut[k] = uint8_t(k ^ 2), key[k] = k == 0 || k == 255;
         };
         sp->road = add(384, 192, 70), sp->road_loaded = 1, keyed(sp->road_lut, sp->road_key);
-        for (uint32_t i = 0; i < 4; ++i) sp->city[i] = add(630, 450, 40), sp->city_loaded[i] = 1, keyed(sp->city_lut[i], sp->city_key[i]);
-        for (uint32_t i = 0; i < 8; ++i) sp->ruin[i] = add(176, 90, 50), sp->ruin_loaded[i] = 1, keyed(sp->ruin_lut[i], sp->ruin_key[i]);
-        for (uint32_t i = 0; i < 8; ++i) sp->site[i] = add(96, 48, 50), sp->site_loaded[i] = 1, keyed(sp->site_lut[i], sp->site_key[i]);
+        for (uint32_t i = 0; i < 4; ++i)
+            sp->city[i] = add(630, 450, 40), sp->city_loaded[i] = 1, keyed(sp->city_lut[i], sp->city_key[i]);
+        for (uint32_t i = 0; i < 8; ++i)
+            sp->ruin[i] = add(176, 90, 50), sp->ruin_loaded[i] = 1, keyed(sp->ruin_lut[i], sp->ruin_key[i]);
+        for (uint32_t i = 0; i < 8; ++i)
+            sp->site[i] = add(96, 48, 50), sp->site_loaded[i] = 1, keyed(sp->site_lut[i], sp->site_key[i]);
         sp->have_terrain = 1;
         terrcol.assign(1942, 0);
         for (uint32_t r = 0; r < 23; ++r)

@@ -46,7 +46,7 @@ struct BenchMap {
                 for (uint32_t x = cx > rad ? cx - rad : 0; x < w && x <= cx + rad; ++x) f.terrain(x, y, WATER);
         }
         for (uint32_t y = 0; y < h; ++y) f.terrain((w / 3 + y / 4) % w, y, WATER);  // a river with
-        for (uint32_t y = 0; y < h; y += 16)                                         // fords at the roads
+        for (uint32_t y = 0; y < h; y += 16)                                        // fords at the roads
             for (uint32_t x = 0; x < w; ++x) f.road(x, y).terrain(x, y, PLAINS);
         for (uint32_t x = 0; x < w; x += 16)
             for (uint32_t y = 0; y < h; ++y) f.road(x, y).terrain(x, y, PLAINS);
@@ -137,8 +137,8 @@ void BM_Route(benchmark::State& state) {
     uint64_t n = 0;
     uint32_t cost = 0;
     for (auto _ : state) {
-        const toskavel_status st = toskavel_path_find_scratch(&b.map, &b.costs, 0, 1, 1, b.w - 2, b.h - 2, 0, path.data(),
-                                                              path.size(), &n, &cost, &b.scratch);
+        const toskavel_status st = toskavel_path_find_scratch(&b.map, &b.costs, 0, 1, 1, b.w - 2, b.h - 2, 0,
+                                                              path.data(), path.size(), &n, &cost, &b.scratch);
         if (st != 0) state.SkipWithError("no route");
         benchmark::DoNotOptimize(cost);
     }

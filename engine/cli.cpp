@@ -26,8 +26,7 @@ void say(char* message, size_t size, const char* format, ...) {
 // nothing after them, no overflow.
 bool whole_number(const char* text, long low, long high, long* value) {
     // strtol would skip leading blanks; a number here starts at its first byte.
-    if (!text || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
-        return false;
+    if (!text || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+')) return false;
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
@@ -65,10 +64,8 @@ struct FlagOption {
 };
 
 constexpr FlagOption kFlagOptions[] = {
-    {"--stats", &toskavel_cli::stats, true},
-    {"--loop", nullptr, true},
-    {"--fullscreen", &toskavel_cli::fullscreen, true},
-    {"--setup", &toskavel_cli::setup, false},
+    {"--stats", &toskavel_cli::stats, true},           {"--loop", nullptr, true},
+    {"--fullscreen", &toskavel_cli::fullscreen, true}, {"--setup", &toskavel_cli::setup, false},
     {"--no-audio", &toskavel_cli::no_audio, false},
 };
 

@@ -45,8 +45,8 @@ constexpr size_t kParamsChannels = 148;  // ch_layout.nb_channels
 constexpr size_t kPacketSize = 32;
 constexpr size_t kPacketStream = 36;
 // AVFrame.
-constexpr size_t kFrameData = 0;        // uint8_t *data[8]
-constexpr size_t kFrameLinesize = 64;   // int linesize[8]
+constexpr size_t kFrameData = 0;       // uint8_t *data[8]
+constexpr size_t kFrameLinesize = 64;  // int linesize[8]
 constexpr size_t kFrameWidth = 104;
 constexpr size_t kFrameHeight = 108;
 constexpr size_t kFrameSamples = 112;

@@ -50,8 +50,8 @@ int32_t toskavel_input_is_selected(const toskavel_input_set* set, int32_t code) 
     return set && valid_code(code) && set->selected[code] != 0 ? 1 : 0;
 }
 
-toskavel_status toskavel_input_parse(const char* text, size_t length, int32_t line,
-                                     toskavel_input_set* set, toskavel_input_error* error) {
+toskavel_status toskavel_input_parse(const char* text, size_t length, int32_t line, toskavel_input_set* set,
+                                     toskavel_input_error* error) {
     if (error) {
         error->line = line;
         error->column = 0;
@@ -122,9 +122,7 @@ void toskavel_input_device_removed(toskavel_input_backends* backends, int32_t co
     update_guard(backends);
 }
 
-int32_t toskavel_input_guard_engaged(const toskavel_input_backends* backends) {
-    return backends ? backends->guard : 0;
-}
+int32_t toskavel_input_guard_engaged(const toskavel_input_backends* backends) { return backends ? backends->guard : 0; }
 
 int32_t toskavel_input_accepts(const toskavel_input_backends* backends, int32_t code, int32_t flag) {
     if (!backends || !valid_code(code)) return 0;

@@ -42,8 +42,8 @@ int32_t toskavel_input_class_from_name(const char* text, size_t length);
 int32_t toskavel_input_class_device_kind(int32_t code);
 int32_t toskavel_input_is_selected(const toskavel_input_set* set, int32_t code);
 
-toskavel_status toskavel_input_parse(const char* text, size_t length, int32_t line,
-                                     toskavel_input_set* set, toskavel_input_error* error);
+toskavel_status toskavel_input_parse(const char* text, size_t length, int32_t line, toskavel_input_set* set,
+                                     toskavel_input_error* error);
 
 void toskavel_input_backends_init(toskavel_input_backends* backends, const toskavel_input_set* set);
 void toskavel_input_set_present(toskavel_input_backends* backends, int32_t code, int32_t count);

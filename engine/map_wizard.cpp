@@ -105,8 +105,11 @@ toskavel_status toskavel_mapping_token(const toskavel_mapping_input* input, char
         std::snprintf(tmp, sizeof tmp, "h%d.%d", input->index, input->hat_value);
         break;
     case TOSKAVEL_MAP_INPUT_AXIS:
-        std::snprintf(tmp, sizeof tmp, "%sa%d%s", input->half < 0 ? "-" : input->half > 0 ? "+" : "", input->index,
-                      input->half == 0 && input->inverted ? "~" : "");
+        std::snprintf(tmp, sizeof tmp, "%sa%d%s",
+                      input->half < 0   ? "-"
+                      : input->half > 0 ? "+"
+                                        : "",
+                      input->index, input->half == 0 && input->inverted ? "~" : "");
         break;
     default: return TOSKAVEL_INVALID;
     }
@@ -151,8 +154,8 @@ toskavel_status toskavel_map_wizard_build(const toskavel_map_wizard* wizard, cha
     return TOSKAVEL_OK;
 }
 
-int32_t toskavel_mapping_axis_capture(int32_t step_kind, int32_t axis, int32_t value, int32_t rest,
-                                      int32_t threshold, toskavel_mapping_input* out) {
+int32_t toskavel_mapping_axis_capture(int32_t step_kind, int32_t axis, int32_t value, int32_t rest, int32_t threshold,
+                                      toskavel_mapping_input* out) {
     if (!out || axis < 0 || threshold <= 0) return 0;
     const int64_t delta = static_cast<int64_t>(value) - rest;
     if ((delta < 0 ? -delta : delta) < threshold) return 0;

@@ -61,7 +61,7 @@ void toskavel_map_wizard_prompt(const toskavel_map_wizard* wizard);
 toskavel_status toskavel_map_wizard_build(const toskavel_map_wizard* wizard, char* buf, uint64_t size,
                                           uint64_t* length);
 toskavel_status toskavel_mapping_token(const toskavel_mapping_input* input, char* buf, uint64_t size);
-int32_t toskavel_mapping_axis_capture(int32_t step_kind, int32_t axis, int32_t value, int32_t rest,
-                                      int32_t threshold, toskavel_mapping_input* out);
+int32_t toskavel_mapping_axis_capture(int32_t step_kind, int32_t axis, int32_t value, int32_t rest, int32_t threshold,
+                                      toskavel_mapping_input* out);
 int32_t toskavel_map_wizard_step_count();
 const toskavel_map_step* toskavel_map_wizard_step_at(uint32_t index);

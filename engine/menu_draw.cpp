@@ -77,8 +77,8 @@ void copy_rect(toskavel_shell_frame* frame, int64_t x, int64_t y, const toskavel
 void toskavel_menu_outline(toskavel_shell_frame* frame, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t colour) {
     if (!frame_ok(frame) || w <= 0 || h <= 0) return;
     toskavel_frame_fill_rect(frame, x, y, w, 1, colour);
-    toskavel_frame_fill_rect(frame, x, static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + h - 1, INT32_MIN, INT32_MAX)),
-                             w, 1, colour);
+    toskavel_frame_fill_rect(
+        frame, x, static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + h - 1, INT32_MIN, INT32_MAX)), w, 1, colour);
     toskavel_frame_fill_rect(frame, x, y, 1, h, colour);
     toskavel_frame_fill_rect(frame, static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + w - 1, INT32_MIN, INT32_MAX)),
                              y, 1, h, colour);
@@ -133,8 +133,8 @@ void toskavel_menu_blit(toskavel_shell_frame* frame, int32_t x, int32_t y, const
 void toskavel_menu_button(toskavel_shell_frame* frame, const toskavel_indexed_image* sheet, int32_t x, int32_t y,
                           const char* label, int32_t lower_row, uint8_t text, uint8_t accent, uint8_t fill) {
     if (!frame_ok(frame)) return;
-    const bool art = sheet && sheet->pixels && sheet->width >= TOSKAVEL_MENU_BUTTON_W &&
-                     sheet->height >= 2 * TOSKAVEL_MENU_BUTTON_H;
+    const bool art =
+        sheet && sheet->pixels && sheet->width >= TOSKAVEL_MENU_BUTTON_W && sheet->height >= 2 * TOSKAVEL_MENU_BUTTON_H;
     const int64_t cx = static_cast<int64_t>(x) + 69;
     const int64_t ty = static_cast<int64_t>(y) + 13;
     auto at = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };

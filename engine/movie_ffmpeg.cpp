@@ -43,7 +43,7 @@ struct Symbol {
 
 template <class F>
 void* toskavel_ffmpeg::*as_slot(F toskavel_ffmpeg::*member) {
-    return reinterpret_cast<void* toskavel_ffmpeg::*>(member);
+    return reinterpret_cast<void * toskavel_ffmpeg::*>(member);
 }
 
 // Only these fixed names are ever opened; nothing from outside chooses a path.

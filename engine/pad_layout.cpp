@@ -10,14 +10,14 @@ using namespace toskavel_engine_internal;
 namespace {
 
 constexpr const char* BUTTON_NAMES[TOSKAVEL_PAD_BUTTONS] = {
-    "a", "b", "x", "y", "back", "guide", "start", "l3", "r3",
+    "a",  "b",  "x",    "y",      "back",   "guide",   "start",    "l3",       "r3",
     "lb", "rb", "dpup", "dpdown", "dpleft", "dpright", "ltrigger", "rtrigger",
 };
 
 constexpr const char* KEY_NAMES[] = {
-    "esc", "tab", "enter", "space", "backspace", "delete", "insert", "home", "end", "pageup", "pagedown",
-    "up", "down", "left", "right", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12",
-    "lctrl", "rctrl", "lshift", "rshift", "lalt", "ralt",
+    "esc", "tab",  "enter", "space", "backspace", "delete", "insert", "home",   "end",    "pageup", "pagedown",
+    "up",  "down", "left",  "right", "f1",        "f2",     "f3",     "f4",     "f5",     "f6",     "f7",
+    "f8",  "f9",   "f10",   "f11",   "f12",       "lctrl",  "rctrl",  "lshift", "rshift", "lalt",   "ralt",
 };
 constexpr int32_t KEY_NAME_COUNT = static_cast<int32_t>(sizeof KEY_NAMES / sizeof KEY_NAMES[0]);
 static_assert(KEY_NAME_COUNT == 33);
@@ -32,12 +32,23 @@ void fill_default(toskavel_pad_layout* l) {
     copy_bounded(l->id, sizeof l->id, "claw-default");
     const toskavel_pad_binding inherit = bind(TOSKAVEL_PAD_INHERIT);
     const toskavel_pad_binding layer0[TOSKAVEL_PAD_BUTTONS] = {
-        bind(TOSKAVEL_PAD_MOUSE_LEFT),  key(TOSKAVEL_PADKEY_ESC),    key(TOSKAVEL_PADKEY_TAB),
-        key('P'),                       key(TOSKAVEL_PADKEY_F1 + 4), bind(TOSKAVEL_PAD_NONE_ACTION),
-        key(TOSKAVEL_PADKEY_ENTER),     key('0'),                    key(TOSKAVEL_PADKEY_SPACE),
-        key(TOSKAVEL_PADKEY_LCTRL),     bind(TOSKAVEL_PAD_SHIFT),    key('H'),
-        key(TOSKAVEL_PADKEY_INSERT),    key(TOSKAVEL_PADKEY_END),    key('S'),
-        bind(TOSKAVEL_PAD_MOUSE_RIGHT), bind(TOSKAVEL_PAD_MOUSE_LEFT),
+        bind(TOSKAVEL_PAD_MOUSE_LEFT),
+        key(TOSKAVEL_PADKEY_ESC),
+        key(TOSKAVEL_PADKEY_TAB),
+        key('P'),
+        key(TOSKAVEL_PADKEY_F1 + 4),
+        bind(TOSKAVEL_PAD_NONE_ACTION),
+        key(TOSKAVEL_PADKEY_ENTER),
+        key('0'),
+        key(TOSKAVEL_PADKEY_SPACE),
+        key(TOSKAVEL_PADKEY_LCTRL),
+        bind(TOSKAVEL_PAD_SHIFT),
+        key('H'),
+        key(TOSKAVEL_PADKEY_INSERT),
+        key(TOSKAVEL_PADKEY_END),
+        key('S'),
+        bind(TOSKAVEL_PAD_MOUSE_RIGHT),
+        bind(TOSKAVEL_PAD_MOUSE_LEFT),
     };
     const toskavel_pad_binding layer1[TOSKAVEL_PAD_BUTTONS] = {
         inherit,
@@ -81,14 +92,15 @@ void write_action(TextOut& out, const toskavel_pad_binding& b) {
     if (b.mods & TOSKAVEL_PAD_MOD_CTRL) out.put("ctrl+");
     if (b.mods & TOSKAVEL_PAD_MOD_SHIFT) out.put("shift+");
     if (b.mods & TOSKAVEL_PAD_MOD_ALT) out.put("alt+");
-    if (b.key >= 33 && b.key <= 126) out.putc(static_cast<char>(b.key));
-    else if (const char* name = toskavel_pad_key_name(b.key)) out.put(name);
-    else out.put("none");
+    if (b.key >= 33 && b.key <= 126)
+        out.putc(static_cast<char>(b.key));
+    else if (const char* name = toskavel_pad_key_name(b.key))
+        out.put(name);
+    else
+        out.put("none");
 }
 
-const char* stick_text(int32_t mode) {
-    return mode >= 0 && mode <= 3 ? STICK_TEXTS[mode] : "none";
-}
+const char* stick_text(int32_t mode) { return mode >= 0 && mode <= 3 ? STICK_TEXTS[mode] : "none"; }
 
 int32_t parse_stick(std::string_view v) {
     for (int32_t i = 0; i < 4; ++i)
@@ -104,9 +116,12 @@ bool parse_action(std::string_view v, toskavel_pad_binding* out) {
         int32_t action;
     };
     static constexpr Word WORDS[] = {
-        {"none", TOSKAVEL_PAD_NONE_ACTION}, {"inherit", TOSKAVEL_PAD_INHERIT},
-        {"mouse_left", TOSKAVEL_PAD_MOUSE_LEFT}, {"mouse_right", TOSKAVEL_PAD_MOUSE_RIGHT},
-        {"osk", TOSKAVEL_PAD_OSK}, {"shift", TOSKAVEL_PAD_SHIFT},
+        {"none", TOSKAVEL_PAD_NONE_ACTION},
+        {"inherit", TOSKAVEL_PAD_INHERIT},
+        {"mouse_left", TOSKAVEL_PAD_MOUSE_LEFT},
+        {"mouse_right", TOSKAVEL_PAD_MOUSE_RIGHT},
+        {"osk", TOSKAVEL_PAD_OSK},
+        {"shift", TOSKAVEL_PAD_SHIFT},
     };
     for (const Word& w : WORDS) {
         if (v == w.text) {
@@ -156,9 +171,12 @@ int32_t button_index(std::string_view name) {
 bool parse_layout_line(std::string_view line, toskavel_pad_layout& l, int32_t& layer) {
     if (line[0] == '[') {
         std::string_view h = trim_right_view(line);
-        if (h == "[layer0]") layer = 0;
-        else if (h == "[layer1]") layer = 1;
-        else return false;
+        if (h == "[layer0]")
+            layer = 0;
+        else if (h == "[layer1]")
+            layer = 1;
+        else
+            return false;
         return true;
     }
     size_t eq = line.find('=');
@@ -197,8 +215,9 @@ const char* toskavel_pad_button_name(uint32_t button) {
 }
 
 const char* toskavel_pad_key_name(int32_t key) {
-    return key >= TOSKAVEL_PADKEY_ESC && key < TOSKAVEL_PADKEY_ESC + KEY_NAME_COUNT ? KEY_NAMES[key - TOSKAVEL_PADKEY_ESC]
-                                                                                   : nullptr;
+    return key >= TOSKAVEL_PADKEY_ESC && key < TOSKAVEL_PADKEY_ESC + KEY_NAME_COUNT
+               ? KEY_NAMES[key - TOSKAVEL_PADKEY_ESC]
+               : nullptr;
 }
 
 void toskavel_pad_layout_default(toskavel_pad_layout* layout) {
@@ -240,7 +259,8 @@ toskavel_status toskavel_pad_layout_bind(toskavel_pad_layout* layout, int32_t la
     if (conflict) *conflict = other;
     if (other >= 0) {
         if (conflict_mode == 0) return TOSKAVEL_INVALID;
-        if (conflict_mode == 1) layout->layers[layer].buttons[other] = toskavel_pad_layout_resolve(layout, layer, button);
+        if (conflict_mode == 1)
+            layout->layers[layer].buttons[other] = toskavel_pad_layout_resolve(layout, layer, button);
     }
     layout->layers[layer].buttons[button] = *binding;
     return TOSKAVEL_OK;

@@ -90,10 +90,8 @@ toskavel_pad_binding toskavel_pad_layout_resolve(const toskavel_pad_layout* layo
 // conflict_mode: 0 refuse, 1 swap, 2 keep both; conflict gets the other
 // button or -1.
 toskavel_status toskavel_pad_layout_bind(toskavel_pad_layout* layout, int32_t layer, uint32_t button,
-                                         const toskavel_pad_binding* binding, int32_t conflict_mode,
-                                         int32_t* conflict);
-toskavel_status toskavel_pad_layout_set_stick(toskavel_pad_layout* layout, int32_t layer, uint32_t stick,
-                                              int32_t mode);
+                                         const toskavel_pad_binding* binding, int32_t conflict_mode, int32_t* conflict);
+toskavel_status toskavel_pad_layout_set_stick(toskavel_pad_layout* layout, int32_t layer, uint32_t stick, int32_t mode);
 toskavel_status toskavel_pad_layout_write(const toskavel_pad_layout* layout, char* buf, uint64_t size,
                                           uint64_t* written);
 toskavel_status toskavel_pad_layout_parse(const char* text, uint64_t length, toskavel_pad_layout* out);

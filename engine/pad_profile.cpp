@@ -165,8 +165,10 @@ toskavel_status toskavel_pad_profile_parse(const char* text, uint64_t length, to
         std::string_view k = trim_right_view(line.substr(0, eq));
         std::string_view v = trim_right_view(line.substr(eq + 1));
         if (k == "version") continue;
-        if (k == "guid") copy_bounded(out->guid, sizeof out->guid, v);
-        else if (k == "sdl_mapping") copy_bounded(out->sdl_mapping, sizeof out->sdl_mapping, v);
+        if (k == "guid")
+            copy_bounded(out->guid, sizeof out->guid, v);
+        else if (k == "sdl_mapping")
+            copy_bounded(out->sdl_mapping, sizeof out->sdl_mapping, v);
         else if (k == "layout_id") {
             copy_bounded(layout_id, sizeof layout_id, v);
             have_id = true;
@@ -266,8 +268,10 @@ int32_t toskavel_config_dir(char buf[1024]) {
     if (!buf) return 0;
     buf[0] = '\0';
     bool ok = false;
-    if (const char* xdg = env_nonempty("XDG_CONFIG_HOME")) ok = format_path(buf, PATH_MAX_BYTES, "%s", xdg);
-    else if (const char* home = env_nonempty("HOME")) ok = format_path(buf, PATH_MAX_BYTES, "%s/.config", home);
+    if (const char* xdg = env_nonempty("XDG_CONFIG_HOME"))
+        ok = format_path(buf, PATH_MAX_BYTES, "%s", xdg);
+    else if (const char* home = env_nonempty("HOME"))
+        ok = format_path(buf, PATH_MAX_BYTES, "%s/.config", home);
     if (!ok) buf[0] = '\0';
     return ok ? 1 : 0;
 }
@@ -294,7 +298,8 @@ int32_t toskavel_gamecontrollerdb_locate(char* buf, uint64_t size) {
         copy_bounded(buf, size, cand);
         return true;
     };
-    if (const char* env = std::getenv("TOSKAVEL_GAMECONTROLLERDB"); env && take(format_path(cand, sizeof cand, "%s", env)))
+    if (const char* env = std::getenv("TOSKAVEL_GAMECONTROLLERDB");
+        env && take(format_path(cand, sizeof cand, "%s", env)))
         return 1;
     if (const char* xdg = env_nonempty("XDG_CONFIG_HOME");
         xdg && take(format_path(cand, sizeof cand, "%s/toskavel/gamecontrollerdb.txt", xdg)))

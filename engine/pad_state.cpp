@@ -36,8 +36,10 @@ void toskavel_pad_state_init(toskavel_pad_state* state, const toskavel_pad_layou
     std::memset(state, 0, sizeof *state);
     state->layout = layout ? layout : toskavel_pad_layout_builtin();
     toskavel_pad_tuning t;
-    if (tuning) t = *tuning;
-    else toskavel_pad_tuning_default(&t);
+    if (tuning)
+        t = *tuning;
+    else
+        toskavel_pad_tuning_default(&t);
     state->deadzone = t.deadzone;
     state->pointer_speed = t.pointer_speed;
     state->scroll_speed = t.scroll_speed;
@@ -47,7 +49,8 @@ void toskavel_pad_state_init(toskavel_pad_state* state, const toskavel_pad_layou
     state->axis_max = t.axis_max > 0 ? t.axis_max : 32767;
     state->shift_button = -1;
     for (uint32_t i = 0; i < TOSKAVEL_PAD_BUTTONS && state->shift_button < 0; ++i)
-        if (state->layout->layers[0].buttons[i].action == TOSKAVEL_PAD_SHIFT) state->shift_button = static_cast<int32_t>(i);
+        if (state->layout->layers[0].buttons[i].action == TOSKAVEL_PAD_SHIFT)
+            state->shift_button = static_cast<int32_t>(i);
 }
 
 int32_t toskavel_pad_button(toskavel_pad_state* state, uint32_t button, int32_t pressed, uint32_t time,
@@ -119,7 +122,10 @@ int32_t toskavel_pad_sticks(toskavel_pad_state* state, uint32_t now, toskavel_pa
         const float t = static_cast<float>(now - state->stick_time[s]) / 1000.0f * speed * r / m;
         if (written >= room || !out) continue;
         const float max = static_cast<float>(state->axis_max);
-        out[written++] = {pointer ? TOSKAVEL_PAD_OUT_POINTER : TOSKAVEL_PAD_OUT_SCROLL, 1, 0, 0,
+        out[written++] = {pointer ? TOSKAVEL_PAD_OUT_POINTER : TOSKAVEL_PAD_OUT_SCROLL,
+                          1,
+                          0,
+                          0,
                           t * static_cast<float>(state->axes[2 * s]) / max,
                           t * static_cast<float>(state->axes[2 * s + 1]) / max};
         state->stick_time[s] = now;

@@ -59,7 +59,8 @@ void toskavel_present_fit(const toskavel_present_params* params, toskavel_presen
     const int64_t oh = params->output_height;
     double scale = 1.0;
     if (w > 0 && h > 0 && ow > 0 && oh > 0) {
-        scale = std::min(static_cast<double>(ow) / static_cast<double>(w), static_cast<double>(oh) / static_cast<double>(h));
+        scale = std::min(static_cast<double>(ow) / static_cast<double>(w),
+                         static_cast<double>(oh) / static_cast<double>(h));
         if (!(scale > 0.0)) scale = 1.0;
     }
     if (params->scaling == TOSKAVEL_SCALING_INTEGER) {
@@ -165,8 +166,7 @@ void toskavel_frame_fill_rect(toskavel_shell_frame* frame, int32_t x, int32_t y,
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + w, frame->width);
     const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + h, frame->height);
     for (int64_t row = y0; row < y1; ++row)
-        if (x1 > x0)
-            std::memset(frame->pixels + row * frame->width + x0, index, static_cast<size_t>(x1 - x0));
+        if (x1 > x0) std::memset(frame->pixels + row * frame->width + x0, index, static_cast<size_t>(x1 - x0));
 }
 
 void toskavel_test_image_fill(toskavel_shell_frame* frame) {
@@ -179,7 +179,8 @@ void toskavel_test_image_fill(toskavel_shell_frame* frame) {
     if (!frame->pixels) return;
     for (int32_t y = 0; y < frame->height; ++y)
         for (int32_t x = 0; x < frame->width; ++x)
-            frame->pixels[static_cast<int64_t>(y) * frame->width + x] = static_cast<uint8_t>(((y >> 4) ^ (x >> 4)) % 256);
+            frame->pixels[static_cast<int64_t>(y) * frame->width + x] =
+                static_cast<uint8_t>(((y >> 4) ^ (x >> 4)) % 256);
 }
 
 int32_t toskavel_stick_pointer_step(toskavel_stick_pointer* pointer, int32_t ax, int32_t ay, uint32_t now_ms,

@@ -74,7 +74,8 @@ const char* parse_list(std::string_view v, List* list) {
     size_t start = 0;
     while (true) {
         size_t comma = in.find(',', start);
-        std::string_view item = trim(in.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        std::string_view item =
+            trim(in.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (item.empty()) return comma == std::string_view::npos ? "trailing comma in list" : "empty list item";
         if (list->count == MAX_LIST_ITEMS) return "too many list items";
         list->items[list->count++] = item;
@@ -106,14 +107,28 @@ bool parse_int(std::string_view s, int32_t* out) {
 }
 
 bool valid_key_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
 }
 
-enum Key { K_DATA, K_OVERLAY, K_RULES, K_CAMPAIGNS, K_FIXES, K_RESOLUTION, K_SCALING, K_PAUSE, K_MUSIC, K_INPUT, K_CONTROLLER, K_COUNT };
+enum Key {
+    K_DATA,
+    K_OVERLAY,
+    K_RULES,
+    K_CAMPAIGNS,
+    K_FIXES,
+    K_RESOLUTION,
+    K_SCALING,
+    K_PAUSE,
+    K_MUSIC,
+    K_INPUT,
+    K_CONTROLLER,
+    K_COUNT
+};
 
 constexpr const char* KEY_NAMES[K_COUNT] = {
-    "data", "overlay", "rules", "campaigns", "codepatch_fixes", "resolution",
-    "scaling", "pause_when_hidden", "music", "input", "controller",
+    "data",    "overlay",           "rules", "campaigns", "codepatch_fixes", "resolution",
+    "scaling", "pause_when_hidden", "music", "input",     "controller",
 };
 
 struct TextField {
@@ -145,9 +160,12 @@ toskavel_status parse_value(Key key, std::string_view value, toskavel_preset* p,
     case K_MUSIC: {
         int b = parse_bool(value);
         if (b < 0) return f.fail("%s: %s", name, BOOL_EXPECTED);
-        if (key == K_FIXES) p->codepatch.words[0] = static_cast<uint32_t>(b);
-        else if (key == K_PAUSE) p->pause_when_hidden = b;
-        else p->music = b;
+        if (key == K_FIXES)
+            p->codepatch.words[0] = static_cast<uint32_t>(b);
+        else if (key == K_PAUSE)
+            p->pause_when_hidden = b;
+        else
+            p->music = b;
         return TOSKAVEL_OK;
     }
     case K_RESOLUTION: {
@@ -166,9 +184,12 @@ toskavel_status parse_value(Key key, std::string_view value, toskavel_preset* p,
     }
     case K_SCALING:
         if ((msg = parse_quoted(value, 16, &inner))) return f.fail("scaling: %s", msg);
-        if (inner == "nearest") p->scaling = TOSKAVEL_SCALING_NEAREST;
-        else if (inner == "integer") p->scaling = TOSKAVEL_SCALING_INTEGER;
-        else return f.fail("scaling: expected \"nearest\" or \"integer\"");
+        if (inner == "nearest")
+            p->scaling = TOSKAVEL_SCALING_NEAREST;
+        else if (inner == "integer")
+            p->scaling = TOSKAVEL_SCALING_INTEGER;
+        else
+            return f.fail("scaling: expected \"nearest\" or \"integer\"");
         return TOSKAVEL_OK;
     case K_INPUT: {
         List list;
@@ -317,11 +338,16 @@ void toskavel_preset_to_settings(const toskavel_preset* preset, toskavel_setting
     toskavel_preset_codepatch(preset, &settings->codepatch);
     settings->music = preset->music ? 1 : 0;
     settings->input = preset->input;
-    toskavel_text::copy(settings->data, sizeof settings->data, std::string_view(preset->data, strnlen(preset->data, sizeof preset->data)));
-    toskavel_text::copy(settings->overlay, sizeof settings->overlay, std::string_view(preset->overlay, strnlen(preset->overlay, sizeof preset->overlay)));
-    toskavel_text::copy(settings->rules, sizeof settings->rules, std::string_view(preset->rules, strnlen(preset->rules, sizeof preset->rules)));
-    toskavel_text::copy(settings->campaigns, sizeof settings->campaigns, std::string_view(preset->campaigns, strnlen(preset->campaigns, sizeof preset->campaigns)));
-    toskavel_text::copy(settings->controller, sizeof settings->controller, std::string_view(preset->controller, strnlen(preset->controller, sizeof preset->controller)));
+    toskavel_text::copy(settings->data, sizeof settings->data,
+                        std::string_view(preset->data, strnlen(preset->data, sizeof preset->data)));
+    toskavel_text::copy(settings->overlay, sizeof settings->overlay,
+                        std::string_view(preset->overlay, strnlen(preset->overlay, sizeof preset->overlay)));
+    toskavel_text::copy(settings->rules, sizeof settings->rules,
+                        std::string_view(preset->rules, strnlen(preset->rules, sizeof preset->rules)));
+    toskavel_text::copy(settings->campaigns, sizeof settings->campaigns,
+                        std::string_view(preset->campaigns, strnlen(preset->campaigns, sizeof preset->campaigns)));
+    toskavel_text::copy(settings->controller, sizeof settings->controller,
+                        std::string_view(preset->controller, strnlen(preset->controller, sizeof preset->controller)));
 }
 
 int32_t toskavel_preset_load(const char* path, toskavel_run_config* config) {
@@ -350,7 +376,8 @@ int32_t toskavel_preset_load(const char* path, toskavel_run_config* config) {
     for (int32_t i = 0; i < preset->unknown_recorded; ++i)
         std::fprintf(stderr, "toskavel: warning: unknown preset key '%s'\n", preset->unknown_keys[i]);
     if (preset->unknown_count > preset->unknown_recorded)
-        std::fprintf(stderr, "toskavel: warning: %d more unknown key(s)\n", preset->unknown_count - preset->unknown_recorded);
+        std::fprintf(stderr, "toskavel: warning: %d more unknown key(s)\n",
+                     preset->unknown_count - preset->unknown_recorded);
 
     toskavel_settings s;
     toskavel_preset_to_settings(preset.get(), &s);

@@ -260,8 +260,10 @@ void classify_handlers(InputBlock& b, std::string_view words) {
         std::string_view w = words.substr(0, end);
         words.remove_prefix(end);
         if (w.size() <= 1) continue;
-        if (w == "kbd") mark(b, toskavel_probe_input_class::keyboard);
-        else if (w.size() > 4 && w.substr(0, 5) == "mouse") mark(b, toskavel_probe_input_class::mouse);
+        if (w == "kbd")
+            mark(b, toskavel_probe_input_class::keyboard);
+        else if (w.size() > 4 && w.substr(0, 5) == "mouse")
+            mark(b, toskavel_probe_input_class::mouse);
         else if (w.substr(0, 2) == "js" && (w.size() == 2 || (w[2] >= '0' && w[2] <= '9')))
             mark(b, toskavel_probe_input_class::joystick);
     }
@@ -367,8 +369,8 @@ toskavel_status toskavel_probe_read_linux(toskavel_probe* probe, const char* roo
 
 toskavel_status toskavel_probe_locate_gamecontrollerdb(const char* root, char* out, uint64_t out_size) {
     static constexpr const char* CANDIDATES[] = {
-        "/usr/local/share/toskavel/gamecontrollerdb.txt", "/usr/share/toskavel/gamecontrollerdb.txt",
-        "/usr/local/share/SDL2/gamecontrollerdb.txt",     "/usr/share/SDL2/gamecontrollerdb.txt",
+        "/usr/local/share/toskavel/gamecontrollerdb.txt",   "/usr/share/toskavel/gamecontrollerdb.txt",
+        "/usr/local/share/SDL2/gamecontrollerdb.txt",       "/usr/share/SDL2/gamecontrollerdb.txt",
         "/usr/share/gamecontrollerdb/gamecontrollerdb.txt",
     };
     for (const char* c : CANDIDATES) {

@@ -27,8 +27,7 @@ constexpr size_t kSidesBytes = kSideRecord * kSideRecords;
 constexpr size_t kCampaignRead = 512;
 constexpr size_t kCampaignMinimum = 60;
 constexpr size_t kCopyChunk = 4096;
-constexpr const char* kWorldNames[] = {"Random Continents", "Random Archipelago", "Random Pangaea",
-                                       "Random Highlands"};
+constexpr const char* kWorldNames[] = {"Random Continents", "Random Archipelago", "Random Pangaea", "Random Highlands"};
 
 // Reads up to n bytes from the start of a regular file; -1 when it is not
 // one or cannot be opened. Never blocks on a pipe.
@@ -298,8 +297,8 @@ int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code
         struct stat st {};
         if (stat(out, &st) == 0 && S_ISDIR(st.st_mode)) return 1;
     }
-    if (list && count > 0 && list[0].path[0] && toskavel_text::copy(out, cap, std::string_view(list[0].path)) ==
-                                                     std::strlen(list[0].path))
+    if (list && count > 0 && list[0].path[0] &&
+        toskavel_text::copy(out, cap, std::string_view(list[0].path)) == std::strlen(list[0].path))
         return 1;
     out[0] = '\0';
     return 0;
@@ -314,7 +313,7 @@ int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t 
     for (int32_t i = 0; i < listed; ++i)
         if (in_class(list[i].map_w, size)) candidates[n++] = i;
     const int32_t source = n > 0 ? candidates[seed % static_cast<uint32_t>(n)]
-                                  : static_cast<int32_t>(seed % static_cast<uint32_t>(listed));
+                                 : static_cast<int32_t>(seed % static_cast<uint32_t>(listed));
     char folder[TOSKAVEL_MENU_PATH_MAX];
     if (!make_private_folder(folder, sizeof folder)) return 0;
     if (!copy_folder(list[source].path, folder) || std::strlen(folder) >= cap) {

@@ -25,9 +25,7 @@ void tick_advance(toskavel_view_tick* t, uint32_t now) {
     }
 }
 
-uint64_t tick_index(const toskavel_view_tick* t) {
-    return t->elapsed / t->params.tick_ms;
-}
+uint64_t tick_index(const toskavel_view_tick* t) { return t->elapsed / t->params.tick_ms; }
 
 int64_t tick_tile_size(const toskavel_view_tick* t) {
     const toskavel_map_view* view = t->params.map_view;
@@ -74,13 +72,9 @@ void tick_clamp(toskavel_view_tick* t) {
     tick_sync_from_view(t);
 }
 
-bool edge_moving(const toskavel_view_tick* t) {
-    return t->focused && !t->hidden && t->edge != 0;
-}
+bool edge_moving(const toskavel_view_tick* t) { return t->focused && !t->hidden && t->edge != 0; }
 
-bool tick_is_moving(const toskavel_view_tick* t) {
-    return t->key_dx != 0 || t->key_dy != 0 || edge_moving(t);
-}
+bool tick_is_moving(const toskavel_view_tick* t) { return t->key_dx != 0 || t->key_dy != 0 || edge_moving(t); }
 
 bool anim_a_runs(const toskavel_view_tick* t) {
     return t->anim_a_on && (t->params.animate_while_moving || !tick_is_moving(t));
@@ -205,9 +199,7 @@ uint32_t advance_animation(uint64_t index, uint64_t& last, uint32_t period, uint
     return advanced;
 }
 
-int32_t clamp_i32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t clamp_i32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 void fill_defaults(toskavel_view_tick_params* p) {
     toskavel_view_tick_params d{};

@@ -38,13 +38,13 @@ struct toskavel_view_tick_params {
     int32_t margin_top;
     int32_t margin_right;
     int32_t margin_bottom;
-    int32_t step_base;       // edge step of the n-th tick:
-    int32_t step_increment;  // min(max, base + (n - 1) × increment)
-    int32_t step_max;        // 4, 3, 48
-    int32_t minimap_scale_num;  // 25
-    int32_t minimap_scale_den;  // 32
-    int32_t minimap_rect_width;   // 8
-    int32_t minimap_rect_height;  // 7
+    int32_t step_base;              // edge step of the n-th tick:
+    int32_t step_increment;         // min(max, base + (n - 1) × increment)
+    int32_t step_max;               // 4, 3, 48
+    int32_t minimap_scale_num;      // 25
+    int32_t minimap_scale_den;      // 32
+    int32_t minimap_rect_width;     // 8
+    int32_t minimap_rect_height;    // 7
     uint32_t flags_given;           // 0: grid, animate_while_moving and honor_repeat forced on
     uint32_t grid;                  // ticks count from the start (1) or from each scroll's start (0)
     uint32_t animate_while_moving;  // animation A also runs while scrolling

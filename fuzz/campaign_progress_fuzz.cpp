@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         round_trip(&with_campaign);
     }
     std::memset(&without_campaign, 0, sizeof without_campaign);
-    if (toskavel_campaign_game_progress_load(&without_campaign, data, size) == TOSKAVEL_OK) round_trip(&without_campaign);
+    if (toskavel_campaign_game_progress_load(&without_campaign, data, size) == TOSKAVEL_OK)
+        round_trip(&without_campaign);
     return 0;
 }

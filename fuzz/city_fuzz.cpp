@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static toskavel_stack_pool pool;
         toskavel_stack_pool_init(&pool);
         for (uint32_t i = 0; i < city.slot_count; ++i) {
-            if (toskavel_city_select(&city, static_cast<int32_t>(i), toskavel_unit_spec_neutral, nullptr) != 0) __builtin_trap();
+            if (toskavel_city_select(&city, static_cast<int32_t>(i), toskavel_unit_spec_neutral, nullptr) != 0)
+                __builtin_trap();
             if (toskavel_city_spawn(&city, &pool, nullptr, nullptr) < 0) __builtin_trap();
         }
     } else if (city.slot_count != 0) {

@@ -17,7 +17,12 @@ struct Fixed {
     toskavel_map_sprites sp{};
     std::vector<uint8_t> frame;
     Fixed()
-        : large(864 * 432), small(384 * 192), city(630 * 450), ruin(176 * 90), narrow_ruin(100 * 40), site(80 * 30),
+        : large(864 * 432),
+          small(384 * 192),
+          city(630 * 450),
+          ruin(176 * 90),
+          narrow_ruin(100 * 40),
+          site(80 * 30),
           frame(kW * kH) {
         for (size_t i = 0; i < large.size(); ++i) large[i] = uint8_t(i * 7);
         for (size_t i = 0; i < small.size(); ++i) small[i] = uint8_t(i * 5);
@@ -28,7 +33,8 @@ struct Fixed {
             i.width = uint16_t(w), i.height = uint16_t(h), i.pixels = px.data();
             return i;
         };
-        for (int i = 0; i < 23; i += 2) sp.terrain[i] = i % 4 ? img(small, 384, 192) : img(large, 864, 432), sp.terrain_loaded[i] = 1;
+        for (int i = 0; i < 23; i += 2)
+            sp.terrain[i] = i % 4 ? img(small, 384, 192) : img(large, 864, 432), sp.terrain_loaded[i] = 1;
         sp.terrain[5] = img(site, 80, 30), sp.terrain_loaded[5] = 1;  // a sheet of neither size
         sp.road = img(small, 384, 192), sp.road_loaded = 1;
         sp.city[1] = img(city, 630, 450), sp.city_loaded[1] = 1;

@@ -63,14 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint64_t n = 0;
         uint32_t cost = 0;
         const toskavel_status a = toskavel_path_flood_route(&flood, gx, gy, path.data(), tiles, &n, &cost);
-        if (a == TOSKAVEL_OK && toskavel_path_turn_reach(&map, &costs, type, path.data(), n, cost) != n) __builtin_trap();
+        if (a == TOSKAVEL_OK && toskavel_path_turn_reach(&map, &costs, type, path.data(), n, cost) != n)
+            __builtin_trap();
         if (t % step != offset) continue;
         uint64_t n2 = 0;
         uint32_t cost2 = 0;
-        const toskavel_status b = toskavel_path_find_scratch(&map, &costs, type, sx, sy, gx, gy, 0, path2.data(),
-                                                             tiles, &n2, &cost2, &find_scratch);
+        const toskavel_status b = toskavel_path_find_scratch(&map, &costs, type, sx, sy, gx, gy, 0, path2.data(), tiles,
+                                                             &n2, &cost2, &find_scratch);
         if (a != b) __builtin_trap();
-        if (a == TOSKAVEL_OK && (n != n2 || cost != cost2 || std::memcmp(path.data(), path2.data(), n * sizeof path[0]) != 0))
+        if (a == TOSKAVEL_OK &&
+            (n != n2 || cost != cost2 || std::memcmp(path.data(), path2.data(), n * sizeof path[0]) != 0))
             __builtin_trap();
     }
     // The allocating form once per input, against the flood.
@@ -86,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // without the optional outputs when the byte is even.
     uint64_t n = 0;
     if (data[4] % 2 == 0)
-        (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, data[4], path.data(), tiles,
-                                       nullptr, nullptr);
+        (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, data[4], path.data(), tiles, nullptr,
+                                       nullptr);
     else
         (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, data[4], path.data(), tiles, &n,
                                        nullptr);

@@ -18,8 +18,8 @@ const std::string& tree() {
     static const std::string root = [] {
         // Memory-backed when possible: rewriting files on disk costs a flush
         // per input on some file systems.
-        std::string templ = access("/dev/shm", W_OK) == 0 ? "/dev/shm/toskavel-probe-fuzz-XXXXXX"
-                                                           : "/tmp/toskavel-probe-fuzz-XXXXXX";
+        std::string templ =
+            access("/dev/shm", W_OK) == 0 ? "/dev/shm/toskavel-probe-fuzz-XXXXXX" : "/tmp/toskavel-probe-fuzz-XXXXXX";
         if (!mkdtemp(templ.data())) std::abort();
         const std::string r = templ;
         mkdir((r + "/proc").c_str(), 0700);

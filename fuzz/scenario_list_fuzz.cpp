@@ -29,8 +29,7 @@ void setup_once() {
     char pattern[] = "/tmp/toskavel-fuzz-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     g_root = pattern;
-    for (const char* d : {"/Scenario", "/Scenario/one", "/Campaign", "/Campaign/c1"})
-        mkdir((g_root + d).c_str(), 0700);
+    for (const char* d : {"/Scenario", "/Scenario/one", "/Campaign", "/Campaign/c1"}) mkdir((g_root + d).c_str(), 0700);
     std::atexit([] {
         for (const char* f : {"/Scenario/one/SCENARIO.DAT", "/Scenario/one/sides.dat", "/Campaign/c1/CAMPAIGN.DAT"})
             unlink((g_root + f).c_str());

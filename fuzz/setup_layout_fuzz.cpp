@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const toskavel_ui_rect* r : {&c.start, &c.cancel, &c.same_as_last})
             if (r->x < 0 || r->x >= 640 || r->y < 0 || r->y >= 480) __builtin_trap();
         for (const toskavel_setup_slot& s : c.slots)
-            if (s.kind_box.x < 0 || s.kind_box.x >= 640 || s.colour_box.y < 0 || s.colour_box.y >= 480) __builtin_trap();
+            if (s.kind_box.x < 0 || s.kind_box.x >= 640 || s.colour_box.y < 0 || s.colour_box.y >= 480)
+                __builtin_trap();
         for (int32_t y = 0; y < 480; y += 37) {
             for (int32_t x = 0; x < 640; x += 41) {
                 int32_t on = 0;

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (n.payload_size && n.payload_offset + n.payload_size > s.blob_offset + s.blob_size) __builtin_trap();
             if (toskavel_ui_node_label(&ui, &n, label, sizeof label) == TOSKAVEL_OK) {
                 if (std::strlen(label) < 3) __builtin_trap();
-                toskavel_text_layout l = toskavel_font_layout(&font, label, n.rect, static_cast<int32_t>(n.align),
-                                                              nullptr, 0);
+                toskavel_text_layout l =
+                    toskavel_font_layout(&font, label, n.rect, static_cast<int32_t>(n.align), nullptr, 0);
                 (void)toskavel_ui_node_aligned_rect(&n, l.width);
             }
         }

@@ -50,7 +50,7 @@ std::string as_argument(const std::string& path) { return !path.empty() && path[
 
 // The temporary folder of one install, removed on every way out.
 class TempFolder {
-public:
+  public:
     TempFolder() = default;
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -72,7 +72,7 @@ public:
         path_.clear();
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -193,8 +193,8 @@ std::vector<std::string> install_script_argv(const WizardState& state, const std
     std::vector<std::string> argv = {script, "--yes", "--force"};
     const std::string& src = state.source_path;
     const std::string folded = ascii_lower(src);
-    const bool installer = state.source_is_installer ||
-                           (src.size() > 4 && folded.compare(folded.size() - 4, 4, ".exe") == 0);
+    const bool installer =
+        state.source_is_installer || (src.size() > 4 && folded.compare(folded.size() - 4, 4, ".exe") == 0);
     argv.push_back(installer ? "--vaultly-installer" : "--original");
     argv.push_back(as_argument(src));
     auto on_off = [](bool b) { return std::string(b ? "on" : "off"); };

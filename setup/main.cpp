@@ -64,7 +64,8 @@ void save_screenshot(SDL_Renderer* r, const std::string& path) {
     if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0) {
         if (SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb")) {
             if (SDL_SaveBMP_RW(shot, out, 1) != 0)
-                std::fprintf(stderr, "Vestrani3-Setup: cannot write screenshot '%s': %s\n", path.c_str(), SDL_GetError());
+                std::fprintf(stderr, "Vestrani3-Setup: cannot write screenshot '%s': %s\n", path.c_str(),
+                             SDL_GetError());
         } else {
             std::fprintf(stderr, "Vestrani3-Setup: cannot write screenshot '%s': %s\n", path.c_str(), SDL_GetError());
         }

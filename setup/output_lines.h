@@ -9,7 +9,7 @@
 // longer than the piece limit goes on in pieces of that size, so a script
 // that never ends its line cannot grow the buffer without bound.
 class OutputLines {
-public:
+  public:
     static constexpr size_t kPiece = 511;
     using Sink = std::function<void(const std::string&)>;
 
@@ -18,7 +18,7 @@ public:
     // Hands on what is left after the last line end.
     void finish();
 
-private:
+  private:
     Sink sink_;
     std::string pending_;
 };

@@ -70,8 +70,7 @@ struct SpawnSetup {
 
 int wait_for(pid_t pid) {
     int ws = 0;
-    while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {}
     return ws;
 }
 

@@ -70,7 +70,9 @@ Footer build_footer(const WizardState& s) {
     Footer f;
     f.back = {{530, 477, 96, 30}, "< Back", false, (step == 1 || step == 2) && closed};
     const char* next = step == kStepOptions ? "Install" : step == kStepComplete ? "Finish" : "Next >";
-    f.next = {{636, 477, 102, 30}, next, true,
+    f.next = {{636, 477, 102, 30},
+              next,
+              true,
               closed && !(step == kStepGameFiles && s.source_path.empty()) && !(step == kStepInstalling && busy)};
     f.cancel = {{748, 477, 94, 30}, "Cancel", false, closed && !busy && step < kStepComplete};
     return f;
@@ -107,7 +109,8 @@ void footer_click(WizardState& s, const Footer& f, FrameInput& in) {
 }
 
 void step_welcome(SDL_Renderer* r) {
-    heading(r, "WELCOME TO THE VESTRANI III SETUP WIZARD", "Graphical Setup Wizard for Linux Desktop, Handhelds & ARM64");
+    heading(r, "WELCOME TO THE VESTRANI III SETUP WIZARD",
+            "Graphical Setup Wizard for Linux Desktop, Handhelds & ARM64");
     text(r, 234, 94, "This wizard will install the completed native 64-bit port of", {225, 225, 235});
     text(r, 234, 112, "Vestrani III: Ombrevels Ascent (toskavel v1.0.0) on your PC.", {225, 225, 235});
     panel(r, {234, 144, 596, 152}, kPanelFill, kPanelEdge);
@@ -133,7 +136,8 @@ void step_game_files(SDL_Renderer* r, WizardState& s, FrameInput& in) {
     const WizardButton browse_exe{{234, 166, 198, 30}, "Browse Vaultly .exe...", true, true};
     const WizardButton browse_folder{{442, 166, 214, 30}, "Browse Game Folder...", false, true};
     const WizardButton rescan{{666, 166, 164, 30}, "Re-Scan Downloads", false, true};
-    for (const WizardButton* b : {&browse_exe, &browse_folder, &rescan}) wizard_draw_button(r, *b, in.mouse_x, in.mouse_y);
+    for (const WizardButton* b : {&browse_exe, &browse_folder, &rescan})
+        wizard_draw_button(r, *b, in.mouse_x, in.mouse_y);
     panel(r, {234, 236, 596, 150}, kPanelFill, {70, 68, 92});
     text(r, 248, 254, "BEGINNER TIP (ZERO TERMINAL NEEDED):", kPanelHeading);
     constexpr Rgb tip{200, 200, 215};

@@ -25,7 +25,7 @@ namespace {
 // The game state the loop plays: a session (with diplomacy) or a bare game.
 // Either is freed exactly once, and only after it was started.
 class Play {
-public:
+  public:
     ~Play() {
         if (!started_) return;
         if (session_)
@@ -49,7 +49,7 @@ public:
     toskavel_session* session() { return session_.get(); }
     toskavel_game* game() { return session_ ? &session_->game : game_.get(); }
 
-private:
+  private:
     std::unique_ptr<toskavel_session> session_;
     std::unique_ptr<toskavel_game> game_;
     bool started_ = false;
@@ -124,8 +124,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             toskavel_vfs_open_report(&opened_vfs, o.data, nullptr, nullptr, failed, sizeof failed);
         if (index_st != TOSKAVEL_OK) {
             if (failed[0] != '\0' && std::strcmp(failed, o.data) != 0)
-                std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s': %s: cannot read folder '%s'\n",
-                             o.data, toskavel_strerror(index_st), failed);
+                std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s': %s: cannot read folder '%s'\n", o.data,
+                             toskavel_strerror(index_st), failed);
             else
                 std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s'\n", o.data);
         } else {
@@ -136,13 +136,11 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
                 return 1;
             }
             toskavel_gamedata_load(data.get(), vfs.get(), o.rules);
-            std::printf("  data: %zu ARM, %zu HER, %zu SPL, %zu ITM, rules %s\n",
-                        static_cast<size_t>(data->arm_count), static_cast<size_t>(data->her_count),
-                        static_cast<size_t>(data->spell_count), static_cast<size_t>(data->item_count),
-                        data->rules_loaded ? "loaded" : "placeholder");
+            std::printf("  data: %zu ARM, %zu HER, %zu SPL, %zu ITM, rules %s\n", static_cast<size_t>(data->arm_count),
+                        static_cast<size_t>(data->her_count), static_cast<size_t>(data->spell_count),
+                        static_cast<size_t>(data->item_count), data->rules_loaded ? "loaded" : "placeholder");
             if (o.rules && o.rules[0] != '\0' && !data->rules_loaded)
-                std::fprintf(stderr,
-                             "toskavel-scn: --rules: cannot read or parse '%s'; using the placeholder rules\n",
+                std::fprintf(stderr, "toskavel-scn: --rules: cannot read or parse '%s'; using the placeholder rules\n",
                              o.rules);
         }
     }
@@ -172,8 +170,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             std::fprintf(stderr, "toskavel-scn: cannot read save '%s'\n", o.load);
             return 1;
         }
-        const toskavel_status st = toskavel_session_load(play.session(), bytes.get(), size,
-                                                         toskavel_scenario_map(scn.get()), &cfg, &switches);
+        const toskavel_status st =
+            toskavel_session_load(play.session(), bytes.get(), size, toskavel_scenario_map(scn.get()), &cfg, &switches);
         if (st != TOSKAVEL_OK) {
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", o.load, toskavel_strerror(st));
             return 1;

@@ -30,13 +30,14 @@ constexpr size_t kRootMax = 1023;
 constexpr int32_t kIntMax = 2147483647;
 
 void usage() {
-    std::fputs("usage: toskavel-campaign --list DIR\n"
-               "       toskavel-campaign --advance DIR\n"
-               "       toskavel-campaign --play DIR [--turns N] [--force-win]\n"
-               "  --list:    CAMPAIGN.DAT fields + per-episode scenario/sidecar status\n"
-               "  --advance: walk the linear episode advance to the end\n"
-               "  --play:    headless run N turns/episode (default 1); --force-win advances on smoke\n",
-               stderr);
+    std::fputs(
+        "usage: toskavel-campaign --list DIR\n"
+        "       toskavel-campaign --advance DIR\n"
+        "       toskavel-campaign --play DIR [--turns N] [--force-win]\n"
+        "  --list:    CAMPAIGN.DAT fields + per-episode scenario/sidecar status\n"
+        "  --advance: walk the linear episode advance to the end\n"
+        "  --play:    headless run N turns/episode (default 1); --force-win advances on smoke\n",
+        stderr);
 }
 
 // The turn count reads like atoi: optional blanks and sign, then the leading
@@ -124,9 +125,9 @@ int cmd_list(const char* dir) {
         uint32_t flags[TOSKAVEL_SIDECAR_COUNT] = {0, 0, 0};
         toskavel_campaign_sidecars_detect(l.index.get(), "", i, flags);
         std::printf("    ep %d: scenario %-8s %-12s opt:%d rules:%d reward:%d  start:%s end:%s\n", static_cast<int>(i),
-                    code ? code : "", found ? "-> SCENARIO/" : "(MISSING)", static_cast<int>(flags[TOSKAVEL_SIDECAR_OPT]),
-                    static_cast<int>(flags[TOSKAVEL_SIDECAR_RULES]), static_cast<int>(flags[TOSKAVEL_SIDECAR_REWARD]),
-                    or_dash(c.start_text[i]), or_dash(c.end_text[i]));
+                    code ? code : "", found ? "-> SCENARIO/" : "(MISSING)",
+                    static_cast<int>(flags[TOSKAVEL_SIDECAR_OPT]), static_cast<int>(flags[TOSKAVEL_SIDECAR_RULES]),
+                    static_cast<int>(flags[TOSKAVEL_SIDECAR_REWARD]), or_dash(c.start_text[i]), or_dash(c.end_text[i]));
     }
     std::printf("  resolution: %s\n", all ? "all scenarios resolve" : "MISSING scenario dir(s)");
     return all ? 0 : 1;
@@ -171,7 +172,8 @@ int cmd_play(const char* dir, int32_t turns, bool force_win) {
     config.seed = 1;
     config.start_gold = 100;
 
-    std::printf("%s: headless play, %d turn(s)/episode%s\n", dir, static_cast<int>(turns), force_win ? ", force-win" : "");
+    std::printf("%s: headless play, %d turn(s)/episode%s\n", dir, static_cast<int>(turns),
+                force_win ? ", force-win" : "");
     while (!toskavel_campaign_game_finished(cg.get())) {
         const int32_t episode = toskavel_campaign_current(&cg->progress);
         const toskavel_status st = toskavel_campaign_game_start_episode(cg.get(), &config);

@@ -110,7 +110,8 @@ void fallback_palette(uint8_t pal[768]) {
         pal[3 * i + 1] = static_cast<uint8_t>(13 * i);
         pal[3 * i + 2] = static_cast<uint8_t>(23 * i);
     }
-    const uint8_t fixed[6][3] = {{0, 0, 0}, {80, 80, 80}, {200, 160, 40}, {120, 120, 255}, {255, 80, 80}, {80, 255, 120}};
+    const uint8_t fixed[6][3] = {{0, 0, 0},       {80, 80, 80},  {200, 160, 40},
+                                 {120, 120, 255}, {255, 80, 80}, {80, 255, 120}};
     for (uint32_t i = 0; i < 6; ++i)
         for (uint32_t c = 0; c < 3; ++c) pal[3 * i + c] = fixed[i][c];
 }

@@ -10,11 +10,12 @@
 namespace {
 
 void usage() {
-    std::fputs("usage: toskavel-probe [OUT]\n"
-               "  Probe host hardware -> probe.json (OUT, or stdout if '-'/omitted).\n"
-               "  SDL-free: CPU/RAM/GPU + input classes only; run 'toskavel --probe'\n"
-               "  for the SDL facts (renderers, displays, controllers, touch).\n",
-               stdout);
+    std::fputs(
+        "usage: toskavel-probe [OUT]\n"
+        "  Probe host hardware -> probe.json (OUT, or stdout if '-'/omitted).\n"
+        "  SDL-free: CPU/RAM/GPU + input classes only; run 'toskavel --probe'\n"
+        "  for the SDL facts (renderers, displays, controllers, touch).\n",
+        stdout);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace {
 
 const char* const kProg = "toskavel-records";
 
-
 // The text after the last '.' that follows the last '/', folded to lower
 // case and cut to 15 characters; empty when there is no such dot.
 std::string record_type(const std::string& path) {
@@ -132,12 +131,18 @@ int main(int argc, char** argv) {
         }
         const std::string type = record_type(path);
         std::printf("%s:\n", path.c_str());
-        if (type == "flg") dump_flg(data);
-        else if (type == "cit") dump_cit(data);
-        else if (type == "arm") dump_arm(data);
-        else if (type == "itm") dump_itm(data);
-        else if (type == "pgs") dump_pgs(data);
-        else if (type == "her") dump_her(data);
+        if (type == "flg")
+            dump_flg(data);
+        else if (type == "cit")
+            dump_cit(data);
+        else if (type == "arm")
+            dump_arm(data);
+        else if (type == "itm")
+            dump_itm(data);
+        else if (type == "pgs")
+            dump_pgs(data);
+        else if (type == "her")
+            dump_her(data);
         else {
             std::printf("  (unknown record type '.%s'; expected flg/cit/arm/itm/pgs/her)\n", type.c_str());
             status = 1;

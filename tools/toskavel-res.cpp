@@ -18,7 +18,6 @@ namespace {
 
 const char* const kProg = "toskavel-res";
 
-
 int dump_file(const char* path) {
     std::vector<uint8_t> data;
     if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data)) {
@@ -51,9 +50,9 @@ int dump_file(const char* path) {
             if (toskavel_tamb_res_record_string(res.get(), sec, i, 3, name, sizeof name) != TOSKAVEL_OK) continue;
             ++named;
             switch (toskavel_tamb_res_classify(name)) {
-                case TOSKAVEL_TAMB_RES_BITMAP: ++bitmap; break;
-                case TOSKAVEL_TAMB_RES_WIDGET: ++widget; break;
-                default: ++other; break;
+            case TOSKAVEL_TAMB_RES_BITMAP: ++bitmap; break;
+            case TOSKAVEL_TAMB_RES_WIDGET: ++widget; break;
+            default: ++other; break;
             }
         }
         std::printf("    #%zu recsize=%u count=%u @0x%zx  refs: bitmap=%zu widget=%zu other=%zu\n",

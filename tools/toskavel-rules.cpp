@@ -23,7 +23,6 @@ void usage() {
     std::fprintf(stderr, "  parses a .rul and dumps the typed S-M5-01 rules model\n");
 }
 
-
 void print_value(const toskavel_rule& r) {
     if (r.status != TOSKAVEL_RULE_OK) {
         std::printf("-");

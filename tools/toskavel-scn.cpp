@@ -146,10 +146,9 @@ int run_path(int argc, char** argv) {
         std::fprintf(stderr, "toskavel-scn: path error: %s\n", toskavel_strerror(st));
         return 1;
     }
-    std::printf("path (%u,%u)->(%u,%u) %s: %zu tiles, cost %u (neutral placeholder costs)\n", c[0], c[1], c[2],
-                c[3], kMoveWords[type], static_cast<size_t>(count), cost);
-    for (uint64_t i = 0; i < count; ++i)
-        std::printf("  %u,%u\n", unsigned{nodes[i].x}, unsigned{nodes[i].y});
+    std::printf("path (%u,%u)->(%u,%u) %s: %zu tiles, cost %u (neutral placeholder costs)\n", c[0], c[1], c[2], c[3],
+                kMoveWords[type], static_cast<size_t>(count), cost);
+    for (uint64_t i = 0; i < count; ++i) std::printf("  %u,%u\n", unsigned{nodes[i].x}, unsigned{nodes[i].y});
     return 0;
 }
 

@@ -135,7 +135,7 @@ int dump_resource(const char* path, bool hit, int32_t screen, int32_t x, int32_t
 // ---- menu walk -----------------------------------------------------------
 
 const char* const kDemoScenarios[] = {
-    "Ashen Coast", "Brightwater", "Cinder Vale", "Dunmoor",  "Ember Reach",
+    "Ashen Coast", "Brightwater", "Cinder Vale",  "Dunmoor",  "Ember Reach",
     "Frostmere",   "Glimmerfen",  "Hollow Crown", "Ironwood", "Jade Steppe",
 };
 
@@ -161,10 +161,10 @@ bool list_folder(const char* dir, std::vector<std::string>* names) {
 
 const char* screen_name(uint32_t screen) {
     switch (screen) {
-        case TOSKAVEL_MENU_MAIN: return "MAIN";
-        case TOSKAVEL_MENU_SCENARIO: return "SCENARIO";
-        case TOSKAVEL_MENU_OPTIONS: return "OPTIONS";
-        default: return "?";
+    case TOSKAVEL_MENU_MAIN: return "MAIN";
+    case TOSKAVEL_MENU_SCENARIO: return "SCENARIO";
+    case TOSKAVEL_MENU_OPTIONS: return "OPTIONS";
+    default: return "?";
     }
 }
 
@@ -402,7 +402,8 @@ int main(int argc, char** argv) {
     }
     if (mode == "--credits") {
         int32_t rows = 0;
-        if (argc > 3 || (argc == 3 && !parse_int(argv[2], &rows))) return usage("usage: toskavel-ui --credits [ROWS]\n");
+        if (argc > 3 || (argc == 3 && !parse_int(argv[2], &rows)))
+            return usage("usage: toskavel-ui --credits [ROWS]\n");
         return credits(rows);
     }
     if (mode == "--setup") {

@@ -31,7 +31,6 @@ void usage() {
     std::fprintf(stderr, "usage: toskavel-view [--data DIR] [--fullscreen] FILE.pcx|FILE.bmp [--dump out.ppm]\n");
 }
 
-
 bool ends_with_bmp(const std::string& name) {
     if (name.size() <= 3) return false;
     const char* tail = name.c_str() + name.size() - 4;
@@ -135,8 +134,8 @@ int show(const std::string& title, const toskavel_indexed_image& img, bool fulls
     // shown before that would flash up and vanish under its successor.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, img.width,
-                                  img.height, flags);
+    sdl.window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, img.width, img.height, flags);
     if (!sdl.window) {
         std::fprintf(stderr, "%s: SDL_CreateWindow failed: %s\n", kProg, SDL_GetError());
         return 1;
@@ -157,8 +156,8 @@ int show(const std::string& title, const toskavel_indexed_image& img, bool fulls
         std::memcpy(&rgba[4 * i], &img.palette[3 * img.pixels[i]], 3);
         rgba[4 * i + 3] = 255;
     }
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img.width,
-                                    img.height);
+    sdl.texture =
+        SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
     if (!sdl.texture || SDL_UpdateTexture(sdl.texture, nullptr, rgba.data(), img.width * 4) != 0 ||
         SDL_SetTextureScaleMode(sdl.texture, SDL_ScaleModeNearest) != 0) {
         std::fprintf(stderr, "%s: texture setup failed: %s\n", kProg, SDL_GetError());

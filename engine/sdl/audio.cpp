@@ -7,13 +7,13 @@ namespace {
 
 // Holds the device lock for a scope.
 class DeviceLock {
-public:
+  public:
     explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device_); }
     ~DeviceLock() { SDL_UnlockAudioDevice(device_); }
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;
 
-private:
+  private:
     SDL_AudioDeviceID device_;
 };
 
@@ -65,8 +65,7 @@ toskavel_status toskavel_audio_open(toskavel_audio* audio, const toskavel_vfs* v
     want.callback = toskavel_audio_callback;
     want.userdata = audio;
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return TOSKAVEL_IO;
@@ -97,8 +96,7 @@ void toskavel_audio_close(toskavel_audio* audio) {
     audio->music.track = 0;
 }
 
-int32_t toskavel_audio_play_sound(toskavel_audio* audio, const toskavel_sample* sample, int32_t volume,
-                                  int32_t loop) {
+int32_t toskavel_audio_play_sound(toskavel_audio* audio, const toskavel_sample* sample, int32_t volume, int32_t loop) {
     if (!audio || audio->device == 0) return -1;
     DeviceLock lock(audio->device);
     return toskavel_mixer_play(&audio->mixer, sample, volume, loop);

@@ -138,8 +138,10 @@ int32_t toskavel_map_session_finish(toskavel_map_session* s) {
         return 1;
     }
     char path[1024];
-    if (toskavel_pad_profile_path(s->wizard.guid, path, sizeof path)) std::printf("\nmap-controller: saved %s\n", path);
-    else std::printf("\nmap-controller: mapping applied and saved.\n");
+    if (toskavel_pad_profile_path(s->wizard.guid, path, sizeof path))
+        std::printf("\nmap-controller: saved %s\n", path);
+    else
+        std::printf("\nmap-controller: mapping applied and saved.\n");
     std::fflush(stdout);
     return 0;
 }

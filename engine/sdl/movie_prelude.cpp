@@ -19,16 +19,12 @@ bool is_skip(const SDL_Event& e) {
     case SDL_FINGERDOWN:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_JOYBUTTONDOWN:
-        return true;
-    default:
-        return false;
+    case SDL_JOYBUTTONDOWN: return true;
+    default: return false;
     }
 }
 
-bool window_is(const SDL_Event& e, SDL_WindowEventID id) {
-    return e.type == SDL_WINDOWEVENT && e.window.event == id;
-}
+bool window_is(const SDL_Event& e, SDL_WindowEventID id) { return e.type == SDL_WINDOWEVENT && e.window.event == id; }
 
 // While the window is hidden nothing plays; only quit or showing it again
 // matters.

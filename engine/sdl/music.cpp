@@ -148,8 +148,7 @@ toskavel_status toskavel_music_open_file(toskavel_music* music, FILE* file, int3
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_music_play_track(toskavel_music* music, const toskavel_vfs* vfs, int32_t track,
-                                          int32_t loop) {
+toskavel_status toskavel_music_play_track(toskavel_music* music, const toskavel_vfs* vfs, int32_t track, int32_t loop) {
     if (!music || !vfs) return TOSKAVEL_INVALID;
     char request[64];
     char path[1024];

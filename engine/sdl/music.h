@@ -37,8 +37,7 @@ toskavel_status toskavel_music_open(toskavel_music* music, const char* path, int
 // Opens an already opened file, which the stream owns from here on (closed
 // on every path). open() is this after fopen; the fuzz target feeds memory.
 toskavel_status toskavel_music_open_file(toskavel_music* music, FILE* file, int32_t track, int32_t loop);
-toskavel_status toskavel_music_play_track(toskavel_music* music, const toskavel_vfs* vfs, int32_t track,
-                                          int32_t loop);
+toskavel_status toskavel_music_play_track(toskavel_music* music, const toskavel_vfs* vfs, int32_t track, int32_t loop);
 toskavel_status toskavel_music_next_track(toskavel_music* music, const toskavel_vfs* vfs);
 // Writes up to frames stereo frames; *produced says how many.
 toskavel_status toskavel_music_render(toskavel_music* music, int16_t* out, uint64_t frames, uint64_t* produced);

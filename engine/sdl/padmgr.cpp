@@ -101,8 +101,10 @@ int32_t toskavel_padmgr_event(toskavel_padmgr* mgr, toskavel_seats* seats, const
     }
     case SDL_CONTROLLERDEVICEADDED: toskavel_padmgr_open(mgr, seats, event->cdevice.which, default_layout); return 0;
     case SDL_CONTROLLERDEVICEREMOVED:
-        if (toskavel_padmgr_slot* s = toskavel_padmgr_slot_of(mgr, event->cdevice.which)) release_slot(mgr, seats, *s);
-        else toskavel_padmgr_remove(mgr, seats, event->cdevice.which);
+        if (toskavel_padmgr_slot* s = toskavel_padmgr_slot_of(mgr, event->cdevice.which))
+            release_slot(mgr, seats, *s);
+        else
+            toskavel_padmgr_remove(mgr, seats, event->cdevice.which);
         return 0;
     case SDL_CONTROLLERAXISMOTION: {
         const SDL_ControllerAxisEvent& a = event->caxis;
@@ -183,7 +185,9 @@ int32_t toskavel_pad_trigger(toskavel_padmgr* mgr, int32_t instance, uint32_t bu
     if (!slot || !state) return 0;
     const bool held = static_cast<float>(value) / 32767.0f >= state->trigger_threshold;
     if (held == ((slot->triggers & bit) != 0)) return 0;
-    if (held) slot->triggers |= bit;
-    else slot->triggers &= ~bit;
+    if (held)
+        slot->triggers |= bit;
+    else
+        slot->triggers &= ~bit;
     return toskavel_pad_button(state, button, held ? 1 : 0, time, out, room);
 }

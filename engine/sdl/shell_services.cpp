@@ -15,9 +15,7 @@ toskavel_shell_input g_input = [] {
     return input;
 }();
 
-bool touch_recent() {
-    return g_input.last_touch_ms != 0 && SDL_GetTicks() - g_input.last_touch_ms < kTouchQuietMs;
-}
+bool touch_recent() { return g_input.last_touch_ms != 0 && SDL_GetTicks() - g_input.last_touch_ms < kTouchQuietMs; }
 
 // Slots whose device went away are freed, so the device index a re-plugged
 // controller gets can be opened again.
@@ -52,9 +50,7 @@ int32_t free_slot() {
     return -1;
 }
 
-bool is_controller(SDL_JoystickID id) {
-    return SDL_GameControllerFromInstanceID(id) != nullptr;
-}
+bool is_controller(SDL_JoystickID id) { return SDL_GameControllerFromInstanceID(id) != nullptr; }
 
 int32_t controller_button(uint8_t button, toskavel_nav* nav) {
     switch (button) {
@@ -99,9 +95,7 @@ int32_t joystick_button(uint8_t button, toskavel_nav* nav) {
     return 1;
 }
 
-int32_t magnitude(int32_t x, int32_t y) {
-    return std::abs(x) + std::abs(y);
-}
+int32_t magnitude(int32_t x, int32_t y) { return std::abs(x) + std::abs(y); }
 
 bool counts(int32_t x, int32_t y) {
     return x < -TOSKAVEL_STICK_DEAD_ZONE || x > TOSKAVEL_STICK_DEAD_ZONE || y < -TOSKAVEL_STICK_DEAD_ZONE ||
@@ -110,9 +104,7 @@ bool counts(int32_t x, int32_t y) {
 
 }  // namespace
 
-toskavel_shell_input* toskavel_shell_input_state() {
-    return &g_input;
-}
+toskavel_shell_input* toskavel_shell_input_state() { return &g_input; }
 
 void toskavel_present_output_size(SDL_Window* window, SDL_Renderer* renderer, int32_t logical_width,
                                   int32_t logical_height, int32_t* width, int32_t* height) {

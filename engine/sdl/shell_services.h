@@ -32,9 +32,9 @@ struct toskavel_shell_input {
     uint32_t start_ms;       // tick when the window was created
     SDL_GameController* controllers[TOSKAVEL_PAD_SLOTS];
     SDL_Joystick* joysticks[TOSKAVEL_PAD_SLOTS];
-    toskavel_stick_pointer pointer;          // starts at (320, 240)
+    toskavel_stick_pointer pointer;         // starts at (320, 240)
     toskavel_indexed_image pointer_sprite;  // the cursors sheet of the menus
-    uint32_t subsystems_started;             // the SDL subsystems the pads opened
+    uint32_t subsystems_started;            // the SDL subsystems the pads opened
 };
 toskavel_shell_input* toskavel_shell_input_state();
 

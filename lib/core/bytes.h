@@ -38,7 +38,7 @@ inline void put_le64(uint8_t* p, uint64_t v) {
 // short for good, so a reader checks once after a run of fields and can
 // tell "short" (TOSKAVEL_TRUNCATED) from "wrong" (TOSKAVEL_INVALID).
 class LeReader {
-public:
+  public:
     LeReader(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
 
     // Copies n bytes, or zeros them when they are not all there.
@@ -73,7 +73,7 @@ public:
     uint64_t left() const { return size_ - pos_; }
     uint64_t pos() const { return pos_; }
 
-private:
+  private:
     const uint8_t* take(uint64_t n) {
         if (truncated_ || n > size_ - pos_) {
             truncated_ = true;
@@ -94,7 +94,7 @@ private:
 // Cursor writing fields into a buffer of known capacity. A field that does
 // not fit is not written and marks the output as overflowed for good.
 class LeWriter {
-public:
+  public:
     LeWriter(uint8_t* out, uint64_t capacity) : out_(out), cap_(capacity) {}
 
     void bytes(const void* src, uint64_t n) {
@@ -118,7 +118,7 @@ public:
     bool overflowed() const { return overflowed_; }
     uint64_t pos() const { return pos_; }
 
-private:
+  private:
     uint8_t* take(uint64_t n) {
         if (overflowed_ || n > cap_ - pos_) {
             overflowed_ = true;

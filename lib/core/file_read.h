@@ -16,7 +16,7 @@ enum toskavel_read_fault : uint32_t {
     TOSKAVEL_READ_NOT_REGULAR = 2,  // a folder, pipe, device or socket
     TOSKAVEL_READ_TOO_LARGE = 3,    // above the limit
     TOSKAVEL_READ_NO_MEMORY = 4,
-    TOSKAVEL_READ_SHORT = 5,        // an error or the file shrank while read
+    TOSKAVEL_READ_SHORT = 5,  // an error or the file shrank while read
 };
 
 struct toskavel_read_result {

@@ -99,7 +99,7 @@ TOSKAVEL_X86_SHA_TARGET inline __attribute__((always_inline)) void lane_store(co
     const __m128i tmp = _mm_shuffle_epi32(l.state0, 0x1b);  // FEBA
     const __m128i dchg = _mm_shuffle_epi32(l.state1, 0xb1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), _mm_blend_epi16(tmp, dchg, 0xf0));  // DCBA
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), _mm_alignr_epi8(dchg, tmp, 8));    // HGFE
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), _mm_alignr_epi8(dchg, tmp, 8));     // HGFE
 }
 
 // Four rounds (group g of 16) of one lane.

@@ -205,12 +205,14 @@ void hud_draw_icon(const toskavel_fb* fb, int64_t x, int64_t y, int64_t size, in
             const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
             bool draw = false;
             switch (s) {
-                case 0: draw = true; break;
-                case 1: draw = ax <= (r - 1 + dy) / 2; break;
-                case 2: draw = static_cast<i128>(ax) + ay <= r - 1; break;
-                case 3: draw = static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy <= static_cast<i128>(r - 1) * (r - 1); break;
-                case 4: draw = ax <= 1 || ay <= 1; break;
-                default: draw = (ax > ay ? ax - ay : ay - ax) <= 1; break;
+            case 0: draw = true; break;
+            case 1: draw = ax <= (r - 1 + dy) / 2; break;
+            case 2: draw = static_cast<i128>(ax) + ay <= r - 1; break;
+            case 3:
+                draw = static_cast<i128>(dx) * dx + static_cast<i128>(dy) * dy <= static_cast<i128>(r - 1) * (r - 1);
+                break;
+            case 4: draw = ax <= 1 || ay <= 1; break;
+            default: draw = (ax > ay ? ax - ay : ay - ax) <= 1; break;
             }
             if (draw) hud_fb_px(fb, cx + dx, cy + dy, colour);
         }

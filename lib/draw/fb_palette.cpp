@@ -53,7 +53,9 @@ void build_pal_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256
     }
 }
 
-void hud_build_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]) { build_pal_lut(source, screen, lut); }
+void hud_build_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]) {
+    build_pal_lut(source, screen, lut);
+}
 
 void hud_build_lut_plain(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]) {
     if (!lut) return;
@@ -61,7 +63,8 @@ void hud_build_lut_plain(const uint8_t* source, const uint8_t* screen, uint8_t l
         identity(lut);
         return;
     }
-    for (uint32_t i = 0; i < 256; ++i) lut[i] = nearest(screen, source[3 * i], source[3 * i + 1], source[3 * i + 2], false);
+    for (uint32_t i = 0; i < 256; ++i)
+        lut[i] = nearest(screen, source[3 * i], source[3 * i + 1], source[3 * i + 2], false);
 }
 
 uint8_t hud_nearest_rgb(const uint8_t* palette, uint8_t r, uint8_t g, uint8_t b, uint8_t fallback) {

@@ -16,18 +16,18 @@ int32_t sat32(int64_t v) {
 
 int32_t fb_advance(const toskavel_font* font, char) { return font ? font->advance : 0; }
 
-int32_t fb_draw(const toskavel_font* font, uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
-                char c, uint8_t colour, toskavel_ui_rect clip) {
+int32_t fb_draw(const toskavel_font* font, uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y, char c,
+                uint8_t colour, toskavel_ui_rect clip) {
     if (!font) return 0;
     if (c == ' ' || !pixels || width < 1 || height < 1) return font->advance;
     // Inclusive box x + 1 .. x + advance - 2, y + 1 .. y + line height - 2,
     // cut to the clip rectangle and the frame (half-open from here on).
     int64_t x0 = std::max<int64_t>({static_cast<int64_t>(x) + 1, clip.x, 0});
     int64_t y0 = std::max<int64_t>({static_cast<int64_t>(y) + 1, clip.y, 0});
-    int64_t x1 = std::min<int64_t>({static_cast<int64_t>(x) + font->advance - 1,
-                                    static_cast<int64_t>(clip.x) + clip.w, width});
-    int64_t y1 = std::min<int64_t>({static_cast<int64_t>(y) + font->line_height - 1,
-                                    static_cast<int64_t>(clip.y) + clip.h, height});
+    int64_t x1 =
+        std::min<int64_t>({static_cast<int64_t>(x) + font->advance - 1, static_cast<int64_t>(clip.x) + clip.w, width});
+    int64_t y1 = std::min<int64_t>(
+        {static_cast<int64_t>(y) + font->line_height - 1, static_cast<int64_t>(clip.y) + clip.h, height});
     for (int64_t row = y0; row < y1; ++row)
         if (x1 > x0) std::memset(pixels + row * width + x0, colour, static_cast<size_t>(x1 - x0));
     return font->advance;

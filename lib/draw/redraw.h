@@ -16,7 +16,7 @@ struct toskavel_redraw_rect {
 };
 
 struct toskavel_redraw_config {
-    int32_t width;   // logical screen; rectangles are clipped to it when both are above 0
+    int32_t width;  // logical screen; rectangles are clipped to it when both are above 0
     int32_t height;
     uint32_t tick_ms;  // periodic tick interval; 0 means none
 };

@@ -86,9 +86,11 @@ toskavel_status toskavel_campaign_parse(const uint8_t* data, size_t size, toskav
     toskavel_text::copy(c.title, sizeof c.title, data + kTitleAt, kTitleWidth);
     c.episode_count = toskavel_bytes::le16(data + kCountAt);
     for (size_t i = 0; i < TOSKAVEL_CAMPAIGN_EPISODES; ++i) {
-        toskavel_text::copy(c.scenario_code[i], sizeof c.scenario_code[i], data + kCodesAt + i * kEpisodeWidth, kEpisodeWidth);
+        toskavel_text::copy(c.scenario_code[i], sizeof c.scenario_code[i], data + kCodesAt + i * kEpisodeWidth,
+                            kEpisodeWidth);
         toskavel_text::copy(c.name_set[i], sizeof c.name_set[i], data + kNameSetsAt + i * kEpisodeWidth, kEpisodeWidth);
-        toskavel_text::copy(c.start_text[i], sizeof c.start_text[i], data + kStartAt + i * kEpisodeWidth, kEpisodeWidth);
+        toskavel_text::copy(c.start_text[i], sizeof c.start_text[i], data + kStartAt + i * kEpisodeWidth,
+                            kEpisodeWidth);
         toskavel_text::copy(c.end_text[i], sizeof c.end_text[i], data + kEndAt + i * kEpisodeWidth, kEpisodeWidth);
     }
     toskavel_text::copy(c.realm, sizeof c.realm, data + kRealmAt, kRealmWidth);
@@ -127,8 +129,7 @@ toskavel_status toskavel_campaign_sidecars_detect(const toskavel_vfs* index, con
     if (flags)
         for (uint32_t k = 0; k < TOSKAVEL_SIDECAR_COUNT; ++k) flags[k] = 0;
     if (!index || !flags || episode < 0) return TOSKAVEL_INVALID;
-    for (uint32_t k = 0; k < TOSKAVEL_SIDECAR_COUNT; ++k)
-        flags[k] = sidecar_present(index, folder, k, episode) ? 1 : 0;
+    for (uint32_t k = 0; k < TOSKAVEL_SIDECAR_COUNT; ++k) flags[k] = sidecar_present(index, folder, k, episode) ? 1 : 0;
     return TOSKAVEL_OK;
 }
 

@@ -13,10 +13,25 @@ constexpr toskavel_codepatch_group FIX_GROUP[TOSKAVEL_CODEPATCH_FIXES] = {
 };
 
 constexpr const char* GROUP_NAME[TOSKAVEL_CODEPATCH_GROUPS] = {
-    "diplomacy-bugs", "diplomacy-mod", "acid-lightning-bugs", "spell-weighing-bug", "spells",
-    "ai-skills",      "print-conquered-city", "low-space-bug", "version", "hp",
-    "neutrals",       "city",          "upkeep",              "quest-penalty",      "quest-communism",
-    "quests",         "sites-income",  "map-view",            "production-time",
+    "diplomacy-bugs",
+    "diplomacy-mod",
+    "acid-lightning-bugs",
+    "spell-weighing-bug",
+    "spells",
+    "ai-skills",
+    "print-conquered-city",
+    "low-space-bug",
+    "version",
+    "hp",
+    "neutrals",
+    "city",
+    "upkeep",
+    "quest-penalty",
+    "quest-communism",
+    "quests",
+    "sites-income",
+    "map-view",
+    "production-time",
 };
 
 constexpr toskavel_codepatch_group PRODUCTION_TIME_GROUP = 18;

@@ -19,8 +19,8 @@ int fix_on(const toskavel_codepatch* set, toskavel_codepatch_fix fix) {
 // Rules files can hold any 32-bit number; products are formed in 64 bits
 // and held at the ends of the 32-bit range instead of wrapping.
 int32_t sat32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace

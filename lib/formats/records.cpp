@@ -125,8 +125,8 @@ toskavel_status toskavel_arm_read_cfg(const uint8_t* data, uint64_t size, const 
         out->build_turns_patched = 1;
     }
     if (toskavel_codepatch_enabled(set, kFixHitPoints) && out->stats[kStatHits] != 0) {
-        int32_t hits = std::min(toskavel_codepatch_clamp_hits(set, out->stats[kStatHits]),
-                                toskavel_codepatch_max_hits(set));
+        int32_t hits =
+            std::min(toskavel_codepatch_clamp_hits(set, out->stats[kStatHits]), toskavel_codepatch_max_hits(set));
         out->stats[kStatHits] = to_byte(hits);
         out->raw[TOSKAVEL_ARM_OFF_STATS + kStatHits] = to_byte(hits);
     }

@@ -141,7 +141,8 @@ struct Builder {
         if (doc.count == section_cap) {
             size_t cap = section_cap == 0 ? kInitialCapacity : section_cap * 2;
             if (cap > SIZE_MAX / sizeof(toskavel_rul_section)) return false;
-            auto* s = static_cast<toskavel_rul_section*>(std::realloc(doc.sections, cap * sizeof(toskavel_rul_section)));
+            auto* s =
+                static_cast<toskavel_rul_section*>(std::realloc(doc.sections, cap * sizeof(toskavel_rul_section)));
             if (!s) return false;
             doc.sections = s;
             auto* c = static_cast<size_t*>(std::realloc(entry_caps, cap * sizeof(size_t)));

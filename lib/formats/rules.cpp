@@ -118,8 +118,7 @@ bool fill_slot(toskavel_rule& slot, const toskavel_rul_value& v) {
         slot.a = tier;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -177,9 +176,7 @@ uint32_t toskavel_tier_from_word(const char* word) {
     return 0;
 }
 
-const char* toskavel_tier_name(uint32_t tier) {
-    return tier >= 1 && tier <= 5 ? kTierNames[tier - 1] : "(unset)";
-}
+const char* toskavel_tier_name(uint32_t tier) { return tier >= 1 && tier <= 5 ? kTierNames[tier - 1] : "(unset)"; }
 
 const char* toskavel_rule_shape_name(uint32_t shape) {
     switch (shape) {

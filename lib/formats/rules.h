@@ -164,6 +164,6 @@ int64_t toskavel_rules_clamp(const toskavel_rule* slot, int64_t value);
 // 1..5 for "VeryLow" .. "VeryHigh" in any letter case; 0 for anything else.
 uint32_t toskavel_tier_from_word(const char* word);
 
-const char* toskavel_tier_name(uint32_t tier);          // "(unset)" outside 1..5
-const char* toskavel_rule_shape_name(uint32_t shape);   // "?" outside 0..4
-const char* toskavel_rule_status_name(uint32_t status); // "?" outside 0..2
+const char* toskavel_tier_name(uint32_t tier);           // "(unset)" outside 1..5
+const char* toskavel_rule_shape_name(uint32_t shape);    // "?" outside 0..4
+const char* toskavel_rule_status_name(uint32_t status);  // "?" outside 0..2

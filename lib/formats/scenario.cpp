@@ -24,16 +24,16 @@ constexpr uint64_t kSmallFileMax = uint64_t{1} << 16;
 constexpr uint64_t kPictureMax = uint64_t{1} << 20;
 constexpr uint64_t kFileMax[TOSKAVEL_SCN_FILE_COUNT] = {
     TOSKAVEL_MAP_HEADER_BYTES + kMaxRecords * TOSKAVEL_MAP_CELL_BYTES,
-    2 + kMaxRecords * TOSKAVEL_CITY_RECORD_BYTES,
-    2 + kMaxRecords * TOSKAVEL_RUIN_RECORD_BYTES,
-    2 + kMaxRecords * TOSKAVEL_SITE_RECORD_BYTES,
+    2 + kMaxRecords* TOSKAVEL_CITY_RECORD_BYTES,
+    2 + kMaxRecords* TOSKAVEL_RUIN_RECORD_BYTES,
+    2 + kMaxRecords* TOSKAVEL_SITE_RECORD_BYTES,
     kSmallFileMax,
     kSmallFileMax,
     kSmallFileMax,
     kSmallFileMax,
     kSmallFileMax,
     kSmallFileMax,
-    kMaxRecords * TOSKAVEL_AREA_RECORD_BYTES,
+    kMaxRecords* TOSKAVEL_AREA_RECORD_BYTES,
     kSmallFileMax,
     kPictureMax,
     kPictureMax,
@@ -63,7 +63,8 @@ toskavel_status placement_parse(const uint8_t* data, size_t size, const toskavel
     if (map) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* r = records + static_cast<size_t>(i) * record_size;
-            if (toskavel_bytes::le16(r + x_offset) >= map->width || toskavel_bytes::le16(r + y_offset) >= map->height) return TOSKAVEL_INVALID;
+            if (toskavel_bytes::le16(r + x_offset) >= map->width || toskavel_bytes::le16(r + y_offset) >= map->height)
+                return TOSKAVEL_INVALID;
         }
     }
     *out = {records, count, record_size, x_offset, y_offset};
@@ -86,8 +87,12 @@ void check_files(toskavel_scenario* s) {
         case TOSKAVEL_SCN_CITY: f.status = toskavel_city_table_parse(d, n, map, &s->cities); break;
         case TOSKAVEL_SCN_RUIN: f.status = toskavel_ruin_table_parse(d, n, map, &s->ruins); break;
         case TOSKAVEL_SCN_SITE: f.status = toskavel_site_table_parse(d, n, map, &s->sites); break;
-        case TOSKAVEL_SCN_TERRAIN: f.status = toskavel_scn_blob_parse(d, n, TOSKAVEL_TERRAIN_DAT_BYTES, &s->terrain); break;
-        case TOSKAVEL_SCN_TERRCOL: f.status = toskavel_scn_blob_parse(d, n, TOSKAVEL_TERRCOL_DAT_BYTES, &s->terrcol); break;
+        case TOSKAVEL_SCN_TERRAIN:
+            f.status = toskavel_scn_blob_parse(d, n, TOSKAVEL_TERRAIN_DAT_BYTES, &s->terrain);
+            break;
+        case TOSKAVEL_SCN_TERRCOL:
+            f.status = toskavel_scn_blob_parse(d, n, TOSKAVEL_TERRCOL_DAT_BYTES, &s->terrcol);
+            break;
         case TOSKAVEL_SCN_ITEM: f.status = toskavel_scn_blob_parse(d, n, TOSKAVEL_ITEM_DAT_BYTES, &s->item); break;
         case TOSKAVEL_SCN_MISC: f.status = toskavel_scn_blob_parse(d, n, TOSKAVEL_MISC_DAT_BYTES, &s->misc); break;
         case TOSKAVEL_SCN_SIDES: f.status = toskavel_sides_parse(d, n, &s->sides); break;
@@ -183,9 +188,7 @@ toskavel_status toskavel_scenario_status(const toskavel_scenario* scenario, uint
     return scenario->files[i].status;
 }
 
-const char* toskavel_scenario_file_name(uint32_t i) {
-    return i < TOSKAVEL_SCN_FILE_COUNT ? kFileNames[i] : "";
-}
+const char* toskavel_scenario_file_name(uint32_t i) { return i < TOSKAVEL_SCN_FILE_COUNT ? kFileNames[i] : ""; }
 
 const uint8_t* toskavel_scenario_blob(const toskavel_scenario* scenario, uint32_t i, size_t* size_out) {
     if (size_out) *size_out = 0;
@@ -368,7 +371,8 @@ toskavel_status toskavel_side_record_parse(const uint8_t* record, size_t size, t
     out->second_word = toskavel_bytes::le16(record + 210);
     out->third_word = toskavel_bytes::le16(record + 216);
     toskavel_text::copy(out->second_name, sizeof out->second_name, record + 228, 32);
-    for (size_t i = 0; i < 20; ++i) toskavel_text::copy(out->more_tags[i], sizeof out->more_tags[i], record + 260 + 9 * i, 9);
+    for (size_t i = 0; i < 20; ++i)
+        toskavel_text::copy(out->more_tags[i], sizeof out->more_tags[i], record + 260 + 9 * i, 9);
     out->record = record;
     return TOSKAVEL_OK;
 }

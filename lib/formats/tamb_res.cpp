@@ -99,7 +99,8 @@ toskavel_status toskavel_tamb_res_parse(const uint8_t* data, uint64_t size, tosk
     res->font_count = font_count;
     res->font_dir_bytes = dir_bytes;
     for (uint32_t f = 0; f < font_count; ++f) {
-        const uint8_t* e = data + TOSKAVEL_TAMB_RES_HEADER_SIZE + static_cast<uint64_t>(f) * TOSKAVEL_TAMB_RES_FONT_ENTRY_SIZE;
+        const uint8_t* e =
+            data + TOSKAVEL_TAMB_RES_HEADER_SIZE + static_cast<uint64_t>(f) * TOSKAVEL_TAMB_RES_FONT_ENTRY_SIZE;
         toskavel_tamb_res_font& font = res->fonts[f];
         font.tag = toskavel_bytes::le32(e);
         font.size = toskavel_bytes::le32(e + 24);

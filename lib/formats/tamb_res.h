@@ -34,7 +34,7 @@ struct toskavel_tamb_res_section {
     uint32_t record_count;  // byte count / record size; 0 for an empty section
     uint32_t byte_count;
     uint64_t header_offset;
-    uint64_t data_offset;   // header offset + 8
+    uint64_t data_offset;  // header offset + 8
 };
 
 struct toskavel_tamb_res {

@@ -324,8 +324,7 @@ toskavel_status build_index(Index& index, const char* root, uint64_t& duplicates
     } catch (toskavel_status st) {
         try {
             failed = w.failed;
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
         index = Index();
         return st;
     }

@@ -21,7 +21,8 @@ int64_t corner(int64_t scroll, int64_t extra, int32_t size, int64_t world) {
 
 void outline(const toskavel_map_view* view, const toskavel_map* map, const toskavel_minimap_rect* r, uint8_t* pixels,
              int32_t width, int32_t height) {
-    const int64_t ww = static_cast<int64_t>(map->width) * view->tile, wh = static_cast<int64_t>(map->height) * view->tile;
+    const int64_t ww = static_cast<int64_t>(map->width) * view->tile,
+                  wh = static_cast<int64_t>(map->height) * view->tile;
     if (ww == 0 || wh == 0) return;
     auto clampi = [](int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; };
     const int64_t x0 = clampi(corner(view->scroll_x, 0, r->w, ww), 0, r->w - 1);
@@ -55,12 +56,15 @@ void toskavel_map_render_minimap(const toskavel_map_view* view, const toskavel_m
     // Only the rows and columns inside the frame are visited.
     const int64_t j0 = rect->y < 0 ? -static_cast<int64_t>(rect->y) : 0;
     const int64_t i0 = rect->x < 0 ? -static_cast<int64_t>(rect->x) : 0;
-    const int64_t j1 = static_cast<int64_t>(height) - rect->y < rect->h ? static_cast<int64_t>(height) - rect->y : rect->h;
-    const int64_t i1 = static_cast<int64_t>(width) - rect->x < rect->w ? static_cast<int64_t>(width) - rect->x : rect->w;
+    const int64_t j1 =
+        static_cast<int64_t>(height) - rect->y < rect->h ? static_cast<int64_t>(height) - rect->y : rect->h;
+    const int64_t i1 =
+        static_cast<int64_t>(width) - rect->x < rect->w ? static_cast<int64_t>(width) - rect->x : rect->w;
     for (int64_t j = j0; j < j1; ++j) {
         uint8_t* row = pixels + (rect->y + j) * static_cast<int64_t>(width) + rect->x;
         if (use_image) {
-            const uint8_t* src = image->pixels + static_cast<int64_t>(scale_index(image->height, j, rect->h)) * image->width;
+            const uint8_t* src =
+                image->pixels + static_cast<int64_t>(scale_index(image->height, j, rect->h)) * image->width;
             for (int64_t i = i0; i < i1; ++i) row[i] = src[scale_index(image->width, i, rect->w)];
         } else {
             const uint32_t ty = scale_index(map->height, j, rect->h);

@@ -52,13 +52,16 @@ uint32_t run_length(const toskavel_map* map, uint32_t tx, uint32_t ty, int dx, i
     return n;
 }
 
-void fill_tile(const Frame& f, int64_t px, int64_t py, uint8_t colour) { fb_fill(&f.target, px, py, f.tile, f.tile, colour); }
+void fill_tile(const Frame& f, int64_t px, int64_t py, uint8_t colour) {
+    fb_fill(&f.target, px, py, f.tile, f.tile, colour);
+}
 
 void draw_terrain(const Frame& f, uint32_t tx, uint32_t ty, const uint8_t* cell, int64_t px, int64_t py) {
     const toskavel_map_sprites* sp = f.ctx->sprites;
     const uint16_t a = word_a(cell);
     const uint32_t index = a & 31u, variant = (a >> 5) & 31u;
-    const toskavel_indexed_image* sheet = index < TOSKAVEL_TERRAIN_SHEETS && sp->terrain_loaded[index] ? &sp->terrain[index] : nullptr;
+    const toskavel_indexed_image* sheet =
+        index < TOSKAVEL_TERRAIN_SHEETS && sp->terrain_loaded[index] ? &sp->terrain[index] : nullptr;
     int64_t cx = -1, cy = -1;
     if (sheet && large_sheet(*sheet)) {
         const uint32_t v = variant % 18;
@@ -83,8 +86,8 @@ void draw_road(const Frame& f, const uint8_t* cell, int64_t px, int64_t py) {
     if (!sp->road_loaded || (feature != 1 && cell[9] == 0)) return;
     const uint32_t from_b = (word_b(cell) >> 5) & 31u;
     const uint32_t piece = from_b != 0 || feature == 1 ? from_b : cell[9] & 31u;
-    fb_blit_sprite(&f.target, px, py, f.tile, f.tile, &sp->road, (piece % 8) * kCell, (piece / 8) * kCell, kCell,
-                   kCell, sp->road_lut, sp->road_key);
+    fb_blit_sprite(&f.target, px, py, f.tile, f.tile, &sp->road, (piece % 8) * kCell, (piece / 8) * kCell, kCell, kCell,
+                   sp->road_lut, sp->road_key);
 }
 
 // Flat mode: the tile's colour, a road cross and a feature square.
@@ -204,7 +207,9 @@ void render_city_sprite(const Frame& f, int64_t px, int64_t py, uint32_t style, 
     pieces[n++] = {X1[lvl], 1, W1[lvl], 95, -(t / 6), sc(14, t), sc(W1[lvl], t), sc(95, t)};
     pieces[n++] = {X2[lvl], 1, 42, 95, sc(106, t), sc(14, t), sc(42, t), sc(95, t)};
     pieces[n++] = {157 * lvl + 1, 98, 156, 56, -(t / 6), -sc(28, t), sc(156, t), sc(56, t)};
-    if (owned) pieces[n++] = {X3[lvl] + 157 * (o % 4), o < 4 ? 212 : 269, W3[lvl], 56, sc(D3[lvl], t), -sc(28, t), sc(W3[lvl], t), sc(56, t)};
+    if (owned)
+        pieces[n++] = {X3[lvl] + 157 * (o % 4), o < 4 ? 212 : 269, W3[lvl],        56,
+                       sc(D3[lvl], t),          -sc(28, t),        sc(W3[lvl], t), sc(56, t)};
     pieces[n++] = {157 * lvl + 1, 155, 156, 56, -(t / 6), sc(84, t), sc(156, t), sc(56, t)};
     if (owned) pieces[n++] = {41 * o + 1, 326, 40, 30, t / 12, sc(72, t), sc(40, t), sc(30, t)};
     if (owned) pieces[n++] = {21 * o + 418, 1, 20, 21, t / 8, -sc(18, t), sc(20, t), sc(21, t)};
@@ -221,7 +226,9 @@ void draw_cities(const Frame& f) {
         // Without the placement table no city shows (the hand-over banner).
         if (!ctx->cities) return;
         const toskavel_city_table* table = ctx->live_cities;
-        const int32_t count = table->count < 0 ? 0 : table->count > TOSKAVEL_CITY_MAX ? TOSKAVEL_CITY_MAX : table->count;
+        const int32_t count = table->count < 0                   ? 0
+                              : table->count > TOSKAVEL_CITY_MAX ? TOSKAVEL_CITY_MAX
+                                                                 : table->count;
         for (int32_t i = 0; i < count; ++i) {
             const toskavel_city& c = table->cities[i];
             render_city_sprite(f, screen_x(f, c.x), screen_y(f, c.y), c.fourth, c.level, c.owner);

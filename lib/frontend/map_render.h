@@ -32,12 +32,12 @@ struct toskavel_terrcol {
 };
 
 struct toskavel_map_view {
-    int32_t view_w, view_h;  // viewport in screen pixels, at least 1
-    uint32_t tile;           // tile size in screen pixels, at least 1
+    int32_t view_w, view_h;      // viewport in screen pixels, at least 1
+    uint32_t tile;               // tile size in screen pixels, at least 1
     int64_t scroll_x, scroll_y;  // world pixel at the viewport's top-left
-    uint8_t colour_outside;  // background and off-map (default 0)
-    uint8_t colour_terrain;  // a tile without a ramp (default 1)
-    uint8_t colour_road;     // defaults 2 to 5
+    uint8_t colour_outside;      // background and off-map (default 0)
+    uint8_t colour_terrain;      // a tile without a ramp (default 1)
+    uint8_t colour_road;         // defaults 2 to 5
     uint8_t colour_ruin;
     uint8_t colour_city;
     uint8_t colour_site;
@@ -85,9 +85,9 @@ struct toskavel_map_render_ctx {
 };
 
 struct toskavel_minimap_rect {
-    int32_t x, y, w, h;     // where the minimap goes in the frame
+    int32_t x, y, w, h;  // where the minimap goes in the frame
     uint8_t frame_colour;
-    uint32_t draw_frame;    // 1: outline the viewport
+    uint32_t draw_frame;  // 1: outline the viewport
 };
 
 struct toskavel_map_screen_rect {

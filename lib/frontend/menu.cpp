@@ -76,9 +76,9 @@ void fill_rect(uint8_t* px, toskavel_ui_rect r, uint8_t colour) {
 
 const char* title_of(uint32_t screen) {
     switch (screen) {
-        case TOSKAVEL_MENU_SCENARIO: return "Select Scenario";
-        case TOSKAVEL_MENU_OPTIONS: return "Options";
-        default: return "toskavel";
+    case TOSKAVEL_MENU_SCENARIO: return "Select Scenario";
+    case TOSKAVEL_MENU_OPTIONS: return "Options";
+    default: return "toskavel";
     }
 }
 
@@ -114,10 +114,10 @@ int32_t toskavel_menu_add_scenario(toskavel_menu* menu, const char* name) {
 int32_t toskavel_menu_item_count(const toskavel_menu* menu) {
     if (!menu) return 0;
     switch (menu->screen) {
-        case TOSKAVEL_MENU_MAIN: return 3;
-        case TOSKAVEL_MENU_SCENARIO: return std::clamp(menu->count, 0, TOSKAVEL_MENU_MAX_SCENARIOS) + 1;
-        case TOSKAVEL_MENU_OPTIONS: return TOSKAVEL_MENU_OPTION_COUNT + 1;
-        default: return 0;
+    case TOSKAVEL_MENU_MAIN: return 3;
+    case TOSKAVEL_MENU_SCENARIO: return std::clamp(menu->count, 0, TOSKAVEL_MENU_MAX_SCENARIOS) + 1;
+    case TOSKAVEL_MENU_OPTIONS: return TOSKAVEL_MENU_OPTION_COUNT + 1;
+    default: return 0;
     }
 }
 
@@ -171,11 +171,11 @@ void toskavel_menu_options_defaults(toskavel_menu_options* opts) {
 void toskavel_menu_option_activate(toskavel_menu_options* opts, int32_t index) {
     if (!opts) return;
     switch (index) {
-        case 0: opts->codepatch.words[0] = !opts->codepatch.words[0]; break;
-        case 1: opts->scale_integer = !opts->scale_integer; break;
-        case 2: opts->music = !opts->music; break;
-        case 3: opts->pause_when_hidden = !opts->pause_when_hidden; break;
-        default: break;
+    case 0: opts->codepatch.words[0] = !opts->codepatch.words[0]; break;
+    case 1: opts->scale_integer = !opts->scale_integer; break;
+    case 2: opts->music = !opts->music; break;
+    case 3: opts->pause_when_hidden = !opts->pause_when_hidden; break;
+    default: break;
     }
 }
 
@@ -183,11 +183,11 @@ void toskavel_menu_option_value(const toskavel_menu_options* opts, int32_t index
     copy_text(buf, cap, "");
     if (!opts) return;
     switch (index) {
-        case 0: copy_text(buf, cap, opts->codepatch.words[0] ? "on" : "off"); break;
-        case 1: copy_text(buf, cap, opts->scale_integer ? "integer" : "nearest"); break;
-        case 2: copy_text(buf, cap, opts->music ? "on" : "off"); break;
-        case 3: copy_text(buf, cap, opts->pause_when_hidden ? "on" : "off"); break;
-        default: break;
+    case 0: copy_text(buf, cap, opts->codepatch.words[0] ? "on" : "off"); break;
+    case 1: copy_text(buf, cap, opts->scale_integer ? "integer" : "nearest"); break;
+    case 2: copy_text(buf, cap, opts->music ? "on" : "off"); break;
+    case 3: copy_text(buf, cap, opts->pause_when_hidden ? "on" : "off"); break;
+    default: break;
     }
 }
 
@@ -224,19 +224,19 @@ int32_t toskavel_menu_activate(toskavel_menu* menu) {
     int32_t n = toskavel_menu_item_count(menu);
     if (!menu || menu->focus < 0 || menu->focus >= n) return TOSKAVEL_MENU_NOTHING;
     switch (menu->screen) {
-        case TOSKAVEL_MENU_MAIN:
-            if (menu->focus == 2) return TOSKAVEL_MENU_QUIT;
-            open_screen(menu, menu->focus == 0 ? TOSKAVEL_MENU_SCENARIO : TOSKAVEL_MENU_OPTIONS);
-            return TOSKAVEL_MENU_SCREEN_CHANGED;
-        case TOSKAVEL_MENU_SCENARIO:
-            if (menu->focus == n - 1) return toskavel_menu_back(menu);
-            menu->selected = menu->focus;
-            return TOSKAVEL_MENU_SCENARIO_SELECTED;
-        case TOSKAVEL_MENU_OPTIONS:
-            if (menu->focus == n - 1) return toskavel_menu_back(menu);
-            toskavel_menu_option_activate(&menu->opts, menu->focus);
-            return TOSKAVEL_MENU_OPTION_TOGGLED;
-        default: return TOSKAVEL_MENU_NOTHING;
+    case TOSKAVEL_MENU_MAIN:
+        if (menu->focus == 2) return TOSKAVEL_MENU_QUIT;
+        open_screen(menu, menu->focus == 0 ? TOSKAVEL_MENU_SCENARIO : TOSKAVEL_MENU_OPTIONS);
+        return TOSKAVEL_MENU_SCREEN_CHANGED;
+    case TOSKAVEL_MENU_SCENARIO:
+        if (menu->focus == n - 1) return toskavel_menu_back(menu);
+        menu->selected = menu->focus;
+        return TOSKAVEL_MENU_SCENARIO_SELECTED;
+    case TOSKAVEL_MENU_OPTIONS:
+        if (menu->focus == n - 1) return toskavel_menu_back(menu);
+        toskavel_menu_option_activate(&menu->opts, menu->focus);
+        return TOSKAVEL_MENU_OPTION_TOGGLED;
+    default: return TOSKAVEL_MENU_NOTHING;
     }
 }
 

@@ -11,8 +11,8 @@ constexpr uint32_t kTitleId = 57, kOptionsTitleId = 58, kHintId = 65;
 constexpr uint32_t kStartId = 69, kCancelId = 70, kSameAsLastId = 71;
 
 bool in_rect(const toskavel_ui_rect& r, int32_t x, int32_t y) {
-    return r.w >= 1 && r.h >= 1 && x >= r.x && static_cast<int64_t>(x) < static_cast<int64_t>(r.x) + r.w &&
-           y >= r.y && static_cast<int64_t>(y) < static_cast<int64_t>(r.y) + r.h;
+    return r.w >= 1 && r.h >= 1 && x >= r.x && static_cast<int64_t>(x) < static_cast<int64_t>(r.x) + r.w && y >= r.y &&
+           static_cast<int64_t>(y) < static_cast<int64_t>(r.y) + r.h;
 }
 
 struct Source {

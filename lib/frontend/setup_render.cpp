@@ -80,7 +80,8 @@ void art_roles(const uint8_t* pal, Roles* ro) {
     ro->text = nearest(pal, 245, 240, 220);
     if (ro->text == ro->panel) ro->text = static_cast<uint8_t>(255 - ro->panel);
     if (ro->highlight == ro->panel) ro->highlight = ro->text;
-    for (int k = 0; k < 8; ++k) ro->slot[k] = nearest(pal, SETUP_SLOT_RGB[k][0], SETUP_SLOT_RGB[k][1], SETUP_SLOT_RGB[k][2]);
+    for (int k = 0; k < 8; ++k)
+        ro->slot[k] = nearest(pal, SETUP_SLOT_RGB[k][0], SETUP_SLOT_RGB[k][1], SETUP_SLOT_RGB[k][2]);
 }
 
 void flat_palette(uint8_t* pal, Roles* ro) {

@@ -18,21 +18,19 @@ namespace {
 
 bool bound(const toskavel_setup* setup) { return setup && setup->seats; }
 
-int32_t side_count(const toskavel_setup* setup) {
-    return std::clamp(setup->seats->side_count, 0, TOSKAVEL_SEATS_MAX);
-}
+int32_t side_count(const toskavel_setup* setup) { return std::clamp(setup->seats->side_count, 0, TOSKAVEL_SEATS_MAX); }
 
 bool is_human(const toskavel_seat& seat) { return seat.type == TOSKAVEL_SEAT_HUMAN; }
 
 uint32_t seat_label(const toskavel_seat& seat) {
     switch (seat.type) {
-        case TOSKAVEL_SEAT_UNUSED: return TOSKAVEL_SETUP_LABEL_UNUSED;
-        case TOSKAVEL_SEAT_HUMAN: return TOSKAVEL_SETUP_LABEL_HUMAN;
-        case TOSKAVEL_SEAT_AI:
-            if (seat.ai_level == 2) return TOSKAVEL_SETUP_LABEL_AI_LORD;
-            if (seat.ai_level == 3) return TOSKAVEL_SETUP_LABEL_AI_OVERLORD;
-            return TOSKAVEL_SETUP_LABEL_AI_KNIGHT;
-        default: return TOSKAVEL_SETUP_LABEL_NONE;
+    case TOSKAVEL_SEAT_UNUSED: return TOSKAVEL_SETUP_LABEL_UNUSED;
+    case TOSKAVEL_SEAT_HUMAN: return TOSKAVEL_SETUP_LABEL_HUMAN;
+    case TOSKAVEL_SEAT_AI:
+        if (seat.ai_level == 2) return TOSKAVEL_SETUP_LABEL_AI_LORD;
+        if (seat.ai_level == 3) return TOSKAVEL_SETUP_LABEL_AI_OVERLORD;
+        return TOSKAVEL_SETUP_LABEL_AI_KNIGHT;
+    default: return TOSKAVEL_SETUP_LABEL_NONE;
     }
 }
 
@@ -49,11 +47,11 @@ enum Choice { kUnused, kHuman, kKnight, kLord, kOverlord };
 
 bool matches(const toskavel_seat& seat, Choice c) {
     switch (c) {
-        case kUnused: return seat.type == TOSKAVEL_SEAT_UNUSED;
-        case kHuman: return seat.type == TOSKAVEL_SEAT_HUMAN;
-        case kKnight: return seat.type == TOSKAVEL_SEAT_AI && seat.ai_level == 1;
-        case kLord: return seat.type == TOSKAVEL_SEAT_AI && seat.ai_level == 2;
-        case kOverlord: return seat.type == TOSKAVEL_SEAT_AI && seat.ai_level == 3;
+    case kUnused: return seat.type == TOSKAVEL_SEAT_UNUSED;
+    case kHuman: return seat.type == TOSKAVEL_SEAT_HUMAN;
+    case kKnight: return seat.type == TOSKAVEL_SEAT_AI && seat.ai_level == 1;
+    case kLord: return seat.type == TOSKAVEL_SEAT_AI && seat.ai_level == 2;
+    case kOverlord: return seat.type == TOSKAVEL_SEAT_AI && seat.ai_level == 3;
     }
     return false;
 }
@@ -160,11 +158,11 @@ toskavel_status toskavel_setup_cycle_type(toskavel_setup* setup, int32_t side, i
     }
     int next = (cur + (direction >= 0 ? 1 : n - 1)) % n;
     switch (choices[next]) {
-        case kUnused: return toskavel_seats_set_unused(seats, side);
-        case kHuman: return toskavel_seats_set_human(seats, side);
-        case kKnight: return toskavel_seats_set_ai(seats, side, 1);
-        case kLord: return toskavel_seats_set_ai(seats, side, 2);
-        case kOverlord: return toskavel_seats_set_ai(seats, side, 3);
+    case kUnused: return toskavel_seats_set_unused(seats, side);
+    case kHuman: return toskavel_seats_set_human(seats, side);
+    case kKnight: return toskavel_seats_set_ai(seats, side, 1);
+    case kLord: return toskavel_seats_set_ai(seats, side, 2);
+    case kOverlord: return toskavel_seats_set_ai(seats, side, 3);
     }
     return TOSKAVEL_INVALID;
 }
@@ -187,20 +185,20 @@ int32_t toskavel_setup_apply(toskavel_setup* setup, int32_t action) {
     int32_t rows = toskavel_setup_row_count(setup);
     int32_t sides = side_count(setup);
     switch (action) {
-        case TOSKAVEL_SETUP_UP: setup->focus = (setup->focus + rows - 1) % rows; return TOSKAVEL_SETUP_FOCUS_MOVED;
-        case TOSKAVEL_SETUP_DOWN: setup->focus = (setup->focus + 1) % rows; return TOSKAVEL_SETUP_FOCUS_MOVED;
-        case TOSKAVEL_SETUP_LEFT:
-        case TOSKAVEL_SETUP_RIGHT:
-            if (setup->focus >= sides) return TOSKAVEL_SETUP_NOTHING;
-            toskavel_setup_cycle_type(setup, setup->focus, action == TOSKAVEL_SETUP_LEFT ? -1 : 1);
-            return TOSKAVEL_SETUP_TYPE_CYCLED;
-        case TOSKAVEL_SETUP_SELECT:
-            if (setup->focus == sides) return TOSKAVEL_SETUP_SAME_AS_LAST;
-            if (setup->focus == sides + 1)
-                return toskavel_setup_can_start(setup) ? TOSKAVEL_SETUP_START : TOSKAVEL_SETUP_START_BLOCKED;
-            return TOSKAVEL_SETUP_NOTHING;
-        case TOSKAVEL_SETUP_BACK: return TOSKAVEL_SETUP_CANCEL;
-        default: return TOSKAVEL_SETUP_NOTHING;
+    case TOSKAVEL_SETUP_UP: setup->focus = (setup->focus + rows - 1) % rows; return TOSKAVEL_SETUP_FOCUS_MOVED;
+    case TOSKAVEL_SETUP_DOWN: setup->focus = (setup->focus + 1) % rows; return TOSKAVEL_SETUP_FOCUS_MOVED;
+    case TOSKAVEL_SETUP_LEFT:
+    case TOSKAVEL_SETUP_RIGHT:
+        if (setup->focus >= sides) return TOSKAVEL_SETUP_NOTHING;
+        toskavel_setup_cycle_type(setup, setup->focus, action == TOSKAVEL_SETUP_LEFT ? -1 : 1);
+        return TOSKAVEL_SETUP_TYPE_CYCLED;
+    case TOSKAVEL_SETUP_SELECT:
+        if (setup->focus == sides) return TOSKAVEL_SETUP_SAME_AS_LAST;
+        if (setup->focus == sides + 1)
+            return toskavel_setup_can_start(setup) ? TOSKAVEL_SETUP_START : TOSKAVEL_SETUP_START_BLOCKED;
+        return TOSKAVEL_SETUP_NOTHING;
+    case TOSKAVEL_SETUP_BACK: return TOSKAVEL_SETUP_CANCEL;
+    default: return TOSKAVEL_SETUP_NOTHING;
     }
 }
 
@@ -256,7 +254,7 @@ namespace {
 // folder (no link followed) owned by this user when `own` is set.
 bool ensure_dir(const std::string& path, bool own) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return !own || st.st_uid == geteuid();
 }

@@ -380,18 +380,18 @@ toskavel_ui_rect toskavel_ui_node_aligned_rect(const toskavel_ui_node* node, int
 uint64_t toskavel_ui_s_m3_02b_payload(const toskavel_ui_node* node, const uint8_t*, uint64_t available, void*) {
     if (!node) return 0;
     switch (node->node_class) {
-        case 1: return 88;
-        case 3: return 68;
-        case 4:
-        case 21: return 132;
-        case 5: return 128;
-        case 6: return 120;
-        case 11: return 60;
-        case 12: return available == 8 ? 8 : 60;
-        case 13: return 20;
-        case 14: return 8;
-        case 18: return 64;
-        case 20: return 4;
-        default: return 0;
+    case 1: return 88;
+    case 3: return 68;
+    case 4:
+    case 21: return 132;
+    case 5: return 128;
+    case 6: return 120;
+    case 11: return 60;
+    case 12: return available == 8 ? 8 : 60;
+    case 13: return 20;
+    case 14: return 8;
+    case 18: return 64;
+    case 20: return 4;
+    default: return 0;
     }
 }

@@ -37,7 +37,7 @@ uint32_t add_saturated(uint32_t a, uint32_t b) {
 
 int32_t to_i32(uint64_t v) {
     return v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                           : static_cast<int32_t>(v);
+                                                                          : static_cast<int32_t>(v);
 }
 
 uint32_t hero_owner(const toskavel_game* g, uint64_t hero) { return g->hero_owners ? g->hero_owners[hero] : 1; }
@@ -146,7 +146,8 @@ toskavel_status ai_cast_best_spell_rng(toskavel_game* game, int32_t side, int32_
                                        toskavel_rng* rng, uint32_t* spell_out, toskavel_spell_cast_result* out) {
     if (spell_out) *spell_out = std::numeric_limits<uint32_t>::max();
     if (out) std::memset(static_cast<void*>(out), 0, sizeof *out);
-    if (!game || !game->spells || game->spell_count == 0 || !toskavel_game_side_playable(game, side) || !game->sides[side].alive)
+    if (!game || !game->spells || game->spell_count == 0 || !toskavel_game_side_playable(game, side) ||
+        !game->sides[side].alive)
         return TOSKAVEL_INVALID;
     const toskavel_hero* h = nullptr;
     if (game->heroes && game->hero_count > 0) {
@@ -158,8 +159,8 @@ toskavel_status ai_cast_best_spell_rng(toskavel_game* game, int32_t side, int32_
     const int64_t pick = toskavel_ai_pick_spell(h, game->spells, game->spell_stems, game->spell_count,
                                                 game->sides[side].mana, game->switches, nullptr);
     if (pick < 0) return TOSKAVEL_NOT_FOUND;
-    const toskavel_status st = toskavel_game_cast_spell_rng(game, side, static_cast<uint32_t>(hero),
-                                                            &game->spells[pick], x, y, rng, out);
+    const toskavel_status st =
+        toskavel_game_cast_spell_rng(game, side, static_cast<uint32_t>(hero), &game->spells[pick], x, y, rng, out);
     if (st == TOSKAVEL_OK && spell_out) *spell_out = static_cast<uint32_t>(pick);
     return st;
 }
@@ -291,8 +292,9 @@ int32_t choose_target(Turn& t, const toskavel_path_flood& flood, bool neutral_ok
         if (!flood.closed[tile]) continue;
         list[count++] = Candidate{flood.distance[tile], c};
     }
-    std::sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count),
-              [](const Candidate& a, const Candidate& b) { return a.cost != b.cost ? a.cost < b.cost : a.city < b.city; });
+    std::sort(
+        list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count),
+        [](const Candidate& a, const Candidate& b) { return a.cost != b.cost ? a.cost < b.cost : a.city < b.city; });
     for (size_t k = 0; k < count; ++k) {
         const toskavel_city& city = g->cities.cities[list[k].city];
         uint32_t cost = 0;
@@ -338,7 +340,8 @@ int32_t attack_check(Turn& t, uint32_t index, bool neutral_ok, int32_t target, b
         return c >= 0 ? c : marked;
     }
     const int32_t def = first_foreign_stack(g, t.side, node.x, node.y);
-    const toskavel_stack* defender = def >= 0 ? toskavel_stack_at_const(&g->stacks, static_cast<uint32_t>(def)) : nullptr;
+    const toskavel_stack* defender =
+        def >= 0 ? toskavel_stack_at_const(&g->stacks, static_cast<uint32_t>(def)) : nullptr;
     const toskavel_stack* attacker = toskavel_stack_at_const(&g->stacks, index);
     bool blocked = !defender || !attacker || !side_is_hostile(diplomacy_of(t), t.side, defender->owner) || !t.rng ||
                    static_cast<int64_t>(t.ratio) * units_of(defender) > units_of(attacker);
@@ -386,15 +389,15 @@ int32_t play_stack(Turn& t, uint32_t index, bool neutral_ok) {
             }
         }
         toskavel_path_flood flood{};
-        if (scratch &&
-            toskavel_path_flood_scratch(map, t.costs, type, st->x, st->y, 0, scratch, &flood) == TOSKAVEL_OK)
+        if (scratch && toskavel_path_flood_scratch(map, t.costs, type, st->x, st->y, 0, scratch, &flood) == TOSKAVEL_OK)
             target = choose_target(t, flood, neutral_ok, &nodes);
         ::operator delete(memory);
     }
     if (target < 0 || nodes < 2) return capture_check(t, index, neutral_ok);
     const bool target_neutral = g->cities.cities[target].owner == 0;
 
-    uint64_t reach = toskavel_path_turn_reach(map, t.costs, type, t.route.data(), nodes, toskavel_stack_move_points(st));
+    uint64_t reach =
+        toskavel_path_turn_reach(map, t.costs, type, t.route.data(), nodes, toskavel_stack_move_points(st));
     uint64_t blocked = 0;
     for (uint64_t k = 1; k < reach; ++k) {
         if (tile_has_foreign_stack(g, t.side, t.route[k].x, t.route[k].y)) {
@@ -504,33 +507,30 @@ int32_t toskavel_ai_hero_next_tier(const toskavel_hero* hero) {
 }
 
 int32_t toskavel_ai_hero_skill_base_weight(const toskavel_effect_slot* slot, uint32_t moves, uint16_t warding_bits,
-                                           const toskavel_spell* spells, const char* const* stems,
-                                           uint64_t spell_count, const toskavel_codepatch* switches) {
+                                           const toskavel_spell* spells, const char* const* stems, uint64_t spell_count,
+                                           const toskavel_codepatch* switches) {
     if (!slot || slot->kind == 0) return 0;
     const int32_t n = slot->a == 0 ? 1 : slot->a;
     switch (slot->kind) {
-        case KIND_MOVES:
-        case KIND_MOVES_ALL:
-            return toskavel_move_upgrade_weight(switches, n, to_i32(moves));
-        case KIND_WARDING_A:
-        case KIND_WARDING_B:
-        case KIND_WARDING_C:
-            return toskavel_warding_upgrade_weight_from_bits(switches, n, warding_bits);
-        case TOSKAVEL_SKILL_GRANTS_SPELL: {
-            char name[TOSKAVEL_EFFECT_NAME_MAX + 1] = {};
-            std::memcpy(name, slot->name, TOSKAVEL_EFFECT_NAME_MAX);
-            if (name[0] != '\0' && spells) {
-                for (uint64_t i = 0; i < spell_count; ++i) {
-                    const char* stem = stems && stems[i] ? stems[i] : spells[i].name;
-                    if (toskavel_spell_stem_equals(stem, name) || toskavel_spell_stem_equals(spells[i].name, name))
-                        return toskavel_caster_spell_upgrade_weight(
-                            switches, std::max(toskavel_spell_ai_weight(&spells[i], switches), 1));
-                }
+    case KIND_MOVES:
+    case KIND_MOVES_ALL: return toskavel_move_upgrade_weight(switches, n, to_i32(moves));
+    case KIND_WARDING_A:
+    case KIND_WARDING_B:
+    case KIND_WARDING_C: return toskavel_warding_upgrade_weight_from_bits(switches, n, warding_bits);
+    case TOSKAVEL_SKILL_GRANTS_SPELL: {
+        char name[TOSKAVEL_EFFECT_NAME_MAX + 1] = {};
+        std::memcpy(name, slot->name, TOSKAVEL_EFFECT_NAME_MAX);
+        if (name[0] != '\0' && spells) {
+            for (uint64_t i = 0; i < spell_count; ++i) {
+                const char* stem = stems && stems[i] ? stems[i] : spells[i].name;
+                if (toskavel_spell_stem_equals(stem, name) || toskavel_spell_stem_equals(spells[i].name, name))
+                    return toskavel_caster_spell_upgrade_weight(
+                        switches, std::max(toskavel_spell_ai_weight(&spells[i], switches), 1));
             }
-            return toskavel_caster_spell_upgrade_weight(switches, 1);
         }
-        default:
-            return 10 * n;
+        return toskavel_caster_spell_upgrade_weight(switches, 1);
+    }
+    default: return 10 * n;
     }
 }
 
@@ -545,9 +545,9 @@ int32_t toskavel_ai_hero_skill_weight(const toskavel_effect_slot* slot, uint32_t
                                                   toskavel_codepatch_enabled(switches, FIX_SKILL_WEIGHTS) ? 11 : 20);
 }
 
-uint32_t toskavel_ai_hero_learn_skills(toskavel_hero* hero, uint32_t moves, uint16_t warding_bits,
-                                       int32_t min_weight, const toskavel_spell* spells, const char* const* stems,
-                                       uint64_t spell_count, const toskavel_codepatch* switches, toskavel_rng* rng) {
+uint32_t toskavel_ai_hero_learn_skills(toskavel_hero* hero, uint32_t moves, uint16_t warding_bits, int32_t min_weight,
+                                       const toskavel_spell* spells, const char* const* stems, uint64_t spell_count,
+                                       const toskavel_codepatch* switches, toskavel_rng* rng) {
     if (!hero || !hero->bound) return 0;
     uint32_t learned = 0;
     // Each pass learns a skill, so ten passes are the most there can be.
@@ -559,8 +559,8 @@ uint32_t toskavel_ai_hero_learn_skills(toskavel_hero* hero, uint32_t moves, uint
         if (!slot || cost == 0 || cost > hero->ability_points) break;
         const uint16_t kind = slot->kind;
         const uint16_t a = slot->a;
-        const int32_t w = toskavel_ai_hero_skill_weight(slot, moves, warding_bits, spells, stems, spell_count,
-                                                        switches, rng);
+        const int32_t w =
+            toskavel_ai_hero_skill_weight(slot, moves, warding_bits, spells, stems, spell_count, switches, rng);
         if (w < 1 || w < min_weight) break;
         if (toskavel_hero_learn_skill(hero, level) != TOSKAVEL_OK) break;
         if (moves_kind(kind)) moves = add_saturated(moves, a);
@@ -574,7 +574,8 @@ toskavel_status toskavel_ai_side_learn_best_skill(toskavel_game* game, int32_t s
     if (hero_out) *hero_out = std::numeric_limits<uint32_t>::max();
     if (level_out) *level_out = 0;
     if (weight_out) *weight_out = 0;
-    if (!game || !game->heroes || game->hero_count == 0 || !toskavel_game_side_playable(game, side)) return TOSKAVEL_INVALID;
+    if (!game || !game->heroes || game->hero_count == 0 || !toskavel_game_side_playable(game, side))
+        return TOSKAVEL_INVALID;
     uint64_t best = 0;
     int32_t best_level = 0;
     int32_t best_weight = 0;
@@ -604,8 +605,9 @@ toskavel_status toskavel_ai_side_learn_best_skill(toskavel_game* game, int32_t s
     const toskavel_status st = toskavel_hero_learn_skill(&h, best_level);
     if (st != TOSKAVEL_OK) return st;
     if (game->hero_moves && moves_kind(kind)) game->hero_moves[best] = add_saturated(game->hero_moves[best], a);
-    if (hero_out) *hero_out = best > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                                           : static_cast<uint32_t>(best);
+    if (hero_out)
+        *hero_out = best > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                                : static_cast<uint32_t>(best);
     if (level_out) *level_out = static_cast<uint32_t>(best_level);
     if (weight_out) *weight_out = static_cast<uint32_t>(best_weight);
     return TOSKAVEL_OK;

@@ -80,17 +80,17 @@ int32_t toskavel_ai_hero_next_tier(const toskavel_hero* hero);
 // by the code patch's tables, spell-teaching skills by the spell's weight,
 // anything else 10 x its amount. 0 for a null or empty slot.
 int32_t toskavel_ai_hero_skill_base_weight(const toskavel_effect_slot* slot, uint32_t moves, uint16_t warding_bits,
-                                           const toskavel_spell* spells, const char* const* stems,
-                                           uint64_t spell_count, const toskavel_codepatch* switches);
+                                           const toskavel_spell* spells, const char* const* stems, uint64_t spell_count,
+                                           const toskavel_codepatch* switches);
 // The base weight randomised by the generator, or by a fixed roll without one.
 int32_t toskavel_ai_hero_skill_weight(const toskavel_effect_slot* slot, uint32_t moves, uint16_t warding_bits,
                                       const toskavel_spell* spells, const char* const* stems, uint64_t spell_count,
                                       const toskavel_codepatch* switches, toskavel_rng* rng);
 // Learns the hero's next skills in level order while they are affordable and
 // weigh at least 1 and the minimum; the number learned.
-uint32_t toskavel_ai_hero_learn_skills(toskavel_hero* hero, uint32_t moves, uint16_t warding_bits,
-                                       int32_t min_weight, const toskavel_spell* spells, const char* const* stems,
-                                       uint64_t spell_count, const toskavel_codepatch* switches, toskavel_rng* rng);
+uint32_t toskavel_ai_hero_learn_skills(toskavel_hero* hero, uint32_t moves, uint16_t warding_bits, int32_t min_weight,
+                                       const toskavel_spell* spells, const char* const* stems, uint64_t spell_count,
+                                       const toskavel_codepatch* switches, toskavel_rng* rng);
 // The side's single best next skill over its heroes, learned. Outs are set
 // to -1, 0, 0 first. TOSKAVEL_INVALID for a null game, a game without heroes or a bad side;
 // 1 when no hero has a skill worth learning; the learning's status when it

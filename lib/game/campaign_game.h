@@ -19,16 +19,16 @@ inline constexpr size_t TOSKAVEL_CAMPAIGN_FOLDER_MAX = 63;
 inline constexpr size_t TOSKAVEL_TKCP_BYTES = 19;
 
 struct toskavel_campaign_game {
-    const toskavel_campaign* campaign;  // borrowed
-    const toskavel_vfs* index;          // borrowed
+    const toskavel_campaign* campaign;              // borrowed
+    const toskavel_vfs* index;                      // borrowed
     char folder[TOSKAVEL_CAMPAIGN_FOLDER_MAX + 1];  // where the scenario folders lie
     toskavel_campaign_progress progress;
-    uint32_t active;                 // an episode is running
-    toskavel_scenario* scenario;     // the running episode's scenario
-    toskavel_game game;              // the running episode's game
+    uint32_t active;              // an episode is running
+    toskavel_scenario* scenario;  // the running episode's scenario
+    toskavel_game game;           // the running episode's game
     uint32_t sidecars[TOSKAVEL_SIDECAR_COUNT];
-    toskavel_rules rules;            // from the episode's rules file, else every slot missing
-    uint32_t rules_from_episode;     // 1 when the rules file was read and parsed
+    toskavel_rules rules;         // from the episode's rules file, else every slot missing
+    uint32_t rules_from_episode;  // 1 when the rules file was read and parsed
 };
 
 // Clears the record and starts the progress at episode 0. The folder (null or

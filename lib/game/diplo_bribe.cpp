@@ -24,8 +24,9 @@ const int32_t* toskavel_diplo_bribe_amounts(uint32_t* count_out) {
     return kAmounts;
 }
 
-toskavel_bribe_result toskavel_diplo_bribe_apply(toskavel_diplo* d, toskavel_game* game, const toskavel_codepatch* switches,
-                                                 int32_t payer, uint32_t target, int32_t amount) {
+toskavel_bribe_result toskavel_diplo_bribe_apply(toskavel_diplo* d, toskavel_game* game,
+                                                 const toskavel_codepatch* switches, int32_t payer, uint32_t target,
+                                                 int32_t amount) {
     if (!bribe_ids_valid(d, game, payer, target)) return TOSKAVEL_BRIBE_BAD_PAIR;
     if (!amount_ok(amount)) return TOSKAVEL_BRIBE_BAD_AMOUNT;
     if (game->sides[payer].gold < amount) return TOSKAVEL_BRIBE_SHORT_OF_GOLD;

@@ -25,8 +25,9 @@ enum toskavel_bribe_result : int32_t {
 const int32_t* toskavel_diplo_bribe_amounts(uint32_t* count_out);
 // Pays a bribe: the gold is paid, the bribe recorded and every pair
 // updated. A bribe that fails changes nothing.
-toskavel_bribe_result toskavel_diplo_bribe_apply(toskavel_diplo* d, toskavel_game* game, const toskavel_codepatch* switches,
-                                           int32_t payer, uint32_t target, int32_t amount);
+toskavel_bribe_result toskavel_diplo_bribe_apply(toskavel_diplo* d, toskavel_game* game,
+                                                 const toskavel_codepatch* switches, int32_t payer, uint32_t target,
+                                                 int32_t amount);
 // The target's ire toward the payer now and after such a bribe, worked out
 // on a copy; nothing changes. Both are 0 unless both are given, the pair is
 // valid and the amount in range.

@@ -177,8 +177,7 @@ toskavel_status toskavel_game_init(toskavel_game* game, const toskavel_scenario*
     const toskavel_map* map = toskavel_scenario_map(scenario);
     const toskavel_placement_table* placements = toskavel_scenario_cities(scenario);
     const toskavel_sides* sides = toskavel_scenario_sides(scenario);
-    if (!map || !map->cells || map->width == 0 || map->height == 0 || !placements || !sides)
-        return TOSKAVEL_INVALID;
+    if (!map || !map->cells || map->width == 0 || map->height == 0 || !placements || !sides) return TOSKAVEL_INVALID;
 
     toskavel_city_table cities;
     const toskavel_status built = toskavel_city_table_build(&cities, placements);
@@ -240,7 +239,8 @@ void toskavel_game_unit_spec(const toskavel_game* game, const char* tag, int32_t
 
 int32_t toskavel_game_fill_strong_neutrals(toskavel_game* game) {
     if (!game || game->strong_neutrals == 0) return 0;
-    const auto setting = static_cast<int32_t>(game->strong_neutrals > 0x7fffffffu ? 0x7fffffffu : game->strong_neutrals);
+    const auto setting =
+        static_cast<int32_t>(game->strong_neutrals > 0x7fffffffu ? 0x7fffffffu : game->strong_neutrals);
     int32_t placed = 0;
     for (int32_t c = 0; c < game->cities.count && c < TOSKAVEL_CITY_MAX; ++c) {
         toskavel_city* city = &game->cities.cities[c];
@@ -253,8 +253,8 @@ int32_t toskavel_game_fill_strong_neutrals(toskavel_game* game) {
         toskavel_slot_strength_fn strength = game->slot_strength ? game->slot_strength : default_neutral_slot_strength;
         void* ctx = game->slot_strength ? game->slot_strength_ctx : &ns;
         int32_t drawn[CODE_MAX_SLOT_DRAWS];
-        const uint32_t n = toskavel_codepatch_strong_neutral_fill(game->switches, city->level, setting, pool, slots,
-                                                                  strength, ctx, &game->rng, drawn, CODE_MAX_SLOT_DRAWS);
+        const uint32_t n = toskavel_codepatch_strong_neutral_fill(
+            game->switches, city->level, setting, pool, slots, strength, ctx, &game->rng, drawn, CODE_MAX_SLOT_DRAWS);
         uint16_t bonus = 0;
         toskavel_city_prod_bonus(city->level, game->switches, &bonus, nullptr);
         for (uint32_t i = 0; i < n && i < CODE_MAX_SLOT_DRAWS; ++i) {
@@ -321,7 +321,8 @@ void toskavel_game_begin_turn(toskavel_game* game) {
     me.gold = gold_add(me.gold, -static_cast<int64_t>(toskavel_game_upkeep_scaled(upkeep32, owned, game->switches)));
     // 3. Sites.
     for (uint32_t i = 0; game->sites && i < game->site_count; ++i)
-        if (game->sites[i].owner == owner) me.gold = gold_add(me.gold, toskavel_site_income(game->sites[i].kind, game->switches));
+        if (game->sites[i].owner == owner)
+            me.gold = gold_add(me.gold, toskavel_site_income(game->sites[i].kind, game->switches));
     // 4. Hero gold.
     me.gold = gold_add(me.gold, hero_gold(game, side));
     // 5. Production.
@@ -419,12 +420,13 @@ int32_t toskavel_game_advance(toskavel_game* game) {
 
 toskavel_status toskavel_game_capture_city(toskavel_game* game, uint32_t city_index, uint32_t new_owner) {
     if (!game) return TOSKAVEL_INVALID;
-    toskavel_city* city = toskavel_city_at(&game->cities, city_index > 0x7fffffffu ? -1 : static_cast<int32_t>(city_index));
+    toskavel_city* city =
+        toskavel_city_at(&game->cities, city_index > 0x7fffffffu ? -1 : static_cast<int32_t>(city_index));
     // An owner beyond the side table could never be saved and loaded again.
     if (!city || new_owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES)) return TOSKAVEL_INVALID;
     const int32_t slot = game->next_conquest & (TOSKAVEL_GAME_CONQUESTS - 1);
-    const int32_t sequence = game->conquest_count < std::numeric_limits<int32_t>::max() ? game->conquest_count + 1
-                                                                                        : game->conquest_count;
+    const int32_t sequence =
+        game->conquest_count < std::numeric_limits<int32_t>::max() ? game->conquest_count + 1 : game->conquest_count;
     toskavel_conquest& entry = game->conquests[slot];
     entry = toskavel_conquest{};
     entry.sequence = static_cast<uint32_t>(sequence);
@@ -448,7 +450,8 @@ int toskavel_game_last_conquest(const toskavel_game* game, toskavel_conquest* ou
 
 toskavel_status toskavel_game_select_production(toskavel_game* game, uint32_t city_index, int32_t slot) {
     if (!game) return TOSKAVEL_INVALID;
-    toskavel_city* city = toskavel_city_at(&game->cities, city_index > 0x7fffffffu ? -1 : static_cast<int32_t>(city_index));
+    toskavel_city* city =
+        toskavel_city_at(&game->cities, city_index > 0x7fffffffu ? -1 : static_cast<int32_t>(city_index));
     if (!city) return TOSKAVEL_INVALID;
     ArmLookup lookup{game, slot};
     const SpecSource src = spec_source(game, &lookup);

@@ -54,7 +54,7 @@ struct toskavel_game_config {
     uint32_t start_gold;
     toskavel_unit_spec_fn unit_spec;  // null: the army table
     void* unit_spec_ctx;
-    uint32_t fog_radius;  // 0 means 2
+    uint32_t fog_radius;          // 0 means 2
     toskavel_victory_fn victory;  // null: the last live side wins
     void* victory_ctx;
     const toskavel_codepatch* switches;
@@ -71,14 +71,14 @@ struct toskavel_game_config {
     uint64_t item_count;
     toskavel_combat_unit_fn combat_unit;  // null: from the army, hero-record and hero tables
     void* combat_unit_ctx;
-    uint32_t strong_neutrals;  // 0 off
+    uint32_t strong_neutrals;                 // 0 off
     toskavel_slot_strength_fn slot_strength;  // null: the army's strength
     void* slot_strength_ctx;
     toskavel_hero* heroes;
     uint64_t hero_count;
-    const uint32_t* hero_owners;  // nullable: every hero belongs to side 1
-    uint32_t* hero_moves;         // nullable; the computer opponent adds learned moves
-    const uint16_t* hero_warding; // nullable
+    const uint32_t* hero_owners;   // nullable: every hero belongs to side 1
+    uint32_t* hero_moves;          // nullable; the computer opponent adds learned moves
+    const uint16_t* hero_warding;  // nullable
     uint32_t min_skill_weight;
     const toskavel_spell* spells;
     const char* const* spell_stems;
@@ -207,17 +207,17 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
                                    uint64_t* written_out);
 // Reads a blob into a temporary game and, only on success, frees the
 // caller's game and replaces it. TOSKAVEL_INVALID wrong magic, side count, range or map
-// mismatch; TOSKAVEL_TRUNCATED data that ends early; TOSKAVEL_UNSUPPORTED a newer version; TOSKAVEL_OVERRUN a pool that cannot
-// hold the stacks; TOSKAVEL_NO_MEMORY.
+// mismatch; TOSKAVEL_TRUNCATED data that ends early; TOSKAVEL_UNSUPPORTED a newer version; TOSKAVEL_OVERRUN a pool that
+// cannot hold the stacks; TOSKAVEL_NO_MEMORY.
 toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
                                    const toskavel_game_config* config);
 
 // How a loaded game compares with the scenario it is to be played on.
 enum toskavel_scenario_fit : int32_t {
     TOSKAVEL_FIT_OK = 0,
-    TOSKAVEL_FIT_CITIES = 1,  // other cities (count, names or tiles) than the scenario's
-    TOSKAVEL_FIT_SIDES = 2,   // a live side the scenario's side table does not have
-    TOSKAVEL_FIT_INVALID = 3, // a null argument, or a scenario without cities or sides
+    TOSKAVEL_FIT_CITIES = 1,   // other cities (count, names or tiles) than the scenario's
+    TOSKAVEL_FIT_SIDES = 2,    // a live side the scenario's side table does not have
+    TOSKAVEL_FIT_INVALID = 3,  // a null argument, or a scenario without cities or sides
 };
 // Whether a game (a loaded save, typically) was played on this scenario,
 // judged only by what a save holds: the map size is already checked by the

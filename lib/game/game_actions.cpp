@@ -20,7 +20,9 @@ bool on_map(const toskavel_game* g, uint32_t x, uint32_t y) {
     return g->map && x < g->map->width && y < g->map->height;
 }
 
-bool live_side(const toskavel_game* g, int32_t side) { return toskavel_game_side_playable(g, side) && g->sides[side].alive; }
+bool live_side(const toskavel_game* g, int32_t side) {
+    return toskavel_game_side_playable(g, side) && g->sides[side].alive;
+}
 
 const toskavel_hero* hero_at(const toskavel_game* g, int64_t i) {
     if (!g->heroes || i < 0 || static_cast<uint64_t>(i) >= g->hero_count) return nullptr;
@@ -44,7 +46,8 @@ int32_t foreign_stack_at(const toskavel_game* g, int32_t side, uint32_t x, uint3
 bool valid_quest_hero_for_side(const toskavel_game* g, int32_t side, int32_t hero) {
     if (hero < 0) return false;
     if (!g->heroes || g->hero_count == 0) return true;
-    return static_cast<uint64_t>(hero) < g->hero_count && hero_owner(g, static_cast<uint64_t>(hero)) == static_cast<uint32_t>(side);
+    return static_cast<uint64_t>(hero) < g->hero_count &&
+           hero_owner(g, static_cast<uint64_t>(hero)) == static_cast<uint32_t>(side);
 }
 
 int32_t unit_count_of(const toskavel_stack* s) {
@@ -70,10 +73,12 @@ void build_combat_stack(const toskavel_game* g, const toskavel_stack* s, toskave
         for (uint64_t e = 0; e < count; ++e) {
             const uint16_t kind = effects[e].kind;
             if (kind >= 1 && kind <= 6) {
-                cs->stack_bonus = gold_add(cs->stack_bonus, toskavel_spell_clamp_combat_delta(g->rules, kind, effects[e].a));
+                cs->stack_bonus =
+                    gold_add(cs->stack_bonus, toskavel_spell_clamp_combat_delta(g->rules, kind, effects[e].a));
             } else if (kind == 18 || kind == 54) {
                 for (int32_t u = 0; u < cs->count; ++u) {
-                    const int32_t hits = toskavel_spell_clamp_unit_hits(g->switches, gold_add(cs->units[u].base_hits, effects[e].a));
+                    const int32_t hits =
+                        toskavel_spell_clamp_unit_hits(g->switches, gold_add(cs->units[u].base_hits, effects[e].a));
                     cs->units[u].base_hits = hits;
                     cs->units[u].hits = hits;
                 }
@@ -92,7 +97,8 @@ void apply_survivors(toskavel_game* g, toskavel_stack* s, const toskavel_combat_
             s->units[kept++] = s->units[i];
             continue;
         }
-        if (!cs->units[i].is_hero || !toskavel_game_side_playable(g, static_cast<int32_t>(s->owner > 7 ? 0 : s->owner))) continue;
+        if (!cs->units[i].is_hero || !toskavel_game_side_playable(g, static_cast<int32_t>(s->owner > 7 ? 0 : s->owner)))
+            continue;
         const uint8_t kind = s->units[i].kind;
         int32_t hero = toskavel_game_unit_hero_id(g, kind);
         if (hero < 0) hero = kind >= 128 ? kind - 128 : kind;
@@ -159,9 +165,11 @@ void toskavel_game_combat_unit_for_kind(const toskavel_game* game, uint8_t kind,
             for (uint64_t e = 0; e < count; ++e) {
                 const uint16_t k = effects[e].kind;
                 if (k == 8) {
-                    out->strength = toskavel_spell_clamp_unit_strength(game->switches, gold_add(out->strength, effects[e].a));
+                    out->strength =
+                        toskavel_spell_clamp_unit_strength(game->switches, gold_add(out->strength, effects[e].a));
                 } else if (k == 14) {
-                    const int32_t hits = toskavel_spell_clamp_unit_hits(game->switches, gold_add(out->base_hits, effects[e].a));
+                    const int32_t hits =
+                        toskavel_spell_clamp_unit_hits(game->switches, gold_add(out->base_hits, effects[e].a));
                     out->base_hits = hits;
                     out->hits = hits;
                     out->alive = hits > 0 ? 1 : 0;
@@ -178,7 +186,8 @@ void toskavel_game_combat_unit_for_kind(const toskavel_game* game, uint8_t kind,
     *out = toskavel_combat_unit_make(nullptr, 1, 1, 0);
 }
 
-void toskavel_game_combat_unit_for_unit(const toskavel_game* game, const toskavel_unit* unit, toskavel_combat_unit* out) {
+void toskavel_game_combat_unit_for_unit(const toskavel_game* game, const toskavel_unit* unit,
+                                        toskavel_combat_unit* out) {
     if (!out) return;
     if (!unit) {
         std::memset(static_cast<void*>(out), 0, sizeof *out);
@@ -199,13 +208,15 @@ toskavel_status toskavel_game_attack(toskavel_game* game, uint32_t stack, uint32
     if (!game || !rng || !game->map || !toskavel_game_side_playable(game, game->current_side)) return TOSKAVEL_INVALID;
     const int32_t side = game->current_side;
     toskavel_stack* attacker = toskavel_stack_at(&game->stacks, stack);
-    if (!attacker || attacker->owner != static_cast<uint32_t>(side) || unit_count_of(attacker) == 0) return TOSKAVEL_INVALID;
+    if (!attacker || attacker->owner != static_cast<uint32_t>(side) || unit_count_of(attacker) == 0)
+        return TOSKAVEL_INVALID;
     if (!on_map(game, x, y)) return TOSKAVEL_INVALID;
     const int64_t dx = static_cast<int64_t>(x) - attacker->x;
     const int64_t dy = static_cast<int64_t>(y) - attacker->y;
     if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0)) return TOSKAVEL_INVALID;
     const int32_t def_index = foreign_stack_at(game, side, x, y);
-    toskavel_stack* defender = def_index >= 0 ? toskavel_stack_at(&game->stacks, static_cast<uint32_t>(def_index)) : nullptr;
+    toskavel_stack* defender =
+        def_index >= 0 ? toskavel_stack_at(&game->stacks, static_cast<uint32_t>(def_index)) : nullptr;
     if (!defender || unit_count_of(defender) == 0) return TOSKAVEL_INVALID;
 
     toskavel_combat_stack att{};
@@ -236,10 +247,12 @@ toskavel_status toskavel_game_attack(toskavel_game* game, uint32_t stack, uint32
 
     uint32_t captured = 0;
     if (!result.attacker_lost && attacker_left && city_index >= 0 &&
-        game->cities.cities[city_index].owner != static_cast<uint32_t>(side) && foreign_stack_at(game, side, x, y) < 0) {
+        game->cities.cities[city_index].owner != static_cast<uint32_t>(side) &&
+        foreign_stack_at(game, side, x, y) < 0) {
         toskavel_stack_set_pos(attacker, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
         toskavel_fog_reveal(&game->fog, side, x, y, game->fog_radius);
-        captured = toskavel_game_capture_city(game, static_cast<uint32_t>(city_index), static_cast<uint32_t>(side)) == TOSKAVEL_OK;
+        captured = toskavel_game_capture_city(game, static_cast<uint32_t>(city_index), static_cast<uint32_t>(side)) ==
+                   TOSKAVEL_OK;
     }
     if (out) {
         out->attacker_lost = result.attacker_lost;
@@ -251,8 +264,9 @@ toskavel_status toskavel_game_attack(toskavel_game* game, uint32_t stack, uint32
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_game_cast_spell_rng(toskavel_game* game, int32_t side, uint32_t hero, const toskavel_spell* spell,
-                                             uint32_t x, uint32_t y, toskavel_rng* rng, toskavel_spell_cast_result* out) {
+toskavel_status toskavel_game_cast_spell_rng(toskavel_game* game, int32_t side, uint32_t hero,
+                                             const toskavel_spell* spell, uint32_t x, uint32_t y, toskavel_rng* rng,
+                                             toskavel_spell_cast_result* out) {
     if (out) std::memset(static_cast<void*>(out), 0, sizeof *out);
     if (!game || !spell || !game->map || !live_side(game, side) || !on_map(game, x, y)) return TOSKAVEL_INVALID;
     int32_t level = 1;
@@ -261,7 +275,8 @@ toskavel_status toskavel_game_cast_spell_rng(toskavel_game* game, int32_t side, 
         if (!h || hero_owner(game, hero) != static_cast<uint32_t>(side)) return TOSKAVEL_INVALID;
         if (h->bound) {
             const char* stem = spell->name;
-            if (game->spells && game->spell_stems && spell >= game->spells && spell < game->spells + game->spell_count) {
+            if (game->spells && game->spell_stems && spell >= game->spells &&
+                spell < game->spells + game->spell_count) {
                 const char* own = game->spell_stems[spell - game->spells];
                 if (own && own[0] != '\0') stem = own;
             }
@@ -283,7 +298,8 @@ toskavel_status toskavel_game_cast_spell_rng(toskavel_game* game, int32_t side, 
         toskavel_unit_spec spec;
         toskavel_game_unit_spec(game, sm.name, 0, &spec);
         const int64_t index = find_arm_index_for_tag(game, sm.name, 0);
-        const uint8_t kind = game->arms && game->arm_count > 0 && index >= 0 && index < 128 ? static_cast<uint8_t>(index) : 0;
+        const uint8_t kind =
+            game->arms && game->arm_count > 0 && index >= 0 && index < 128 ? static_cast<uint8_t>(index) : 0;
         const toskavel_unit unit{spec.moves_per_turn, spec.moves_per_turn, kind, 0};
         for (int32_t n = 0; n < sm.roll; ++n)
             if (spawn_unit_on_tile(&game->stacks, static_cast<uint32_t>(side), static_cast<uint16_t>(x),
@@ -323,7 +339,8 @@ toskavel_status toskavel_game_cast_spell(toskavel_game* game, int32_t side, uint
     return toskavel_game_cast_spell_rng(game, side, hero, spell, x, y, &game->rng, out);
 }
 
-toskavel_status toskavel_game_sage_reveal(toskavel_game* game, int32_t side, uint32_t x, uint32_t y, uint32_t* radius_out) {
+toskavel_status toskavel_game_sage_reveal(toskavel_game* game, int32_t side, uint32_t x, uint32_t y,
+                                          uint32_t* radius_out) {
     if (radius_out) *radius_out = 0;
     if (!game || !game->map || !toskavel_game_side_playable(game, side) || !on_map(game, x, y)) return TOSKAVEL_INVALID;
     const int32_t radius = toskavel_ruin_sage_radius(game->rules, game->switches);
@@ -334,13 +351,15 @@ toskavel_status toskavel_game_sage_reveal(toskavel_game* game, int32_t side, uin
 
 int32_t toskavel_game_spawn_reward_allies(toskavel_game* game, int32_t side, uint32_t x, uint32_t y, uint32_t row,
                                           uint32_t column, int32_t cost_per_ally) {
-    if (!game || !game->map || side < 0 || side >= toskavel_game_side_limit(game) || !on_map(game, x, y) || cost_per_ally < 1) return -1;
+    if (!game || !game->map || side < 0 || side >= toskavel_game_side_limit(game) || !on_map(game, x, y) ||
+        cost_per_ally < 1)
+        return -1;
     int32_t allies = toskavel_ruin_allies_for_budget(game->switches, row, column, cost_per_ally);
     if (allies > 8) allies = 8;
     int32_t placed = 0;
     for (int32_t i = 0; i < allies; ++i) {
-        if (spawn_unit_on_tile(&game->stacks, static_cast<uint32_t>(side), static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0,
-                               toskavel_unit{2, 2, 0, 0}) >= 0)
+        if (spawn_unit_on_tile(&game->stacks, static_cast<uint32_t>(side), static_cast<uint16_t>(x),
+                               static_cast<uint16_t>(y), 0, toskavel_unit{2, 2, 0, 0}) >= 0)
             ++placed;
     }
     return placed;
@@ -381,7 +400,8 @@ toskavel_status toskavel_game_quest_take(toskavel_game* game, int32_t side, uint
     if (slot_out) *slot_out = 0xffffffffu;
     if (!game || !live_side(game, side) || !valid_quest_hero_for_side(game, side, hero)) return TOSKAVEL_TRUNCATED;
     if (game->rules && !toskavel_quest_enabled(game->rules, difficulty)) return TOSKAVEL_NOT_FOUND;
-    return toskavel_quest_take(&game->quests[side], reward_kind, difficulty, hero, game->turn, game->switches, slot_out);
+    return toskavel_quest_take(&game->quests[side], reward_kind, difficulty, hero, game->turn, game->switches,
+                               slot_out);
 }
 
 toskavel_status toskavel_game_quest_advance(toskavel_game* game, int32_t side, uint32_t slot, int32_t hero) {
@@ -400,7 +420,9 @@ toskavel_status toskavel_game_quest_complete(toskavel_game* game, int32_t side, 
     const toskavel_status st =
         toskavel_quest_complete(&game->quests[side], slot, hero, game->switches, &game->rng, &result);
     if (st != TOSKAVEL_OK) return st;
-    if (result.outcome == 0 && result.amount > 0) game->sides[side].gold = gold_add(game->sides[side].gold, result.amount > 0x7fffffff ? 0x7fffffff : result.amount);
+    if (result.outcome == 0 && result.amount > 0)
+        game->sides[side].gold =
+            gold_add(game->sides[side].gold, result.amount > 0x7fffffff ? 0x7fffffff : result.amount);
     toskavel_hero* h = game->heroes && static_cast<uint64_t>(hero) < game->hero_count ? &game->heroes[hero] : nullptr;
     if (game->rules && h) {
         const int64_t xp = toskavel_quest_xp(game->rules, difficulty);

@@ -30,14 +30,17 @@ struct toskavel_quest_reward {
 toskavel_status toskavel_game_attack(toskavel_game* game, uint32_t stack, uint32_t x, uint32_t y, toskavel_rng* rng,
                                      toskavel_attack_result* out);
 void toskavel_game_combat_unit_for_kind(const toskavel_game* game, uint8_t kind, toskavel_combat_unit* out);
-void toskavel_game_combat_unit_for_unit(const toskavel_game* game, const toskavel_unit* unit, toskavel_combat_unit* out);
+void toskavel_game_combat_unit_for_unit(const toskavel_game* game, const toskavel_unit* unit,
+                                        toskavel_combat_unit* out);
 int32_t toskavel_game_unit_hero_id(const toskavel_game* game, uint8_t kind);
 
-toskavel_status toskavel_game_cast_spell_rng(toskavel_game* game, int32_t side, uint32_t hero, const toskavel_spell* spell,
-                                             uint32_t x, uint32_t y, toskavel_rng* rng, toskavel_spell_cast_result* out);
+toskavel_status toskavel_game_cast_spell_rng(toskavel_game* game, int32_t side, uint32_t hero,
+                                             const toskavel_spell* spell, uint32_t x, uint32_t y, toskavel_rng* rng,
+                                             toskavel_spell_cast_result* out);
 toskavel_status toskavel_game_cast_spell(toskavel_game* game, int32_t side, uint32_t hero, const toskavel_spell* spell,
                                          uint32_t x, uint32_t y, toskavel_spell_cast_result* out);
-toskavel_status toskavel_game_sage_reveal(toskavel_game* game, int32_t side, uint32_t x, uint32_t y, uint32_t* radius_out);
+toskavel_status toskavel_game_sage_reveal(toskavel_game* game, int32_t side, uint32_t x, uint32_t y,
+                                          uint32_t* radius_out);
 // Allies placed, or -1 without a map, for a bad side or tile or a cost below 1.
 int32_t toskavel_game_spawn_reward_allies(toskavel_game* game, int32_t side, uint32_t x, uint32_t y, uint32_t row,
                                           uint32_t column, int32_t cost_per_ally);

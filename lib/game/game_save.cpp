@@ -20,7 +20,9 @@ constexpr uint64_t STACK_HEAD_BYTES = 13;
 constexpr uint32_t MOVE_CLASS_MAX = 2;  // land, naval, flying
 
 uint64_t in_use_units(const toskavel_stack* s) {
-    return s->unit_count < 0 ? 0 : static_cast<uint64_t>(s->unit_count < TOSKAVEL_STACK_UNITS ? s->unit_count : TOSKAVEL_STACK_UNITS);
+    return s->unit_count < 0
+               ? 0
+               : static_cast<uint64_t>(s->unit_count < TOSKAVEL_STACK_UNITS ? s->unit_count : TOSKAVEL_STACK_UNITS);
 }
 
 bool tag_terminated(const char* tag) { return std::memchr(tag, 0, 16) != nullptr; }
@@ -63,8 +65,7 @@ toskavel_status read_sides(LeReader& r, bool v2, const toskavel_game_config* con
     t->turn = static_cast<int32_t>(r.u32());
     t->current_side = static_cast<int32_t>(r.u32());
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
-    if (t->current_side < -1 || t->current_side == 0 || t->current_side >= TOSKAVEL_GAME_SIDES)
-        return TOSKAVEL_INVALID;
+    if (t->current_side < -1 || t->current_side == 0 || t->current_side >= TOSKAVEL_GAME_SIDES) return TOSKAVEL_INVALID;
     for (auto& side : t->sides) {
         side.alive = r.u8() != 0 ? 1 : 0;
         side.gold = static_cast<int32_t>(r.u32());
@@ -149,11 +150,12 @@ toskavel_status read_stacks(LeReader& r, bool v2, toskavel_game* t) {
         const uint32_t move_class = r.u32();
         const uint32_t units = r.u8();
         if (r.truncated()) return TOSKAVEL_TRUNCATED;
-        if (units > static_cast<uint32_t>(TOSKAVEL_STACK_UNITS) || owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) ||
-            x >= width || y >= height || move_class > MOVE_CLASS_MAX)
+        if (units > static_cast<uint32_t>(TOSKAVEL_STACK_UNITS) ||
+            owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) || x >= width || y >= height ||
+            move_class > MOVE_CLASS_MAX)
             return TOSKAVEL_INVALID;
-        const int32_t index = toskavel_stack_spawn(&t->stacks, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                                                   move_class);
+        const int32_t index =
+            toskavel_stack_spawn(&t->stacks, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y), move_class);
         toskavel_stack* s = index >= 0 ? toskavel_stack_at(&t->stacks, static_cast<uint32_t>(index)) : nullptr;
         if (!s) return TOSKAVEL_OVERRUN;
         for (uint32_t u = 0; u < units; ++u) {
@@ -297,8 +299,7 @@ toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, con
     if (game->cities.count != static_cast<int32_t>(placements->count)) return TOSKAVEL_FIT_CITIES;
     for (int32_t i = 0; i < game->cities.count; ++i) {
         toskavel_placement p{};
-        if (toskavel_placement_get(placements, static_cast<uint32_t>(i), &p) != TOSKAVEL_OK)
-            return TOSKAVEL_FIT_CITIES;
+        if (toskavel_placement_get(placements, static_cast<uint32_t>(i), &p) != TOSKAVEL_OK) return TOSKAVEL_FIT_CITIES;
         const toskavel_city& c = game->cities.cities[i];
         if (c.x != p.x || c.y != p.y || std::strncmp(c.name, p.name, sizeof c.name) != 0) return TOSKAVEL_FIT_CITIES;
     }

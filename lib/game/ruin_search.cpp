@@ -10,7 +10,7 @@ constexpr int64_t kMax = 2147483647;
 
 // The preview's checks; when possible *ruin receives the ruin's record index.
 toskavel_ruin_search_check search_check(const toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
-                 const toskavel_game* game, int32_t side, uint32_t stack, uint32_t* ruin) {
+                                        const toskavel_game* game, int32_t side, uint32_t stack, uint32_t* ruin) {
     if (!searched || !scenario || !game) return TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE;
     if (!toskavel_game_side_playable(game, side) || !game->sides[side].alive) return TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE;
     const toskavel_stack* s = toskavel_stack_at_const(&game->stacks, stack);
@@ -70,15 +70,17 @@ int toskavel_ruin_search_done(const toskavel_ruin_searched* searched, uint32_t i
     return (searched->bits[i / 32] >> (i % 32)) & 1u;
 }
 
-toskavel_ruin_search_check toskavel_ruin_search_preview(const toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
-                                 const toskavel_game* game, int32_t side, uint32_t stack) {
+toskavel_ruin_search_check toskavel_ruin_search_preview(const toskavel_ruin_searched* searched,
+                                                        const toskavel_scenario* scenario, const toskavel_game* game,
+                                                        int32_t side, uint32_t stack) {
     uint32_t ruin = 0;
     return search_check(searched, scenario, game, side, stack, &ruin);
 }
 
-toskavel_ruin_search_check toskavel_ruin_search_apply(toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
-                               toskavel_game* game, int32_t side, uint32_t stack, const toskavel_ruin_table* table,
-                               toskavel_ruin_search_result* out) {
+toskavel_ruin_search_check toskavel_ruin_search_apply(toskavel_ruin_searched* searched,
+                                                      const toskavel_scenario* scenario, toskavel_game* game,
+                                                      int32_t side, uint32_t stack, const toskavel_ruin_table* table,
+                                                      toskavel_ruin_search_result* out) {
     if (out) *out = toskavel_ruin_search_result{};
     uint32_t ruin = 0;
     const toskavel_ruin_search_check check = search_check(searched, scenario, game, side, stack, &ruin);
@@ -92,20 +94,11 @@ toskavel_ruin_search_check toskavel_ruin_search_apply(toskavel_ruin_searched* se
     const uint32_t x = s->x;
     const uint32_t y = s->y;
     switch (roll.outcome) {
-        case TOSKAVEL_RUIN_GOLD:
-            add_capped(&game->sides[side].gold, roll.amount);
-            break;
-        case TOSKAVEL_RUIN_MANA:
-            add_capped(&game->sides[side].mana, roll.amount);
-            break;
-        case TOSKAVEL_RUIN_ALLIES:
-            add_allies(game, side, stack, roll.amount);
-            break;
-        case TOSKAVEL_RUIN_STACK_LOST:
-            toskavel_stack_free(&game->stacks, stack);
-            break;
-        default:
-            break;
+    case TOSKAVEL_RUIN_GOLD: add_capped(&game->sides[side].gold, roll.amount); break;
+    case TOSKAVEL_RUIN_MANA: add_capped(&game->sides[side].mana, roll.amount); break;
+    case TOSKAVEL_RUIN_ALLIES: add_allies(game, side, stack, roll.amount); break;
+    case TOSKAVEL_RUIN_STACK_LOST: toskavel_stack_free(&game->stacks, stack); break;
+    default: break;
     }
 
     uint32_t radius = 0;

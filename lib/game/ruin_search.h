@@ -23,8 +23,8 @@ struct toskavel_ruin_searched {
 struct toskavel_ruin_search_result {
     uint32_t outcome;  // toskavel_ruin_outcome
     int64_t amount;
-    uint32_t radius;   // fog radius revealed; 0 when nothing was revealed
-    uint32_t ruin;     // record index in the scenario's ruin table
+    uint32_t radius;  // fog radius revealed; 0 when nothing was revealed
+    uint32_t ruin;    // record index in the scenario's ruin table
 };
 
 // Clears every bit; null ignored.
@@ -45,7 +45,8 @@ enum toskavel_ruin_search_check : int {
 };
 
 toskavel_ruin_search_check toskavel_ruin_search_preview(const toskavel_ruin_searched* searched,
-                                                        const toskavel_scenario* scenario, const toskavel_game* game, int32_t side, uint32_t stack);
+                                                        const toskavel_scenario* scenario, const toskavel_game* game,
+                                                        int32_t side, uint32_t stack);
 // Searches: TOSKAVEL_RUIN_SEARCH_POSSIBLE after a search (out filled, the
 // ruin marked); otherwise the preview's answer, or
 // TOSKAVEL_RUIN_SEARCH_NOT_POSSIBLE when the roll fails, with nothing
@@ -54,6 +55,7 @@ toskavel_ruin_search_check toskavel_ruin_search_preview(const toskavel_ruin_sear
 // holding at the int32 maximum; allies join the stack, then new stacks of
 // the side on the same tile, until the stack pool is full; a lost stack is
 // freed.
-toskavel_ruin_search_check toskavel_ruin_search_apply(toskavel_ruin_searched* searched, const toskavel_scenario* scenario,
-                               toskavel_game* game, int32_t side, uint32_t stack, const toskavel_ruin_table* table,
-                               toskavel_ruin_search_result* out);
+toskavel_ruin_search_check toskavel_ruin_search_apply(toskavel_ruin_searched* searched,
+                                                      const toskavel_scenario* scenario, toskavel_game* game,
+                                                      int32_t side, uint32_t stack, const toskavel_ruin_table* table,
+                                                      toskavel_ruin_search_result* out);

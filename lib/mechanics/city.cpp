@@ -16,8 +16,8 @@ constexpr uint32_t OFF_INCOME = 167;
 constexpr uint32_t OFF_FOURTH = 168;
 constexpr uint32_t OFF_OWNER = 169;
 constexpr uint32_t OFF_TAGS = 170;
-constexpr uint32_t TAGS_END = 206;     // the slot tag field is bytes 170..205
-constexpr uint32_t FIXED_FIELD = 9;    // second layout: four 9-byte fields
+constexpr uint32_t TAGS_END = 206;   // the slot tag field is bytes 170..205
+constexpr uint32_t FIXED_FIELD = 9;  // second layout: four 9-byte fields
 constexpr uint32_t TAG_MAX = 15;
 
 // The number of slots a city really has: a count read from elsewhere (a
@@ -26,9 +26,7 @@ uint32_t slots_of(const toskavel_city* c) {
     return c->slot_count < TOSKAVEL_CITY_SLOTS ? c->slot_count : TOSKAVEL_CITY_SLOTS;
 }
 
-bool slot_valid(const toskavel_city* c, int32_t slot) {
-    return slot >= 0 && static_cast<uint32_t>(slot) < slots_of(c);
-}
+bool slot_valid(const toskavel_city* c, int32_t slot) { return slot >= 0 && static_cast<uint32_t>(slot) < slots_of(c); }
 
 // First layout: tags packed, each ended by one NUL, the list by an empty tag.
 // Returns 1 accepted, 0 not this layout, -1 well formed but with more than
@@ -185,8 +183,8 @@ toskavel_status toskavel_city_select(toskavel_city* city, int32_t slot, toskavel
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_city_select_cfg(toskavel_city* city, int32_t slot, toskavel_unit_spec_fn source,
-                                         void* context, const toskavel_codepatch* switches) {
+toskavel_status toskavel_city_select_cfg(toskavel_city* city, int32_t slot, toskavel_unit_spec_fn source, void* context,
+                                         const toskavel_codepatch* switches) {
     const toskavel_status st = toskavel_city_select(city, slot, source, context);
     if (st == TOSKAVEL_OK && city->current_slot >= 0)
         city->turns_left = raise_to(city->turns_left, toskavel_codepatch_min_production_time(switches));
@@ -254,7 +252,8 @@ void toskavel_unit_spec_from_arm(const toskavel_arm* arm, const toskavel_codepat
     if (!out) return;
     toskavel_unit_spec_neutral(nullptr, out, nullptr);
     if (!arm || arm->size < TOSKAVEL_ARM_SIZE) return;
-    const uint32_t cost = arm->raw[TOSKAVEL_ARM_OFF_COST] | static_cast<uint32_t>(arm->raw[TOSKAVEL_ARM_OFF_COST + 1]) << 8;
+    const uint32_t cost = arm->raw[TOSKAVEL_ARM_OFF_COST] | static_cast<uint32_t>(arm->raw[TOSKAVEL_ARM_OFF_COST + 1])
+                                                                << 8;
     if (cost != 0) out->gold_cost = static_cast<uint16_t>(cost);
     if (arm->stats[2] != 0) out->moves_per_turn = arm->stats[2];
     int32_t turns = arm->stats[4] != 0 ? arm->stats[4] : 2;

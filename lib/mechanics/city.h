@@ -25,9 +25,9 @@ struct toskavel_city {
     uint16_t y;
     uint32_t owner;  // side, 0 neutral; taken from the record as it stands
     uint8_t level;
-    uint8_t defence;  // percent, the battle site's city defence
-    uint8_t income;   // gold per turn before scaling
-    uint8_t fourth;   // 0..3, copied from the record, not used by the rules
+    uint8_t defence;      // percent, the battle site's city defence
+    uint8_t income;       // gold per turn before scaling
+    uint8_t fourth;       // 0..3, copied from the record, not used by the rules
     uint32_t slot_count;  // 0..4
     char slot_tags[TOSKAVEL_CITY_SLOTS][16];
     int32_t current_slot;  // -1 when nothing is built
@@ -65,8 +65,8 @@ void toskavel_city_capture(toskavel_city* city, uint32_t owner);
 // A negative slot stops production; a slot the city lacks gives 3.
 toskavel_status toskavel_city_select(toskavel_city* city, int32_t slot, toskavel_unit_spec_fn source, void* context);
 // toskavel_city_select with the code patch's minimum production time.
-toskavel_status toskavel_city_select_cfg(toskavel_city* city, int32_t slot, toskavel_unit_spec_fn source,
-                                         void* context, const toskavel_codepatch* switches);
+toskavel_status toskavel_city_select_cfg(toskavel_city* city, int32_t slot, toskavel_unit_spec_fn source, void* context,
+                                         const toskavel_codepatch* switches);
 // Advances the production counter at the owner's turn start; 1 when a unit
 // is due (and it stays due until it is made and the counter restarted).
 int32_t toskavel_city_tick(toskavel_city* city);

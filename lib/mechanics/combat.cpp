@@ -150,9 +150,9 @@ void toskavel_combat_unit_add_token(toskavel_combat_unit* unit, const char* word
 
 int toskavel_combat_unit_has_token(const toskavel_combat_unit* unit, const char* word) {
     if (unit == nullptr || word == nullptr) return 0;
-    const int32_t n = unit->token_count < 0 ? 0
+    const int32_t n = unit->token_count < 0                            ? 0
                       : unit->token_count > TOSKAVEL_COMBAT_TOKENS_MAX ? TOSKAVEL_COMBAT_TOKENS_MAX
-                                                                        : unit->token_count;
+                                                                       : unit->token_count;
     for (int32_t i = 0; i < n; ++i)
         if (word_equals(unit->tokens[i], sizeof unit->tokens[i], word)) return 1;
     return 0;
@@ -166,8 +166,8 @@ toskavel_status toskavel_combat_stack_add(toskavel_combat_stack* stack, const to
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_combat_unit_from_arm(const toskavel_arm* arm, uint32_t hero, const toskavel_codepatch* switches,
-                                              toskavel_combat_unit* out) {
+toskavel_status toskavel_combat_unit_from_arm(const toskavel_arm* arm, uint32_t hero,
+                                              const toskavel_codepatch* switches, toskavel_combat_unit* out) {
     if (out != nullptr) std::memset(out, 0, sizeof *out);
     uint64_t size = 0;
     const uint8_t* raw = toskavel_arm_raw(arm, &size);
@@ -301,7 +301,7 @@ toskavel_status toskavel_combat_resolve_cfg(toskavel_combat_stack* attacker, tos
 
 toskavel_status toskavel_combat_resolve(toskavel_combat_stack* attacker, toskavel_combat_stack* defender,
                                         const toskavel_combat_site* site, const toskavel_rules* rules,
-                                        toskavel_rng* rng, const toskavel_combat_modifier* table,
-                                        uint64_t table_count, toskavel_combat_log* log, toskavel_combat_result* out) {
+                                        toskavel_rng* rng, const toskavel_combat_modifier* table, uint64_t table_count,
+                                        toskavel_combat_log* log, toskavel_combat_result* out) {
     return toskavel_combat_resolve_cfg(attacker, defender, site, rules, nullptr, rng, table, table_count, log, out);
 }

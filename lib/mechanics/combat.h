@@ -30,7 +30,7 @@ struct toskavel_combat_unit {
     int32_t hits;       // hits left
     uint32_t is_hero;
     uint32_t alive;
-    int32_t token_count;  // 0..4
+    int32_t token_count;                         // 0..4
     char tokens[TOSKAVEL_COMBAT_TOKENS_MAX][9];  // ability words ("fly", "lightnin", "acidrain", "warding", ...)
 };
 
@@ -101,8 +101,8 @@ void toskavel_combat_unit_add_token(toskavel_combat_unit* unit, const char* word
 int toskavel_combat_unit_has_token(const toskavel_combat_unit* unit, const char* word);
 // TOSKAVEL_INVALID for a null stack or unit, or a count outside 0..8; TOSKAVEL_OVERRUN when full.
 toskavel_status toskavel_combat_stack_add(toskavel_combat_stack* stack, const toskavel_combat_unit* unit);
-toskavel_status toskavel_combat_unit_from_arm(const toskavel_arm* arm, uint32_t hero, const toskavel_codepatch* switches,
-                                              toskavel_combat_unit* out);
+toskavel_status toskavel_combat_unit_from_arm(const toskavel_arm* arm, uint32_t hero,
+                                              const toskavel_codepatch* switches, toskavel_combat_unit* out);
 toskavel_status toskavel_combat_unit_from_her(const toskavel_her* her, int32_t strength,
                                               const toskavel_codepatch* switches, toskavel_combat_unit* out);
 
@@ -123,5 +123,5 @@ toskavel_status toskavel_combat_resolve_cfg(toskavel_combat_stack* attacker, tos
 // The same with every code-patch fix off.
 toskavel_status toskavel_combat_resolve(toskavel_combat_stack* attacker, toskavel_combat_stack* defender,
                                         const toskavel_combat_site* site, const toskavel_rules* rules,
-                                        toskavel_rng* rng, const toskavel_combat_modifier* table,
-                                        uint64_t table_count, toskavel_combat_log* log, toskavel_combat_result* out);
+                                        toskavel_rng* rng, const toskavel_combat_modifier* table, uint64_t table_count,
+                                        toskavel_combat_log* log, toskavel_combat_result* out);

@@ -69,8 +69,8 @@ uint64_t toskavel_combat_effects_default_mods(toskavel_combat_effect* out, uint6
 
 toskavel_status toskavel_combat_effects_resolve(const toskavel_combat_unit* winner, const toskavel_combat_unit* loser,
                                                 const toskavel_rules* rules, const toskavel_codepatch* switches,
-                                                toskavel_rng* rng, const toskavel_combat_effect* table,
-                                                uint64_t count, toskavel_combat_effect_result* out) {
+                                                toskavel_rng* rng, const toskavel_combat_effect* table, uint64_t count,
+                                                toskavel_combat_effect_result* out) {
     if (winner == nullptr || loser == nullptr || rng == nullptr || out == nullptr) return TOSKAVEL_INVALID;
     std::memset(out, 0, sizeof *out);
     if (table == nullptr || count == 0) {

@@ -52,5 +52,5 @@ uint64_t toskavel_combat_effects_default_mods(toskavel_combat_effect* out, uint6
 // means the built-in table). 3 when winner, loser, rng or out is null.
 toskavel_status toskavel_combat_effects_resolve(const toskavel_combat_unit* winner, const toskavel_combat_unit* loser,
                                                 const toskavel_rules* rules, const toskavel_codepatch* switches,
-                                                toskavel_rng* rng, const toskavel_combat_effect* table,
-                                                uint64_t count, toskavel_combat_effect_result* out);
+                                                toskavel_rng* rng, const toskavel_combat_effect* table, uint64_t count,
+                                                toskavel_combat_effect_result* out);

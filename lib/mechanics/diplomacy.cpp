@@ -17,13 +17,9 @@ constexpr int64_t kMaxBiasSteps = 127;
 constexpr int64_t kGoldPerBiasStep = 1000;
 constexpr uint64_t kHeaderSize = 7;
 
-bool side_ok(const toskavel_diplo* d, int32_t a) {
-    return d && a >= 0 && a < d->sides && a < TOSKAVEL_DIPLO_SIDES;
-}
+bool side_ok(const toskavel_diplo* d, int32_t a) { return d && a >= 0 && a < d->sides && a < TOSKAVEL_DIPLO_SIDES; }
 
-bool pair_ok(const toskavel_diplo* d, int32_t a, int32_t b) {
-    return side_ok(d, a) && side_ok(d, b) && a != b;
-}
+bool pair_ok(const toskavel_diplo* d, int32_t a, int32_t b) { return side_ok(d, a) && side_ok(d, b) && a != b; }
 
 int32_t term_clamp(int64_t v) {
     return static_cast<int32_t>(std::clamp(v, -TOSKAVEL_DIPLO_TERM_LIMIT, TOSKAVEL_DIPLO_TERM_LIMIT));
@@ -138,21 +134,13 @@ int toskavel_diplo_peace_offer_pending(const toskavel_diplo* d, int32_t a, int32
     return side_ok(d, a) && side_ok(d, b) && d->peace_offer[a][b] != 0 ? 1 : 0;
 }
 
-void toskavel_diplo_declare_war(toskavel_diplo* d, int32_t a, int32_t b) {
-    set_relation(d, a, b, TOSKAVEL_DIPLO_WAR);
-}
+void toskavel_diplo_declare_war(toskavel_diplo* d, int32_t a, int32_t b) { set_relation(d, a, b, TOSKAVEL_DIPLO_WAR); }
 
-void toskavel_diplo_make_peace(toskavel_diplo* d, int32_t a, int32_t b) {
-    set_relation(d, a, b, TOSKAVEL_DIPLO_PEACE);
-}
+void toskavel_diplo_make_peace(toskavel_diplo* d, int32_t a, int32_t b) { set_relation(d, a, b, TOSKAVEL_DIPLO_PEACE); }
 
-void toskavel_diplo_ally(toskavel_diplo* d, int32_t a, int32_t b) {
-    set_relation(d, a, b, TOSKAVEL_DIPLO_ALLIED);
-}
+void toskavel_diplo_ally(toskavel_diplo* d, int32_t a, int32_t b) { set_relation(d, a, b, TOSKAVEL_DIPLO_ALLIED); }
 
-void toskavel_diplo_accept_peace(toskavel_diplo* d, int32_t a, int32_t b) {
-    toskavel_diplo_make_peace(d, a, b);
-}
+void toskavel_diplo_accept_peace(toskavel_diplo* d, int32_t a, int32_t b) { toskavel_diplo_make_peace(d, a, b); }
 
 void toskavel_diplo_offer_alliance(toskavel_diplo* d, int32_t a, int32_t b) {
     if (pair_ok(d, a, b)) d->alliance_offer[a][b] = 1;
@@ -192,8 +180,8 @@ int32_t toskavel_diplo_bias_steps(const toskavel_diplo* d, int32_t a, int32_t b)
     return pair_ok(d, a, b) ? steps_of_word(d->bias[a][b]) : 0;
 }
 
-int32_t toskavel_diplo_update_pair(toskavel_diplo* d, const toskavel_diplo_snapshot* snapshot, int32_t a,
-                                   int32_t b, const toskavel_codepatch* switches) {
+int32_t toskavel_diplo_update_pair(toskavel_diplo* d, const toskavel_diplo_snapshot* snapshot, int32_t a, int32_t b,
+                                   const toskavel_codepatch* switches) {
     if (!pair_ok(d, a, b)) return 0;
     // Whose grievances count: b's against a, unless the legacy orientation
     // (fix 0 off and direction 0) takes a's against b.
@@ -257,9 +245,7 @@ int32_t toskavel_diplo_band(int32_t ire) {
     return band;
 }
 
-int32_t toskavel_diplo_clamp(int32_t value) {
-    return std::clamp(value, 0, TOSKAVEL_DIPLO_IRE_MAX);
-}
+int32_t toskavel_diplo_clamp(int32_t value) { return std::clamp(value, 0, TOSKAVEL_DIPLO_IRE_MAX); }
 
 int32_t toskavel_diplo_term_war(int32_t flag) { return flag != 0 ? 10 : 0; }
 int32_t toskavel_diplo_term_allied(int32_t flag) { return flag != 0 ? -100 : 0; }
@@ -298,8 +284,7 @@ uint64_t toskavel_diplo_save_size(const toskavel_diplo* d) {
     return kHeaderSize + 27 * n * n;
 }
 
-toskavel_status toskavel_diplo_save(const toskavel_diplo* d, uint8_t* buffer, uint64_t capacity,
-                                    uint64_t* size_out) {
+toskavel_status toskavel_diplo_save(const toskavel_diplo* d, uint8_t* buffer, uint64_t capacity, uint64_t* size_out) {
     if (size_out) *size_out = 0;
     const uint64_t size = toskavel_diplo_save_size(d);
     if (size == 0 || !buffer) return TOSKAVEL_INVALID;
@@ -372,8 +357,7 @@ toskavel_status toskavel_diplo_load(toskavel_diplo* d, const uint8_t* bytes, uin
     }
     if ((st = read_count_table(r, n, t.razing)) != TOSKAVEL_OK) return st;
     for (int32_t a = 0; a < n; ++a)
-        for (int32_t b = 0; b < n; ++b)
-            t.bias[a][b] = r.u32();
+        for (int32_t b = 0; b < n; ++b) t.bias[a][b] = r.u32();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     for (int32_t a = 0; a < n; ++a) {
         for (int32_t b = 0; b < n; ++b) {

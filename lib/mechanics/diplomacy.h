@@ -27,8 +27,8 @@ enum toskavel_diplo_relation : uint8_t {
 };
 
 struct toskavel_diplo {
-    int32_t sides;      // 1..8
-    int32_t direction;  // 0 or 1: whose grievances count while fix 0 is off
+    int32_t sides;                 // 1..8
+    int32_t direction;             // 0 or 1: whose grievances count while fix 0 is off
     uint8_t relation[8][8];        // kept symmetric
     uint8_t alliance_offer[8][8];  // [a][b]: a's offer to b is pending
     uint8_t peace_offer[8][8];
@@ -78,8 +78,8 @@ int32_t toskavel_diplo_perm_bias(const toskavel_diplo* d, int32_t a, int32_t b);
 int32_t toskavel_diplo_bias_steps(const toskavel_diplo* d, int32_t a, int32_t b);
 
 // Ire. The snapshot and the switch set may be null.
-int32_t toskavel_diplo_update_pair(toskavel_diplo* d, const toskavel_diplo_snapshot* snapshot, int32_t a,
-                                   int32_t b, const toskavel_codepatch* switches);
+int32_t toskavel_diplo_update_pair(toskavel_diplo* d, const toskavel_diplo_snapshot* snapshot, int32_t a, int32_t b,
+                                   const toskavel_codepatch* switches);
 void toskavel_diplo_update_all(toskavel_diplo* d, const toskavel_diplo_snapshot* snapshot,
                                const toskavel_codepatch* switches);
 int32_t toskavel_diplo_disposition(const toskavel_diplo* d, int32_t a, int32_t b);
@@ -111,7 +111,6 @@ int32_t toskavel_diplo_term_bias(int64_t v);
 uint64_t toskavel_diplo_save_size(const toskavel_diplo* d);
 // TOSKAVEL_INVALID for a null argument, sides outside 1..8 or a state the reader would
 // refuse; TOSKAVEL_OVERRUN when the capacity is too small. size_out is 0 on failure.
-toskavel_status toskavel_diplo_save(const toskavel_diplo* d, uint8_t* buffer, uint64_t capacity,
-                                    uint64_t* size_out);
+toskavel_status toskavel_diplo_save(const toskavel_diplo* d, uint8_t* buffer, uint64_t capacity, uint64_t* size_out);
 // Reads versions 1 and 2; on failure the caller's state is untouched.
 toskavel_status toskavel_diplo_load(toskavel_diplo* d, const uint8_t* bytes, uint64_t size);

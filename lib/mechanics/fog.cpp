@@ -5,9 +5,7 @@
 
 namespace {
 
-bool side_ok(const toskavel_fog* fog, int32_t side) {
-    return fog && fog->planes && side >= 0 && side < fog->sides;
-}
+bool side_ok(const toskavel_fog* fog, int32_t side) { return fog && fog->planes && side >= 0 && side < fog->sides; }
 
 uint8_t* explored_plane(const toskavel_fog* fog, int32_t side) {
     return fog->planes + static_cast<uint64_t>(side) * fog->bytes_per_plane;

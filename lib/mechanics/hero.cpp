@@ -82,9 +82,11 @@ toskavel_status copy_tables(toskavel_hero* hero, const toskavel_her* her) {
     if (st != TOSKAVEL_OK) return st;
     for (uint64_t l = 0; l < TOSKAVEL_HERO_LEVELS; ++l) {
         toskavel_text::copy(hero->titles[0][l], sizeof hero->titles[0][l],
-                  reinterpret_cast<const char*>(raw + kTitles0At + l * TOSKAVEL_HERO_TITLE_MAX), TOSKAVEL_HERO_TITLE_MAX);
+                            reinterpret_cast<const char*>(raw + kTitles0At + l * TOSKAVEL_HERO_TITLE_MAX),
+                            TOSKAVEL_HERO_TITLE_MAX);
         toskavel_text::copy(hero->titles[1][l], sizeof hero->titles[1][l],
-                  reinterpret_cast<const char*>(raw + kTitles1At + l * TOSKAVEL_HERO_TITLE_MAX), TOSKAVEL_HERO_TITLE_MAX);
+                            reinterpret_cast<const char*>(raw + kTitles1At + l * TOSKAVEL_HERO_TITLE_MAX),
+                            TOSKAVEL_HERO_TITLE_MAX);
     }
     hero->start_points = p.start_points;
     std::memcpy(hero->xp_thresholds, p.xp_thresholds, sizeof p.xp_thresholds);
@@ -125,7 +127,8 @@ bool her_stem_matches(const toskavel_her& her, const char* stem) {
     const size_t class_len = strnlen(her.class_name, sizeof her.class_name);
     if (class_len == 0) return false;
     if (class_len == n && toskavel_text::equal_fold_n(her.class_name, stem, n)) return true;
-    return n == std::min<size_t>(class_len, TOSKAVEL_HERO_STEM_MAX) && toskavel_text::equal_fold_n(her.class_name, stem, n);
+    return n == std::min<size_t>(class_len, TOSKAVEL_HERO_STEM_MAX) &&
+           toskavel_text::equal_fold_n(her.class_name, stem, n);
 }
 
 uint64_t known_spells(const toskavel_hero& h) {

@@ -40,7 +40,7 @@ struct toskavel_hero {
     char titles[2][TOSKAVEL_HERO_LEVELS][TOSKAVEL_HERO_TITLE_MAX + 1];
     uint16_t start_points;
     uint16_t xp_thresholds[TOSKAVEL_HERO_LEVELS];
-    uint16_t point_grants[TOSKAVEL_HERO_LEVELS];  // entry l - 2 on reaching level l
+    uint16_t point_grants[TOSKAVEL_HERO_LEVELS];        // entry l - 2 on reaching level l
     toskavel_effect_slot skills[TOSKAVEL_HERO_SKILLS];  // skill i belongs to level i + 1
     uint16_t skill_costs[TOSKAVEL_HERO_SKILLS];
     int32_t ability_points;
@@ -92,8 +92,8 @@ enum toskavel_hero_xp_event : uint32_t {
 
 // Creating and binding. A failing bind or rebind changes nothing.
 void toskavel_hero_init(toskavel_hero* hero, const char* name);
-// TOSKAVEL_INVALID for a null argument; TOSKAVEL_TRUNCATED when the record holds fewer than 1200 bytes, TOSKAVEL_INVALID
-// when more than 1380.
+// TOSKAVEL_INVALID for a null argument; TOSKAVEL_TRUNCATED when the record holds fewer than 1200 bytes,
+// TOSKAVEL_INVALID when more than 1380.
 toskavel_status toskavel_hero_bind_her(toskavel_hero* hero, const toskavel_her* her);
 toskavel_status toskavel_hero_bind_her_index(toskavel_hero* hero, const toskavel_her* table, uint64_t count,
                                              int32_t index);
@@ -120,8 +120,7 @@ toskavel_status toskavel_her_list_spells(const toskavel_her* her, toskavel_her_s
 toskavel_status toskavel_her_learn_slot(const toskavel_her* her, uint32_t skill_index, int32_t* ability_points,
                                         toskavel_her_skill_pick* out);
 
-const toskavel_effect_slot* toskavel_hero_skill_for_level(const toskavel_hero* hero, int32_t level,
-                                                          uint16_t* cost_out);
+const toskavel_effect_slot* toskavel_hero_skill_for_level(const toskavel_hero* hero, int32_t level, uint16_t* cost_out);
 int32_t toskavel_hero_ap_grant_for_level(const toskavel_hero* hero, int32_t level);
 const char* toskavel_hero_title_for_level(const toskavel_hero* hero, int32_t level, int32_t set);
 

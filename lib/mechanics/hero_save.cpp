@@ -60,7 +60,6 @@ bool itm_stem_matches(const toskavel_itm& itm, const char* stem) {
     return name_len != 0 && name_len == n && toskavel_text::equal_fold_n(itm.name, stem, n);
 }
 
-
 bool item_effects_match(const toskavel_item& a, const toskavel_item& b) {
     if (a.effect_count != b.effect_count) return false;
     for (uint32_t i = 0; i < TOSKAVEL_ITEM_EFFECTS; ++i) {
@@ -85,8 +84,7 @@ struct Tables {
 toskavel_status decode_slot(const uint8_t* s, const Tables& t, toskavel_item* out) {
     toskavel_item it{};
     if (s[0] > 1 || s[1] > 1 || s[2] > TOSKAVEL_ITEM_EFFECTS || s[3] != 0) return TOSKAVEL_INVALID;
-    if (!canonical(s + 8, kItemNameField, false) || !canonical(s + 41, kItemStemField, false))
-        return TOSKAVEL_INVALID;
+    if (!canonical(s + 8, kItemNameField, false) || !canonical(s + 41, kItemStemField, false)) return TOSKAVEL_INVALID;
     for (uint64_t e = 0; e < TOSKAVEL_ITEM_EFFECTS; ++e)
         if (!canonical(s + 68 + 16 * e + 6, kEffectNameField, true)) return TOSKAVEL_INVALID;
     it.present = s[0];
@@ -197,7 +195,8 @@ toskavel_status decode_one_hero(const uint8_t* r, const Tables& t, toskavel_hero
         } else {
             if (!t.records || static_cast<uint64_t>(index) >= t.record_count) return TOSKAVEL_INVALID;
             rec = &t.records[index];
-            if ((rec->id[0] != 0 || rec->class_name[0] != 0 || h.stem[0] != 0) && !toskavel_hero_record_matches_stem(rec, h.stem))
+            if ((rec->id[0] != 0 || rec->class_name[0] != 0 || h.stem[0] != 0) &&
+                !toskavel_hero_record_matches_stem(rec, h.stem))
                 return TOSKAVEL_INVALID;
         }
         const toskavel_status st = toskavel_hero_rebind_her(&h, rec);
@@ -214,7 +213,8 @@ void encode_slot(const toskavel_item& it, uint8_t* s) {
     s[1] = static_cast<uint8_t>(std::min<uint32_t>(it.bound, 255));
     s[2] = static_cast<uint8_t>(std::min<uint64_t>(it.effect_count, 255));
     s[3] = 0;
-    toskavel_bytes::put_le32(s + 4, it.record_index == 0 && !it.bound ? kNoIndex : static_cast<uint32_t>(it.record_index));
+    toskavel_bytes::put_le32(s + 4,
+                             it.record_index == 0 && !it.bound ? kNoIndex : static_cast<uint32_t>(it.record_index));
     put_text(s + 8, kItemNameField, it.name, TOSKAVEL_ITEM_NAME_MAX);
     put_text(s + 41, kItemStemField, it.stem, TOSKAVEL_ITEM_STEM_MAX);
     toskavel_bytes::put_le16(s + 58, it.value);
@@ -235,12 +235,14 @@ void encode_one_hero(const toskavel_hero& h, uint8_t* r) {
     put_text(r, kNameField, h.name, TOSKAVEL_HERO_NAME_MAX);
     put_text(r + 33, kStemField, h.stem, TOSKAVEL_HERO_STEM_MAX);
     r[43] = static_cast<uint8_t>(std::min<uint32_t>(h.bound, 255));
-    toskavel_bytes::put_le32(r + 44, h.record_index == 0 && !h.bound ? kNoIndex : static_cast<uint32_t>(h.record_index));
+    toskavel_bytes::put_le32(r + 44,
+                             h.record_index == 0 && !h.bound ? kNoIndex : static_cast<uint32_t>(h.record_index));
     const uint64_t xp = static_cast<uint64_t>(h.xp);
     toskavel_bytes::put_le64(r + 48, xp);
     toskavel_bytes::put_le32(r + 56, static_cast<uint32_t>(h.level));
     toskavel_bytes::put_le32(r + 60, static_cast<uint32_t>(h.ability_points));
-    toskavel_bytes::put_le32(r + 64, static_cast<uint32_t>(h.highest_level == 0 && !h.bound ? std::max(h.level, 0) : h.highest_level));
+    toskavel_bytes::put_le32(
+        r + 64, static_cast<uint32_t>(h.highest_level == 0 && !h.bound ? std::max(h.level, 0) : h.highest_level));
     r[68] = static_cast<uint8_t>(std::min<uint64_t>(h.learned_count, 255));
     for (uint32_t i = 0; i < TOSKAVEL_HERO_SKILLS; ++i) r[69 + i] = h.learned[i];
     r[79] = static_cast<uint8_t>(std::min<uint64_t>(h.spell_count, 255));
@@ -303,8 +305,8 @@ toskavel_status toskavel_heroes_validate(const uint8_t* section, uint64_t size, 
     const Tables t{true, records, record_count, items, item_count};
     toskavel_hero scratch;
     for (uint32_t i = 0; i < n; ++i) {
-        const toskavel_status st = decode_one_hero(
-            section + TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * i, t, &scratch);
+        const toskavel_status st =
+            decode_one_hero(section + TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * i, t, &scratch);
         if (st != TOSKAVEL_OK) return st;
     }
     if (n > 0 && !has_destination) return TOSKAVEL_OVERRUN;

@@ -16,9 +16,7 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // A name that is a spell or army stem by the spell rules and does not begin
 // with a blank (which the stem rules would skip).
-bool valid_stem_name(const char* name) {
-    return !blank(name[0]) && toskavel_spell_stem_equals(name, name) == 1;
-}
+bool valid_stem_name(const char* name) { return !blank(name[0]) && toskavel_spell_stem_equals(name, name) == 1; }
 
 bool effect_ok(const toskavel_effect_slot& e) {
     if (!terminated(e.name, sizeof e.name)) return false;
@@ -27,9 +25,7 @@ bool effect_ok(const toskavel_effect_slot& e) {
     return e.name[0] == 0 || valid_stem_name(e.name);
 }
 
-bool effect_empty(const toskavel_effect_slot& e) {
-    return e.kind == 0 && e.a == 0 && e.b == 0 && e.name[0] == 0;
-}
+bool effect_empty(const toskavel_effect_slot& e) { return e.kind == 0 && e.a == 0 && e.b == 0 && e.name[0] == 0; }
 
 uint64_t nonempty_effects(const toskavel_item& item) {
     uint64_t n = 0;

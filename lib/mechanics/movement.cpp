@@ -24,9 +24,7 @@ struct Grid {
     uint32_t stride;
 };
 
-Grid grid_of(const toskavel_map& map) {
-    return Grid{map.cells, map.cell_bytes, map.width, map.height, map.stride};
-}
+Grid grid_of(const toskavel_map& map) { return Grid{map.cells, map.cell_bytes, map.width, map.height, map.stride}; }
 
 uint64_t grid_tiles(const Grid& g) { return static_cast<uint64_t>(g.width) * g.height; }
 
@@ -52,8 +50,8 @@ uint32_t cell_cost(const toskavel_move_costs& costs, uint32_t type, const uint8_
     return TOSKAVEL_MOVE_IMPASSABLE;
 }
 
-uint32_t move_tile_cost_impl(const toskavel_move_costs* costs, toskavel_move_type type,
-                             const toskavel_map* map, uint32_t x, uint32_t y, int mode) {
+uint32_t move_tile_cost_impl(const toskavel_move_costs* costs, toskavel_move_type type, const toskavel_map* map,
+                             uint32_t x, uint32_t y, int mode) {
     if (!costs || !map || type > TOSKAVEL_MOVE_FLYING) return TOSKAVEL_MOVE_IMPASSABLE;
     const uint8_t* cell = grid_cell(grid_of(*map), x, y);
     if (!cell) return TOSKAVEL_MOVE_IMPASSABLE;
@@ -157,8 +155,8 @@ inline void relax(Search& s, uint64_t& queued, uint32_t u, uint32_t d, uint32_t 
 // NONE it stops as soon as the goal is closed: the goal's distance and parent
 // chain are final then, so the result is the one the full search gives.
 template <int Mode>
-void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type, Search& s,
-                 uint32_t start, uint32_t budget, uint32_t goal) {
+void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type, Search& s, uint32_t start,
+                 uint32_t budget, uint32_t goal) {
     const uint32_t nb = s.buckets;
     const uint32_t width = g.width;
     const uint32_t height = g.height;
@@ -235,8 +233,8 @@ void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type,
     }
 }
 
-void dj_run(const Grid& g, const toskavel_move_costs& costs, uint32_t type, Search& s,
-            uint32_t start, uint32_t budget, uint32_t goal, int mode) {
+void dj_run(const Grid& g, const toskavel_move_costs& costs, uint32_t type, Search& s, uint32_t start, uint32_t budget,
+            uint32_t goal, int mode) {
     if (mode == 0)
         dj_run_mode<0>(g, costs, type, s, start, budget, goal);
     else
@@ -246,9 +244,9 @@ void dj_run(const Grid& g, const toskavel_move_costs& costs, uint32_t type, Sear
 // Writes the parent chain ending at the goal as a path from the start. The
 // walk is bounded by the tile count, so a damaged chain (a flood whose
 // scratch was overwritten) ends in 3 instead of running forever.
-toskavel_status write_path(const uint32_t* distance, const uint32_t* parent, uint64_t tiles,
-                           uint32_t goal, toskavel_path_node* path, uint64_t capacity,
-                           uint64_t* count, uint32_t* cost, uint32_t width) {
+toskavel_status write_path(const uint32_t* distance, const uint32_t* parent, uint64_t tiles, uint32_t goal,
+                           toskavel_path_node* path, uint64_t capacity, uint64_t* count, uint32_t* cost,
+                           uint32_t width) {
     uint64_t nodes = 1;
     for (uint32_t t = parent[goal]; t != NONE; t = parent[t]) {
         if (t >= tiles || nodes >= tiles) return TOSKAVEL_INVALID;
@@ -267,17 +265,16 @@ toskavel_status write_path(const uint32_t* distance, const uint32_t* parent, uin
 }
 
 // The checks shared by every finder; 3 when they fail.
-bool find_args_ok(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
-                  uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy, const toskavel_path_node* path,
-                  const uint64_t* count) {
+bool find_args_ok(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type, uint32_t sx,
+                  uint32_t sy, uint32_t gx, uint32_t gy, const toskavel_path_node* path, const uint64_t* count) {
     if (!map || !costs || !path || !count || type > TOSKAVEL_MOVE_FLYING) return false;
     const Grid g = grid_of(*map);
     return grid_tiles(g) != 0 && endpoints_ok(g, sx, sy, gx, gy);
 }
 
 // Start equal to goal: one node at no cost, found without searching.
-toskavel_status same_tile_path(uint32_t x, uint32_t y, toskavel_path_node* path, uint64_t capacity,
-                               uint64_t* count, uint32_t* cost) {
+toskavel_status same_tile_path(uint32_t x, uint32_t y, toskavel_path_node* path, uint64_t capacity, uint64_t* count,
+                               uint32_t* cost) {
     if (capacity < 1) return TOSKAVEL_OVERRUN;
     path[0].x = static_cast<uint16_t>(x);
     path[0].y = static_cast<uint16_t>(y);
@@ -286,15 +283,13 @@ toskavel_status same_tile_path(uint32_t x, uint32_t y, toskavel_path_node* path,
     return TOSKAVEL_OK;
 }
 
-toskavel_status find_in(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
-                        uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy, uint32_t budget,
-                        toskavel_path_node* path, uint64_t capacity, uint64_t* count, uint32_t* cost,
-                        void* memory, size_t size, int mode) {
+toskavel_status find_in(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type, uint32_t sx,
+                        uint32_t sy, uint32_t gx, uint32_t gy, uint32_t budget, toskavel_path_node* path,
+                        uint64_t capacity, uint64_t* count, uint32_t* cost, void* memory, size_t size, int mode) {
     const Grid g = grid_of(*map);
     const uint64_t tiles = grid_tiles(g);
     Search s{};
-    if (!dj_place(memory, size, tiles, toskavel_move_cost_table_max_step(costs, type), &s))
-        return TOSKAVEL_NO_MEMORY;
+    if (!dj_place(memory, size, tiles, toskavel_move_cost_table_max_step(costs, type), &s)) return TOSKAVEL_NO_MEMORY;
     const uint32_t start = sx + sy * g.width;
     const uint32_t goal = gx + gy * g.width;
     dj_run(g, *costs, type, s, start, budget == 0 ? NONE : budget, goal, mode);
@@ -302,19 +297,19 @@ toskavel_status find_in(const toskavel_map* map, const toskavel_move_costs* cost
     return write_path(s.distance, s.parent, tiles, goal, path, capacity, count, cost, g.width);
 }
 
-toskavel_status find_allocating(const toskavel_map* map, const toskavel_move_costs* costs,
-                                toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t gx,
-                                uint32_t gy, uint32_t budget, toskavel_path_node* path,
-                                uint64_t capacity, uint64_t* count, uint32_t* cost, int mode) {
+toskavel_status find_allocating(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
+                                uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy, uint32_t budget,
+                                toskavel_path_node* path, uint64_t capacity, uint64_t* count, uint32_t* cost,
+                                int mode) {
     if (!find_args_ok(map, costs, type, sx, sy, gx, gy, path, count)) return TOSKAVEL_INVALID;
     if (sx == gx && sy == gy) return same_tile_path(sx, sy, path, capacity, count, cost);
-    const uint64_t need = toskavel_path_scratch_bytes(grid_tiles(grid_of(*map)),
-                                                      toskavel_move_cost_table_max_step(costs, type));
+    const uint64_t need =
+        toskavel_path_scratch_bytes(grid_tiles(grid_of(*map)), toskavel_move_cost_table_max_step(costs, type));
     if (need == 0 || need > SIZE_MAX) return TOSKAVEL_NO_MEMORY;
     void* memory = ::operator new(static_cast<size_t>(need), std::nothrow);
     if (!memory) return TOSKAVEL_NO_MEMORY;
-    const toskavel_status st = find_in(map, costs, type, sx, sy, gx, gy, budget, path, capacity, count,
-                                       cost, memory, static_cast<size_t>(need), mode);
+    const toskavel_status st = find_in(map, costs, type, sx, sy, gx, gy, budget, path, capacity, count, cost, memory,
+                                       static_cast<size_t>(need), mode);
     ::operator delete(memory);
     return st;
 }
@@ -330,8 +325,8 @@ void toskavel_move_cost_table_neutral(toskavel_move_costs* costs) {
     costs->road_cost[TOSKAVEL_MOVE_FLYING] = 0;
 }
 
-uint32_t toskavel_move_tile_cost(const toskavel_move_costs* costs, toskavel_move_type type,
-                                 const toskavel_map* map, uint32_t x, uint32_t y) {
+uint32_t toskavel_move_tile_cost(const toskavel_move_costs* costs, toskavel_move_type type, const toskavel_map* map,
+                                 uint32_t x, uint32_t y) {
     return move_tile_cost_impl(costs, type, map, x, y, 0);
 }
 
@@ -363,27 +358,23 @@ uint64_t toskavel_path_scratch_bytes_for_map(const toskavel_map* map, const tosk
     return toskavel_path_scratch_bytes(static_cast<uint64_t>(map->width) * map->height, max_step);
 }
 
-toskavel_status toskavel_path_find(const toskavel_map* map, const toskavel_move_costs* costs,
-                                   toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t gx,
-                                   uint32_t gy, uint32_t budget, toskavel_path_node* path,
-                                   uint64_t capacity, uint64_t* count, uint32_t* cost) {
+toskavel_status toskavel_path_find(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
+                                   uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy, uint32_t budget,
+                                   toskavel_path_node* path, uint64_t capacity, uint64_t* count, uint32_t* cost) {
     return find_allocating(map, costs, type, sx, sy, gx, gy, budget, path, capacity, count, cost, 0);
 }
 
 toskavel_status toskavel_path_find_slot0(const toskavel_map* map, const toskavel_move_costs* costs,
-                                         toskavel_move_type type, uint32_t sx, uint32_t sy,
-                                         uint32_t gx, uint32_t gy, uint32_t budget,
-                                         toskavel_path_node* path, uint64_t capacity,
-                                         uint64_t* count, uint32_t* cost) {
+                                         toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy,
+                                         uint32_t budget, toskavel_path_node* path, uint64_t capacity, uint64_t* count,
+                                         uint32_t* cost) {
     return find_allocating(map, costs, type, sx, sy, gx, gy, budget, path, capacity, count, cost, 1);
 }
 
 toskavel_status toskavel_path_find_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
-                                           toskavel_move_type type, uint32_t sx, uint32_t sy,
-                                           uint32_t gx, uint32_t gy, uint32_t budget,
-                                           toskavel_path_node* path, uint64_t capacity,
-                                           uint64_t* count, uint32_t* cost,
-                                           toskavel_path_scratch* scratch) {
+                                           toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy,
+                                           uint32_t budget, toskavel_path_node* path, uint64_t capacity,
+                                           uint64_t* count, uint32_t* cost, toskavel_path_scratch* scratch) {
     if (!scratch || !find_args_ok(map, costs, type, sx, sy, gx, gy, path, count)) return TOSKAVEL_INVALID;
     if (sx == gx && sy == gy) return same_tile_path(sx, sy, path, capacity, count, cost);
     return find_in(map, costs, type, sx, sy, gx, gy, budget, path, capacity, count, cost, scratch->memory,
@@ -391,9 +382,8 @@ toskavel_status toskavel_path_find_scratch(const toskavel_map* map, const toskav
 }
 
 toskavel_status toskavel_path_flood_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
-                                            toskavel_move_type type, uint32_t sx, uint32_t sy,
-                                            uint32_t budget, toskavel_path_scratch* scratch,
-                                            toskavel_path_flood* out) {
+                                            toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
+                                            toskavel_path_scratch* scratch, toskavel_path_flood* out) {
     if (out) *out = toskavel_path_flood{};
     if (!map || !costs || !scratch || !out || type > TOSKAVEL_MOVE_FLYING) return TOSKAVEL_INVALID;
     const Grid g = grid_of(*map);
@@ -414,22 +404,20 @@ toskavel_status toskavel_path_flood_scratch(const toskavel_map* map, const toska
 }
 
 toskavel_status toskavel_path_flood_route(const toskavel_path_flood* flood, uint32_t gx, uint32_t gy,
-                                          toskavel_path_node* path, uint64_t capacity,
-                                          uint64_t* count, uint32_t* cost) {
-    if (!flood || !path || !count || !flood->distance || !flood->parent || !flood->closed)
-        return TOSKAVEL_INVALID;
+                                          toskavel_path_node* path, uint64_t capacity, uint64_t* count,
+                                          uint32_t* cost) {
+    if (!flood || !path || !count || !flood->distance || !flood->parent || !flood->closed) return TOSKAVEL_INVALID;
     if (gx >= flood->width || gy >= flood->height) return TOSKAVEL_INVALID;
     const uint64_t tiles = static_cast<uint64_t>(flood->width) * flood->height;
     const uint64_t goal = gx + static_cast<uint64_t>(gy) * flood->width;
     if (goal >= NONE) return TOSKAVEL_INVALID;  // no search numbers tiles that far
     if (!flood->closed[goal]) return TOSKAVEL_NOT_FOUND;
-    return write_path(flood->distance, flood->parent, tiles, static_cast<uint32_t>(goal), path, capacity,
-                      count, cost, flood->width);
+    return write_path(flood->distance, flood->parent, tiles, static_cast<uint32_t>(goal), path, capacity, count, cost,
+                      flood->width);
 }
 
-toskavel_status toskavel_reachable(const toskavel_map* map, const toskavel_move_costs* costs,
-                                   toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
-                                   uint8_t* reached, uint32_t* distance) {
+toskavel_status toskavel_reachable(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
+                                   uint32_t sx, uint32_t sy, uint32_t budget, uint8_t* reached, uint32_t* distance) {
     if (!map || !costs || !reached || type > TOSKAVEL_MOVE_FLYING) return TOSKAVEL_INVALID;
     const Grid g = grid_of(*map);
     const uint64_t tiles = grid_tiles(g);
@@ -450,9 +438,8 @@ toskavel_status toskavel_reachable(const toskavel_map* map, const toskavel_move_
     return TOSKAVEL_OK;
 }
 
-uint64_t toskavel_path_turn_reach(const toskavel_map* map, const toskavel_move_costs* costs,
-                                  toskavel_move_type type, const toskavel_path_node* path,
-                                  uint64_t count, uint32_t budget) {
+uint64_t toskavel_path_turn_reach(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
+                                  const toskavel_path_node* path, uint64_t count, uint32_t budget) {
     if (!map || !costs || !path || count == 0) return 0;
     uint64_t spent = 0;
     uint64_t i = 1;

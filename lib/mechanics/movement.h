@@ -57,8 +57,8 @@ void toskavel_move_cost_table_neutral(toskavel_move_costs* costs);
 
 // Cost of entering (x, y) by terrain class (cell byte 1); 65535 when
 // impassable, off the map or for bad arguments.
-uint32_t toskavel_move_tile_cost(const toskavel_move_costs* costs, toskavel_move_type type,
-                                 const toskavel_map* map, uint32_t x, uint32_t y);
+uint32_t toskavel_move_tile_cost(const toskavel_move_costs* costs, toskavel_move_type type, const toskavel_map* map,
+                                 uint32_t x, uint32_t y);
 // Cost by terrain index (cell byte 0), with the second road mark, and land
 // travel along roads over otherwise impassable terrain.
 uint32_t toskavel_move_tile_cost_slot0(const toskavel_move_costs* costs, toskavel_move_type type,
@@ -78,43 +78,35 @@ uint64_t toskavel_path_scratch_bytes_for_map(const toskavel_map* map, const tosk
 // path[0..count). A budget of 0 means no limit. 1 when the goal is not
 // reachable within the budget, TOSKAVEL_OVERRUN when the path is longer than the capacity,
 // TOSKAVEL_INVALID for bad arguments, TOSKAVEL_NO_MEMORY when the scratch cannot be allocated.
-toskavel_status toskavel_path_find(const toskavel_map* map, const toskavel_move_costs* costs,
-                                   toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t gx,
-                                   uint32_t gy, uint32_t budget, toskavel_path_node* path,
-                                   uint64_t capacity, uint64_t* count, uint32_t* cost);
+toskavel_status toskavel_path_find(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
+                                   uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy, uint32_t budget,
+                                   toskavel_path_node* path, uint64_t capacity, uint64_t* count, uint32_t* cost);
 // The same with the costs of toskavel_move_tile_cost_slot0.
 toskavel_status toskavel_path_find_slot0(const toskavel_map* map, const toskavel_move_costs* costs,
-                                         toskavel_move_type type, uint32_t sx, uint32_t sy,
-                                         uint32_t gx, uint32_t gy, uint32_t budget,
-                                         toskavel_path_node* path, uint64_t capacity,
-                                         uint64_t* count, uint32_t* cost);
+                                         toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy,
+                                         uint32_t budget, toskavel_path_node* path, uint64_t capacity, uint64_t* count,
+                                         uint32_t* cost);
 // toskavel_path_find in the caller's scratch: TOSKAVEL_INVALID for a null scratch, TOSKAVEL_NO_MEMORY for
 // one that is too small.
 toskavel_status toskavel_path_find_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
-                                           toskavel_move_type type, uint32_t sx, uint32_t sy,
-                                           uint32_t gx, uint32_t gy, uint32_t budget,
-                                           toskavel_path_node* path, uint64_t capacity,
-                                           uint64_t* count, uint32_t* cost,
-                                           toskavel_path_scratch* scratch);
+                                           toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t gx, uint32_t gy,
+                                           uint32_t budget, toskavel_path_node* path, uint64_t capacity,
+                                           uint64_t* count, uint32_t* cost, toskavel_path_scratch* scratch);
 // Searches the whole map from the start within the budget (0: no limit) and
 // keeps the result in the scratch for toskavel_path_flood_route. TOSKAVEL_NO_MEMORY when the
 // scratch is too small.
 toskavel_status toskavel_path_flood_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
-                                            toskavel_move_type type, uint32_t sx, uint32_t sy,
-                                            uint32_t budget, toskavel_path_scratch* scratch,
-                                            toskavel_path_flood* out);
+                                            toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
+                                            toskavel_path_scratch* scratch, toskavel_path_flood* out);
 // The path from the flood's start to the goal. 1 when the flood did not reach
 // the goal, TOSKAVEL_OVERRUN when the capacity is too small.
 toskavel_status toskavel_path_flood_route(const toskavel_path_flood* flood, uint32_t gx, uint32_t gy,
-                                          toskavel_path_node* path, uint64_t capacity,
-                                          uint64_t* count, uint32_t* cost);
+                                          toskavel_path_node* path, uint64_t capacity, uint64_t* count, uint32_t* cost);
 // For every tile (x + y x width): 1 and its least cost when it is reached
 // within the budget, else 0 and 0xFFFFFFFF. The budget is taken as given.
-toskavel_status toskavel_reachable(const toskavel_map* map, const toskavel_move_costs* costs,
-                                   toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
-                                   uint8_t* reached, uint32_t* distance);
+toskavel_status toskavel_reachable(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
+                                   uint32_t sx, uint32_t sy, uint32_t budget, uint8_t* reached, uint32_t* distance);
 // How many nodes of the path, the start included, a stack can walk with the
 // budget, summing toskavel_move_tile_cost from the second node on.
-uint64_t toskavel_path_turn_reach(const toskavel_map* map, const toskavel_move_costs* costs,
-                                  toskavel_move_type type, const toskavel_path_node* path,
-                                  uint64_t count, uint32_t budget);
+uint64_t toskavel_path_turn_reach(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
+                                  const toskavel_path_node* path, uint64_t count, uint32_t budget);

@@ -21,8 +21,8 @@ toskavel_quest* active_slot(toskavel_quest_side* side, uint32_t slot) {
 // Turn arithmetic near the end of the 32-bit range stays at its end.
 int32_t turn_plus(int32_t turn, int32_t turns) {
     const int64_t t = static_cast<int64_t>(turn) + turns;
-    return static_cast<int32_t>(std::clamp<int64_t>(t, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(t, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Without the communism fix only the hero who took a quest may carry it on;
@@ -68,9 +68,8 @@ const toskavel_quest* toskavel_quest_at_const(const toskavel_quest_side* side, u
     return side && slot < TOSKAVEL_QUEST_SLOTS ? &side->quests[slot] : nullptr;
 }
 
-toskavel_status toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_kind,
-                                    uint32_t difficulty, int32_t hero, int32_t turn,
-                                    const toskavel_codepatch* switches, uint32_t* slot_out) {
+toskavel_status toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_kind, uint32_t difficulty, int32_t hero,
+                                    int32_t turn, const toskavel_codepatch* switches, uint32_t* slot_out) {
     if (slot_out) *slot_out = std::numeric_limits<uint32_t>::max();
     // The game actions pass these statuses on as they are.
     if (!side || hero < 0 || reward_kind > 2 || difficulty > 2) return TOSKAVEL_TRUNCATED;
@@ -89,10 +88,10 @@ toskavel_status toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_k
 
 int32_t toskavel_quest_cancel_penalty_turns(int32_t difficulty) {
     switch (difficulty) {
-        case 0: return 2;
-        case 1: return 3;
-        case 2: return 4;
-        default: return 3;
+    case 0: return 2;
+    case 1: return 3;
+    case 2: return 4;
+    default: return 3;
     }
 }
 
@@ -125,8 +124,7 @@ toskavel_status toskavel_quest_fail(toskavel_quest_side* side, uint32_t slot) {
     return TOSKAVEL_OK;
 }
 
-uint32_t toskavel_quest_hero_died(toskavel_quest_side* side, int32_t hero,
-                                  const toskavel_codepatch* switches) {
+uint32_t toskavel_quest_hero_died(toskavel_quest_side* side, int32_t hero, const toskavel_codepatch* switches) {
     if (!side || f15_on(switches)) return 0;
     uint32_t ended = 0;
     for (toskavel_quest& q : side->quests) {
@@ -137,17 +135,21 @@ uint32_t toskavel_quest_hero_died(toskavel_quest_side* side, int32_t hero,
     return ended;
 }
 
-int toskavel_quest_reward_dice(uint32_t reward_kind, int32_t difficulty,
-                               const toskavel_codepatch* switches, int32_t* count, int32_t* sides,
-                               int32_t* modifier) {
+int toskavel_quest_reward_dice(uint32_t reward_kind, int32_t difficulty, const toskavel_codepatch* switches,
+                               int32_t* count, int32_t* sides, int32_t* modifier) {
     const bool f16 = f16_on(switches);
     Dice d{0, 0, 0};
     bool found = true;
-    if (reward_kind == 0 && difficulty == 0) d = f16 ? Dice{1, 100, 100} : Dice{1, 400, 200};
-    else if (reward_kind == 0 && difficulty == 1) d = f16 ? Dice{1, 200, 300} : Dice{1, 600, 600};
-    else if (reward_kind == 1 && difficulty == 1) d = f16 ? Dice{1, 5, 5} : Dice{1, 10, 10};
-    else if (reward_kind == 1 && difficulty == 2) d = f16 ? Dice{1, 6, 11} : Dice{1, 20, 20};
-    else found = false;
+    if (reward_kind == 0 && difficulty == 0)
+        d = f16 ? Dice{1, 100, 100} : Dice{1, 400, 200};
+    else if (reward_kind == 0 && difficulty == 1)
+        d = f16 ? Dice{1, 200, 300} : Dice{1, 600, 600};
+    else if (reward_kind == 1 && difficulty == 1)
+        d = f16 ? Dice{1, 5, 5} : Dice{1, 10, 10};
+    else if (reward_kind == 1 && difficulty == 2)
+        d = f16 ? Dice{1, 6, 11} : Dice{1, 20, 20};
+    else
+        found = false;
     if (count) *count = d.count;
     if (sides) *sides = d.sides;
     if (modifier) *modifier = d.modifier;

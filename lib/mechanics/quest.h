@@ -25,13 +25,13 @@ struct toskavel_quest {
     uint32_t difficulty;   // toskavel_quest_difficulty
     int32_t hero;          // index in the hero table
     int32_t turn_taken;
-    uint32_t progress;     // number of advances
+    uint32_t progress;  // number of advances
 };
 
 struct toskavel_quest_side {
     toskavel_quest quests[TOSKAVEL_QUEST_SLOTS];
-    int32_t blocked_until;    // no quest can be taken before this turn
-    int32_t last_take_turn;   // -1 when none
+    int32_t blocked_until;   // no quest can be taken before this turn
+    int32_t last_take_turn;  // -1 when none
 };
 
 // 1 when the rules switch quests of that difficulty on.
@@ -47,9 +47,8 @@ const toskavel_quest* toskavel_quest_at_const(const toskavel_quest_side* side, u
 // 4 for a null side, a negative hero, or a reward kind or difficulty above 2;
 // 1 while taking is blocked; 2 for a second take in one turn (quest-penalty
 // fix); 3 when all eight slots are taken.
-toskavel_status toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_kind,
-                                    uint32_t difficulty, int32_t hero, int32_t turn,
-                                    const toskavel_codepatch* switches, uint32_t* slot_out);
+toskavel_status toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_kind, uint32_t difficulty, int32_t hero,
+                                    int32_t turn, const toskavel_codepatch* switches, uint32_t* slot_out);
 
 // Turns that cancelling a quest of that difficulty blocks new quests.
 int32_t toskavel_quest_cancel_penalty_turns(int32_t difficulty);
@@ -59,14 +58,12 @@ toskavel_status toskavel_quest_advance(toskavel_quest_side* side, uint32_t slot,
                                        const toskavel_codepatch* switches);
 toskavel_status toskavel_quest_fail(toskavel_quest_side* side, uint32_t slot);
 // Ends the quests of a hero who died; returns how many ended.
-uint32_t toskavel_quest_hero_died(toskavel_quest_side* side, int32_t hero,
-                                  const toskavel_codepatch* switches);
+uint32_t toskavel_quest_hero_died(toskavel_quest_side* side, int32_t hero, const toskavel_codepatch* switches);
 
 // 1 and the dice (count, sides, modifier) of a reward kind and difficulty
 // that carry a reward; 0 (and the outputs 0) otherwise.
-int toskavel_quest_reward_dice(uint32_t reward_kind, int32_t difficulty,
-                               const toskavel_codepatch* switches, int32_t* count, int32_t* sides,
-                               int32_t* modifier);
+int toskavel_quest_reward_dice(uint32_t reward_kind, int32_t difficulty, const toskavel_codepatch* switches,
+                               int32_t* count, int32_t* sides, int32_t* modifier);
 
 // Rolls the quest's reward into out (cleared first) and frees the slot.
 toskavel_status toskavel_quest_complete(toskavel_quest_side* side, uint32_t slot, int32_t hero,

@@ -19,13 +19,10 @@ int64_t roll_dice_rule(const toskavel_rule* rule, toskavel_rng* rng) {
 
 }  // namespace
 
-toskavel_ruin_table toskavel_ruin_table_neutral() {
-    return toskavel_ruin_table{{10, 40, 15, 20, 10, 5}};
-}
+toskavel_ruin_table toskavel_ruin_table_neutral() { return toskavel_ruin_table{{10, 40, 15, 20, 10, 5}}; }
 
-toskavel_status toskavel_ruin_resolve(const toskavel_ruin_table* table, int32_t grade,
-                                      const toskavel_rules* rules, toskavel_rng* rng,
-                                      toskavel_ruin_result* out) {
+toskavel_status toskavel_ruin_resolve(const toskavel_ruin_table* table, int32_t grade, const toskavel_rules* rules,
+                                      toskavel_rng* rng, toskavel_ruin_result* out) {
     if (!rng || !out) return TOSKAVEL_INVALID;
     const toskavel_ruin_table neutral = toskavel_ruin_table_neutral();
     if (!table) table = &neutral;
@@ -52,27 +49,26 @@ toskavel_status toskavel_ruin_resolve(const toskavel_ruin_table* table, int32_t 
 
     const bool a_grade = grade == 1;
     switch (outcome) {
-        case TOSKAVEL_RUIN_GOLD:
-            out->amount = roll_dice_rule(rule_at(rules, a_grade ? TOSKAVEL_RULE_RUIN_GOLD_A_GRADE : TOSKAVEL_RULE_RUIN_GOLD_NORMAL), rng);
-            break;
-        case TOSKAVEL_RUIN_MANA:
-            out->amount = roll_dice_rule(rule_at(rules, a_grade ? TOSKAVEL_RULE_RUIN_MANA_A_GRADE : TOSKAVEL_RULE_RUIN_MANA_NORMAL), rng);
-            break;
-        case TOSKAVEL_RUIN_ALLIES:
-            out->amount =
-                roll_dice_rule(rule_at(rules, a_grade ? TOSKAVEL_RULE_RUIN_ALLIES_A_GRADE : TOSKAVEL_RULE_RUIN_ALLIES_NORMAL), rng);
-            break;
-        default:
-            break;
+    case TOSKAVEL_RUIN_GOLD:
+        out->amount = roll_dice_rule(
+            rule_at(rules, a_grade ? TOSKAVEL_RULE_RUIN_GOLD_A_GRADE : TOSKAVEL_RULE_RUIN_GOLD_NORMAL), rng);
+        break;
+    case TOSKAVEL_RUIN_MANA:
+        out->amount = roll_dice_rule(
+            rule_at(rules, a_grade ? TOSKAVEL_RULE_RUIN_MANA_A_GRADE : TOSKAVEL_RULE_RUIN_MANA_NORMAL), rng);
+        break;
+    case TOSKAVEL_RUIN_ALLIES:
+        out->amount = roll_dice_rule(
+            rule_at(rules, a_grade ? TOSKAVEL_RULE_RUIN_ALLIES_A_GRADE : TOSKAVEL_RULE_RUIN_ALLIES_NORMAL), rng);
+        break;
+    default: break;
     }
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_ruin_resolve_cfg(const toskavel_ruin_table* table, uint32_t grade,
-                                          const toskavel_rules* rules,
-                                          const toskavel_codepatch* switches, uint32_t row,
-                                          uint32_t column, int32_t unit_cost, toskavel_rng* rng,
-                                          toskavel_ruin_result* out) {
+toskavel_status toskavel_ruin_resolve_cfg(const toskavel_ruin_table* table, uint32_t grade, const toskavel_rules* rules,
+                                          const toskavel_codepatch* switches, uint32_t row, uint32_t column,
+                                          int32_t unit_cost, toskavel_rng* rng, toskavel_ruin_result* out) {
     // Any grade but 1 reads the normal dice; a grade above the signed range
     // must not wrap round to 1.
     const int32_t signed_grade = grade == 1 ? 1 : 0;
@@ -108,8 +104,8 @@ int32_t toskavel_ruin_reward_points(const toskavel_codepatch* switches, uint32_t
     return toskavel_codepatch_reward_points(switches, row, column);
 }
 
-int32_t toskavel_ruin_allies_for_budget(const toskavel_codepatch* switches, uint32_t row,
-                                        uint32_t column, int32_t unit_cost) {
+int32_t toskavel_ruin_allies_for_budget(const toskavel_codepatch* switches, uint32_t row, uint32_t column,
+                                        int32_t unit_cost) {
     if (unit_cost < 1) return 0;
     const int32_t points = toskavel_codepatch_reward_points(switches, row, column);
     if (points < 1) return 0;

@@ -39,17 +39,14 @@ toskavel_ruin_table toskavel_ruin_table_neutral();
 // Rolls an outcome by weight and sizes its reward. Grade 1 reads the
 // "AGrade" reward dice, any other grade the "Normal" ones. TOSKAVEL_INVALID for a null
 // generator or out, a negative weight or weights summing to less than 1.
-toskavel_status toskavel_ruin_resolve(const toskavel_ruin_table* table, int32_t grade,
-                                      const toskavel_rules* rules, toskavel_rng* rng,
-                                      toskavel_ruin_result* out);
+toskavel_status toskavel_ruin_resolve(const toskavel_ruin_table* table, int32_t grade, const toskavel_rules* rules,
+                                      toskavel_rng* rng, toskavel_ruin_result* out);
 
 // toskavel_ruin_resolve, then, with the production-time fix on, an allies
 // amount outside 1..(reward points / unit cost) becomes that cap.
-toskavel_status toskavel_ruin_resolve_cfg(const toskavel_ruin_table* table, uint32_t grade,
-                                          const toskavel_rules* rules,
-                                          const toskavel_codepatch* switches, uint32_t row,
-                                          uint32_t column, int32_t unit_cost, toskavel_rng* rng,
-                                          toskavel_ruin_result* out);
+toskavel_status toskavel_ruin_resolve_cfg(const toskavel_ruin_table* table, uint32_t grade, const toskavel_rules* rules,
+                                          const toskavel_codepatch* switches, uint32_t row, uint32_t column,
+                                          int32_t unit_cost, toskavel_rng* rng, toskavel_ruin_result* out);
 
 // Map-size tier of the sage (the rules' RuinSageMapSize, 3 without it).
 int32_t toskavel_ruin_sage_tier(const toskavel_rules* rules, const toskavel_codepatch* switches);
@@ -60,5 +57,5 @@ int32_t toskavel_ruin_sage_radius(const toskavel_rules* rules, const toskavel_co
 int32_t toskavel_ruin_reward_points(const toskavel_codepatch* switches, uint32_t row, uint32_t column);
 
 // Number of allies the reward points of (row, column) buy at unit_cost each.
-int32_t toskavel_ruin_allies_for_budget(const toskavel_codepatch* switches, uint32_t row,
-                                        uint32_t column, int32_t unit_cost);
+int32_t toskavel_ruin_allies_for_budget(const toskavel_codepatch* switches, uint32_t row, uint32_t column,
+                                        int32_t unit_cost);

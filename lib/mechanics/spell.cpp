@@ -228,7 +228,6 @@ namespace {
 constexpr uint32_t kFixSpellWeighing = 4;
 constexpr uint32_t kFixSpells = 5;
 
-
 bool codepatch_fix_on(const toskavel_codepatch* switches, uint32_t fix) {
     return switches != nullptr && toskavel_codepatch_enabled(switches, fix) != 0;
 }
@@ -303,37 +302,28 @@ int32_t toskavel_spell_clamp_unit_strength(const toskavel_codepatch* /*switches*
 int32_t toskavel_spell_clamp_combat_delta(const toskavel_rules* rules, uint16_t kind, int32_t value) {
     switch (kind) {
     case 1:
-    case 2:
-        clamp_rule_if_ok(rules, TOSKAVEL_RULE_LEADERSHIP_CHAOS_LIMIT, &value);
-        return value;
+    case 2: clamp_rule_if_ok(rules, TOSKAVEL_RULE_LEADERSHIP_CHAOS_LIMIT, &value); return value;
     case 4:
-    case 5:
-        clamp_rule_if_ok(rules, TOSKAVEL_RULE_MORALE_FEAR_LIMIT, &value);
-        return value;
+    case 5: clamp_rule_if_ok(rules, TOSKAVEL_RULE_MORALE_FEAR_LIMIT, &value); return value;
     case 3:
     case 6:
-    case 52:
-        clamp_rule_if_ok(rules, TOSKAVEL_RULE_FORTIFY_SIEGE_LIMIT, &value);
-        return value;
+    case 52: clamp_rule_if_ok(rules, TOSKAVEL_RULE_FORTIFY_SIEGE_LIMIT, &value); return value;
     case 25:
     case 26:
     case 33:
-    case 51:
-        clamp_rule_if_ok(rules, TOSKAVEL_RULE_FINAL_BONUS_LIMIT, &value);
-        return value;
+    case 51: clamp_rule_if_ok(rules, TOSKAVEL_RULE_FINAL_BONUS_LIMIT, &value); return value;
     case 8:
     case 24:
     case 28:
         if (!clamp_rule_if_ok(rules, TOSKAVEL_RULE_FINAL_BONUS_LIMIT, &value) && value > 9) value = 9;
         return value;
-    default:
-        return value;
+    default: return value;
     }
 }
 
 toskavel_status toskavel_spell_cast(const toskavel_spell* spell, int32_t* mana, int32_t level,
-                                    const toskavel_rules* rules, const toskavel_codepatch* switches,
-                                    toskavel_rng* rng, toskavel_spell_cast_result* out) {
+                                    const toskavel_rules* rules, const toskavel_codepatch* switches, toskavel_rng* rng,
+                                    toskavel_spell_cast_result* out) {
     if (spell == nullptr || mana == nullptr || out == nullptr) return TOSKAVEL_INVALID;
     std::memset(out, 0, sizeof *out);
     out->level_used = static_cast<uint32_t>(level < 1 ? 1 : level);
@@ -406,12 +396,8 @@ toskavel_status toskavel_spell_cast(const toskavel_spell* spell, int32_t* mana, 
             out->reveal_a = o.scaled_a;
             out->reveal_b = o.scaled_b;
             break;
-        case 35:
-            out->kind35 = 1;
-            break;
-        case 36:
-            out->kind36 = 1;
-            break;
+        case 35: out->kind35 = 1; break;
+        case 36: out->kind36 = 1; break;
         case 58:
             out->kind58 = 1;
             out->kind58_a = o.scaled_a;
@@ -424,8 +410,7 @@ toskavel_status toskavel_spell_cast(const toskavel_spell* spell, int32_t* mana, 
             out->kind60 = 1;
             out->kind60_a = o.scaled_a;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return TOSKAVEL_OK;

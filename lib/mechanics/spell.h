@@ -106,7 +106,7 @@ struct toskavel_spell_cast_result {
     int32_t summon_total_max;
     int32_t summon_total_roll;
     char summon_name[TOSKAVEL_EFFECT_NAME_MAX + 1];  // the first summon's army tag
-    uint32_t reveal;  // kind 29: fog revealed around the target
+    uint32_t reveal;                                 // kind 29: fog revealed around the target
     uint16_t reveal_a;
     uint16_t reveal_b;
     uint32_t kind35;
@@ -150,7 +150,7 @@ int32_t toskavel_spell_clamp_combat_delta(const toskavel_rules* rules, uint16_t 
 
 // Casting and weights. The generator may be null (summons take their minimum).
 toskavel_status toskavel_spell_cast(const toskavel_spell* spell, int32_t* mana, int32_t level,
-                                    const toskavel_rules* rules, const toskavel_codepatch* switches,
-                                    toskavel_rng* rng, toskavel_spell_cast_result* out);
+                                    const toskavel_rules* rules, const toskavel_codepatch* switches, toskavel_rng* rng,
+                                    toskavel_spell_cast_result* out);
 int32_t toskavel_spell_ai_slot_weight(const toskavel_effect_slot* slot, const toskavel_codepatch* switches);
 int32_t toskavel_spell_ai_weight(const toskavel_spell* spell, const toskavel_codepatch* switches);

@@ -17,8 +17,7 @@ void toskavel_stack_pool_init(toskavel_stack_pool* pool) {
     for (auto& s : pool->slots) s.in_use = 0;
 }
 
-int32_t toskavel_stack_spawn(toskavel_stack_pool* pool, uint32_t owner, uint16_t x, uint16_t y,
-                             uint32_t move_class) {
+int32_t toskavel_stack_spawn(toskavel_stack_pool* pool, uint32_t owner, uint16_t x, uint16_t y, uint32_t move_class) {
     if (!pool) return -1;
     for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
         toskavel_stack& s = pool->slots[i];

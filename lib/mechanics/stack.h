@@ -37,8 +37,7 @@ struct toskavel_stack_pool {
 // Marks every slot free (only the in-use words are written).
 void toskavel_stack_pool_init(toskavel_stack_pool* pool);
 // Takes the lowest free slot; -1 when the pool is full or null.
-int32_t toskavel_stack_spawn(toskavel_stack_pool* pool, uint32_t owner, uint16_t x, uint16_t y,
-                             uint32_t move_class);
+int32_t toskavel_stack_spawn(toskavel_stack_pool* pool, uint32_t owner, uint16_t x, uint16_t y, uint32_t move_class);
 void toskavel_stack_free(toskavel_stack_pool* pool, uint32_t index);
 // The stack in a used slot, or null.
 toskavel_stack* toskavel_stack_at(toskavel_stack_pool* pool, uint32_t index);

@@ -10,8 +10,7 @@ int32_t active_records(const toskavel_sides* sides) { return toskavel_sides_acti
 // humans is applied.
 uint32_t kind_by_mode(const toskavel_side_info& info, uint32_t mode, bool first_active) {
     switch (mode) {
-    case 0:
-        return first_active ? TOSKAVEL_SLOT_HUMAN : TOSKAVEL_SLOT_AI_LORD;
+    case 0: return first_active ? TOSKAVEL_SLOT_HUMAN : TOSKAVEL_SLOT_AI_LORD;
     case 1:
         switch (static_cast<int16_t>(info.third_word)) {
         case -1: return TOSKAVEL_SLOT_HUMAN;
@@ -33,8 +32,7 @@ bool slot_ok(const toskavel_newgame_setup* setup, uint32_t slot) { return setup 
 
 }  // namespace
 
-toskavel_status toskavel_newgame_setup_init(toskavel_newgame_setup* setup, const toskavel_sides* sides,
-                                            uint32_t mode) {
+toskavel_status toskavel_newgame_setup_init(toskavel_newgame_setup* setup, const toskavel_sides* sides, uint32_t mode) {
     if (!setup || !has_records(sides) || mode > 2) return TOSKAVEL_INVALID;
     const int32_t active = active_records(sides);
     if (active < 2 || active > 8) return TOSKAVEL_INVALID;
@@ -72,8 +70,7 @@ toskavel_status toskavel_newgame_setup_set_slot(toskavel_newgame_setup* setup, u
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_newgame_setup_cycle_slot(toskavel_newgame_setup* setup, uint32_t slot,
-                                                  int32_t direction) {
+toskavel_status toskavel_newgame_setup_cycle_slot(toskavel_newgame_setup* setup, uint32_t slot, int32_t direction) {
     if (!slot_ok(setup, slot) || !setup->present[slot]) return TOSKAVEL_INVALID;
     // Positions along the cycle human, knight, lord, overlord, closed.
     static constexpr uint32_t order[5] = {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_KNIGHT, TOSKAVEL_SLOT_AI_LORD,
@@ -157,8 +154,7 @@ toskavel_status toskavel_newgame_setup_apply_seats(const toskavel_newgame_setup*
                 for (const toskavel_pad& p : t.pads)
                     if (p.in_use && p.instance == instance) entry = &p;
                 if (!entry) {
-                    if (toskavel_seats_pad_added(&t, instance, "", "", nullptr) != TOSKAVEL_OK)
-                        return TOSKAVEL_OVERRUN;
+                    if (toskavel_seats_pad_added(&t, instance, "", "", nullptr) != TOSKAVEL_OK) return TOSKAVEL_OVERRUN;
                     for (const toskavel_pad& p : t.pads)
                         if (p.in_use && p.instance == instance) entry = &p;
                     if (!entry) return TOSKAVEL_OVERRUN;

@@ -38,8 +38,7 @@ struct toskavel_newgame_setup {
 // word (signed); mode 2: by its second word. At most six humans; a further
 // human record becomes AI lord. TOSKAVEL_INVALID for a null setup or side view, a view
 // without data, a mode above 2, or fewer than 2 active records among 0..7.
-toskavel_status toskavel_newgame_setup_init(toskavel_newgame_setup* setup, const toskavel_sides* sides,
-                                            uint32_t mode);
+toskavel_status toskavel_newgame_setup_init(toskavel_newgame_setup* setup, const toskavel_sides* sides, uint32_t mode);
 
 // TOSKAVEL_INVALID for a slot above 7, a kind above 4, or a non-zero kind on a slot whose
 // record is not active.
@@ -47,8 +46,7 @@ toskavel_status toskavel_newgame_setup_set_slot(toskavel_newgame_setup* setup, u
 
 // Moves a present slot one step along human, knight, lord, overlord, closed,
 // human (backward for a negative direction).
-toskavel_status toskavel_newgame_setup_cycle_slot(toskavel_newgame_setup* setup, uint32_t slot,
-                                                  int32_t direction);
+toskavel_status toskavel_newgame_setup_cycle_slot(toskavel_newgame_setup* setup, uint32_t slot, int32_t direction);
 
 // 0 when the setup is consistent (and matches the side records when given).
 toskavel_status toskavel_newgame_setup_validate(const toskavel_newgame_setup* setup, const toskavel_sides* sides);

@@ -63,7 +63,8 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
         sizes[TOSKAVEL_SAVE_SEATS] = toskavel_seats_save_size(v->seats);
         if (sizes[TOSKAVEL_SAVE_SEATS] == 0) return false;
     }
-    if (v->heroes && v->hero_count > 0) sizes[TOSKAVEL_SAVE_HEROES] = toskavel_heroes_save_size(v->heroes, v->hero_count);
+    if (v->heroes && v->hero_count > 0)
+        sizes[TOSKAVEL_SAVE_HEROES] = toskavel_heroes_save_size(v->heroes, v->hero_count);
     return true;
 }
 
@@ -252,46 +253,41 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
         const uint64_t len = sizes[t];
         uint64_t wrote = 0;
         switch (t) {
-            case TOSKAVEL_SAVE_GAME:
-                if (toskavel_game_save(view->game, dst, len, &wrote) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
-                break;
-            case TOSKAVEL_SAVE_SWITCHES: {
-                const toskavel_codepatch* set = switch_set(view);
-                for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) dst[i] = set->words[i] ? 1 : 0;
-                wrote = TOSKAVEL_SAVEGAME_SWITCHES_SIZE;
-                break;
-            }
-            case TOSKAVEL_SAVE_CAMPAIGN: {
-                size_t progress_len = 0;
-                if (toskavel_campaign_game_progress_save(view->campaign, dst, static_cast<size_t>(len), &progress_len) !=
-                    TOSKAVEL_OK)
-                    return TOSKAVEL_INVALID;
-                wrote = progress_len;
-                break;
-            }
-            case TOSKAVEL_SAVE_COMPACT_HEROES: {
-                LeWriter w(dst, len);
-                write_compact(w, view->compact_heroes, view->compact_count);
-                wrote = w.overflowed() ? 0 : w.pos();
-                break;
-            }
-            case TOSKAVEL_SAVE_QUESTS: {
-                LeWriter w(dst, len);
-                write_quests(w, view->quests, view->quest_count);
-                wrote = w.overflowed() ? 0 : w.pos();
-                break;
-            }
-            case TOSKAVEL_SAVE_DIPLOMACY:
-                if (toskavel_diplo_save(view->diplo, dst, len, &wrote) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
-                break;
-            case TOSKAVEL_SAVE_SEATS:
-                wrote = toskavel_seats_save(view->seats, dst, static_cast<size_t>(len));
-                break;
-            case TOSKAVEL_SAVE_HEROES:
-                wrote = toskavel_heroes_save(view->heroes, view->hero_count, dst, len);
-                break;
-            default:
+        case TOSKAVEL_SAVE_GAME:
+            if (toskavel_game_save(view->game, dst, len, &wrote) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
+            break;
+        case TOSKAVEL_SAVE_SWITCHES: {
+            const toskavel_codepatch* set = switch_set(view);
+            for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) dst[i] = set->words[i] ? 1 : 0;
+            wrote = TOSKAVEL_SAVEGAME_SWITCHES_SIZE;
+            break;
+        }
+        case TOSKAVEL_SAVE_CAMPAIGN: {
+            size_t progress_len = 0;
+            if (toskavel_campaign_game_progress_save(view->campaign, dst, static_cast<size_t>(len), &progress_len) !=
+                TOSKAVEL_OK)
                 return TOSKAVEL_INVALID;
+            wrote = progress_len;
+            break;
+        }
+        case TOSKAVEL_SAVE_COMPACT_HEROES: {
+            LeWriter w(dst, len);
+            write_compact(w, view->compact_heroes, view->compact_count);
+            wrote = w.overflowed() ? 0 : w.pos();
+            break;
+        }
+        case TOSKAVEL_SAVE_QUESTS: {
+            LeWriter w(dst, len);
+            write_quests(w, view->quests, view->quest_count);
+            wrote = w.overflowed() ? 0 : w.pos();
+            break;
+        }
+        case TOSKAVEL_SAVE_DIPLOMACY:
+            if (toskavel_diplo_save(view->diplo, dst, len, &wrote) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
+            break;
+        case TOSKAVEL_SAVE_SEATS: wrote = toskavel_seats_save(view->seats, dst, static_cast<size_t>(len)); break;
+        case TOSKAVEL_SAVE_HEROES: wrote = toskavel_heroes_save(view->heroes, view->hero_count, dst, len); break;
+        default: return TOSKAVEL_INVALID;
         }
         if (wrote != len) return TOSKAVEL_INVALID;
     }
@@ -388,7 +384,8 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     toskavel_campaign_progress noted{};
     if (campaign_read) {
         noted = view->campaign->progress;
-        const toskavel_status st = toskavel_campaign_game_progress_load(view->campaign, cp.p, static_cast<size_t>(cp.len));
+        const toskavel_status st =
+            toskavel_campaign_game_progress_load(view->campaign, cp.p, static_cast<size_t>(cp.len));
         if (st != TOSKAVEL_OK) return st;
     }
 

@@ -137,7 +137,8 @@ void write_text(uint8_t* dst, const char* src) {
 int8_t running_side(const toskavel_seats* s) {
     if (s->phase != TOSKAVEL_PHASE_AI_TURN) return -1;
     auto live_ai = [&](int32_t i) { return s->seats[i].type == TOSKAVEL_SEAT_AI && !s->seats[i].out; };
-    if (s->pending_ai >= 0 && s->pending_ai < s->side_count && live_ai(s->pending_ai)) return static_cast<int8_t>(s->pending_ai);
+    if (s->pending_ai >= 0 && s->pending_ai < s->side_count && live_ai(s->pending_ai))
+        return static_cast<int8_t>(s->pending_ai);
     for (int32_t i = 0; i < s->side_count; ++i)
         if (live_ai(i)) return static_cast<int8_t>(i);
     return -1;
@@ -153,7 +154,9 @@ toskavel_status toskavel_seats_serialize(const toskavel_seats* seats, char* buf,
     Writer w{buf, cap};
     bool ok = w.line("# toskavel last-setup\n") && w.line("version=1\n") && w.line("sides=%d\n", seats->side_count) &&
               w.line("inactive_mode=%s\n", seats->inactive_mode == 1 ? "readonly" : "ignore");
-    int32_t n = seats->side_count < 0 ? 0 : seats->side_count > TOSKAVEL_SEATS_MAX ? TOSKAVEL_SEATS_MAX : seats->side_count;
+    int32_t n = seats->side_count < 0                    ? 0
+                : seats->side_count > TOSKAVEL_SEATS_MAX ? TOSKAVEL_SEATS_MAX
+                                                         : seats->side_count;
     for (int32_t i = 0; ok && i < n; ++i) {
         const toskavel_seat& s = seats->seats[i];
         ok = w.line("s%d.type=%s\n", i, type_word(s.type)) && w.line("s%d.name=%s\n", i, s.side_name) &&

@@ -27,7 +27,8 @@ uint32_t player_limit(const Seats* s) { return s->hotseat ? 8u : 6u; }
 uint32_t lowest_free_player(const Seats* s) {
     bool taken[9] = {};
     for (int32_t i = 0; i < s->side_count; ++i)
-        if (is_human(s->seats[i]) && s->seats[i].player >= 1 && s->seats[i].player <= 8) taken[s->seats[i].player] = true;
+        if (is_human(s->seats[i]) && s->seats[i].player >= 1 && s->seats[i].player <= 8)
+            taken[s->seats[i].player] = true;
     for (uint32_t p = 1; p <= player_limit(s); ++p)
         if (!taken[p]) return p;
     return 0;
@@ -57,7 +58,8 @@ void deactivate(Seats* s) {
     int32_t old = s->active;
     if (seat_in_range(s, old) && s->seats[old].conn == TOSKAVEL_CONN_PAUSED) s->seats[old].conn = TOSKAVEL_CONN_WAITING;
     s->active = -1;
-    if (s->phase >= TOSKAVEL_PHASE_BANNER && s->phase <= TOSKAVEL_PHASE_PLAYING) set_phase_flags(s, TOSKAVEL_PHASE_IDLE);
+    if (s->phase >= TOSKAVEL_PHASE_BANNER && s->phase <= TOSKAVEL_PHASE_PLAYING)
+        set_phase_flags(s, TOSKAVEL_PHASE_IDLE);
 }
 
 // Activation without the bound-record rule, for the operations that move
@@ -188,11 +190,16 @@ toskavel_status pad_added(Seats* s, int32_t instance, const char* guid, const ch
         }
     }
     int32_t chosen = -1;
-    if (active_serial >= 0) chosen = active_serial;
-    else if (first_serial >= 0) chosen = first_serial;
-    else if (active_guid_only >= 0) chosen = active_guid_only;
-    else if (guid_only_count == 1) chosen = first_guid_only;
-    else if (guid_only_count > 1 && s->hotseat) chosen = first_guid_only;
+    if (active_serial >= 0)
+        chosen = active_serial;
+    else if (first_serial >= 0)
+        chosen = first_serial;
+    else if (active_guid_only >= 0)
+        chosen = active_guid_only;
+    else if (guid_only_count == 1)
+        chosen = first_guid_only;
+    else if (guid_only_count > 1 && s->hotseat)
+        chosen = first_guid_only;
     if (chosen < 0) return TOSKAVEL_OK;
 
     s->seats[chosen].pad = instance;
@@ -202,7 +209,8 @@ toskavel_status pad_added(Seats* s, int32_t instance, const char* guid, const ch
         const toskavel_seat& c = s->seats[chosen];
         for (int32_t i = 0; i < s->side_count; ++i) {
             toskavel_seat& seat = s->seats[i];
-            if (i == chosen || !is_alive_human(seat) || seat.device != TOSKAVEL_DEVICE_PAD || seat.pad != TOSKAVEL_PAD_NONE)
+            if (i == chosen || !is_alive_human(seat) || seat.device != TOSKAVEL_DEVICE_PAD ||
+                seat.pad != TOSKAVEL_PAD_NONE)
                 continue;
             if (std::strcmp(seat.guid, c.guid) == 0 && std::strcmp(seat.serial, c.serial) == 0) {
                 seat.pad = instance;
@@ -468,8 +476,8 @@ toskavel_status toskavel_seats_get_capital(const toskavel_seats* seats, int32_t 
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_seats_pad_added(toskavel_seats* seats, int32_t instance, const char* guid,
-                                         const char* serial, int32_t* side) {
+toskavel_status toskavel_seats_pad_added(toskavel_seats* seats, int32_t instance, const char* guid, const char* serial,
+                                         int32_t* side) {
     if (side) *side = -1;
     return transact(seats, [&](Seats* s) { return pad_added(s, instance, guid, serial, side); });
 }
@@ -904,8 +912,7 @@ int32_t toskavel_seats_invariants_ok(const toskavel_seats* s) {
     if (s->modals_up != (s->phase == TOSKAVEL_PHASE_MODALS)) return 0;
     if (s->sprites_hidden != s->banner_up || s->stack_palette_hidden != s->banner_up) return 0;
     switch (s->phase) {
-    case TOSKAVEL_PHASE_IDLE:
-        return s->active == -1 && s->pending_ai == -1;
+    case TOSKAVEL_PHASE_IDLE: return s->active == -1 && s->pending_ai == -1;
     case TOSKAVEL_PHASE_BANNER:
     case TOSKAVEL_PHASE_MODALS:
     case TOSKAVEL_PHASE_PLAYING:
@@ -913,9 +920,7 @@ int32_t toskavel_seats_invariants_ok(const toskavel_seats* s) {
     case TOSKAVEL_PHASE_AI_TURN:
         return s->active == -1 && seat_in_range(s, s->pending_ai) && s->seats[s->pending_ai].type == TOSKAVEL_SEAT_AI &&
                !s->seats[s->pending_ai].out && (humans == 0 || alive > 0);
-    case TOSKAVEL_PHASE_GAME_OVER:
-        return s->active == -1 && s->pending_ai == -1 && humans > 0 && alive == 0;
-    default:
-        return 0;
+    case TOSKAVEL_PHASE_GAME_OVER: return s->active == -1 && s->pending_ai == -1 && humans > 0 && alive == 0;
+    default: return 0;
     }
 }

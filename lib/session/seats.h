@@ -117,8 +117,8 @@ toskavel_status toskavel_seats_set_capital(toskavel_seats* seats, int32_t side, 
 toskavel_status toskavel_seats_get_capital(const toskavel_seats* seats, int32_t side, uint16_t* x, uint16_t* y);
 
 // Controllers.
-toskavel_status toskavel_seats_pad_added(toskavel_seats* seats, int32_t instance, const char* guid,
-                                         const char* serial, int32_t* side);
+toskavel_status toskavel_seats_pad_added(toskavel_seats* seats, int32_t instance, const char* guid, const char* serial,
+                                         int32_t* side);
 void toskavel_seats_pad_removed(toskavel_seats* seats, int32_t instance);
 int32_t toskavel_seats_pad_count(const toskavel_seats* seats);
 

@@ -71,9 +71,8 @@ toskavel_status toskavel_session_init(toskavel_session* session, const toskavel_
 }
 
 toskavel_status toskavel_session_init_newgame(toskavel_session* session, const toskavel_scenario* scenario,
-                                              const toskavel_game_config* config,
-                                              const toskavel_newgame_setup* setup, toskavel_seats* seats,
-                                              uint32_t* ai_mask_out) {
+                                              const toskavel_game_config* config, const toskavel_newgame_setup* setup,
+                                              toskavel_seats* seats, uint32_t* ai_mask_out) {
     if (!session || !scenario || !config || !setup) return TOSKAVEL_INVALID;
     const toskavel_sides* sides = toskavel_scenario_sides(scenario);
     if (!sides) return TOSKAVEL_INVALID;
@@ -102,9 +101,9 @@ toskavel_status toskavel_session_init_newgame(toskavel_session* session, const t
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_newgame_setup_apply_session(const toskavel_newgame_setup* setup,
-                                                     const toskavel_sides* sides, toskavel_session* session,
-                                                     toskavel_seats* seats, uint32_t* ai_mask_out) {
+toskavel_status toskavel_newgame_setup_apply_session(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
+                                                     toskavel_session* session, toskavel_seats* seats,
+                                                     uint32_t* ai_mask_out) {
     if (!valid(session) || !setup) return TOSKAVEL_INVALID;
     toskavel_seats* used = seats ? seats : session->seats;
     const toskavel_status st = toskavel_newgame_setup_apply_game(setup, sides, &session->game, used, ai_mask_out);
@@ -123,8 +122,10 @@ void toskavel_session_attach_seats(toskavel_session* session, toskavel_seats* se
     if (session->seats && session->seats != seats) session->seats->game_bound = 0;
     session->seats = seats;
     if (!seats) return;
-    if (valid(session)) session_attach_seats_ex(session, 0, 0);
-    else seats->game_bound = 0;
+    if (valid(session))
+        session_attach_seats_ex(session, 0, 0);
+    else
+        seats->game_bound = 0;
 }
 
 void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campaign_game* campaign) {
@@ -176,7 +177,8 @@ toskavel_status toskavel_session_ai_turn(toskavel_session* session, int32_t diff
 }
 
 toskavel_status toskavel_session_begin_turn(toskavel_session* session) {
-    if (!valid(session) || !toskavel_game_side_playable(&session->game, session->game.current_side)) return TOSKAVEL_INVALID;
+    if (!valid(session) || !toskavel_game_side_playable(&session->game, session->game.current_side))
+        return TOSKAVEL_INVALID;
     toskavel_game_begin_turn(&session->game);
     session_sync_seats_from_game_ex(session, 1);
     return TOSKAVEL_OK;
@@ -252,17 +254,18 @@ toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* 
     toskavel_seats loaded_seats;
     std::memset(static_cast<void*>(&loaded_seats), 0, sizeof loaded_seats);
     toskavel_campaign_game campaign;
-    if (session->campaign) std::memcpy(static_cast<void*>(&campaign), session->campaign, sizeof campaign);
-    else std::memset(static_cast<void*>(&campaign), 0, sizeof campaign);
+    if (session->campaign)
+        std::memcpy(static_cast<void*>(&campaign), session->campaign, sizeof campaign);
+    else
+        std::memset(static_cast<void*>(&campaign), 0, sizeof campaign);
 
     toskavel_hero local_heroes[kLocalHeroes];
     std::unique_ptr<toskavel_hero[]> heap_heroes;
     toskavel_hero* heroes = nullptr;
     uint32_t hero_capacity = 0;
     if (config->heroes && config->hero_count > 0) {
-        hero_capacity = config->hero_count < TOSKAVEL_SAVEGAME_MAX_HEROES
-                            ? static_cast<uint32_t>(config->hero_count)
-                            : TOSKAVEL_SAVEGAME_MAX_HEROES;
+        hero_capacity = config->hero_count < TOSKAVEL_SAVEGAME_MAX_HEROES ? static_cast<uint32_t>(config->hero_count)
+                                                                          : TOSKAVEL_SAVEGAME_MAX_HEROES;
         if (hero_capacity <= kLocalHeroes) {
             heroes = local_heroes;
         } else {

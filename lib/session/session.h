@@ -52,9 +52,8 @@ toskavel_status toskavel_session_init(toskavel_session* session, const toskavel_
 // without a side table; the setup check's, the start's or the application's
 // status. The caller's session and seats change only on success.
 toskavel_status toskavel_session_init_newgame(toskavel_session* session, const toskavel_scenario* scenario,
-                                              const toskavel_game_config* config,
-                                              const toskavel_newgame_setup* setup, toskavel_seats* seats,
-                                              uint32_t* ai_mask_out);
+                                              const toskavel_game_config* config, const toskavel_newgame_setup* setup,
+                                              toskavel_seats* seats, uint32_t* ai_mask_out);
 // Binds seats (null unbinds) and fits them to the game at once; a different
 // record bound before loses its `game_bound` flag. With an invalid session
 // the new seats' flag is cleared instead.

@@ -16,7 +16,9 @@ using namespace toskavel_seats_internal;
 
 constexpr int32_t kSides = TOSKAVEL_GAME_SIDES;
 
-bool live(const toskavel_game* g, int32_t side) { return toskavel_game_side_playable(g, side) && g->sides[side].alive != 0; }
+bool live(const toskavel_game* g, int32_t side) {
+    return toskavel_game_side_playable(g, side) && g->sides[side].alive != 0;
+}
 
 bool any_live(const toskavel_game* g) {
     for (int32_t s = 1; s < toskavel_game_side_limit(g); ++s)
@@ -163,8 +165,10 @@ void renumber_players(Seats* s) {
     for (int32_t i = 0; i < seat_sides(s); ++i) {
         Seat& seat = s->seats[i];
         if (seat.type != TOSKAVEL_SEAT_HUMAN) continue;
-        if (seat.player < 1 || seat.player > 8 || taken[seat.player]) seat.player = 0;
-        else taken[seat.player] = true;
+        if (seat.player < 1 || seat.player > 8 || taken[seat.player])
+            seat.player = 0;
+        else
+            taken[seat.player] = true;
     }
     int32_t humans = 0;
     bool high = false;
@@ -261,8 +265,10 @@ void seat_per_side(Seats* s, const toskavel_game* g, const int32_t* live_list, i
     for (int32_t i = 0; i < n; ++i) {
         Seat& seat = s->seats[live_list[i]];
         seat.out = 0;
-        if (seat.type == TOSKAVEL_SEAT_UNUSED) make_ai(s, live_list[i], 1);
-        else if (seat.type == TOSKAVEL_SEAT_HUMAN) session_normalize_human_device(seat);
+        if (seat.type == TOSKAVEL_SEAT_UNUSED)
+            make_ai(s, live_list[i], 1);
+        else if (seat.type == TOSKAVEL_SEAT_HUMAN)
+            session_normalize_human_device(seat);
     }
     for (int32_t side = 1; side < sides; ++side) {
         if (live(g, side)) continue;
@@ -380,9 +386,12 @@ void session_attach_seats_ex(toskavel_session* session, int force_human, int res
         for (auto& seat : s->seats) lose_capital(seat);
 
     const bool zero_based = old_remap || (snap_count >= 1 && snap[0].type == TOSKAVEL_SEAT_HUMAN);
-    if (n == 0) seat_finished_game(s, snap, snap_count, zero_based, force_human != 0);
-    else if (zero_based) seat_zero_based(s, g, snap, snap_count, live_list, n);
-    else seat_per_side(s, g, live_list, n);
+    if (n == 0)
+        seat_finished_game(s, snap, snap_count, zero_based, force_human != 0);
+    else if (zero_based)
+        seat_zero_based(s, g, snap, snap_count, live_list, n);
+    else
+        seat_per_side(s, g, live_list, n);
 
     // A loaded game without seats is played by someone.
     if (force_human && count_humans(s, false) == 0 && n > 0) {
@@ -394,8 +403,10 @@ void session_attach_seats_ex(toskavel_session* session, int force_human, int res
 
     // The current side's turn, or the end.
     const int32_t cur = g->current_side;
-    if (cur >= 1 && cur < sides && live(g, cur)) toskavel_seats_begin_turn(s, cur);
-    else if (count_humans(s, false) > 0 && count_humans(s, true) == 0) game_over_state(s);
+    if (cur >= 1 && cur < sides && live(g, cur))
+        toskavel_seats_begin_turn(s, cur);
+    else if (count_humans(s, false) > 0 && count_humans(s, true) == 0)
+        game_over_state(s);
 
     s->round = seats_round_of(g->turn);
     s->setup_applied = setup_applied ? 1 : 0;
@@ -461,18 +472,13 @@ int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, cons
     // With some side live the current side was found live above.
     const Seat* cur_seat = some_live ? &s->seats[cur] : nullptr;
     switch (s->phase) {
-    case TOSKAVEL_PHASE_IDLE:
-        return !some_live && count_humans(s, false) == 0;
+    case TOSKAVEL_PHASE_IDLE: return !some_live && count_humans(s, false) == 0;
     case TOSKAVEL_PHASE_BANNER:
     case TOSKAVEL_PHASE_MODALS:
-    case TOSKAVEL_PHASE_PLAYING:
-        return cur_seat && cur_seat->type == TOSKAVEL_SEAT_HUMAN && s->active == cur;
-    case TOSKAVEL_PHASE_AI_TURN:
-        return cur_seat && cur_seat->type == TOSKAVEL_SEAT_AI && s->pending_ai == cur;
-    case TOSKAVEL_PHASE_GAME_OVER:
-        return !some_live || (cur_seat && cur_seat->type == TOSKAVEL_SEAT_AI);
-    default:
-        return 0;
+    case TOSKAVEL_PHASE_PLAYING: return cur_seat && cur_seat->type == TOSKAVEL_SEAT_HUMAN && s->active == cur;
+    case TOSKAVEL_PHASE_AI_TURN: return cur_seat && cur_seat->type == TOSKAVEL_SEAT_AI && s->pending_ai == cur;
+    case TOSKAVEL_PHASE_GAME_OVER: return !some_live || (cur_seat && cur_seat->type == TOSKAVEL_SEAT_AI);
+    default: return 0;
     }
 }
 
@@ -621,8 +627,7 @@ void apply_sides_in_play(toskavel_game* game, const int32_t (&slot_of)[kSides]) 
 }  // namespace
 
 toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
-                                                  toskavel_game* game, toskavel_seats* seats,
-                                                  uint32_t* ai_mask_out) {
+                                                  toskavel_game* game, toskavel_seats* seats, uint32_t* ai_mask_out) {
     if (!game || !setup || !setup_applicable(game)) return TOSKAVEL_INVALID;
     const toskavel_status valid = toskavel_newgame_setup_validate(setup, sides);
     if (valid != TOSKAVEL_OK) return valid;

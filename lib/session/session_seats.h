@@ -31,14 +31,13 @@ int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, cons
 // setup check's status; the seats' status when a human cannot be seated.
 // Nothing changes on failure.
 toskavel_status toskavel_newgame_setup_apply_game(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
-                                                  toskavel_game* game, toskavel_seats* seats,
-                                                  uint32_t* ai_mask_out);
+                                                  toskavel_game* game, toskavel_seats* seats, uint32_t* ai_mask_out);
 // The same on a started, valid session (seats null: the bound seats), then
 // a fresh diplomacy and the seats bound. TOSKAVEL_INVALID for an invalid session or a null
 // setup.
-toskavel_status toskavel_newgame_setup_apply_session(const toskavel_newgame_setup* setup,
-                                                     const toskavel_sides* sides, toskavel_session* session,
-                                                     toskavel_seats* seats, uint32_t* ai_mask_out);
+toskavel_status toskavel_newgame_setup_apply_session(const toskavel_newgame_setup* setup, const toskavel_sides* sides,
+                                                     toskavel_session* session, toskavel_seats* seats,
+                                                     uint32_t* ai_mask_out);
 
 namespace toskavel_session_internal {
 

@@ -49,8 +49,8 @@ TEST(Rng, SeedZeroGivesPublishedSplitMix64Outputs) {
 
 TEST(Rng, FirstOutputsForSeedZero) {
     // Worked out with an arbitrary-precision model outside this code base.
-    const uint64_t want[] = {0x99ec5f36cb75f2b4ULL, 0xbf6e1f784956452aULL, 0x1a5f849d4933e6e0ULL,
-                             0x6aa594f1262d2d2cULL, 0xbba5ad4a1f842e59ULL};
+    const uint64_t want[] = {0x99ec5f36cb75f2b4ULL, 0xbf6e1f784956452aULL, 0x1a5f849d4933e6e0ULL, 0x6aa594f1262d2d2cULL,
+                             0xbba5ad4a1f842e59ULL};
     toskavel_rng r;
     toskavel_rng_seed(&r, 0);
     for (uint64_t w : want) EXPECT_EQ(toskavel_rng_next_u64(&r), w);
@@ -121,7 +121,8 @@ TEST(Rng, UniformSmallRangeIsLoPlusOutputModN) {
     Model m = model_of(r);
     for (int i = 0; i < 100; ++i) {
         uint64_t x;
-        do x = m.next(); while (x < 6);
+        do x = m.next();
+        while (x < 6);
         EXPECT_EQ(toskavel_rng_uniform(&r, -4, 5), -4 + static_cast<int64_t>(x % 10));
     }
 }
@@ -176,7 +177,8 @@ TEST(Rng, PercentDrawsOnceAndComparesWithUniform) {
     Model m = model_of(r);
     for (int32_t p : {1, 50, 99, 50, 50, 2}) {
         uint64_t x;
-        do x = m.next(); while (x < 16);
+        do x = m.next();
+        while (x < 16);
         const int64_t roll = 1 + static_cast<int64_t>(x % 100);
         EXPECT_EQ(toskavel_rng_percent(&r, p), roll <= p ? 1 : 0) << p;
     }
@@ -187,7 +189,12 @@ TEST(Rng, DiceWithoutDrawing) {
     const struct {
         int64_t count, sides, mod, want;
     } cases[] = {
-        {0, 6, 2, 2}, {-1, 6, 2, 2}, {3, 0, 2, 2}, {3, -6, 2, 2}, {4, 1, 0, 4}, {I64_MAX, 1, 0, TOSKAVEL_RNG_MAX_DICE},
+        {0, 6, 2, 2},
+        {-1, 6, 2, 2},
+        {3, 0, 2, 2},
+        {3, -6, 2, 2},
+        {4, 1, 0, 4},
+        {I64_MAX, 1, 0, TOSKAVEL_RNG_MAX_DICE},
         {3, 1, I64_MAX - 1, I64_MAX},
     };
     for (const auto& c : cases) {
@@ -217,11 +224,11 @@ TEST(Rng, HugeDiceAreBoundedAndSaturate) {
     const struct {
         int64_t count, sides, mod;
     } cases[] = {
-        {I64_MAX, 6, 0},                   // count clamped
-        {TOSKAVEL_RNG_MAX_DICE, 6, 0},     // exactly at the bound
-        {5, I64_MAX, I64_MAX - 3},         // saturates on the first roll
-        {5, I64_MAX, 0},                   // saturates on a later roll
-        {3, I64_MAX, I64_MIN},             // large sides, no overflow
+        {I64_MAX, 6, 0},                // count clamped
+        {TOSKAVEL_RNG_MAX_DICE, 6, 0},  // exactly at the bound
+        {5, I64_MAX, I64_MAX - 3},      // saturates on the first roll
+        {5, I64_MAX, 0},                // saturates on a later roll
+        {3, I64_MAX, I64_MIN},          // large sides, no overflow
     };
     for (const auto& c : cases) {
         toskavel_rng r, ref;

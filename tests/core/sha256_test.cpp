@@ -55,7 +55,7 @@ std::string pseudo_random(size_t n, uint64_t seed) {
 // Every test runs once on the processor's SHA code and once on the portable
 // code, which must agree digit for digit.
 class Sha256 : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override { toskavel_sha256_force_portable(GetParam() ? 1 : 0); }
     void TearDown() override { toskavel_sha256_force_portable(0); }
 };
@@ -71,7 +71,8 @@ std::vector<Example> fips_examples() {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
          "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
@@ -179,8 +180,15 @@ TEST(Sha256Hex, EqualHexIgnoresCaseButNotLength) {
         std::string text;
         int want;
     } cases[] = {
-        {lower, 1}, {upper, 1}, {lower + "0", 0}, {lower.substr(0, 63), 0}, {"", 0}, {changed, 0},
-        {lower.substr(0, 62) + "AD", 1}, {lower.substr(0, 62) + "a\xed", 0}, {lower.substr(0, 62) + "ag", 0},
+        {lower, 1},
+        {upper, 1},
+        {lower + "0", 0},
+        {lower.substr(0, 63), 0},
+        {"", 0},
+        {changed, 0},
+        {lower.substr(0, 62) + "AD", 1},
+        {lower.substr(0, 62) + "a\xed", 0},
+        {lower.substr(0, 62) + "ag", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(toskavel_sha256_equal_hex(d, c.text.c_str()), c.want) << c.text;
 }

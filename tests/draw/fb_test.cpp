@@ -83,10 +83,9 @@ TEST(Chroma, Bounds) {
         int r, g, b;
         bool chroma;
     } cases[] = {
-        {250, 5, 250, true},   {10, 250, 10, true},   {247, 0, 255, false}, {255, 9, 255, false},
-        {21, 255, 0, false},   {0, 255, 21, false},   {248, 8, 248, true},  {255, 0, 255, true},
-        {20, 248, 20, true},   {0, 255, 0, true},     {248, 8, 247, false}, {20, 247, 20, false},
-        {0, 0, 0, false},      {255, 255, 255, false},
+        {250, 5, 250, true},  {10, 250, 10, true},  {247, 0, 255, false}, {255, 9, 255, false},   {21, 255, 0, false},
+        {0, 255, 21, false},  {248, 8, 248, true},  {255, 0, 255, true},  {20, 248, 20, true},    {0, 255, 0, true},
+        {248, 8, 247, false}, {20, 247, 20, false}, {0, 0, 0, false},     {255, 255, 255, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
@@ -152,7 +151,9 @@ TEST(PaletteLut, EdgeCases) {
 
     // Screen entries 1..255 all chroma: every non-chroma colour goes to 0.
     Pal all(768);
-    for (int i = 1; i < 256; ++i) all[3 * i] = uint8_t(i % 2 ? 255 : 0), all[3 * i + 1] = uint8_t(i % 2 ? 0 : 255), all[3 * i + 2] = uint8_t(i % 2 ? 255 : 0);
+    for (int i = 1; i < 256; ++i)
+        all[3 * i] = uint8_t(i % 2 ? 255 : 0), all[3 * i + 1] = uint8_t(i % 2 ? 0 : 255),
+                all[3 * i + 2] = uint8_t(i % 2 ? 255 : 0);
     all[0] = 200, all[1] = 200, all[2] = 200;
     build_pal_lut(p.data(), all.data(), lut);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(lut[i], 0) << i;
@@ -294,12 +295,12 @@ TEST(HudIcon, ShapesInTheirBox) {
     auto inside = [](int shape, int dx, int dy) {
         const int r = 4, ax = std::abs(dx), ay = std::abs(dy);
         switch (shape) {
-            case 0: return true;
-            case 1: return ax <= (r - 1 + dy) / 2;
-            case 2: return ax + ay <= r - 1;
-            case 3: return dx * dx + dy * dy <= (r - 1) * (r - 1);
-            case 4: return ax <= 1 || ay <= 1;
-            default: return std::abs(ax - ay) <= 1;
+        case 0: return true;
+        case 1: return ax <= (r - 1 + dy) / 2;
+        case 2: return ax + ay <= r - 1;
+        case 3: return dx * dx + dy * dy <= (r - 1) * (r - 1);
+        case 4: return ax <= 1 || ay <= 1;
+        default: return std::abs(ax - ay) <= 1;
         }
     };
     for (int shape : {0, 1, 2, 3, 4, 5, 6, 11, -3}) {

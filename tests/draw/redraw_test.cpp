@@ -42,7 +42,8 @@ struct ListModel {
             if (!in(s, n)) kept.push_back(s);
         if (kept.size() == 8) {
             R b = n;
-            for (const R& s : kept) b = R{std::min(b.x0, s.x0), std::min(b.y0, s.y0), std::max(b.x1, s.x1), std::max(b.y1, s.y1)};
+            for (const R& s : kept)
+                b = R{std::min(b.x0, s.x0), std::min(b.y0, s.y0), std::max(b.x1, s.x1), std::max(b.y1, s.y1)};
             kept.assign(1, b);
         } else {
             kept.push_back(n);
@@ -235,11 +236,11 @@ TEST(RedrawTimer, WaitLimitOnTheWrappingClock) {
         {1250, 1000, 250},
         {1000, 1250, 0},
         {1000, 1000, 0},
-        {100, 0xFFFFFF00u, 356},              // deadline just past the wrap
-        {0xFFFFFF00u, 100, 0},                // deadline just before the wrap, now past it
+        {100, 0xFFFFFF00u, 356},  // deadline just past the wrap
+        {0xFFFFFF00u, 100, 0},    // deadline just before the wrap, now past it
         {0xFFFFFFFFu, 0xFFFFFFF0u, 15},
-        {0x7FFFFFFFu, 0, 0x7FFFFFFF},         // the farthest wait
-        {0x80000000u, 0, 0},                  // half the clock away counts as passed
+        {0x7FFFFFFFu, 0, 0x7FFFFFFF},  // the farthest wait
+        {0x80000000u, 0, 0},           // half the clock away counts as passed
     };
     for (const Case& c : cases) {
         toskavel_redraw_arm_timer(&r, c.deadline);

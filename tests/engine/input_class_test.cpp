@@ -31,7 +31,7 @@ TEST(InputClass, NamesKindsAndLookup) {
         const char* name;
         int32_t kind;
     } table[] = {
-        {0, "controller", 1}, {1, "touch", 2}, {2, "mouse", 2}, {3, "keyboard", 2},
+        {0, "controller", 1}, {1, "touch", 2},    {2, "mouse", 2}, {3, "keyboard", 2},
         {4, "pen", 2},        {5, "joystick", 1}, {6, nullptr, 0}, {-1, nullptr, 0},
     };
     for (const auto& t : table) {

@@ -21,9 +21,27 @@ std::string build(const toskavel_map_wizard& w) {
 }
 
 TEST(MapWizard, Steps) {
-    const char* names[] = {"a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick",
-                           "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright", "leftx",
-                           "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+    const char* names[] = {"a",
+                           "b",
+                           "x",
+                           "y",
+                           "back",
+                           "guide",
+                           "start",
+                           "leftstick",
+                           "rightstick",
+                           "leftshoulder",
+                           "rightshoulder",
+                           "dpup",
+                           "dpdown",
+                           "dpleft",
+                           "dpright",
+                           "leftx",
+                           "lefty",
+                           "rightx",
+                           "righty",
+                           "lefttrigger",
+                           "righttrigger"};
     ASSERT_EQ(toskavel_map_wizard_step_count(), 21);
     for (uint32_t i = 0; i < 21; ++i) {
         const toskavel_map_step* s = toskavel_map_wizard_step_at(i);
@@ -109,13 +127,13 @@ TEST(MapWizard, AxisCapture) {
         int32_t captured;
         const char* token;
     } cases[] = {
-        {TOSKAVEL_MAP_STEP_AXIS, 0, -32768, 0, 1, "a0~"},       // stick pushed left on "right"
+        {TOSKAVEL_MAP_STEP_AXIS, 0, -32768, 0, 1, "a0~"},  // stick pushed left on "right"
         {TOSKAVEL_MAP_STEP_AXIS, 1, 32767, 0, 1, "a1"},
         {TOSKAVEL_MAP_STEP_TRIGGER, 5, 32767, -32768, 1, "a5"},  // rests at one end
-        {TOSKAVEL_MAP_STEP_TRIGGER, 5, 32767, 0, 1, "+a5"},     // rests in the middle
+        {TOSKAVEL_MAP_STEP_TRIGGER, 5, 32767, 0, 1, "+a5"},      // rests in the middle
         {TOSKAVEL_MAP_STEP_TRIGGER, 5, -32768, 0, 1, "-a5"},
         {TOSKAVEL_MAP_STEP_TRIGGER, 4, -32768, 32767, 1, "a4~"},
-        {TOSKAVEL_MAP_STEP_TRIGGER, 4, 20000, 16383, 0, ""},     // within the threshold
+        {TOSKAVEL_MAP_STEP_TRIGGER, 4, 20000, 16383, 0, ""},      // within the threshold
         {TOSKAVEL_MAP_STEP_TRIGGER, 4, -16384, 16383, 1, "-a4"},  // 16383 is not at an end
         {TOSKAVEL_MAP_STEP_BUTTON, 2, 30000, 0, 1, "+a2"},
         {TOSKAVEL_MAP_STEP_AXIS, 3, 19999, 0, 0, ""},
@@ -171,16 +189,33 @@ TEST(MapWizard, MappingStringInStepOrderWithCleanedName) {
     toskavel_map_wizard w;
     toskavel_map_wizard_init(&w, kGuid, "Pad, Pro");
     const toskavel_mapping_input inputs[] = {
-        button(0), button(1), button(2), button(3), button(6), {}, button(7), button(9), button(10), button(4),
-        button(5), {TOSKAVEL_MAP_INPUT_HAT, 0, 1, 0, 0}, {TOSKAVEL_MAP_INPUT_HAT, 0, 4, 0, 0},
-        {TOSKAVEL_MAP_INPUT_HAT, 0, 8, 0, 0}, {TOSKAVEL_MAP_INPUT_HAT, 0, 2, 0, 0},
-        {TOSKAVEL_MAP_INPUT_AXIS, 0, 0, 0, 0}, {TOSKAVEL_MAP_INPUT_AXIS, 1, 0, 0, 1},
-        {TOSKAVEL_MAP_INPUT_AXIS, 3, 0, 0, 0}, {TOSKAVEL_MAP_INPUT_AXIS, 4, 0, 0, 0},
-        {TOSKAVEL_MAP_INPUT_AXIS, 2, 0, 0, 0}, {TOSKAVEL_MAP_INPUT_AXIS, 5, 0, 1, 0},
+        button(0),
+        button(1),
+        button(2),
+        button(3),
+        button(6),
+        {},
+        button(7),
+        button(9),
+        button(10),
+        button(4),
+        button(5),
+        {TOSKAVEL_MAP_INPUT_HAT, 0, 1, 0, 0},
+        {TOSKAVEL_MAP_INPUT_HAT, 0, 4, 0, 0},
+        {TOSKAVEL_MAP_INPUT_HAT, 0, 8, 0, 0},
+        {TOSKAVEL_MAP_INPUT_HAT, 0, 2, 0, 0},
+        {TOSKAVEL_MAP_INPUT_AXIS, 0, 0, 0, 0},
+        {TOSKAVEL_MAP_INPUT_AXIS, 1, 0, 0, 1},
+        {TOSKAVEL_MAP_INPUT_AXIS, 3, 0, 0, 0},
+        {TOSKAVEL_MAP_INPUT_AXIS, 4, 0, 0, 0},
+        {TOSKAVEL_MAP_INPUT_AXIS, 2, 0, 0, 0},
+        {TOSKAVEL_MAP_INPUT_AXIS, 5, 0, 1, 0},
     };
     for (const toskavel_mapping_input& in : inputs) {
-        if (in.kind == TOSKAVEL_MAP_INPUT_NONE) toskavel_map_wizard_skip(&w);
-        else ASSERT_EQ(toskavel_map_wizard_add(&w, &in), TOSKAVEL_OK);
+        if (in.kind == TOSKAVEL_MAP_INPUT_NONE)
+            toskavel_map_wizard_skip(&w);
+        else
+            ASSERT_EQ(toskavel_map_wizard_add(&w, &in), TOSKAVEL_OK);
     }
     EXPECT_EQ(build(w), std::string(kGuid) +
                             ",Pad  Pro,a:b0,b:b1,x:b2,y:b3,back:b6,start:b7,leftstick:b9,rightstick:b10,"

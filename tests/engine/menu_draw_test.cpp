@@ -149,9 +149,9 @@ TEST(MenuDraw, ButtonFromTheSheetOrAPlainBox) {
 TEST(MenuDraw, PointerSprite) {
     Frame fr;
     std::vector<uint8_t> px(288 * 200, 30);
-    px[0] = 0;     // index 0 is drawn here
-    px[1] = 11;    // index 11 is not
-    px[2] = 100;   // nor a chroma colour
+    px[0] = 0;          // index 0 is drawn here
+    px[1] = 11;         // index 11 is not
+    px[2] = 100;        // nor a chroma colour
     px[25 * 288] = 99;  // below the 32 × 25 cell
     toskavel_indexed_image sheet = image_of(288, 200, px);
     sheet.palette[300] = 0, sheet.palette[301] = 255, sheet.palette[302] = 0;

@@ -149,9 +149,8 @@ TEST(Mixer, RenderResamplesAndAppliesGains) {
     const std::vector<int16_t> out = render(&m, 20);
     for (uint64_t k = 0; k < 20; ++k) {
         const uint64_t pos = k * 32768;
-        const int32_t expected = pos >> 16 < data.size() ? static_cast<int32_t>(
-                                                                (static_cast<int64_t>(model_at(data, pos)) * 100) >> 8)
-                                                          : 0;
+        const int32_t expected =
+            pos >> 16 < data.size() ? static_cast<int32_t>((static_cast<int64_t>(model_at(data, pos)) * 100) >> 8) : 0;
         EXPECT_EQ(out[2 * k], expected) << k;
         EXPECT_EQ(out[2 * k + 1], expected) << k;
     }

@@ -15,8 +15,8 @@ namespace {
 std::string probe(const std::string& variant) {
     const std::string dir = std::string(TOSKAVEL_BINARY_DIR) + "/tests/engine/ffmpeg_shim/" + variant;
     const std::string self = std::string(TOSKAVEL_BINARY_DIR) + "/tests/movie_ffmpeg_test";
-    const std::string cmd = "LD_LIBRARY_PATH='" + dir + "' TOSKAVEL_FFMPEG_PROBE=1 " + TOSKAVEL_EMULATOR + " '" +
-                            self + "' --gtest_filter=FfmpegLoader.Probe 2>&1";
+    const std::string cmd = "LD_LIBRARY_PATH='" + dir + "' TOSKAVEL_FFMPEG_PROBE=1 " + TOSKAVEL_EMULATOR + " '" + self +
+                            "' --gtest_filter=FfmpegLoader.Probe 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;

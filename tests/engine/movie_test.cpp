@@ -56,8 +56,8 @@ toskavel_status fake_decode(toskavel_movie_stream* s, toskavel_movie_frame* out,
     const uint64_t bpp = st.format == 1 ? 3 : 1;
     f->pixels.assign(static_cast<size_t>(st.width) * st.height * bpp, 0);
     for (size_t i = 0; i < f->pixels.size(); ++i) f->pixels[i] = static_cast<uint8_t>(i * 7 + f->next);
-    *out = {f->pixels.data(), f->pixels.size(), static_cast<uint64_t>(st.width) * bpp, st.width, st.height,
-            st.format, f->palette, st.duration};
+    *out = {f->pixels.data(), f->pixels.size(), static_cast<uint64_t>(st.width) * bpp, st.width, st.height, st.format,
+            f->palette,       st.duration};
     *got = 1;
     return 0;
 }
@@ -68,7 +68,7 @@ const toskavel_movie_backend kFake = {fake_available, fake_open, fake_decode, fa
 void count_sound(void* ctx, const int16_t*, uint64_t, uint32_t, uint32_t) { ++static_cast<Fake*>(ctx)->sounds; }
 
 class Player : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unsetenv("TOSKAVEL_NO_MOVIES");
         toskavel_test::write_file(root_ / "Movies" / "Intro.SMK", std::string("x"));
@@ -179,7 +179,10 @@ TEST_F(Player, EnabledModes) {
         int32_t enabled;
         uint64_t budget;
         int32_t expected;
-    } cases[] = {{1, 1, 1}, {0, uint64_t{8} << 30, 0}, {-1, uint64_t{512} << 20, 0}, {-1, uint64_t{1} << 30, 0},
+    } cases[] = {{1, 1, 1},
+                 {0, uint64_t{8} << 30, 0},
+                 {-1, uint64_t{512} << 20, 0},
+                 {-1, uint64_t{1} << 30, 0},
                  {-1, (uint64_t{1} << 30) + 1, 1}};
     for (const auto& c : cases) {
         const toskavel_movie_params p{c.enabled, c.budget, nullptr, nullptr};
@@ -247,8 +250,8 @@ TEST(FrameToIndexed, RgbUsesThe332Palette) {
     const struct {
         int index;
         uint8_t r, g, b;
-    } entries[] = {{0, 0, 0, 0}, {255, 255, 255, 255}, {0xE0, 255, 0, 0}, {0x1C, 0, 255, 0}, {3, 0, 0, 255},
-                   {0x49, 72, 72, 85}};
+    } entries[] = {{0, 0, 0, 0},      {255, 255, 255, 255}, {0xE0, 255, 0, 0},
+                   {0x1C, 0, 255, 0}, {3, 0, 0, 255},       {0x49, 72, 72, 85}};
     for (const auto& e : entries) {
         EXPECT_EQ(palette[3 * e.index], e.r) << e.index;
         EXPECT_EQ(palette[3 * e.index + 1], e.g) << e.index;

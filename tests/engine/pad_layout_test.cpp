@@ -126,14 +126,14 @@ TEST(PadLayout, ToleratedText) {
 
 TEST(PadLayout, RefusalsLeaveTheOutputUntouched) {
     const char* cases[] = {
-        "a=osk\n",                  // button before any layer header
-        "[layer2]\n",               // no such layer
+        "a=osk\n",     // button before any layer header
+        "[layer2]\n",  // no such layer
         "[layer]\n",
         "[layer0\n",
         "version=2\n",
-        "[layer0]\nq=osk\n",        // unknown button
-        "[layer0]\na=jump\n",       // unknown action
-        "[layer0]\na=key:ESC\n",    // key names are exact
+        "[layer0]\nq=osk\n",      // unknown button
+        "[layer0]\na=jump\n",     // unknown action
+        "[layer0]\na=key:ESC\n",  // key names are exact
         "[layer0]\na=key:\n",
         "[layer0]\na=key:ctrl+\n",
         "[layer0]\na=key:none\n",
@@ -141,7 +141,7 @@ TEST(PadLayout, RefusalsLeaveTheOutputUntouched) {
         "[layer0]\na=key: \n",
         "[layer0]\nlstick=mouse\n",
         "[layer0]\njust a line\n",
-        "[layer0]\na =osk\n",      // the key is the text before '='
+        "[layer0]\na =osk\n",  // the key is the text before '='
         "colour=red\n",
     };
     for (const char* c : cases) {
@@ -186,14 +186,14 @@ TEST(PadLayout, LayerOneResolvesThroughLayerZero) {
         int32_t action, key;
         uint32_t mods;
     } cases[] = {
-        {5, TOSKAVEL_PAD_NONE_ACTION, 0, 0},       // guide inherits none
-        {0, TOSKAVEL_PAD_MOUSE_LEFT, 0, 0},        // a inherits the left button
-        {11, TOSKAVEL_PAD_KEY, 'S', 2},            // dpup
-        {12, TOSKAVEL_PAD_KEY, 'E', 1},            // dpdown
-        {13, TOSKAVEL_PAD_KEY, 'Q', 0},            // dpleft
-        {14, TOSKAVEL_PAD_KEY, 'D', 2},            // dpright
-        {2, TOSKAVEL_PAD_KEY, 272, 0},             // x: f2
-        {10, TOSKAVEL_PAD_SHIFT, 0, 0},            // rb
+        {5, TOSKAVEL_PAD_NONE_ACTION, 0, 0},  // guide inherits none
+        {0, TOSKAVEL_PAD_MOUSE_LEFT, 0, 0},   // a inherits the left button
+        {11, TOSKAVEL_PAD_KEY, 'S', 2},       // dpup
+        {12, TOSKAVEL_PAD_KEY, 'E', 1},       // dpdown
+        {13, TOSKAVEL_PAD_KEY, 'Q', 0},       // dpleft
+        {14, TOSKAVEL_PAD_KEY, 'D', 2},       // dpright
+        {2, TOSKAVEL_PAD_KEY, 272, 0},        // x: f2
+        {10, TOSKAVEL_PAD_SHIFT, 0, 0},       // rb
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);

@@ -154,10 +154,12 @@ TEST(PadProfile, OnlyThirtyTwoHexDigitsNameAFile) {
     TempDir tmp;
     ScopedEnv x("XDG_CONFIG_HOME", (tmp / "cfg").c_str());
     const char* bad[] = {
-        "", "0300", "030000005e0400008e0200001401000",     // short
-        "030000005e0400008e020000140100000",                // long
-        "030000005e0400008e02000014010g00",                 // not hex
-        "../../../../../../../../etc/pwnd",                 // leaves the folder
+        "",
+        "0300",
+        "030000005e0400008e0200001401000",    // short
+        "030000005e0400008e020000140100000",  // long
+        "030000005e0400008e02000014010g00",   // not hex
+        "../../../../../../../../etc/pwnd",   // leaves the folder
         "0300/0005e0400008e02000014010000",
         "030000005e0400008e0200001401000 ",
     };
@@ -276,7 +278,7 @@ TEST(PadProfile, ControllerDatabaseSearchOrder) {
         std::string expected;
     } cases[] = {
         {env_db.c_str(), xdg.c_str(), home.c_str(), env_db.string()},
-        {none.c_str(), xdg.c_str(), home.c_str(), xdg_db.string()},   // an unreadable name moves on
+        {none.c_str(), xdg.c_str(), home.c_str(), xdg_db.string()},  // an unreadable name moves on
         {nullptr, "", home.c_str(), home_db.string()},
         {nullptr, none.c_str(), home.c_str(), home_db.string()},
         {nullptr, none.c_str(), none.c_str(), ""},

@@ -144,7 +144,7 @@ TEST(PadState, DeadZoneAndModes) {
     EXPECT_EQ(toskavel_pad_sticks(&s, 10, a, 1), 1);
     EXPECT_EQ(a[0].kind, TOSKAVEL_PAD_OUT_SCROLL);
     EXPECT_EQ(toskavel_pad_sticks(&s, 20, a, 2), 2);
-    EXPECT_NEAR(a[0].dx, 6.0, 0.01);  // 10 ms at 600 px/s
+    EXPECT_NEAR(a[0].dx, 6.0, 0.01);   // 10 ms at 600 px/s
     EXPECT_NEAR(a[1].dx, 10.0, 0.01);  // 20 ms at 500 px/s: its step waited
 }
 

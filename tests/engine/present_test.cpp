@@ -14,7 +14,8 @@
 
 namespace {
 
-toskavel_present fit(int32_t ow, int32_t oh, toskavel_scaling scaling = TOSKAVEL_SCALING_NEAREST, int32_t rotation = 0) {
+toskavel_present fit(int32_t ow, int32_t oh, toskavel_scaling scaling = TOSKAVEL_SCALING_NEAREST,
+                     int32_t rotation = 0) {
     toskavel_present_params params{640, 480, ow, oh, scaling, rotation};
     toskavel_present p{};
     toskavel_present_fit(&params, &p);
@@ -135,13 +136,16 @@ TEST(Present, PaletteNearest) {
     for (int round = 0; round < 20; ++round) {
         for (uint8_t& v : pal) v = static_cast<uint8_t>(next());
         // A few keys of both kinds and near-keys just outside the bounds.
-        const uint8_t keys[][3] = {{255, 0, 255}, {248, 8, 248}, {0, 255, 0}, {20, 248, 20}, {247, 8, 248}, {21, 248, 20}};
+        const uint8_t keys[][3] = {{255, 0, 255}, {248, 8, 248}, {0, 255, 0},
+                                   {20, 248, 20}, {247, 8, 248}, {21, 248, 20}};
         for (int k = 0; k < 6; ++k) std::memcpy(pal + 3 * (1 + 37 * k), keys[k], 3);
         for (int q = 0; q < 200; ++q) {
-            const uint8_t r = static_cast<uint8_t>(next()), g = static_cast<uint8_t>(next()), b = static_cast<uint8_t>(next());
+            const uint8_t r = static_cast<uint8_t>(next()), g = static_cast<uint8_t>(next()),
+                          b = static_cast<uint8_t>(next());
             ASSERT_EQ(toskavel_palette_nearest(pal, r, g, b), model_nearest(pal, r, g, b));
         }
-        for (const auto& k : keys) ASSERT_EQ(toskavel_palette_nearest(pal, k[0], k[1], k[2]), model_nearest(pal, k[0], k[1], k[2]));
+        for (const auto& k : keys)
+            ASSERT_EQ(toskavel_palette_nearest(pal, k[0], k[1], k[2]), model_nearest(pal, k[0], k[1], k[2]));
     }
 }
 

@@ -293,7 +293,8 @@ TEST(Preset, AgreesWithPythonTomllib) {
                            std::to_string(p.preset->codepatch.words[10]) + " " + p.preset->data + " ";
         std::string classes;
         for (int c = 0; c < TOSKAVEL_INPUT_CLASS_COUNT; ++c)
-            if (p.preset->input.selected[c]) classes += std::string(classes.empty() ? "" : ",") + toskavel_input_class_name(c);
+            if (p.preset->input.selected[c])
+                classes += std::string(classes.empty() ? "" : ",") + toskavel_input_class_name(c);
         ours += classes.empty() ? "-" : classes;
         EXPECT_EQ(ours + "\n", python) << text;
     }

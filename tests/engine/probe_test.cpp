@@ -67,13 +67,15 @@ TEST(Probe, ProcessorTable) {
         const char* model;
         int32_t cores;
     } cases[] = {
-        {"x86-64", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel\t\t: 158\nmodel name\t: Intel(R) Core(TM) i5  \n"
-                   "flags\t\t: fpu vme lm nx\n\nprocessor\t: 1\r\nvendor_id\t: GenuineIntel\r\n"
-                   "model name\t: second\r\nflags\t\t: fpu lm\r\n",
+        {"x86-64",
+         "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel\t\t: 158\nmodel name\t: Intel(R) Core(TM) i5  \n"
+         "flags\t\t: fpu vme lm nx\n\nprocessor\t: 1\r\nvendor_id\t: GenuineIntel\r\n"
+         "model name\t: second\r\nflags\t\t: fpu lm\r\n",
          "x86_64", "Intel(R) Core(TM) i5", 2},
         {"x86 without lm", "processor : 0\nvendor_id : AuthenticAMD\nflags : fpu lmx xlm alm\n", "x86", "", 1},
         {"arm 7", "processor : 0\nCPU implementer : 0x41\nCPU architecture: 7\n", "arm", "", 1},
-        {"arm 8", "processor : 0\nprocessor : 1\nprocessor : 2\nprocessor : 3\nCPU architecture: 8\n", "aarch64", "", 4},
+        {"arm 8", "processor : 0\nprocessor : 1\nprocessor : 2\nprocessor : 3\nCPU architecture: 8\n", "aarch64", "",
+         4},
         {"implementer only", "CPU implementer : 0x41\n", "arm", "", 0},
         {"not a number", "CPU architecture: AArch64\n", "arm", "", 0},
         {"hardware before model", "processor : 0\nCPU architecture: 8\nHardware\t: X\nModel\t: Y\n", "aarch64", "X", 1},
@@ -151,7 +153,8 @@ TEST(Probe, InputDeviceTable) {
         {"tab between words", "H: Handlers=mouse\tkbd\n", {1, 1, 0, 0, 0}},
         {"two blocks, CRLF", "H: Handlers=kbd\r\n\r\nH: Handlers=kbd mouse1\r\n", {2, 1, 0, 0, 0}},
         {"empty blocks", "\n\n\nH: Handlers=js2\n\n\n", {0, 0, 0, 0, 1}},
-        {"one device in many classes", "N: Name=\"Wacom touchscreen pen\"\nH: Handlers=kbd mouse2 js3\nB: PROP=2\n",
+        {"one device in many classes",
+         "N: Name=\"Wacom touchscreen pen\"\nH: Handlers=kbd mouse2 js3\nB: PROP=2\n",
          {1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -170,8 +173,8 @@ TEST(Probe, GraphicsAdapters) {
         const char* name;
         const char* vendor;  // null: no vendor file
     } cards[] = {
-        {"card0", "0x10DE\n"}, {"card1", "0x8086"},  {"card2", "0xabcd\n"}, {"card10", "0x1002 trailing"},
-        {"card3", "\n"},       {"card4", nullptr},   {"card5", "0x1af4"},   {"card6", "0x1b36"},
+        {"card0", "0x10DE\n"}, {"card1", "0x8086"},          {"card2", "0xabcd\n"},    {"card10", "0x1002 trailing"},
+        {"card3", "\n"},       {"card4", nullptr},           {"card5", "0x1af4"},      {"card6", "0x1b36"},
         {"card7", "0x15ad"},   {"card0-HDMI-A-1", "0x8086"}, {"renderD128", "0x8086"}, {"card", "0x8086"},
     };
     for (const Card& c : cards) {
@@ -196,9 +199,13 @@ TEST(Probe, GraphicsAdapters) {
         const char* name;
     };
     const std::pair<std::string, Expect> table[] = {
-        {"card0", {"0x10de", "NVIDIA"}}, {"card1", {"0x8086", "Intel"}}, {"card2", {"0xabcd", "unknown"}},
-        {"card10", {"0x1002", "AMD"}},   {"card5", {"0x1af4", "Red Hat (virtio-gpu)"}},
-        {"card6", {"0x1b36", "Red Hat (QXL)"}}, {"card7", {"0x15ad", "VMware"}},
+        {"card0", {"0x10de", "NVIDIA"}},
+        {"card1", {"0x8086", "Intel"}},
+        {"card2", {"0xabcd", "unknown"}},
+        {"card10", {"0x1002", "AMD"}},
+        {"card5", {"0x1af4", "Red Hat (virtio-gpu)"}},
+        {"card6", {"0x1b36", "Red Hat (QXL)"}},
+        {"card7", {"0x15ad", "VMware"}},
     };
     std::vector<Expect> expected;
     for (const std::string& n : listed) {
@@ -315,9 +322,7 @@ toskavel_probe example_record() {
     return p;
 }
 
-TEST(ProbeReport, LayoutOfTheExample) {
-    EXPECT_EQ(report(example_record()), kPartExample);
-}
+TEST(ProbeReport, LayoutOfTheExample) { EXPECT_EQ(report(example_record()), kPartExample); }
 
 TEST(ProbeReport, WithoutSdlAndWithEmptyAndLongerLists) {
     toskavel_probe p = example_record();
@@ -354,7 +359,8 @@ TEST(ProbeReport, EveryTextIsValidJson) {
         {"quote \" and \\ and\ttab", R"("quote \" and \\ and\ttab")"},
         {"ctl \x01\x08\x0c\x0a\x0d\x1f\x7f", R"("ctl \u0001\b\f\n\r\u001f\u007f")"},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae", R"("caf\u00e9 \u20ac \ud83c\udfae")"},
-        {"bad \xff \x80 \xc0\x80 \xe2\x82 \xed\xa0\x80 \xf4\x90\x80\x80", R"("bad \u00ff \u0080 \u00c0\u0080 \u00e2\u0082 \u00ed\u00a0\u0080 \u00f4\u0090\u0080\u0080")"},
+        {"bad \xff \x80 \xc0\x80 \xe2\x82 \xed\xa0\x80 \xf4\x90\x80\x80",
+         R"("bad \u00ff \u0080 \u00c0\u0080 \u00e2\u0082 \u00ed\u00a0\u0080 \u00f4\u0090\u0080\u0080")"},
         {"end \xe2", R"("end \u00e2")"},
     };
     TempDir dir;

@@ -40,7 +40,7 @@ void add_scenario(const fs::path& root, const std::string& folder, std::vector<u
 }
 
 class ScenarioList : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         cache_ = dir_.path() / "cache";
         setenv("XDG_CACHE_HOME", cache_.c_str(), 1);

@@ -24,14 +24,15 @@ struct Decoded {
 Decoded decode(const Bytes& b) {
     Decoded d;
     std::memset(&d.image, 0xAB, sizeof d.image);  // the decoder must clear it
-    static const uint8_t none = 0;  // an empty file still has an address
+    static const uint8_t none = 0;                // an empty file still has an address
     d.status = toskavel_bmp_decode(b.size() ? b.data() : &none, b.size(), &d.image);
     return d;
 }
 
 Rows image_rows(const toskavel_indexed_image& img) {
     Rows rows(img.height);
-    for (uint32_t y = 0; y < img.height; ++y) rows[y].assign(img.pixels + y * img.width, img.pixels + (y + 1) * img.width);
+    for (uint32_t y = 0; y < img.height; ++y)
+        rows[y].assign(img.pixels + y * img.width, img.pixels + (y + 1) * img.width);
     return rows;
 }
 
@@ -140,17 +141,31 @@ Bytes cut(Bytes b, size_t n) {
 TEST(Bmp, RefusedFiles) {
     const std::vector<BadCase> cases = {
         {"empty", [] { return Bytes(); }, TOSKAVEL_TRUNCATED},
-        {"53 bytes", [] { Bytes b = with([](BmpFile&) {}); b.vec().resize(53); return b; }, TOSKAVEL_TRUNCATED},
+        {"53 bytes",
+         [] {
+             Bytes b = with([](BmpFile&) {});
+             b.vec().resize(53);
+             return b;
+         },
+         TOSKAVEL_TRUNCATED},
         {"signature", [] { return with([](BmpFile& f) { f.sig1 = 'A'; }); }, TOSKAVEL_INVALID},
         {"12-byte info header", [] { return with([](BmpFile& f) { f.info_size = 12; }); }, TOSKAVEL_UNSUPPORTED},
-        {"info header past the end", [] {
+        {"info header past the end",
+         [] {
              BmpFile f;
              f.info_size = 124, f.colours_used = 1, f.palette_bgrx = {0, 0, 0, 0};
              Bytes b = f.bytes();
              b.vec().resize(14 + 123);
              return b;
-         }, TOSKAVEL_TRUNCATED},
-        {"info header size 0xFFFFFFFF", [] { Bytes b = with([](BmpFile&) {}); b.put_u32(14, 0xFFFFFFFFu); return b; }, TOSKAVEL_TRUNCATED},
+         },
+         TOSKAVEL_TRUNCATED},
+        {"info header size 0xFFFFFFFF",
+         [] {
+             Bytes b = with([](BmpFile&) {});
+             b.put_u32(14, 0xFFFFFFFFu);
+             return b;
+         },
+         TOSKAVEL_TRUNCATED},
         {"24-bit", [] { return with([](BmpFile& f) { f.bits = 24; }); }, TOSKAVEL_UNSUPPORTED},
         {"4-bit", [] { return with([](BmpFile& f) { f.bits = 4; }); }, TOSKAVEL_UNSUPPORTED},
         {"RLE8", [] { return with([](BmpFile& f) { f.compression = 1; }); }, TOSKAVEL_UNSUPPORTED},
@@ -163,16 +178,36 @@ TEST(Bmp, RefusedFiles) {
         {"height -65536", [] { return with([](BmpFile& f) { f.height = -65536; }); }, TOSKAVEL_INVALID},
         {"most negative height", [] { return with([](BmpFile& f) { f.height = INT_MIN; }); }, TOSKAVEL_INVALID},
         {"257 colours", [] { return with([](BmpFile& f) { f.colours_used = 257; }); }, TOSKAVEL_INVALID},
-        {"palette past the end", [] {
+        {"palette past the end",
+         [] {
              BmpFile f;
              f.colours_used = 16;
              f.palette_bgrx = std::vector<uint8_t>(4 * 16 - 1, 0);
              f.pixel_offset = 14 + 40;
              return f.bytes();
-         }, TOSKAVEL_TRUNCATED},
-        {"pixel offset past the end", [] { Bytes b = with([](BmpFile&) {}); b.put_u32(10, static_cast<uint32_t>(b.size() + 1)); return b; }, TOSKAVEL_TRUNCATED},
-        {"pixel offset at the end", [] { Bytes b = with([](BmpFile&) {}); b.put_u32(10, static_cast<uint32_t>(b.size())); return b; }, TOSKAVEL_TRUNCATED},
-        {"pixel offset 0xFFFFFFFF", [] { Bytes b = with([](BmpFile&) {}); b.put_u32(10, 0xFFFFFFFFu); return b; }, TOSKAVEL_TRUNCATED},
+         },
+         TOSKAVEL_TRUNCATED},
+        {"pixel offset past the end",
+         [] {
+             Bytes b = with([](BmpFile&) {});
+             b.put_u32(10, static_cast<uint32_t>(b.size() + 1));
+             return b;
+         },
+         TOSKAVEL_TRUNCATED},
+        {"pixel offset at the end",
+         [] {
+             Bytes b = with([](BmpFile&) {});
+             b.put_u32(10, static_cast<uint32_t>(b.size()));
+             return b;
+         },
+         TOSKAVEL_TRUNCATED},
+        {"pixel offset 0xFFFFFFFF",
+         [] {
+             Bytes b = with([](BmpFile&) {});
+             b.put_u32(10, 0xFFFFFFFFu);
+             return b;
+         },
+         TOSKAVEL_TRUNCATED},
         {"no pixel data", [] { return with([](BmpFile& f) { f.pixel_data.clear(); }); }, TOSKAVEL_TRUNCATED},
         {"last row short by one byte", [] { return cut(with([](BmpFile&) {}), 1); }, TOSKAVEL_TRUNCATED},
         {"65535 rows of nothing", [] { return with([](BmpFile& f) { f.height = 65535; }); }, TOSKAVEL_TRUNCATED},

@@ -325,9 +325,12 @@ TEST(Qdx, HeaderDigestAndTag) {
     std::vector<uint8_t> at_start = header_with("WXYZ", 0);
     std::vector<uint8_t> spaces = header_with(" ~ ~", 10);
     const Case cases[] = {
-        {"no printable byte", none, 3, ""},     {"last printable too early", early, 3, ""},
-        {"gap in the tag", gap, 3, ""},         {"tag at the end", at_end, 0, "WXYZ"},
-        {"tag at the start", at_start, 0, "WXYZ"}, {"space and tilde", spaces, 0, " ~ ~"},
+        {"no printable byte", none, 3, ""},
+        {"last printable too early", early, 3, ""},
+        {"gap in the tag", gap, 3, ""},
+        {"tag at the end", at_end, 0, "WXYZ"},
+        {"tag at the start", at_start, 0, "WXYZ"},
+        {"space and tilde", spaces, 0, " ~ ~"},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> arc = qdx_archive(c.header, "n", {}, {});

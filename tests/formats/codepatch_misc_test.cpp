@@ -37,7 +37,7 @@ TEST(CodepatchMisc, ProductionAndSage) {
         const toskavel_codepatch* set;
         int32_t turns, clamped, build;
     } cases[] = {
-        {&prod, 0, 2, 1}, {&prod, 1, 2, 2}, {&prod, 5, 5, 6}, {&prod, I32_MAX, I32_MAX, I32_MAX},
+        {&prod, 0, 2, 1},   {&prod, 1, 2, 2},   {&prod, 5, 5, 6},     {&prod, I32_MAX, I32_MAX, I32_MAX},
         {nullptr, 0, 1, 0}, {nullptr, 1, 1, 1}, {nullptr, -4, 1, -4},
     };
     for (const auto& c : cases) {
@@ -69,7 +69,7 @@ TEST(CodepatchMisc, MoveWeights) {
         const toskavel_codepatch* set;
         int32_t moves, factor;
     } cases[] = {
-        {&on, 0, 7}, {&on, 19, 7}, {&on, 20, 4}, {&on, 29, 4}, {&on, 30, 2},
+        {&on, 0, 7},    {&on, 19, 7},   {&on, 20, 4},   {&on, 29, 4},  {&on, 30, 2},
         {&off, 14, 15}, {&off, 15, 10}, {&off, 18, 10}, {&off, 19, 5}, {nullptr, 14, 15},
     };
     for (const auto& c : cases) {
@@ -83,8 +83,8 @@ TEST(CodepatchMisc, WardingWeights) {
     const struct {
         uint32_t bits;
         int32_t tier;
-    } tiers[] = {{0, 0}, {0x09ff, 0}, {0x0a00, 1}, {0x0dff, 1}, {0x0e00, 2}, {0x1e00, 2},
-                 {0xffffe1ffu, 0}, {0x2a00, 1}};
+    } tiers[] = {{0, 0},      {0x09ff, 0}, {0x0a00, 1},      {0x0dff, 1},
+                 {0x0e00, 2}, {0x1e00, 2}, {0xffffe1ffu, 0}, {0x2a00, 1}};
     for (const auto& t : tiers) EXPECT_EQ(toskavel_warding_tier_from_bits(t.bits), t.tier) << std::hex << t.bits;
 
     const toskavel_codepatch on = with_group(5, true);
@@ -105,15 +105,12 @@ TEST(CodepatchMisc, RandomizeRoll) {
         const toskavel_codepatch* set;
         int32_t w, r, want;
     } cases[] = {
-        {nullptr, 1, 1, 1},     // 81 <= 99
-        {nullptr, 2, 40, 2},    // 240 / 100
-        {nullptr, 10, 20, 10},  // 1000 / 100
-        {nullptr, 0, 40, 1},
-        {nullptr, I32_MAX, 40, I32_MAX},  // 1.2 x held at the top
-        {&on, 5, 11, 5},
-        {&on, 5, 1, 0},         // 5 - 10 held at 0
-        {&on, 20, 21, 30},
-        {&on, I32_MAX, 21, I32_MAX},
+        {nullptr, 1, 1, 1},                                      // 81 <= 99
+        {nullptr, 2, 40, 2},                                     // 240 / 100
+        {nullptr, 10, 20, 10},                                   // 1000 / 100
+        {nullptr, 0, 40, 1},   {nullptr, I32_MAX, 40, I32_MAX},  // 1.2 x held at the top
+        {&on, 5, 11, 5},       {&on, 5, 1, 0},                   // 5 - 10 held at 0
+        {&on, 20, 21, 30},     {&on, I32_MAX, 21, I32_MAX},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toskavel_randomize_upgrade_weight_roll(c.set, c.w, c.r), c.want) << c.w << " " << c.r;

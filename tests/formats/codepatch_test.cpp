@@ -8,9 +8,25 @@
 namespace {
 
 const char* const NAMES[19] = {
-    "diplomacy-bugs", "diplomacy-mod", "acid-lightning-bugs", "spell-weighing-bug", "spells", "ai-skills",
-    "print-conquered-city", "low-space-bug", "version", "hp", "neutrals", "city", "upkeep", "quest-penalty",
-    "quest-communism", "quests", "sites-income", "map-view", "production-time",
+    "diplomacy-bugs",
+    "diplomacy-mod",
+    "acid-lightning-bugs",
+    "spell-weighing-bug",
+    "spells",
+    "ai-skills",
+    "print-conquered-city",
+    "low-space-bug",
+    "version",
+    "hp",
+    "neutrals",
+    "city",
+    "upkeep",
+    "quest-penalty",
+    "quest-communism",
+    "quests",
+    "sites-income",
+    "map-view",
+    "production-time",
 };
 
 toskavel_codepatch all_off() {

@@ -59,8 +59,8 @@ TEST(CodepatchUnits, FillStopsAtTarget) {
     toskavel_rng_seed(&rng, 31);
     ref = rng;
     int32_t out[8] = {};
-    const uint32_t n = toskavel_codepatch_strong_neutral_fill(&set, 2, 1, pool, 4, strength_by_table, &strength,
-                                                              &rng, out, 8);
+    const uint32_t n =
+        toskavel_codepatch_strong_neutral_fill(&set, 2, 1, pool, 4, strength_by_table, &strength, &rng, out, 8);
     // Replay the draws by hand: slot k is pool[uniform(0, 3)].
     int64_t sum = 0;
     uint32_t want = 0;
@@ -91,11 +91,14 @@ TEST(CodepatchUnits, FillEdges) {
     toskavel_rng before = rng;
     EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 0, 1, two, 2, strength_by_table, &weak, &rng, out, 8), 0u);
     EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 0, two, 2, strength_by_table, &weak, &rng, out, 8), 0u);
-    EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, nullptr, 2, strength_by_table, &weak, &rng, out, 8), 0u);
+    EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, nullptr, 2, strength_by_table, &weak, &rng, out, 8),
+              0u);
     EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, two, 0, strength_by_table, &weak, &rng, out, 8), 0u);
     EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, two, 2, nullptr, &weak, &rng, out, 8), 0u);
-    EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, two, 2, strength_by_table, &weak, nullptr, out, 8), 0u);
-    EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, two, 2, strength_by_table, &weak, &rng, nullptr, 8), 0u);
+    EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, two, 2, strength_by_table, &weak, nullptr, out, 8),
+              0u);
+    EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, two, 2, strength_by_table, &weak, &rng, nullptr, 8),
+              0u);
     EXPECT_EQ(toskavel_codepatch_strong_neutral_fill(&set, 1, 1, two, 2, strength_by_table, &weak, &rng, out, 0), 0u);
     EXPECT_EQ(std::memcmp(before.s, rng.s, sizeof rng.s), 0);
 }

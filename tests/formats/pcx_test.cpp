@@ -28,7 +28,7 @@ struct Decoded {
 Decoded decode(const Bytes& b) {
     Decoded d;
     std::memset(&d.image, 0xAB, sizeof d.image);  // the decoder must clear it
-    static const uint8_t none = 0;  // an empty file still has an address
+    static const uint8_t none = 0;                // an empty file still has an address
     d.status = toskavel_pcx_decode(b.size() ? b.data() : &none, b.size(), &d.image);
     return d;
 }
@@ -42,7 +42,8 @@ void expect_cleared(const toskavel_indexed_image& img) {
 
 Rows image_rows(const toskavel_indexed_image& img) {
     Rows rows(img.height);
-    for (uint32_t y = 0; y < img.height; ++y) rows[y].assign(img.pixels + y * img.width, img.pixels + (y + 1) * img.width);
+    for (uint32_t y = 0; y < img.height; ++y)
+        rows[y].assign(img.pixels + y * img.width, img.pixels + (y + 1) * img.width);
     return rows;
 }
 
@@ -176,7 +177,13 @@ Bytes with(std::function<void(PcxFile&)> change) {
 TEST(Pcx, RefusedFiles) {
     const std::vector<BadCase> cases = {
         {"empty", [] { return Bytes(); }, TOSKAVEL_TRUNCATED},
-        {"127 bytes", [] { Bytes b = two_by_two().bytes(); b.vec().resize(127); return b; }, TOSKAVEL_TRUNCATED},
+        {"127 bytes",
+         [] {
+             Bytes b = two_by_two().bytes();
+             b.vec().resize(127);
+             return b;
+         },
+         TOSKAVEL_TRUNCATED},
         {"manufacturer", [] { return with([](PcxFile& f) { f.manufacturer = 11; }); }, TOSKAVEL_UNSUPPORTED},
         {"version 3", [] { return with([](PcxFile& f) { f.version = 3; }); }, TOSKAVEL_UNSUPPORTED},
         {"not RLE", [] { return with([](PcxFile& f) { f.encoding = 0; }); }, TOSKAVEL_UNSUPPORTED},
@@ -184,22 +191,50 @@ TEST(Pcx, RefusedFiles) {
         {"4 planes", [] { return with([](PcxFile& f) { f.planes = 4; }); }, TOSKAVEL_UNSUPPORTED},
         {"3 planes", [] { return with([](PcxFile& f) { f.planes = 3; }); }, TOSKAVEL_UNSUPPORTED},
         // The header is judged before the file's length is.
-        {"header only, version 3", [] { Bytes b = with([](PcxFile& f) { f.version = 3; }); b.vec().resize(128); return b; }, TOSKAVEL_UNSUPPORTED},
+        {"header only, version 3",
+         [] {
+             Bytes b = with([](PcxFile& f) { f.version = 3; });
+             b.vec().resize(128);
+             return b;
+         },
+         TOSKAVEL_UNSUPPORTED},
         {"xmax < xmin", [] { return with([](PcxFile& f) { f.xmin = 5, f.xmax = 4; }); }, TOSKAVEL_INVALID},
         {"ymax < ymin", [] { return with([](PcxFile& f) { f.ymin = 1, f.ymax = 0; }); }, TOSKAVEL_INVALID},
-        {"x span 65535", [] { return with([](PcxFile& f) { f.xmax = 65535, f.bytes_per_line = 65535; }); }, TOSKAVEL_INVALID},
+        {"x span 65535", [] { return with([](PcxFile& f) { f.xmax = 65535, f.bytes_per_line = 65535; }); },
+         TOSKAVEL_INVALID},
         {"y span 65535", [] { return with([](PcxFile& f) { f.ymax = 65535; }); }, TOSKAVEL_INVALID},
         {"line shorter than width", [] { return with([](PcxFile& f) { f.bytes_per_line = 1; }); }, TOSKAVEL_INVALID},
-        {"no palette", [] { Bytes b = two_by_two().bytes(); b.vec().resize(128 + 4); return b; }, TOSKAVEL_TRUNCATED},
-        {"896 bytes", [] { Bytes b = with([](PcxFile& f) { f.rle.clear(); }); b.vec().resize(896); return b; }, TOSKAVEL_TRUNCATED},
+        {"no palette",
+         [] {
+             Bytes b = two_by_two().bytes();
+             b.vec().resize(128 + 4);
+             return b;
+         },
+         TOSKAVEL_TRUNCATED},
+        {"896 bytes",
+         [] {
+             Bytes b = with([](PcxFile& f) { f.rle.clear(); });
+             b.vec().resize(896);
+             return b;
+         },
+         TOSKAVEL_TRUNCATED},
         {"marker not 12", [] { return with([](PcxFile& f) { f.marker = 13; }); }, TOSKAVEL_INVALID},
         {"data one byte short", [] { return with([](PcxFile& f) { f.rle.pop_back(); }); }, TOSKAVEL_TRUNCATED},
         {"no data at all", [] { return with([](PcxFile& f) { f.rle.clear(); }); }, TOSKAVEL_TRUNCATED},
-        {"run value is the marker", [] { return with([](PcxFile& f) { f.rle = {1, 2, 3, 0xC1}; }); }, TOSKAVEL_TRUNCATED},
-        {"run crosses the end", [] { return with([](PcxFile& f) { f.rle = {1, 2, 0xC3, 9}; }); }, TOSKAVEL_OVERRUN},
-        {"single run too long", [] { return with([](PcxFile& f) { f.rle = {0xC5, 9}; }); }, TOSKAVEL_OVERRUN},
-        {"overrun that padding would absorb", [] {
-             return with([](PcxFile& f) { f.bytes_per_line = 3, f.rle = {0xC7, 1}; }); }, TOSKAVEL_OVERRUN},
+        {"run value is the marker", [] { return with([](PcxFile& f) {
+                                             f.rle = {1, 2, 3, 0xC1};
+                                         }); },
+         TOSKAVEL_TRUNCATED},
+        {"run crosses the end", [] { return with([](PcxFile& f) {
+                                         f.rle = {1, 2, 0xC3, 9};
+                                     }); }, TOSKAVEL_OVERRUN},
+        {"single run too long", [] { return with([](PcxFile& f) {
+                                         f.rle = {0xC5, 9};
+                                     }); }, TOSKAVEL_OVERRUN},
+        {"overrun that padding would absorb",
+         [] { return with([](PcxFile& f) {
+                  f.bytes_per_line = 3, f.rle = {0xC7, 1};
+              }); }, TOSKAVEL_OVERRUN},
     };
     for (const auto& c : cases) {
         Decoded d = decode(c.make());

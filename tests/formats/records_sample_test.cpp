@@ -22,7 +22,7 @@ struct FreeDeleter {
 using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 class SampleRecords : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
         ToolRun r = run_tool("toskavel-make-sample", {(*dir_ / "root").string(), (*dir_ / "manifest").string()});

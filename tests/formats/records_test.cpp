@@ -25,7 +25,8 @@ struct Kind {
 };
 
 template <typename Rec>
-std::function<toskavel_status(const uint8_t*, uint64_t, bool*)> reader(toskavel_status (*fn)(const uint8_t*, uint64_t, Rec*)) {
+std::function<toskavel_status(const uint8_t*, uint64_t, bool*)> reader(toskavel_status (*fn)(const uint8_t*, uint64_t,
+                                                                                             Rec*)) {
     return [fn](const uint8_t* d, uint64_t n, bool* cleared) {
         auto rec = std::make_unique<Rec>();
         std::memset(rec.get(), 0xAA, sizeof(Rec));
@@ -39,12 +40,9 @@ std::function<toskavel_status(const uint8_t*, uint64_t, bool*)> reader(toskavel_
 
 std::vector<Kind> kinds() {
     return {
-        {"flg", 9, 9, reader(toskavel_flg_read)},
-        {"cit", 80, 80, reader(toskavel_cit_read)},
-        {"arm", 252, 252, reader(toskavel_arm_read)},
-        {"itm", 216, 218, reader(toskavel_itm_read)},
-        {"pgs", 228, 228, reader(toskavel_pgs_read)},
-        {"her", 1380, 1380, reader(toskavel_her_read)},
+        {"flg", 9, 9, reader(toskavel_flg_read)},     {"cit", 80, 80, reader(toskavel_cit_read)},
+        {"arm", 252, 252, reader(toskavel_arm_read)}, {"itm", 216, 218, reader(toskavel_itm_read)},
+        {"pgs", 228, 228, reader(toskavel_pgs_read)}, {"her", 1380, 1380, reader(toskavel_her_read)},
     };
 }
 
@@ -123,10 +121,10 @@ TEST(Records, FlagBasenameFillsItsWholeField) {
         std::string want;
     } cases[] = {
         {"red", "red"},
-        {"ABCDEFGHI", "ABCDEFGHI"},           // nine letters, no NUL
-        {std::string("ab\0cd", 5), "ab"},    // text ends at the first NUL
+        {"ABCDEFGHI", "ABCDEFGHI"},        // nine letters, no NUL
+        {std::string("ab\0cd", 5), "ab"},  // text ends at the first NUL
         {"", ""},
-        {"\xe9t\xe9", "\xe9t\xe9"},          // bytes above 127 are kept
+        {"\xe9t\xe9", "\xe9t\xe9"},  // bytes above 127 are kept
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> img = flg_bytes(c.field);
@@ -351,16 +349,11 @@ TEST(RecordsCodePatch, HeroBaseHits) {
         uint8_t base;
         uint8_t want_raw, want_flag;
     } cases[] = {
-        {"hp: 1 becomes 3", &hp, 1, 3, 1},
-        {"hp: 2 becomes 5", &hp, 2, 5, 1},
-        {"hp: 3 becomes 7", &hp, 3, 7, 1},
-        {"hp: 6 stays 6", &hp, 6, 6, 1},
-        {"hp: 9 is cut to 7", &hp, 9, 7, 1},
-        {"hp: 0 stays 0", &hp, 0, 0, 0},
-        {"off: 1 stays 1", &off, 1, 1, 0},
-        {"off: 6 is cut to 4", &off, 6, 4, 0},
-        {"off: 0 stays 0", &off, 0, 0, 0},
-        {"null set reads plainly", nullptr, 6, 6, 0},
+        {"hp: 1 becomes 3", &hp, 1, 3, 1},   {"hp: 2 becomes 5", &hp, 2, 5, 1},
+        {"hp: 3 becomes 7", &hp, 3, 7, 1},   {"hp: 6 stays 6", &hp, 6, 6, 1},
+        {"hp: 9 is cut to 7", &hp, 9, 7, 1}, {"hp: 0 stays 0", &hp, 0, 0, 0},
+        {"off: 1 stays 1", &off, 1, 1, 0},   {"off: 6 is cut to 4", &off, 6, 4, 0},
+        {"off: 0 stays 0", &off, 0, 0, 0},   {"null set reads plainly", nullptr, 6, 6, 0},
     };
     for (const auto& c : cases) {
         HerFields h;
@@ -385,7 +378,7 @@ TEST(RecordsCodePatch, BaseHitsOfUnpatchedAndOddRecords) {
     std::vector<uint8_t> img = her_bytes(h);
     auto rec = std::make_unique<toskavel_her>();
     ASSERT_EQ(toskavel_her_read(img.data(), img.size(), rec.get()), TOSKAVEL_OK);
-    EXPECT_EQ(toskavel_her_base_hits(rec.get(), &hp), 7);   // unflagged 3 is raised
+    EXPECT_EQ(toskavel_her_base_hits(rec.get(), &hp), 7);  // unflagged 3 is raised
     EXPECT_EQ(toskavel_her_base_hits(rec.get(), nullptr), 3);
     rec->hits_patched = 1;
     EXPECT_EQ(toskavel_her_base_hits(rec.get(), &hp), 3);

@@ -25,7 +25,7 @@ TEST(Rules, SchemaShapeAndOrder) {
     const struct {
         const char* section;
         int rows;
-    } sections[] = {{"HEROES", 21}, {"ALLIES", 4}, {"QUESTS", 5}, {"BUILDING", 4},
+    } sections[] = {{"HEROES", 21},  {"ALLIES", 4},  {"QUESTS", 5},     {"BUILDING", 4},
                     {"ARMYSETS", 2}, {"COMBAT", 19}, {"SEARCHING", 12}, {"MERCENARIES", 5}};
     int row = 0;
     for (const auto& sec : sections)
@@ -37,7 +37,8 @@ TEST(Rules, SchemaShapeAndOrder) {
         uint32_t shape;
     } spots[] = {
         {TOSKAVEL_RULE_FIRST_HERO_COST, "FirstHeroCost", TOSKAVEL_RULE_DICE},
-        {TOSKAVEL_RULE_EXTRA_BONUS_HEROES_IF_NONE_MULTIPLAYER, "ExtraBonusHeroesIfNoneMultiplayer", TOSKAVEL_RULE_ON_OFF},
+        {TOSKAVEL_RULE_EXTRA_BONUS_HEROES_IF_NONE_MULTIPLAYER, "ExtraBonusHeroesIfNoneMultiplayer",
+         TOSKAVEL_RULE_ON_OFF},
         {TOSKAVEL_RULE_XP_FOR_SEARCHING, "XPForSearching", TOSKAVEL_RULE_INTEGER},
         {TOSKAVEL_RULE_HERO_ALLY_NUMBERS, "HeroAllyNumbers", TOSKAVEL_RULE_TIER},
         {TOSKAVEL_RULE_QUEST_GENEROSITY, "QuestGenerosity", TOSKAVEL_RULE_TIER},
@@ -134,9 +135,8 @@ TEST(Rules, Clamp) {
         const toskavel_rule* slot;
         int64_t in, out;
     } cases[] = {
-        {fb, 7, 5}, {fb, -9, -5}, {fb, 3, 3}, {fb, 5, 5}, {fb, INT64_MIN, -5},
-        {mf, 4, 3}, {mf, -3, -2}, {missing, 9, 0}, {missing, -9, 0},
-        {integer, 99, 99}, {nullptr, -42, -42},
+        {fb, 7, 5},   {fb, -9, -5},    {fb, 3, 3},       {fb, 5, 5},        {fb, INT64_MIN, -5}, {mf, 4, 3},
+        {mf, -3, -2}, {missing, 9, 0}, {missing, -9, 0}, {integer, 99, 99}, {nullptr, -42, -42},
     };
     for (const auto& c : cases) EXPECT_EQ(toskavel_rules_clamp(c.slot, c.in), c.out) << c.in;
 }
@@ -146,7 +146,7 @@ TEST(Rules, Names) {
         const char* word;
         uint32_t tier;
     } tiers[] = {{"VeryLow", 1}, {"low", 2}, {"AVERAGE", 3}, {"High", 4}, {"veryhigh", 5},
-                 {"Very", 0}, {"", 0}, {"Highest", 0}, {nullptr, 0}};
+                 {"Very", 0},    {"", 0},    {"Highest", 0}, {nullptr, 0}};
     for (const auto& t : tiers) EXPECT_EQ(toskavel_tier_from_word(t.word), t.tier) << (t.word ? t.word : "null");
     EXPECT_STREQ(toskavel_tier_name(0), "(unset)");
     EXPECT_STREQ(toskavel_tier_name(6), "(unset)");

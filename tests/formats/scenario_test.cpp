@@ -488,10 +488,10 @@ TEST(ScenarioOpen, DamagedFilesFailOnlyThemselves) {
     toskavel_test::ScnCity off = sample.cities[0];
     off.x = 24;
     files[1].second = toskavel_test::scn_placement_file({toskavel_test::scn_city_record(off)});
-    files[8].second.pop_back();       // SIDES.DAT one byte short
-    files[10].second.clear();         // AREA.DAT empty
-    files[11].second.resize(8);       // WORLD.DAT of 8 bytes
-    files[12].second.resize(53);      // STRAT_L.BMP below 54 bytes
+    files[8].second.pop_back();   // SIDES.DAT one byte short
+    files[10].second.clear();     // AREA.DAT empty
+    files[11].second.resize(8);   // WORLD.DAT of 8 bytes
+    files[12].second.resize(53);  // STRAT_L.BMP below 54 bytes
     // STRAT_S.BMP holding the large picture.
     files[13].second = toskavel_test::sample_scenario().files[12].second;
     TempDir dir;
@@ -707,16 +707,11 @@ TEST(ScenarioSampleRoot, ValeOpensFromTheGeneratedRoot) {
         uint8_t feature;
         bool road;
     } tiles[] = {
-        {0, 0, toskavel_test::kForest, 0, false},
-        {23, 15, toskavel_test::kWater, 0, false},
-        {20, 3, toskavel_test::kShore, 0, false},
-        {6, 1, toskavel_test::kPlains, 1, true},
-        {2, 7, toskavel_test::kSwamp, 1, true},
-        {9, 11, toskavel_test::kBridge, 1, true},
-        {9, 12, toskavel_test::kWater, 0, false},
-        {11, 4, toskavel_test::kMount, 0, false},
-        {15, 11, toskavel_test::kPlains, 3, false},
-        {6, 9, toskavel_test::kPlains, 2, false},
+        {0, 0, toskavel_test::kForest, 0, false},   {23, 15, toskavel_test::kWater, 0, false},
+        {20, 3, toskavel_test::kShore, 0, false},   {6, 1, toskavel_test::kPlains, 1, true},
+        {2, 7, toskavel_test::kSwamp, 1, true},     {9, 11, toskavel_test::kBridge, 1, true},
+        {9, 12, toskavel_test::kWater, 0, false},   {11, 4, toskavel_test::kMount, 0, false},
+        {15, 11, toskavel_test::kPlains, 3, false}, {6, 9, toskavel_test::kPlains, 2, false},
         {20, 8, toskavel_test::kShore, 4, false},
     };
     for (const auto& t : tiles) {

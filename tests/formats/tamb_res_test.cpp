@@ -48,7 +48,8 @@ TEST(TambRes, HeaderAndFontDirectoryAreCheckedStrictly) {
     };
     std::vector<Case> cases;
     cases.push_back({"empty", {}, TOSKAVEL_TRUNCATED});
-    cases.push_back({"magic only", std::vector<uint8_t>(good.vec().begin(), good.vec().begin() + 8), TOSKAVEL_TRUNCATED});
+    cases.push_back(
+        {"magic only", std::vector<uint8_t>(good.vec().begin(), good.vec().begin() + 8), TOSKAVEL_TRUNCATED});
     cases.push_back({"39 bytes of a good header", std::vector<uint8_t>(good.vec().begin(), good.vec().begin() + 39),
                      TOSKAVEL_TRUNCATED});
     cases.push_back({"39 bytes of rubbish", std::vector<uint8_t>(39, 0xFF), TOSKAVEL_TRUNCATED});
@@ -354,11 +355,14 @@ TEST(TambRes, AHandMadeSectionCannotReachOutsideTheBuffer) {
 
 TEST(TambRes, FirstStringOfARecord) {
     Bytes recs;
-    recs.raw(std::string("ab\0title\0", 9)).fill(7);                   // record 0 (16 bytes)
-    recs.raw(std::string("\x01picts\\town.pcx\0", 16));                 // record 1
-    recs.raw(std::string("nonulatallhere!!", 16));                      // record 2
-    recs.raw(std::string("xy\0\x7f" "abc\0zzzzzzzz", 16));               // record 3: run after DEL
-    recs.raw(std::string("abcdef\x80gh\0\0\0\0\0\0\0", 16));            // record 4: byte 0x80 breaks the run
+    recs.raw(std::string("ab\0title\0", 9)).fill(7);     // record 0 (16 bytes)
+    recs.raw(std::string("\x01picts\\town.pcx\0", 16));  // record 1
+    recs.raw(std::string("nonulatallhere!!", 16));       // record 2
+    recs.raw(
+        std::string("xy\0\x7f"
+                    "abc\0zzzzzzzz",
+                    16));                                     // record 3: run after DEL
+    recs.raw(std::string("abcdef\x80gh\0\0\0\0\0\0\0", 16));  // record 4: byte 0x80 breaks the run
     Bytes b = tamb_header(1, kOneFont);
     tamb_section(b, 16, recs.vec(), 0);
     Parsed p = parse(b);
@@ -399,8 +403,8 @@ TEST(TambRes, Classify) {
         const char* name;
         int32_t want;
     } cases[] = {
-        {"PICTS\\town.pcx", 1}, {"EdPicts\\a", 1},    {"picts\\", 1},  {"DLG_Main", 2}, {"dlg_", 2},
-        {"picts/town.pcx", 0},  {"pict", 0},           {"dlg", 0},      {"", 0},         {nullptr, 0},
+        {"PICTS\\town.pcx", 1}, {"EdPicts\\a", 1}, {"picts\\", 1}, {"DLG_Main", 2}, {"dlg_", 2},
+        {"picts/town.pcx", 0},  {"pict", 0},       {"dlg", 0},     {"", 0},         {nullptr, 0},
         {"xpicts\\a", 0},       {"edpicts/a", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(toskavel_tamb_res_classify(c.name), c.want) << (c.name ? c.name : "null");

@@ -64,11 +64,11 @@ TEST(Vfs, RequestsAreNormalised) {
     write_file(t / "Scenario/Foo/MAP.dat", "m");
     toskavel_vfs_owner v = open_ok(t.path());
     const std::string want = (t / "Scenario/Foo/MAP.dat").string();
-    for (const char* req : {"\\SCENARIO\\Foo\\map.dat", "scenario/foo/MAP.DAT", "//Scenario/FOO/Map.Dat",
-                            "/\\/scenario\\foo/map.dat"})
+    for (const char* req :
+         {"\\SCENARIO\\Foo\\map.dat", "scenario/foo/MAP.DAT", "//Scenario/FOO/Map.Dat", "/\\/scenario\\foo/map.dat"})
         EXPECT_EQ(resolve(v.get(), req), want) << req;
-    for (const char* req : {"scenario//foo/map.dat", "./scenario/foo/map.dat", "scenario/foo/map.dat/", "",
-                            "///", "\\", "scenario/foo", "scenario/foo/map.da"})
+    for (const char* req : {"scenario//foo/map.dat", "./scenario/foo/map.dat", "scenario/foo/map.dat/", "", "///", "\\",
+                            "scenario/foo", "scenario/foo/map.da"})
         resolve(v.get(), req, TOSKAVEL_NOT_FOUND);
 }
 
@@ -117,9 +117,17 @@ TEST(Vfs, DirectoryTest) {
         const char* dir;
         int want;
     } cases[] = {
-        {"scenario", 1}, {"scenario/", 1}, {"SCENARIO\\FOO\\", 1}, {"/scenario/foo", 1},
-        {"scen", 0},     {"empty", 0},     {"empty/deeper", 0},    {"scenario/foo/map.dat", 0},
-        {"", 1},         {"///", 1},       {"\\", 1},
+        {"scenario", 1},
+        {"scenario/", 1},
+        {"SCENARIO\\FOO\\", 1},
+        {"/scenario/foo", 1},
+        {"scen", 0},
+        {"empty", 0},
+        {"empty/deeper", 0},
+        {"scenario/foo/map.dat", 0},
+        {"", 1},
+        {"///", 1},
+        {"\\", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(toskavel_vfs_dir_exists(v.get(), c.dir), c.want) << c.dir;
 }
@@ -140,8 +148,8 @@ TEST(Vfs, OverlayShadowsBase) {
     write_file(over / "Extra/Only.txt", "o");
     toskavel_vfs_owner v = open_ok(base.path(), over.str().c_str());
     EXPECT_EQ(toskavel_vfs_entry_count(v.get()), 4u);
-    EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"rules/default.rul", "rules/other.rul",
-                                                          "extra/only.txt", "rules/default.rul"}));
+    EXPECT_EQ(entries(v.get()), (std::vector<std::string>{"rules/default.rul", "rules/other.rul", "extra/only.txt",
+                                                          "rules/default.rul"}));
     EXPECT_EQ(resolve(v.get(), "RULES\\DEFAULT.RUL"), (over / "rules/default.rul").string());
     EXPECT_EQ(resolve(v.get(), "rules/other.rul"), (base / "Rules/Other.rul").string());
     EXPECT_EQ(toskavel_vfs_dir_exists(v.get(), "extra"), 1);
@@ -332,12 +340,10 @@ TEST(Vfs, UnreadableSubFolderIsNamed) {
     toskavel_vfs* v = nullptr;
     char failed[8];
     std::memset(failed, 'x', sizeof failed);
-    ASSERT_EQ(toskavel_vfs_open_report(&v, (t / "root").c_str(), nullptr, nullptr, failed, sizeof failed),
-              TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_vfs_open_report(&v, (t / "root").c_str(), nullptr, nullptr, failed, sizeof failed), TOSKAVEL_OK);
     EXPECT_EQ(failed[0], '\0');
     toskavel_vfs_close(v);
-    EXPECT_EQ(toskavel_vfs_open_report(&v, (t / "none").c_str(), nullptr, nullptr, failed, sizeof failed),
-              TOSKAVEL_IO);
+    EXPECT_EQ(toskavel_vfs_open_report(&v, (t / "none").c_str(), nullptr, nullptr, failed, sizeof failed), TOSKAVEL_IO);
     EXPECT_EQ(std::string(failed), (t / "none").string().substr(0, 7));
 }
 
@@ -476,6 +482,12 @@ TEST(Vfs, SaveDirFromXdgOrHome) {
     setenv("XDG_DATA_HOME", (t / "blocker/sub").c_str(), 1);
     EXPECT_EQ(toskavel_vfs_save_dir(out, sizeof out), TOSKAVEL_IO);
 
-    if (old_xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-    if (old_home) setenv("HOME", saved_home.c_str(), 1); else unsetenv("HOME");
+    if (old_xdg)
+        setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    if (old_home)
+        setenv("HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }

@@ -36,7 +36,8 @@ TEST(Credits, WindowOfThreeRows) {
     EXPECT_EQ(toskavel_credits_max_top(&w), 5);
     for (int32_t top = 0; top <= 5; ++top) {
         EXPECT_EQ(toskavel_credits_top(&w), top);
-        for (int32_t i = 0; i < 3; ++i) EXPECT_STREQ(toskavel_credits_visible_line(&w, i), toskavel_credits_line_text(top + i));
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_STREQ(toskavel_credits_visible_line(&w, i), toskavel_credits_line_text(top + i));
         EXPECT_STREQ(toskavel_credits_visible_line(&w, 3), "");
         EXPECT_STREQ(toskavel_credits_visible_line(&w, -1), "");
         EXPECT_EQ(toskavel_credits_apply(&w, 1), top < 5 ? 1 : 0);

@@ -34,7 +34,8 @@ TEST(MapRenderAlloc, FramesAllocateNothing) {
 
     auto sp = std::make_unique<toskavel_map_sprites>();
     *sp = toskavel_map_sprites{};
-    std::vector<uint8_t> large(864 * 432, 7), small(384 * 192, 8), cityp(630 * 450, 9), ruinp(176 * 90, 10), sitep(96 * 48, 11);
+    std::vector<uint8_t> large(864 * 432, 7), small(384 * 192, 8), cityp(630 * 450, 9), ruinp(176 * 90, 10),
+        sitep(96 * 48, 11);
     auto image = [](std::vector<uint8_t>& px, int w, int h) {
         toskavel_indexed_image i{};
         i.width = uint16_t(w), i.height = uint16_t(h), i.pixels = px.data();

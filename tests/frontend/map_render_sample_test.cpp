@@ -78,19 +78,24 @@ struct Scene {
         }
         for (uint32_t i = 0; i < 23; ++i)
             if (sp->terrain_loaded[i]) build_pal_lut(sp->terrain[i].palette, palette, sp->terrain_lut[i]);
-        auto keyed = [&](toskavel_indexed_image* img, uint8_t* lut, uint8_t* key, const std::string& path, bool corner) {
+        auto keyed = [&](toskavel_indexed_image* img, uint8_t* lut, uint8_t* key, const std::string& path,
+                         bool corner) {
             if (!load(img, path)) return 0u;
             build_pal_lut(img->palette, palette, lut);
             build_chroma_key(img->palette, corner ? img->pixels[0] : 256u, key);
             return 1u;
         };
-        sp->road_loaded = keyed(&sp->road, sp->road_lut, sp->road_key, "terrain/data/" + stem(terrain, tsize, 250) + ".pcx", false);
+        sp->road_loaded =
+            keyed(&sp->road, sp->road_lut, sp->road_key, "terrain/data/" + stem(terrain, tsize, 250) + ".pcx", false);
         for (uint32_t i = 0; i < 4; ++i)
-            sp->city_loaded[i] = keyed(&sp->city[i], sp->city_lut[i], sp->city_key[i], "city/" + stem(misc, msize, 311 + 9 * i) + ".pcx", true);
+            sp->city_loaded[i] = keyed(&sp->city[i], sp->city_lut[i], sp->city_key[i],
+                                       "city/" + stem(misc, msize, 311 + 9 * i) + ".pcx", true);
         for (uint32_t i = 0; i < 8; ++i)
-            sp->ruin_loaded[i] = keyed(&sp->ruin[i], sp->ruin_lut[i], sp->ruin_key[i], "ruins/" + stem(misc, msize, 14 + 9 * i) + ".pcx", true);
+            sp->ruin_loaded[i] = keyed(&sp->ruin[i], sp->ruin_lut[i], sp->ruin_key[i],
+                                       "ruins/" + stem(misc, msize, 14 + 9 * i) + ".pcx", true);
         for (uint32_t i = 0; i < 8; ++i)
-            sp->site_loaded[i] = keyed(&sp->site[i], sp->site_lut[i], sp->site_key[i], "sites/" + stem(misc, msize, 86 + 9 * i) + ".pcx", false);
+            sp->site_loaded[i] = keyed(&sp->site[i], sp->site_lut[i], sp->site_key[i],
+                                       "sites/" + stem(misc, msize, 86 + 9 * i) + ".pcx", false);
         ctx.map = toskavel_scenario_map(scn);
         ctx.cities = toskavel_scenario_cities(scn);
         ctx.ruins = toskavel_scenario_ruins(scn);
@@ -162,7 +167,8 @@ TEST(MapRenderSample, RealmRendersWithEverySheet) {
     ASSERT_EQ(s.ctx.map->width, kRealmWidth);
     // Each frame draws something other than the background at every tile size.
     for (uint32_t tile : {16u, 24u, 48u}) {
-        const std::vector<uint8_t> f = s.render(int64_t(30) * tile, int64_t(25) * tile, tile, ("realm" + std::to_string(tile)).c_str());
+        const std::vector<uint8_t> f =
+            s.render(int64_t(30) * tile, int64_t(25) * tile, tile, ("realm" + std::to_string(tile)).c_str());
         size_t background = 0;
         for (uint8_t p : f) background += p == 0;
         EXPECT_LT(background, f.size() / 50) << tile;

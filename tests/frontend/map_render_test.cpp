@@ -22,7 +22,9 @@ using namespace toskavel_test;
 struct Map {
     std::vector<uint8_t> bytes;
     toskavel_map map{};
-    explicit Map(const ScnMap& m) : bytes(m.bytes()) { EXPECT_EQ(toskavel_map_parse(bytes.data(), bytes.size(), &map), 0); }
+    explicit Map(const ScnMap& m) : bytes(m.bytes()) {
+        EXPECT_EQ(toskavel_map_parse(bytes.data(), bytes.size(), &map), 0);
+    }
 };
 
 struct Table {
@@ -138,7 +140,7 @@ TEST(Terrcol, SizesRampsAndPopulation) {
     EXPECT_EQ(toskavel_terrcol_ramp(&t, 0, 6), 16);
     EXPECT_EQ(toskavel_terrcol_ramp(&t, 0, 7), -1);
     EXPECT_EQ(toskavel_terrcol_ramp(&t, 2, 6), 7);
-    EXPECT_EQ(toskavel_terrcol_ramp(&t, 2, 0), 0);  // populated: a zero word is colour 0
+    EXPECT_EQ(toskavel_terrcol_ramp(&t, 2, 0), 0);   // populated: a zero word is colour 0
     EXPECT_EQ(toskavel_terrcol_ramp(&t, 1, 0), -1);  // all zero: not populated
     EXPECT_EQ(toskavel_terrcol_ramp(&t, 5, 0), -1);
     EXPECT_EQ(toskavel_terrcol_ramp(&t, 5, 2), -1);
@@ -148,10 +150,10 @@ TEST(Terrcol, SizesRampsAndPopulation) {
 
     // Tile colours: record = byte 1, step = byte 0 (or byte 2) modulo 7.
     ScnMap sm(4, 1);
-    sm.cell(0, 0)[0] = 9, sm.cell(0, 0)[1] = 0;   // step 2 -> 12
-    sm.cell(1, 0)[0] = 0, sm.cell(1, 0)[1] = 5;   // word 300 -> colour_terrain
+    sm.cell(0, 0)[0] = 9, sm.cell(0, 0)[1] = 0;                         // step 2 -> 12
+    sm.cell(1, 0)[0] = 0, sm.cell(1, 0)[1] = 5;                         // word 300 -> colour_terrain
     sm.cell(2, 0)[0] = 1, sm.cell(2, 0)[1] = 0, sm.cell(2, 0)[2] = 13;  // step 1, or 6 from byte 2
-    sm.cell(3, 0)[1] = 200;                       // record beyond 22
+    sm.cell(3, 0)[1] = 200;                                             // record beyond 22
     Map m(sm);
     toskavel_map_view v;
     toskavel_map_view_init(&v, 10, 10, 8);
@@ -189,7 +191,7 @@ TEST(MapView, InitClampCentreScroll) {
     v.scroll_x = 100;
     v.scroll_y = 5000;
     toskavel_map_view_clamp(&v, &narrow.map);
-    EXPECT_EQ(v.scroll_x, 0);        // 480 pixels wide < 640
+    EXPECT_EQ(v.scroll_x, 0);  // 480 pixels wide < 640
     EXPECT_EQ(v.scroll_y, 960 - 480);
     v.scroll_y = -7;
     toskavel_map_view_clamp(&v, nullptr);
@@ -254,9 +256,9 @@ TEST(MapRender, FlatTilesRoadCrossFeaturesAndMarkers) {
     ScnMap sm(6, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) sm.cell(x, y)[1] = 0;
-    sm.cell(1, 1)[9] = 3;   // road cross
-    sm.cell(3, 1)[3] = 2;   // ruin feature
-    sm.cell(4, 1)[3] = 3;   // city feature
+    sm.cell(1, 1)[9] = 3;     // road cross
+    sm.cell(3, 1)[3] = 2;     // ruin feature
+    sm.cell(4, 1)[3] = 3;     // city feature
     sm.cell(5, 1)[3] = 0x44;  // site feature (bits 0-5 = 4)
     Map m(sm);
     auto ruins = ruins_at(&m.map, {{0, 3}});
@@ -324,7 +326,7 @@ TEST(MapRender, SpriteSetBelowTile16DrawsFlat) {
     Frame f(60, 60);
     render(v, ctx, f);
     EXPECT_EQ(f.colours(), (std::set<uint8_t>{77, 3}));  // 4 x 15 covers the viewport
-    EXPECT_EQ(f.at(15 + 4, 15 + 4), 3);  // marker of side 7 at offset 4
+    EXPECT_EQ(f.at(15 + 4, 15 + 4), 3);                  // marker of side 7 at offset 4
     toskavel_map_view_init(&v, 60, 60, 16);
     Frame g(60, 60);
     render(v, ctx, g);
@@ -379,10 +381,10 @@ TEST(MapRender, LargeSheetRunsPickTheBlockCells) {
 
 TEST(MapRender, SmallSheetScalingAndUnusableSheets) {
     ScnMap sm(4, 1);
-    sm.cell(0, 0)[0] = uint8_t(5 << 5 | 2), sm.cell(0, 0)[1] = 0;   // variant 5
-    sm.cell(1, 0)[0] = uint8_t(7 << 5 | 2), sm.cell(1, 0)[1] = 3;   // variant 7 + 8 * 3 = 31 via byte 1
-    sm.cell(2, 0)[0] = 4, sm.cell(2, 0)[1] = 0;                      // sheet 4: wrong size
-    sm.cell(3, 0)[0] = 6, sm.cell(3, 0)[1] = 0;                      // sheet 6: not loaded
+    sm.cell(0, 0)[0] = uint8_t(5 << 5 | 2), sm.cell(0, 0)[1] = 0;  // variant 5
+    sm.cell(1, 0)[0] = uint8_t(7 << 5 | 2), sm.cell(1, 0)[1] = 3;  // variant 7 + 8 * 3 = 31 via byte 1
+    sm.cell(2, 0)[0] = 4, sm.cell(2, 0)[1] = 0;                    // sheet 4: wrong size
+    sm.cell(3, 0)[0] = 6, sm.cell(3, 0)[1] = 0;                    // sheet 6: not loaded
     Map m(sm);
     auto sp = sprites();
     Sheet small = cell_sheet(384, 192, 100);  // cell (cx, cy) = 100 + cx + 8 cy
@@ -453,10 +455,10 @@ TEST(MapRender, RoadPieces) {
 
 TEST(MapRender, SitesRuinsAndSearchedRuins) {
     ScnMap sm(12, 4);
-    sm.cell(0, 0)[8] = 2;          // site on sheet 2
-    sm.cell(4, 0)[8] = 5;          // sheet 5 not loaded: lowest loaded (1)
-    sm.cell(0, 2)[9] = 3 << 1;     // ruin on sheet 3
-    sm.cell(4, 2)[9] = 6 << 1;     // ruin on sheet 6 (150 wide)
+    sm.cell(0, 0)[8] = 2;       // site on sheet 2
+    sm.cell(4, 0)[8] = 5;       // sheet 5 not loaded: lowest loaded (1)
+    sm.cell(0, 2)[9] = 3 << 1;  // ruin on sheet 3
+    sm.cell(4, 2)[9] = 6 << 1;  // ruin on sheet 6 (150 wide)
     Map m(sm);
     auto sp = sprites();
     Sheet terrain = cell_sheet(384, 192, 0);
@@ -689,8 +691,10 @@ TEST(Minimap, FromImageFromTilesAndOutline) {
     for (int j = 0; j < 10; ++j)
         for (int i = 0; i < 20; ++i) {
             const bool edge = ((i == 4 || i == 14) && j >= 2 && j <= 7) || ((j == 2 || j == 7) && i >= 4 && i <= 14);
-            if (edge) EXPECT_EQ(h.at(2 + i, 3 + j), 99) << i << "," << j;
-            else EXPECT_NE(h.at(2 + i, 3 + j), 99) << i << "," << j;
+            if (edge)
+                EXPECT_EQ(h.at(2 + i, 3 + j), 99) << i << "," << j;
+            else
+                EXPECT_NE(h.at(2 + i, 3 + j), 99) << i << "," << j;
         }
     // A viewport beyond the world: corners held to the minimap.
     v.scroll_x = 1000, v.scroll_y = -1000;

@@ -43,12 +43,12 @@ void maybe_dump(const Frame& f, const char* name) {
 bool glyph_row0_lit(char c, int col) {
     uint8_t row = 0;
     switch (c) {
-        case 'N': row = 0x11; break;
-        case 'O': row = 0x0e; break;
-        case 'B': row = 0x1e; break;
-        case 'P': row = 0x1e; break;
-        case 'S': row = 0x0f; break;
-        default: break;
+    case 'N': row = 0x11; break;
+    case 'O': row = 0x0e; break;
+    case 'B': row = 0x1e; break;
+    case 'P': row = 0x1e; break;
+    case 'S': row = 0x0f; break;
+    default: break;
     }
     return (row >> (4 - col)) & 1;
 }
@@ -89,8 +89,8 @@ TEST(SetupRender, FlatLookWithThreeSides) {
     EXPECT_EQ(f.at(20, 300), 1);
     // Title: 14 characters centred at 229 start at 229 - 83 / 2 = 188, y 16.
     expect_text_row0(f, 188, 16, "N", 7);
-    EXPECT_EQ(f.at(50, 6), 4);   // title box framed
-    EXPECT_EQ(f.at(51, 7), 2);   // and filled with panel
+    EXPECT_EQ(f.at(50, 6), 4);  // title box framed
+    EXPECT_EQ(f.at(51, 7), 2);  // and filled with panel
     // Slot 0 focused: outline highlight, panel inside, slot squares.
     EXPECT_EQ(f.at(30, 56), 5);
     EXPECT_EQ(f.at(31, 57), 2);
@@ -202,7 +202,8 @@ struct Art {
         set(bg.palette, 15, 115, 115, 115);
         set(bg.palette, 16, 245, 240, 220);
         set(bg.palette, 30, 24, 16, 8);
-        for (int k = 0; k < 8; ++k) set(bg.palette, 20 + k, SETUP_SLOT_RGB[k][0], SETUP_SLOT_RGB[k][1], SETUP_SLOT_RGB[k][2]);
+        for (int k = 0; k < 8; ++k)
+            set(bg.palette, 20 + k, SETUP_SLOT_RGB[k][0], SETUP_SLOT_RGB[k][1], SETUP_SLOT_RGB[k][2]);
         set(bg.palette, 40, 60, 80, 100);
         // A 600 x 400 picture of index 40 with a diagonal of 41.
         bg_px.assign(600 * 400, 40);
@@ -214,7 +215,8 @@ struct Art {
         // colour (sheet index 1 + cell column), palette mapped onto the slot
         // colours; a magenta key colour at index 9.
         for (int i = 0; i < 256; ++i) set(kinds.palette, i, 0, 0, 0);
-        for (int c = 0; c < 8; ++c) set(kinds.palette, 1 + c, SETUP_SLOT_RGB[c][0], SETUP_SLOT_RGB[c][1], SETUP_SLOT_RGB[c][2]);
+        for (int c = 0; c < 8; ++c)
+            set(kinds.palette, 1 + c, SETUP_SLOT_RGB[c][0], SETUP_SLOT_RGB[c][1], SETUP_SLOT_RGB[c][2]);
         set(kinds.palette, 9, 255, 0, 255);
         kinds_px.assign(256 * 128, 0);
         for (int y = 0; y < 128; ++y)
@@ -231,7 +233,8 @@ struct Art {
         set(buttons.palette, 3, 115, 115, 115);
         buttons_px.assign(138 * 132, 1);
         for (int y = 33; y < 132; ++y)
-            for (int x = 0; x < 138; ++x) buttons_px[static_cast<size_t>(y) * 138 + x] = static_cast<uint8_t>(y < 66 ? 2 : 3);
+            for (int x = 0; x < 138; ++x)
+                buttons_px[static_cast<size_t>(y) * 138 + x] = static_cast<uint8_t>(y < 66 ? 2 : 3);
         buttons_px[0] = 7;  // the top-left index is the key
         buttons.width = 138;
         buttons.height = 132;

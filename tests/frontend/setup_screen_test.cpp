@@ -58,8 +58,8 @@ TEST(SetupScreen, FocusWraps) {
 }
 
 TEST(SetupScreen, LabelsAndRowViews) {
-    const char* want[] = {"", "not used", "human", "AI:knight", "AI:lord", "AI:overlord",
-                          "kmt", "pad", "pad?", "same-as-last", "start"};
+    const char* want[] = {"",    "not used", "human", "AI:knight",    "AI:lord", "AI:overlord",
+                          "kmt", "pad",      "pad?",  "same-as-last", "start"};
     for (uint32_t c = 0; c < 11; ++c) EXPECT_STREQ(toskavel_setup_label_text(c), want[c]);
     EXPECT_STREQ(toskavel_setup_label_text(11), "");
     auto seats = make_seats(3);
@@ -205,7 +205,7 @@ TEST(SetupScreen, LastSetupPathIsPerUser) {
     std::filesystem::create_directories(dir / "state");
     ASSERT_EQ(toskavel_setup_last_path(buf, sizeof buf), TOSKAVEL_OK);
     EXPECT_EQ(std::string(buf), (dir / "state/toskavel/last_setup.seats").string());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir / "state/toskavel").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(toskavel_setup_last_path(buf, 10), TOSKAVEL_OVERRUN);
@@ -275,9 +275,8 @@ TEST(SetupScreen, DefaultLayoutAndHits) {
         int32_t x, y, row, kind;
     };
     const Case cases[] = {
-        {50, 80, 0, 1},    {31, 57, 0, 0},     {120, 270, 2, 0},  {260, 80, -1, 0}, {130, 380, -1, 0},
-        {460, 340, 3, 0},  {460, 430, 4, 0},   {460, 400, -2, 0}, {0, 0, -1, 0},    {594, 371, 3, 0},
-        {595, 371, -1, 0}, {457, 372, -1, 0},
+        {50, 80, 0, 1},   {31, 57, 0, 0},    {120, 270, 2, 0}, {260, 80, -1, 0}, {130, 380, -1, 0}, {460, 340, 3, 0},
+        {460, 430, 4, 0}, {460, 400, -2, 0}, {0, 0, -1, 0},    {594, 371, 3, 0}, {595, 371, -1, 0}, {457, 372, -1, 0},
     };
     for (const Case& k : cases) {
         int32_t on = 7;
@@ -290,7 +289,7 @@ TEST(SetupScreen, DefaultLayoutAndHits) {
 TEST(SetupScreen, LayoutFromResource) {
     TambUi spec;
     spec.screens = {tamb_nodes({
-        {.cls = 2, .id = 57, .x = 300, .y = 20, .w = 50, .h = 10},  // title anchor
+        {.cls = 2, .id = 57, .x = 300, .y = 20, .w = 50, .h = 10},   // title anchor
         {.cls = 2, .id = 69, .x = 700, .y = 10, .w = 138, .h = 33},  // start: off screen, not taken
         {.cls = 2, .id = 70, .x = 10, .y = 10, .w = 0, .h = 0},      // cancel: default size
         {.cls = 2, .id = 26, .x = 5, .y = 6, .w = 45, .h = 44},      // slot 1 kind box (id 2 missing)

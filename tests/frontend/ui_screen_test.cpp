@@ -37,7 +37,6 @@ std::unique_ptr<Built> build(const TambUi& spec, const toskavel_ui_payload_hook*
     return b;
 }
 
-
 std::string str(const toskavel_ui_rect& r) {
     return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
            std::to_string(r.h) + ")";
@@ -144,8 +143,8 @@ TEST(UiScreen, NodeSizesAndRects) {
         // Bitmap class: from bitmap record 1 (40 x 30); index 0 gives 0 x 0.
         {{.cls = 17, .x = 5, .w = 1}, {15, 20, 40, 30}, 0, 0},
         {{.cls = 17, .x = 5, .w = 0}, {15, 20, 0, 0}, 0, 0},
-        {{.cls = 17, .x = 5, .w = 2}, {15, 20, 0, 0}, 0, 0},   // 700 wide: refused
-        {{.cls = 17, .x = 5, .w = 9}, {15, 20, 0, 0}, 0, 0},   // no such record
+        {{.cls = 17, .x = 5, .w = 2}, {15, 20, 0, 0}, 0, 0},  // 700 wide: refused
+        {{.cls = 17, .x = 5, .w = 9}, {15, 20, 0, 0}, 0, 0},  // no such record
         {{.cls = 2, .x = -20, .y = -30, .w = 5, .h = 5}, {-10, -10, 5, 5}, 0, 0},
         {{.cls = 2, .x = 0x7FFFFFFF, .y = 0, .w = 5, .h = 5}, {0x7FFFFFFF, 20, 5, 5}, 0, 0},
     };
@@ -237,9 +236,9 @@ TEST(UiScreen, PayloadCutToSectionAndClass12) {
 }
 
 TEST(UiScreen, BuiltInPayloadTable) {
-    const std::pair<uint32_t, uint64_t> table[] = {{1, 88}, {3, 68}, {4, 132}, {21, 132}, {5, 128}, {6, 120},
-                                                  {11, 60}, {13, 20}, {14, 8},  {18, 64},  {20, 4},  {19, 0},
-                                                  {2, 0},   {17, 0},  {0, 0}};
+    const std::pair<uint32_t, uint64_t> table[] = {{1, 88},  {3, 68},  {4, 132}, {21, 132}, {5, 128},
+                                                   {6, 120}, {11, 60}, {13, 20}, {14, 8},   {18, 64},
+                                                   {20, 4},  {19, 0},  {2, 0},   {17, 0},   {0, 0}};
     for (auto [cls, want] : table) {
         toskavel_ui_node n{};
         n.node_class = cls;

@@ -26,9 +26,9 @@ struct Fixture {
         std::vector<uint8_t> label = {'x', 0, 'S', 't', 'a', 'r', 't', 0};
         label.resize(64, 0);
         TambUi spec;
-        spec.screens = {tamb_nodes({{.cls = 18, .id = 1, .x = 100, .y = 50, .w = 60, .h = 20, .font = 3,
-                                     .payload = label},
-                                    {.cls = 2, .id = 2, .w = 10, .h = 10}})};
+        spec.screens = {
+            tamb_nodes({{.cls = 18, .id = 1, .x = 100, .y = 50, .w = 60, .h = 20, .font = 3, .payload = label},
+                        {.cls = 2, .id = 2, .w = 10, .h = 10}})};
         file = spec.bytes();
         const toskavel_ui_payload_hook hook = {toskavel_ui_s_m3_02b_payload, nullptr};
         EXPECT_EQ(toskavel_tamb_res_parse(file.data(), file.size(), res.get()), TOSKAVEL_OK);

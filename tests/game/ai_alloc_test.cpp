@@ -32,10 +32,9 @@ ScnCity city(uint16_t x, uint16_t y, uint8_t owner) {
 // 40 x 30 plains; side 1 has twelve stacks spread over the map, one of them
 // on side 2's city at (20,15); side 2 and the neutral side hold the rest.
 class Turn : public ::testing::Test {
-protected:
+  protected:
     Turn()
-        : scn_(small_scenario(40, 30,
-                              {city(2, 2, 1), city(20, 15, 2), city(38, 28, 2), city(30, 3, 0), city(5, 25, 0)},
+        : scn_(small_scenario(40, 30, {city(2, 2, 1), city(20, 15, 2), city(38, 28, 2), city(30, 3, 0), city(5, 25, 0)},
                               (1u << 1) | (1u << 2))) {
         std::memset(static_cast<void*>(&g_), 0, sizeof g_);
         toskavel_game_config cfg{};

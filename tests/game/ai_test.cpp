@@ -51,7 +51,7 @@ int32_t put(toskavel_game& g, uint32_t owner, uint16_t x, uint16_t y, int n, uin
 // A world of the given map and cities with sides 1 and 2 active (by
 // default); kind 9 always beats the strength-1 units of every other kind.
 class World {
-public:
+  public:
     World(const ScnMap& map, const std::vector<ScnCity>& cities, uint32_t sides = (1u << 1) | (1u << 2))
         : scn_(files(map, cities, sides)) {
         for (int k = 0; k < 256; ++k) {
@@ -74,7 +74,7 @@ public:
     toskavel_game_config& cfg() { return cfg_; }
     toskavel_game& game() { return game_.g; }
 
-private:
+  private:
     static std::vector<std::pair<std::string, std::vector<uint8_t>>> files(const ScnMap& map,
                                                                            const std::vector<ScnCity>& cities,
                                                                            uint32_t sides) {
@@ -115,7 +115,8 @@ TEST(AiTurn, BadArgumentsAndDeadSide) {
     toskavel_ai_report r{1, 1, 1, 1, 1};
     EXPECT_EQ(toskavel_ai_take_turn(nullptr, 1, nullptr, nullptr, &r), TOSKAVEL_INVALID);
     EXPECT_EQ(toskavel_ai_report_actions(&r), 0u);
-    for (int32_t side : {0, 8, -1, 100}) EXPECT_EQ(toskavel_ai_take_turn(&g, side, nullptr, nullptr, &r), TOSKAVEL_INVALID);
+    for (int32_t side : {0, 8, -1, 100})
+        EXPECT_EQ(toskavel_ai_take_turn(&g, side, nullptr, nullptr, &r), TOSKAVEL_INVALID);
     // Side 3 is not active: dead; nothing happens.
     put(g, 3, 4, 4, 2);
     g.cities.cities[0].owner = 3;
@@ -181,8 +182,9 @@ TEST(AiTurn, ProductionTakesTheCheapestOrAtTheTopTheDearestSlot) {
         int32_t slot;
     };
     const Row rows[] = {
-        {1, {"g10", "g30", "g30"}, 0}, {2, {"g10", "g30", "g30"}, 0}, {0, {"g10", "g30", "g30"}, 0},
-        {3, {"g10", "g30", "g30"}, 1}, {7, {"g10", "g30", "g30"}, 1}, {1, {"g30", "g10", "g10"}, 1},
+        {1, {"g10", "g30", "g30"}, 0}, {2, {"g10", "g30", "g30"}, 0},
+        {0, {"g10", "g30", "g30"}, 0}, {3, {"g10", "g30", "g30"}, 1},
+        {7, {"g10", "g30", "g30"}, 1}, {1, {"g30", "g10", "g10"}, 1},
         {3, {"g30", "g10", "g30"}, 0}, {1, {"g20"}, 0},
     };
     for (const Row& r : rows) {
@@ -261,7 +263,8 @@ TEST(AiTurn, StacksGoToTheCheapestCityAndStopWhereTheirMovesEnd) {
         if (r.captured) {
             bool owned = false;
             for (int32_t c = 0; c < g.cities.count; ++c)
-                owned |= g.cities.cities[c].x == st->x && g.cities.cities[c].y == st->y && g.cities.cities[c].owner == 1;
+                owned |=
+                    g.cities.cities[c].x == st->x && g.cities.cities[c].y == st->y && g.cities.cities[c].owner == 1;
             EXPECT_TRUE(owned) << r.what;
         }
         // The fog is open around the tile where the stack stopped.
@@ -372,7 +375,8 @@ TEST(AiTurn, DiplomacyDecidesWhichOtherCitiesAreTargets) {
         int relation;  // -1: no diplomacy state
         uint32_t moved;
     };
-    for (const Row& r : {Row{-1, 1}, Row{TOSKAVEL_DIPLO_WAR, 1}, Row{TOSKAVEL_DIPLO_PEACE, 0}, Row{TOSKAVEL_DIPLO_ALLIED, 0}}) {
+    for (const Row& r :
+         {Row{-1, 1}, Row{TOSKAVEL_DIPLO_WAR, 1}, Row{TOSKAVEL_DIPLO_PEACE, 0}, Row{TOSKAVEL_DIPLO_ALLIED, 0}}) {
         World w(road_map(), {city(10, 5, 2)});
         toskavel_game& g = w.start();
         put(g, 1, 0, 5, 1);
@@ -412,7 +416,7 @@ TEST(AiTurn, NeutralTasksPerTurnFollowTheDifficulty) {
 TEST(AiTurn, ANeutralCityTakenWhereTheStackStandsCountsAsATask) {
     World w({city(0, 0, 0), city(11, 11, 0), city(11, 0, 2)});
     toskavel_game& g = w.start();
-    put(g, 1, 0, 0, 1, 0);      // on the first neutral city, no moves
+    put(g, 1, 0, 0, 1, 0);                    // on the first neutral city, no moves
     const int32_t b = put(g, 1, 9, 9, 1, 2);  // nearest: the second neutral city
     toskavel_ai_report rep{};
     ASSERT_EQ(toskavel_ai_take_turn(&g, 1, nullptr, nullptr, &rep), TOSKAVEL_OK);
@@ -491,11 +495,12 @@ Stop model_stop(const toskavel_game& g, const toskavel_stack& st, const toskavel
         }
     }
     if (best.size() < 2) return stay;
-    const uint64_t reach =
-        toskavel_path_turn_reach(g.map, &costs, st.move_class, best.data(), best.size(), toskavel_stack_move_points(&st));
+    const uint64_t reach = toskavel_path_turn_reach(g.map, &costs, st.move_class, best.data(), best.size(),
+                                                    toskavel_stack_move_points(&st));
     if (reach < 2) return stay;
     uint32_t spent = 0;
-    for (uint64_t k = 1; k < reach; ++k) spent += toskavel_move_tile_cost(&costs, st.move_class, g.map, best[k].x, best[k].y);
+    for (uint64_t k = 1; k < reach; ++k)
+        spent += toskavel_move_tile_cost(&costs, st.move_class, g.map, best[k].x, best[k].y);
     return Stop{best[reach - 1].x, best[reach - 1].y, spent};
 }
 
@@ -519,8 +524,8 @@ TEST(AiTurn, TargetAndStopMatchRoutingEveryCandidateOnRandomMaps) {
         std::vector<ScnCity> cities;
         const uint32_t n = 1 + next(8);
         for (uint32_t i = 0; i < n; ++i)
-            cities.push_back(city(static_cast<uint16_t>(next(w)), static_cast<uint16_t>(next(h)),
-                                  static_cast<uint8_t>(next(3))));
+            cities.push_back(
+                city(static_cast<uint16_t>(next(w)), static_cast<uint16_t>(next(h)), static_cast<uint8_t>(next(3))));
         World world(m, cities);
         toskavel_game& g = world.start();
         toskavel_move_costs costs;
@@ -543,7 +548,8 @@ TEST(AiTurn, TargetAndStopMatchRoutingEveryCandidateOnRandomMaps) {
         const toskavel_stack* st = toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
         EXPECT_EQ(st->x, want.x) << "round " << round;
         EXPECT_EQ(st->y, want.y) << "round " << round;
-        EXPECT_EQ(toskavel_stack_move_points(st), toskavel_stack_move_points(&before) - want.spent) << "round " << round;
+        EXPECT_EQ(toskavel_stack_move_points(st), toskavel_stack_move_points(&before) - want.spent)
+            << "round " << round;
         moved += static_cast<int>(rep.stacks_moved);
     }
     EXPECT_GT(moved, 30);  // the maps are not all walls
@@ -700,7 +706,8 @@ TEST(AiHeroes, SkillBaseWeights) {
         const toskavel_codepatch* sw = r.fix6 ? &ai : nullptr;
         EXPECT_EQ(toskavel_ai_hero_skill_base_weight(&slot, r.moves, 0, spells, r.stems, 2, sw), r.weight) << r.what;
         // Without a generator the roll sits at the middle: the weight stays.
-        EXPECT_EQ(toskavel_ai_hero_skill_weight(&slot, r.moves, 0, spells, r.stems, 2, sw, nullptr), r.weight) << r.what;
+        EXPECT_EQ(toskavel_ai_hero_skill_weight(&slot, r.moves, 0, spells, r.stems, 2, sw, nullptr), r.weight)
+            << r.what;
     }
     EXPECT_EQ(toskavel_ai_hero_skill_base_weight(nullptr, 0, 0, spells, stems, 2, nullptr), 0);
     EXPECT_EQ(toskavel_ai_hero_skill_weight(nullptr, 0, 0, spells, stems, 2, nullptr, nullptr), 0);
@@ -773,11 +780,11 @@ TEST(AiHeroes, LearningSkills) {
 TEST(AiHeroes, SideLearnsItsSingleBestSkill) {
     World w({city(1, 1, 1), city(8, 8, 2)});
     std::vector<toskavel_hero> heroes = {
-        make_hero({{5, 1, 1, nullptr}}, 1),                    // side 1: 10
-        make_hero({{5, 9, 1, nullptr}}, 1),                    // side 2: 90
+        make_hero({{5, 1, 1, nullptr}}, 1),                      // side 1: 10
+        make_hero({{5, 9, 1, nullptr}}, 1),                      // side 2: 90
         make_hero({{7, 2, 1, nullptr}, {5, 3, 1, nullptr}}, 2),  // side 1: 15 x 2 = 30, then 30
-        make_hero({{5, 3, 1, nullptr}}, 1),                    // side 1: 30
-        make_hero({{5, 8, 3, nullptr}}, 2),                    // side 1: 80, too dear
+        make_hero({{5, 3, 1, nullptr}}, 1),                      // side 1: 30
+        make_hero({{5, 8, 3, nullptr}}, 2),                      // side 1: 80, too dear
     };
     const uint32_t owners[5] = {1, 2, 1, 1, 1};
     uint32_t moves[5] = {0, 0, 3, 0, 0};
@@ -791,8 +798,11 @@ TEST(AiHeroes, SideLearnsItsSingleBestSkill) {
         toskavel_status status;
         uint32_t hero, level, weight;
     };
-    const Step steps[] = {{TOSKAVEL_OK, 2, 1, 30}, {TOSKAVEL_OK, 2, 2, 30}, {TOSKAVEL_OK, 3, 1, 30},
-                          {TOSKAVEL_OK, 0, 1, 10}, {TOSKAVEL_NOT_FOUND, 0xFFFFFFFFu, 0, 0}};
+    const Step steps[] = {{TOSKAVEL_OK, 2, 1, 30},
+                          {TOSKAVEL_OK, 2, 2, 30},
+                          {TOSKAVEL_OK, 3, 1, 30},
+                          {TOSKAVEL_OK, 0, 1, 10},
+                          {TOSKAVEL_NOT_FOUND, 0xFFFFFFFFu, 0, 0}};
     for (const Step& s : steps) {
         uint32_t hero = 7, level = 7, weight = 7;
         EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, 1, nullptr, &hero, &level, &weight), s.status);
@@ -811,7 +821,8 @@ TEST(AiHeroes, SideLearnsItsSingleBestSkill) {
     EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, 1, nullptr, &hero, nullptr, nullptr), TOSKAVEL_NOT_FOUND);
     EXPECT_EQ(hero, 0xFFFFFFFFu);
     EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, 2, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_NOT_FOUND);
-    for (int32_t side : {0, 8, -3}) EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, side, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_INVALID);
+    for (int32_t side : {0, 8, -3})
+        EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, side, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_INVALID);
     EXPECT_EQ(toskavel_ai_side_learn_best_skill(nullptr, 1, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_INVALID);
     g.heroes = nullptr;
     EXPECT_EQ(toskavel_ai_side_learn_best_skill(&g, 1, nullptr, nullptr, nullptr, nullptr), TOSKAVEL_INVALID);
@@ -902,7 +913,8 @@ TEST(AiSpells, CastBestSpell) {
     EXPECT_EQ(toskavel_ai_cast_best_spell(&g, 2, 0, 300, 3, &spell, nullptr), TOSKAVEL_INVALID);
     EXPECT_EQ(g.sides[2].mana, 10);
     g.sides[3].alive = 0;
-    for (int32_t side : {0, 3, 8}) EXPECT_EQ(toskavel_ai_cast_best_spell(&g, side, 0, 3, 3, &spell, &res), TOSKAVEL_INVALID);
+    for (int32_t side : {0, 3, 8})
+        EXPECT_EQ(toskavel_ai_cast_best_spell(&g, side, 0, 3, 3, &spell, &res), TOSKAVEL_INVALID);
     EXPECT_EQ(toskavel_ai_cast_best_spell(nullptr, 1, 0, 3, 3, &spell, &res), TOSKAVEL_INVALID);
     EXPECT_EQ(spell, 0xFFFFFFFFu);
     // With heroes the caster must be one of the side's.
@@ -970,7 +982,7 @@ namespace {
 // (cities + units) to the given numbers; a strength of 0 is a dead side
 // without a city.
 class Diplo {
-public:
+  public:
     explicit Diplo(std::array<int, 5> strength, const toskavel_codepatch* switches = nullptr)
         : w_({city(1, 1, 1), city(3, 3, 2), city(5, 5, 3), city(7, 7, 4)}, 12, 12, 0x1Eu) {
         w_.cfg().switches = switches;
@@ -987,7 +999,7 @@ public:
     toskavel_game* game() { return &w_.game(); }
     toskavel_diplo d{};
 
-private:
+  private:
     World w_;
 };
 
@@ -1150,8 +1162,9 @@ std::vector<uint8_t> play(int32_t difficulty, int turns, uint32_t* captures) {
     ScnMap m(24, 16);
     for (uint32_t x = 0; x < 24; ++x) m.road(x, 8);
     for (uint32_t y = 2; y < 14; ++y) m.terrain(12, y, 3);  // a lake with a road across
-    World w(m, {city(1, 1, 1), city(22, 14, 2), city(1, 14, 3), city(22, 1, 0), city(12, 8, 0), city(6, 4, 0),
-                city(17, 11, 0)},
+    World w(m,
+            {city(1, 1, 1), city(22, 14, 2), city(1, 14, 3), city(22, 1, 0), city(12, 8, 0), city(6, 4, 0),
+             city(17, 11, 0)},
             0x0Eu);
     toskavel_game& g = w.start();
     toskavel_move_costs costs;

@@ -236,7 +236,7 @@ TEST(CampaignGame, FailedStartsLeaveTheRecordIdle) {
 TEST(CampaignGame, RulesFileVariants) {
     TempDir dir;
     write_scenario(dir, "A", {1, 2});
-    write_file(dir / "rules0.ini", "");                                         // empty: read, nothing ok
+    write_file(dir / "rules0.ini", "");                                                      // empty: read, nothing ok
     write_file(dir / "Rules1.INI", "[HEROES]\nMaxHeroesPerSide = 3\nthis is not a rule\n");  // bad line
     write_file(dir / "RULES2.ini", "[COMBAT]\n");
     CampaignDat d;

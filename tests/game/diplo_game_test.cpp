@@ -62,7 +62,9 @@ TEST(DiploGame, SnapshotCountsUnitsOfStacksInUseOnly) {
     EXPECT_EQ(s.heroes[1], 0);
     EXPECT_EQ(s.linked_cities[1][2], 0);
 
-    struct { int32_t count, held; } counts[] = {{0, 1}, {-4, 1}, {3, 3}, {12, 8}};
+    struct {
+        int32_t count, held;
+    } counts[] = {{0, 1}, {-4, 1}, {3, 3}, {12, 8}};
     for (auto c : counts) {
         g->side_count = c.count;
         toskavel_diplo_game_snapshot(g.get(), &s);
@@ -246,7 +248,11 @@ TEST(DiploBribe, PreviewChangesNothing) {
     toskavel_diplo_bribe_preview(&d, g.get(), &on, 2, 1, 2000, &before, &after);
     EXPECT_EQ(after, 40u - 40u);
 
-    struct { uint32_t payer, target; int32_t amount; bool give_after; } refused[] = {
+    struct {
+        uint32_t payer, target;
+        int32_t amount;
+        bool give_after;
+    } refused[] = {
         {2, 1, 0, true}, {2, 1, 1073741824, true}, {2, 2, 50, true}, {0, 1, 50, true}, {2, 1, 500, false},
     };
     for (auto r : refused) {

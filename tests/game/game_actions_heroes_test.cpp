@@ -39,7 +39,8 @@ ModelUnit model_of(uint8_t kind) {
 
 int32_t put(toskavel_game& g, uint32_t owner, uint16_t x, uint16_t y, const std::vector<uint8_t>& kinds) {
     const int32_t s = toskavel_stack_spawn(&g.stacks, owner, x, y, 0);
-    for (uint8_t k : kinds) toskavel_stack_add_unit(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s)), {4, 4, k, 0});
+    for (uint8_t k : kinds)
+        toskavel_stack_add_unit(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s)), {4, 4, k, 0});
     return s;
 }
 
@@ -60,7 +61,8 @@ std::vector<uint8_t> kinds_of(const toskavel_game& g, int32_t s) {
 // 1 with kind 54 (+2 hits). Every fix is off: hits stop at 4.
 TEST(HeroStacks, HeroesLendTheirStackBonusesHitsAndFlight) {
     OpenScenario scn(small_scenario(10, 10, {}, (1u << 1) | (1u << 2)));
-    const toskavel_her warlord = her_record(her_with_skills("Warlord", 2, {{1, 1, 0, ""}, {18, 1, 0, ""}, {31, 0, 0, ""}}));
+    const toskavel_her warlord =
+        her_record(her_with_skills("Warlord", 2, {{1, 1, 0, ""}, {18, 1, 0, ""}, {31, 0, 0, ""}}));
     const toskavel_her shield = her_record(her_with_skills("Shield", 2, {{54, 2, 0, ""}}));
     toskavel_hero heroes[3] = {bound_hero("Ulla", warlord, 40), plain_hero("Vik", 45), bound_hero("Wend", shield, 0)};
     const uint32_t owners[3] = {1, 1, 2};
@@ -143,7 +145,8 @@ TEST(HeroStacks, HeroesLendTheirStackBonusesHitsAndFlight) {
 TEST(HeroStacks, HeroKindsFightFromTheirRecordAndSkills) {
     OpenScenario scn(small_scenario(8, 8, {}, 1u << 1));
     const auto arms = sample_arms();
-    const toskavel_her paladin = her_record(her_with_skills("Paladin", 1, {{8, 3, 0, ""}, {14, 1, 0, ""}, {13, 0, 0, ""}}));
+    const toskavel_her paladin =
+        her_record(her_with_skills("Paladin", 1, {{8, 3, 0, ""}, {14, 1, 0, ""}, {13, 0, 0, ""}}));
     const toskavel_her ranger = her_record(her_with_skills("Ranger", 2, {}));
     const toskavel_her hers[3] = {paladin, ranger, ranger};
     const toskavel_codepatch no_fix = only_fixes({});
@@ -204,7 +207,8 @@ TEST(HeroStacks, HeroKindsFightFromTheirRecordAndSkills) {
 
 TEST(HeroStacks, ActiveEffectsOfAGameHero) {
     OpenScenario scn(small_scenario(8, 8, {}, 1u << 1));
-    const toskavel_her sage = her_record(her_with_skills("Sage", 2, {{20, 0, 0, "EYE"}, {11, 5, 0, ""}, {1, 2, 0, ""}}));
+    const toskavel_her sage =
+        her_record(her_with_skills("Sage", 2, {{20, 0, 0, "EYE"}, {11, 5, 0, ""}, {1, 2, 0, ""}}));
     toskavel_hero heroes[2] = {bound_hero("Ilse", sage, 320), plain_hero("Jon", 400)};
     toskavel_game_config cfg{};
     cfg.heroes = heroes;

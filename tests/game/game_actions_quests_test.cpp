@@ -52,7 +52,7 @@ struct QuestSetup {
 // A 10 x 10 game of sides 1 and 2 with 100 gold each; heroes Ana (side 1),
 // Ben (side 2) and Cal (side 1), all unbound at 0 XP.
 class QuestGame {
-public:
+  public:
     explicit QuestGame(const QuestSetup& s) : setup_(s), scn_(small_scenario(10, 10, {}, (1u << 1) | (1u << 2))) {
         heroes_[0] = plain_hero("Ana", 0);
         heroes_[1] = plain_hero("Ben", 0);
@@ -91,7 +91,7 @@ public:
     toskavel_game g{};
     toskavel_hero heroes_[3];
 
-private:
+  private:
     QuestSetup setup_;
     OpenScenario scn_;
     std::unique_ptr<toskavel_rules> rules_;
@@ -100,7 +100,8 @@ private:
 
 int32_t put(toskavel_game& g, uint32_t owner, uint16_t x, uint16_t y, std::initializer_list<uint8_t> kinds) {
     const int32_t s = toskavel_stack_spawn(&g.stacks, owner, x, y, 0);
-    for (uint8_t k : kinds) toskavel_stack_add_unit(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s)), {4, 4, k, 0});
+    for (uint8_t k : kinds)
+        toskavel_stack_add_unit(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s)), {4, 4, k, 0});
     return s;
 }
 
@@ -222,8 +223,8 @@ TEST(GameQuests, CompletionPaysGoldAndExperience) {
         s.rules = kAllQuests.c_str();
         s.switches = c.f16 ? only_fixes({16}) : only_fixes({});
         QuestGame q(s);
-        const std::string what = "kind " + std::to_string(c.kind) + " difficulty " + std::to_string(c.difficulty) +
-                                 (c.f16 ? " fix 16" : "");
+        const std::string what =
+            "kind " + std::to_string(c.kind) + " difficulty " + std::to_string(c.difficulty) + (c.f16 ? " fix 16" : "");
         DrawModel model(kSeed);
         const int64_t amount = c.sides > 0 ? c.modifier + model.uniform(1, c.sides) : 0;
         const uint32_t slot = q.take(1, c.kind, c.difficulty, 0);
@@ -277,9 +278,14 @@ TEST(GameQuests, RefusedCompletionsChangeNothing) {
         uint32_t slot;
         int32_t hero;
     } cases[] = {
-        {"empty slot", 1, 4, 0},           {"slot past the eight", 1, 8, 0},      {"neutral side", 0, slot, 0},
-        {"dead side", 3, slot, 0},         {"the other side", 2, slot, 1},        {"the other side's hero", 1, slot, 1},
-        {"hero past the table", 1, slot, 3}, {"negative hero", 1, slot, -1},
+        {"empty slot", 1, 4, 0},
+        {"slot past the eight", 1, 8, 0},
+        {"neutral side", 0, slot, 0},
+        {"dead side", 3, slot, 0},
+        {"the other side", 2, slot, 1},
+        {"the other side's hero", 1, slot, 1},
+        {"hero past the table", 1, slot, 3},
+        {"negative hero", 1, slot, -1},
         {"another hero of the side without fix 15", 1, slot, 2},
     };
     for (const auto& c : cases) {
@@ -446,9 +452,8 @@ TEST(GameQuests, RewardDiceFollowTheGamesSwitches) {
         int has;
         int32_t off_sides, off_mod, on_sides, on_mod;
     } cases[] = {
-        {0, 0, 1, 400, 200, 100, 100}, {0, 1, 1, 600, 600, 200, 300}, {1, 1, 1, 10, 10, 5, 5},
-        {1, 2, 1, 20, 20, 6, 11},      {0, 2, 0, 0, 0, 0, 0},         {1, 0, 0, 0, 0, 0, 0},
-        {2, 1, 0, 0, 0, 0, 0},         {0, -1, 0, 0, 0, 0, 0},
+        {0, 0, 1, 400, 200, 100, 100}, {0, 1, 1, 600, 600, 200, 300}, {1, 1, 1, 10, 10, 5, 5}, {1, 2, 1, 20, 20, 6, 11},
+        {0, 2, 0, 0, 0, 0, 0},         {1, 0, 0, 0, 0, 0, 0},         {2, 1, 0, 0, 0, 0, 0},   {0, -1, 0, 0, 0, 0, 0},
     };
     for (const bool f16 : {false, true}) {
         QuestSetup s;

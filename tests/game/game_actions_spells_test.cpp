@@ -43,7 +43,7 @@ void spec_of(const char* tag, toskavel_unit_spec* out, void*) {
 struct Placed {
     int units = 0;
     int stacks = 0;
-    std::map<int, int> by_kind;       // kind -> units
+    std::map<int, int> by_kind;        // kind -> units
     std::map<int, int> moves_of_kind;  // kind -> move points (all must agree)
     std::map<int, int> class_of_kind;  // kind -> move class of its stack
     bool over_full = false;
@@ -71,7 +71,7 @@ Placed placed_on(const toskavel_game& g, uint32_t side, uint16_t x, uint16_t y) 
 }
 
 class Spells : public ::testing::Test {
-protected:
+  protected:
     Spells() : scn_(small_scenario(12, 12, {}, (1u << 1) | (1u << 2))), arms_(sample_arms()) {
         cfg_.seed = kSeed;
         cfg_.arms = arms_.data();
@@ -113,7 +113,7 @@ TEST_F(Spells, RefusalsLeaveTheGameAsItWas) {
         int32_t side;
         uint32_t x, y;
         bool no_map;
-    } cases[] = {{"null spell", nullptr, 1, 5, 5, false},    {"neutral side", &summon, 0, 5, 5, false},
+    } cases[] = {{"null spell", nullptr, 1, 5, 5, false},     {"neutral side", &summon, 0, 5, 5, false},
                  {"negative side", &summon, -1, 5, 5, false}, {"past the sides", &summon, 8, 5, 5, false},
                  {"dead side", &summon, 3, 5, 5, false},      {"x off the map", &summon, 1, 12, 5, false},
                  {"y off the map", &summon, 1, 5, 12, false}, {"far off the map", &summon, 1, 0xffffffffu, 5, false},
@@ -125,12 +125,14 @@ TEST_F(Spells, RefusalsLeaveTheGameAsItWas) {
         std::memset(&out, 0x5a, sizeof out);
         const toskavel_map* map = g_.map;
         if (c.no_map) g_.map = nullptr;
-        EXPECT_EQ(toskavel_game_cast_spell_rng(&g_, c.side, 0, c.spell, c.x, c.y, &rng, &out), TOSKAVEL_INVALID) << c.what;
+        EXPECT_EQ(toskavel_game_cast_spell_rng(&g_, c.side, 0, c.spell, c.x, c.y, &rng, &out), TOSKAVEL_INVALID)
+            << c.what;
         g_.map = map;
         EXPECT_EQ(out.cost, 0u) << c.what;
         EXPECT_EQ(out.mana_left, 0) << c.what;
         EXPECT_EQ(out.summon_count, 0u) << c.what;
-        for (int32_t s = 0; s < TOSKAVEL_GAME_SIDES; ++s) EXPECT_EQ(g_.sides[s].mana, s == 1 || s == 2 ? 20 : 0) << c.what;
+        for (int32_t s = 0; s < TOSKAVEL_GAME_SIDES; ++s)
+            EXPECT_EQ(g_.sides[s].mana, s == 1 || s == 2 ? 20 : 0) << c.what;
         EXPECT_EQ(toskavel_game_side_stack_count(&g_, 1), 0) << c.what;
         EXPECT_EQ(toskavel_fog_explored(&g_.fog, 1, 5, 5), 0) << c.what;
         EXPECT_EQ(toskavel_fog_explored(&g_.fog, 3, 5, 5), 0) << c.what;
@@ -168,9 +170,7 @@ TEST_F(Spells, ManaIsSpentOnlyByACastThatHappens) {
 // Without heroes the hero argument is the caster's level when it is 1..10.
 TEST_F(Spells, LevelWithoutHeroesComesFromTheHeroArgument) {
     const toskavel_spell one = spell_of("Spark", 1, {{7, 1, 0, ""}});
-    const struct {
-        uint32_t hero, level;
-    } cases[] = {{0, 1}, {1, 1}, {6, 6}, {10, 10}, {11, 1}, {0xffffffffu, 1}};
+    const struct { uint32_t hero, level; } cases[] = {{0, 1}, {1, 1}, {6, 6}, {10, 10}, {11, 1}, {0xffffffffu, 1}};
     for (const auto& c : cases) {
         g_.sides[1].mana = 5;
         toskavel_spell_cast_result out{};
@@ -247,8 +247,8 @@ TEST_F(Spells, RevealUncoversTheSquareAroundTheTarget) {
         ASSERT_EQ(toskavel_game_cast_spell_rng(&g_, 2, c.hero, &eye, 6, 6, nullptr, nullptr), TOSKAVEL_OK) << c.what;
         for (uint32_t y = 0; y < 12; ++y)
             for (uint32_t x = 0; x < 12; ++x) {
-                const bool inside = c.radius > 0 && x + c.radius >= 6 && x <= 6 + c.radius && y + c.radius >= 6 &&
-                                    y <= 6 + c.radius;
+                const bool inside =
+                    c.radius > 0 && x + c.radius >= 6 && x <= 6 + c.radius && y + c.radius >= 6 && y <= 6 + c.radius;
                 EXPECT_EQ(toskavel_fog_explored(&g_.fog, 2, x, y), inside ? 1 : 0) << c.what << " " << x << "," << y;
                 EXPECT_EQ(toskavel_fog_explored(&g_.fog, 1, x, y), 0) << c.what;
             }
@@ -323,13 +323,13 @@ TEST_F(Spells, TheGamesGeneratorRollsWhenNoneIsGiven) {
 // In a game with heroes the caster is a hero of the casting side; a bound
 // hero must know the spell by its file stem, and the hero's level counts.
 class HeroSpells : public Spells {
-protected:
+  protected:
     HeroSpells()
         : her_(her_record(her_with_skills("Magus", 2, {{20, 0, 0, "HASTE"}, {20, 0, 0, "eye"}}))),
           plain_her_(her_record(her_with_skills("Brute", 2, {{1, 1, 0, ""}}))) {
-        heroes_[0] = plain_hero("Aric", 100);           // unbound, level 6
-        heroes_[1] = plain_hero("Bryn", 0);             // side 2's
-        heroes_[2] = bound_hero("Cato", her_, 40);      // knows HASTE and EYE, level 3
+        heroes_[0] = plain_hero("Aric", 100);            // unbound, level 6
+        heroes_[1] = plain_hero("Bryn", 0);              // side 2's
+        heroes_[2] = bound_hero("Cato", her_, 40);       // knows HASTE and EYE, level 3
         heroes_[3] = bound_hero("Dara", plain_her_, 0);  // knows no spell
         cfg_.heroes = heroes_;
         cfg_.hero_count = 4;

@@ -38,12 +38,13 @@ void fighter(uint8_t kind, const toskavel_codepatch*, toskavel_combat_unit* out,
 
 int32_t put(toskavel_game& g, uint32_t owner, uint16_t x, uint16_t y, uint8_t kind, int n) {
     const int32_t s = toskavel_stack_spawn(&g.stacks, owner, x, y, 0);
-    for (int i = 0; i < n; ++i) toskavel_stack_add_unit(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s)), {4, 4, kind, 0});
+    for (int i = 0; i < n; ++i)
+        toskavel_stack_add_unit(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s)), {4, 4, kind, 0});
     return s;
 }
 
 class Actions : public ::testing::Test {
-protected:
+  protected:
     Actions() : scn_(small_scenario(12, 12, {city(1, 1, 1), city(6, 6, 2), city(9, 9, 0)}, (1u << 1) | (1u << 2))) {
         std::memset(&fight_, 0, sizeof fight_);
         for (int k = 0; k < 256; ++k) {
@@ -242,12 +243,14 @@ TEST(GameLong, ThousandTurnsOfTheSampleScenario) {
             if (!s || s->owner != static_cast<uint32_t>(side)) continue;
             const auto dx = static_cast<int32_t>(toskavel_rng_uniform(&game.rng, -1, 1));
             const auto dy = static_cast<int32_t>(toskavel_rng_uniform(&game.rng, -1, 1));
-            toskavel_game_attack(&game, i, static_cast<uint32_t>(s->x + dx), static_cast<uint32_t>(s->y + dy), &game.rng, nullptr);
+            toskavel_game_attack(&game, i, static_cast<uint32_t>(s->x + dx), static_cast<uint32_t>(s->y + dy),
+                                 &game.rng, nullptr);
             const toskavel_stack* still = toskavel_stack_at_const(&game.stacks, i);
             if (still && still->owner == static_cast<uint32_t>(side)) {
                 const int32_t nx = still->x + dx, ny = still->y + dy;
                 if (nx >= 0 && ny >= 0 && nx < 24 && ny < 16 && (dx || dy))
-                    toskavel_stack_set_pos(toskavel_stack_at(&game.stacks, i), static_cast<uint16_t>(nx), static_cast<uint16_t>(ny));
+                    toskavel_stack_set_pos(toskavel_stack_at(&game.stacks, i), static_cast<uint16_t>(nx),
+                                           static_cast<uint16_t>(ny));
             }
         }
         if (game.turn % 100 == 0 && side == 1) {
@@ -291,7 +294,8 @@ TEST(GameSage, RadiusFromTheRulesAndTheSwitches) {
         for (uint32_t y = 0; y < 16; ++y)
             for (uint32_t x = 0; x < 16; ++x) {
                 const bool inside = x + c.radius >= 8 && x <= 8 + c.radius && y + c.radius >= 8 && y <= 8 + c.radius;
-                EXPECT_EQ(toskavel_fog_explored(&game.g.fog, 2, x, y), inside ? 1 : 0) << c.what << " " << x << "," << y;
+                EXPECT_EQ(toskavel_fog_explored(&game.g.fog, 2, x, y), inside ? 1 : 0)
+                    << c.what << " " << x << "," << y;
                 EXPECT_EQ(toskavel_fog_explored(&game.g.fog, 1, x, y), 0) << c.what;
             }
     }

@@ -69,8 +69,10 @@ struct Blob {
             b.u32(c.owner).u16(c.x).u16(c.y).u8(c.level).u8(c.defence).u8(c.income).u8(c.fourth).u8(c.slots);
             b.i32(c.current).i32(c.turns).text(c.name, 17);
             for (size_t t = 0; t < 4; ++t) {
-                if (c.unterminated_tag && t == 3) b.fill(16, 'z');
-                else b.text(t < c.tags.size() ? c.tags[t] : "", 16);
+                if (c.unterminated_tag && t == 3)
+                    b.fill(16, 'z');
+                else
+                    b.text(t < c.tags.size() ? c.tags[t] : "", 16);
             }
         }
         b.u16(stack_count >= 0 ? static_cast<uint32_t>(stack_count) : static_cast<uint32_t>(stacks.size()));
@@ -99,7 +101,7 @@ std::vector<uint8_t> save(const toskavel_game& g) {
 }
 
 class BlobLoad : public ::testing::Test {
-protected:
+  protected:
     BlobLoad() : scn_(small_scenario(10, 10, {}, 1u << 1)) {}
     toskavel_status load(const std::vector<uint8_t>& bytes, toskavel_game* g) {
         return toskavel_game_load(g, bytes.data(), bytes.size(), scn_.map(), &cfg_);
@@ -161,7 +163,13 @@ TEST_F(BlobLoad, Refusals) {
         {"current side -2", [](Blob& b) { b.current = -2; }, TOSKAVEL_INVALID},
         {"current side 0", [](Blob& b) { b.current = 0; }, TOSKAVEL_INVALID},
         {"side 0 alive", [](Blob& b) { b.alive[0] = 1; }, TOSKAVEL_INVALID},
-        {"-1 current with side 4 alive", [](Blob& b) { b.current = -1; b.alive[1] = b.alive[2] = 0; b.alive[4] = 1; }, TOSKAVEL_INVALID},
+        {"-1 current with side 4 alive",
+         [](Blob& b) {
+             b.current = -1;
+             b.alive[1] = b.alive[2] = 0;
+             b.alive[4] = 1;
+         },
+         TOSKAVEL_INVALID},
         {"dead current while another lives", [](Blob& b) { b.current = 3; }, TOSKAVEL_INVALID},
         {"fog width 40 on a map 10 wide", [](Blob& b) { b.fog_w = 40; }, TOSKAVEL_INVALID},
         {"257 cities", [](Blob& b) { b.city_count = 257; }, TOSKAVEL_INVALID},
@@ -177,7 +185,12 @@ TEST_F(BlobLoad, Refusals) {
         {"move class 3", [](Blob& b) { b.stacks[0].move_class = 3; }, TOSKAVEL_INVALID},
         {"nine units", [](Blob& b) { b.stacks[0].units.assign(9, BlobUnit{}); }, TOSKAVEL_INVALID},
         {"stack count beyond the data", [](Blob& b) { b.stack_count = 2; }, TOSKAVEL_TRUNCATED},
-        {"city count beyond the data", [](Blob& b) { b.stacks.clear(); b.city_count = 2; }, TOSKAVEL_TRUNCATED},
+        {"city count beyond the data",
+         [](Blob& b) {
+             b.stacks.clear();
+             b.city_count = 2;
+         },
+         TOSKAVEL_TRUNCATED},
     };
     for (const auto& c : cases) {
         Blob blob;
@@ -194,9 +207,10 @@ TEST_F(BlobLoad, ShortData) {
     struct Case {
         size_t size;
         toskavel_status expect;
-    } cases[] = {{0, TOSKAVEL_INVALID}, {3, TOSKAVEL_INVALID}, {5, TOSKAVEL_TRUNCATED}, {7, TOSKAVEL_INVALID},
-                 {20, TOSKAVEL_TRUNCATED}, {100, TOSKAVEL_TRUNCATED}, {130, TOSKAVEL_TRUNCATED},
-                 {whole.size() - 1, TOSKAVEL_TRUNCATED}};
+    } cases[] = {{0, TOSKAVEL_INVALID},     {3, TOSKAVEL_INVALID},
+                 {5, TOSKAVEL_TRUNCATED},   {7, TOSKAVEL_INVALID},
+                 {20, TOSKAVEL_TRUNCATED},  {100, TOSKAVEL_TRUNCATED},
+                 {130, TOSKAVEL_TRUNCATED}, {whole.size() - 1, TOSKAVEL_TRUNCATED}};
     for (const auto& c : cases) {
         std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size));
         Game game;
@@ -262,7 +276,8 @@ TEST(GameSave, SizeOfThreeCitiesAndTwoStacks) {
     const int32_t a = toskavel_stack_spawn(&game.g.stacks, 1, 5, 5, 0);
     const int32_t b = toskavel_stack_spawn(&game.g.stacks, 1, 6, 5, 2);
     toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(a)), {1, 1, 0, 0});
-    for (int u = 0; u < 8; ++u) toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(b)), {1, 1, 0, 0});
+    for (int u = 0; u < 8; ++u)
+        toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(b)), {1, 1, 0, 0});
     EXPECT_EQ(toskavel_game_save_size(&game.g), 726u);
     EXPECT_EQ(toskavel_game_save_size(nullptr), 0u);
     std::vector<uint8_t> buf(726, 0xAB);
@@ -287,7 +302,10 @@ TEST(GameSave, WriterRefusesWhatTheReaderWould) {
         {"side 0 current", [](toskavel_game& g) { g.current_side = 0; }},
         {"dead current", [](toskavel_game& g) { g.current_side = 5; }},
         {"no current while sides live", [](toskavel_game& g) { g.current_side = -1; }},
-        {"move class 3", [](toskavel_game& g) { toskavel_stack_at(&g.stacks, static_cast<uint32_t>(toskavel_stack_spawn(&g.stacks, 1, 1, 1, 3))); }},
+        {"move class 3",
+         [](toskavel_game& g) {
+             toskavel_stack_at(&g.stacks, static_cast<uint32_t>(toskavel_stack_spawn(&g.stacks, 1, 1, 1, 3)));
+         }},
         {"stack owner 9", [](toskavel_game& g) { toskavel_stack_spawn(&g.stacks, 9, 1, 1, 0); }},
     };
     for (const auto& c : cases) {
@@ -306,7 +324,8 @@ TEST(GameSave, LoadRenumbersStacks) {
     ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
     for (uint16_t x = 0; x < 3; ++x) {
         const int32_t s = toskavel_stack_spawn(&game.g.stacks, 1, x, 4, 0);
-        toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)), {1, 1, static_cast<uint8_t>(x), 0});
+        toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)),
+                                {1, 1, static_cast<uint8_t>(x), 0});
     }
     toskavel_stack_free(&game.g.stacks, 0);
     const auto blob = save(game.g);
@@ -331,7 +350,8 @@ TEST(GameSave, SaveLoadSaveIsByteIdentical) {
         uint32_t sides_mask;
         const toskavel_codepatch* switches;
         uint32_t strong;
-    } cases[] = {{"Vale as written", 0, nullptr, 0}, {"Vale, seven sides, fixes, strong neutrals", 0xFEu, &defaults, 1}};
+    } cases[] = {{"Vale as written", 0, nullptr, 0},
+                 {"Vale, seven sides, fixes, strong neutrals", 0xFEu, &defaults, 1}};
     for (const auto& c : cases) {
         OpenScenario scn(vale_files(c.sides_mask));
         ASSERT_EQ(scn.status(), TOSKAVEL_OK);
@@ -345,7 +365,8 @@ TEST(GameSave, SaveLoadSaveIsByteIdentical) {
         cfg.strong_neutrals = c.strong;
         Game game;
         ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK) << c.what;
-        for (int32_t i = 0; i < game.g.cities.count; ++i) toskavel_game_select_production(&game.g, static_cast<uint32_t>(i), 0);
+        for (int32_t i = 0; i < game.g.cities.count; ++i)
+            toskavel_game_select_production(&game.g, static_cast<uint32_t>(i), 0);
         toskavel_game_begin_turn(&game.g);
         for (int t = 0; t < 40; ++t) toskavel_game_advance(&game.g);
         toskavel_rng_next_u64(&game.g.rng);
@@ -377,7 +398,8 @@ TEST(GameSave, SaveLoadSaveIsByteIdentical) {
         }
         const size_t stacks_at = cities_at + 2 + 102 * 6;
         uint32_t in_use = 0;
-        for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) in_use += toskavel_stack_at_const(&game.g.stacks, i) ? 1 : 0;
+        for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i)
+            in_use += toskavel_stack_at_const(&game.g.stacks, i) ? 1 : 0;
         EXPECT_EQ(le16(first, stacks_at), in_use);
         const toskavel_stack* s0 = nullptr;
         for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS && !s0; ++i) s0 = toskavel_stack_at_const(&game.g.stacks, i);

@@ -54,7 +54,8 @@ void spec_cost_from_ctx(const char* /*tag*/, toskavel_unit_spec* out, void* cont
 }  // namespace
 
 TEST(GameInit, StartsWithLowestActiveSideAndNoIncomeYet) {
-    OpenScenario scn(small_scenario(12, 10, {city("A", 1, 1, 3, 1, 20), city("B", 8, 6, 5, 1, 20)}, (1u << 3) | (1u << 5)));
+    OpenScenario scn(
+        small_scenario(12, 10, {city("A", 1, 1, 3, 1, 20), city("B", 8, 6, 5, 1, 20)}, (1u << 3) | (1u << 5)));
     ASSERT_EQ(scn.status(), TOSKAVEL_OK);
     toskavel_game_config cfg{};
     cfg.start_gold = 100;
@@ -85,8 +86,10 @@ TEST(GameInit, Refusals) {
     struct Case {
         const char* what;
         const toskavel_scenario* scenario;
-    } cases[] = {{"no active side", none.get()}, {"record 0 is not a side", only_record_zero.get()},
-                 {"no CITY.DAT", no_cities.get()}, {"no scenario", nullptr}};
+    } cases[] = {{"no active side", none.get()},
+                 {"record 0 is not a side", only_record_zero.get()},
+                 {"no CITY.DAT", no_cities.get()},
+                 {"no scenario", nullptr}};
     for (const auto& c : cases) {
         Game game;
         EXPECT_EQ(toskavel_game_init(&game.g, c.scenario, &cfg), TOSKAVEL_INVALID) << c.what;
@@ -98,7 +101,8 @@ TEST(GameInit, Refusals) {
 }
 
 TEST(GameInit, CityOwnerBeyondTheSidesStartsNeutral) {
-    OpenScenario scn(small_scenario(8, 8, {city("A", 1, 1, 9, 1, 5), city("B", 4, 4, 2, 1, 5), city("C", 6, 6, 255, 1, 5)}, 4u));
+    OpenScenario scn(
+        small_scenario(8, 8, {city("A", 1, 1, 9, 1, 5), city("B", 4, 4, 2, 1, 5), city("C", 6, 6, 255, 1, 5)}, 4u));
     toskavel_game_config cfg{};
     Game game;
     ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
@@ -113,7 +117,8 @@ TEST(GameInit, CityOwnerBeyondTheSidesStartsNeutral) {
 }
 
 TEST(GameTurnEnd, NextLiveSideAndTurnCount) {
-    OpenScenario scn(small_scenario(10, 10, {city("A", 1, 1, 2, 1, 5), city("B", 3, 3, 5, 1, 5), city("C", 6, 6, 7, 1, 5)},
+    OpenScenario scn(small_scenario(10, 10,
+                                    {city("A", 1, 1, 2, 1, 5), city("B", 3, 3, 5, 1, 5), city("C", 6, 6, 7, 1, 5)},
                                     (1u << 2) | (1u << 5) | (1u << 7)));
     toskavel_game_config cfg{};
     Game game;
@@ -133,7 +138,8 @@ TEST(GameTurnEnd, NextLiveSideAndTurnCount) {
 }
 
 TEST(GameTurnEnd, SideWithoutCityOrStackDiesAndTheSurvivorWins) {
-    OpenScenario scn(small_scenario(10, 10, {city("A", 1, 1, 1, 1, 5), city("B", 6, 6, 4, 1, 5)}, (1u << 1) | (1u << 4)));
+    OpenScenario scn(
+        small_scenario(10, 10, {city("A", 1, 1, 1, 1, 5), city("B", 6, 6, 4, 1, 5)}, (1u << 1) | (1u << 4)));
     toskavel_game_config cfg{};
     Game game;
     ASSERT_EQ(toskavel_game_init(&game.g, scn.get(), &cfg), TOSKAVEL_OK);
@@ -177,8 +183,8 @@ TEST(GameUpkeep, ScaledByCitiesWithTheFix) {
         const toskavel_codepatch* set;
         uint32_t expect;
     } cases[] = {
-        {10, 5, &on, 13},  {10, 5, &off, 10},   {10, 5, nullptr, 10}, {0, 5, &on, 0},
-        {16, 1, &on, 17},  {15, 1, &on, 15},    {10, -3, &on, 10},    {0xffffffffu, 256, &on, 0xffffffffu},
+        {10, 5, &on, 13}, {10, 5, &off, 10}, {10, 5, nullptr, 10}, {0, 5, &on, 0},
+        {16, 1, &on, 17}, {15, 1, &on, 15},  {10, -3, &on, 10},    {0xffffffffu, 256, &on, 0xffffffffu},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toskavel_game_upkeep_scaled(c.upkeep, c.cities, c.set), c.expect) << c.upkeep << " " << c.cities;
@@ -200,7 +206,8 @@ TEST(GameSites, IncomeByKind) {
 }
 
 TEST(GameBeginTurn, IncomeUpkeepSitesAndFog) {
-    OpenScenario scn(small_scenario(16, 16, {city("A", 2, 2, 1, 2, 20), city("B", 10, 10, 1, 1, 7), city("C", 14, 2, 2, 1, 9)},
+    OpenScenario scn(small_scenario(16, 16,
+                                    {city("A", 2, 2, 1, 2, 20), city("B", 10, 10, 1, 1, 7), city("C", 14, 2, 2, 1, 9)},
                                     (1u << 1) | (1u << 2)));
     const toskavel_codepatch set = only({FIX_UPKEEP, FIX_SITES});
     const toskavel_game_site sites[3] = {{1, 3}, {2, 0}, {1, 1}};
@@ -217,7 +224,9 @@ TEST(GameBeginTurn, IncomeUpkeepSitesAndFog) {
         const int32_t s = toskavel_stack_spawn(&game.g.stacks, 1, 6, 6, 0);
         ASSERT_GE(s, 0);
         for (int u = 0; u < 8; ++u)
-            ASSERT_EQ(toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)), {0, 4, 0, 0}), TOSKAVEL_OK);
+            ASSERT_EQ(
+                toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)), {0, 4, 0, 0}),
+                TOSKAVEL_OK);
     }
     toskavel_game_begin_turn(&game.g);
     // 100 + 20 + 7 - 18 + 50 + 20.
@@ -245,7 +254,8 @@ TEST(GameBeginTurn, GoldSaturatesInsteadOfWrapping) {
     game.g.sides[1].gold = INT32_MIN + 3;
     game.g.cities.cities[0].income = 0;
     const int32_t s = toskavel_stack_spawn(&game.g.stacks, 1, 5, 5, 0);
-    for (int u = 0; u < 8; ++u) toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)), {0, 1, 0, 0});
+    for (int u = 0; u < 8; ++u)
+        toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)), {0, 1, 0, 0});
     toskavel_game_begin_turn(&game.g);
     EXPECT_EQ(game.g.sides[1].gold, INT32_MIN);
 }
@@ -301,7 +311,7 @@ TEST(GameProduction, ArmyTableGivesKindCostAndLevelBonus) {
     toskavel_game_begin_turn(&game.g);
     const toskavel_stack* s = toskavel_stack_at_const(&game.g.stacks, 0);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->units[0].kind, 2);              // griffin is army 2
+    EXPECT_EQ(s->units[0].kind, 2);                // griffin is army 2
     EXPECT_EQ(s->units[0].move_per_turn, 16 + 4);  // level-3 bonus moves
     EXPECT_EQ(s->units[0].flag, 1);
     EXPECT_EQ(game.g.sides[1].gold, 1000 - 220);
@@ -329,7 +339,8 @@ TEST(GameUnitSpec, Sources) {
         const char* tag;
         int32_t slot;
         uint16_t cost;
-    } cases[] = {{"KNIGHT", 2, 150}, {"Archers", 0, 80}, {"unknown", 2, 220}, {"unknown", 9, 150}, {"", 1, 80}, {nullptr, -1, 150}};
+    } cases[] = {{"KNIGHT", 2, 150},  {"Archers", 0, 80}, {"unknown", 2, 220},
+                 {"unknown", 9, 150}, {"", 1, 80},        {nullptr, -1, 150}};
     for (const auto& c : cases) {
         toskavel_game_unit_spec(&armed.g, c.tag, c.slot, &spec);
         EXPECT_EQ(spec.gold_cost, c.cost) << (c.tag ? c.tag : "null") << " " << c.slot;
@@ -348,7 +359,8 @@ TEST(GameUnitSpec, Sources) {
 
 TEST(GameConquest, RingKeepsTheLastEight) {
     std::vector<ScnCity> cities;
-    for (uint16_t i = 0; i < 9; ++i) cities.push_back(city("C" + std::to_string(i), i, 0, 2, static_cast<uint8_t>(i % 4), 1));
+    for (uint16_t i = 0; i < 9; ++i)
+        cities.push_back(city("C" + std::to_string(i), i, 0, 2, static_cast<uint8_t>(i % 4), 1));
     OpenScenario scn(small_scenario(10, 4, cities, (1u << 1) | (1u << 2)));
     toskavel_game_config cfg{};
     Game game;

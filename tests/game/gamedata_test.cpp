@@ -69,14 +69,10 @@ TEST(Gamedata, ArmyPathsTable) {
         const char* path;
         bool army;
     } cases[] = {
-        {"army/knights.arm", true},
-        {"ARMY/Elite/Knights2.ARM", true},
-        {"army/a/b/c/deep.arm", true},
-        {"data/army/nested.arm", false},
-        {"armylist/list.arm", false},
-        {"army/knights.arm.bak", false},
-        {"army/.arm", false},
-        {"army/noext", false},
+        {"army/knights.arm", true},    {"ARMY/Elite/Knights2.ARM", true},
+        {"army/a/b/c/deep.arm", true}, {"data/army/nested.arm", false},
+        {"armylist/list.arm", false},  {"army/knights.arm.bak", false},
+        {"army/.arm", false},          {"army/noext", false},
         {"army.arm", false},
     };
     for (const Case& c : cases) {

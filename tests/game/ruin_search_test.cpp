@@ -36,7 +36,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> ruined_scenario() {
     auto files = small_scenario(20, 20, {a, b}, (1u << 1) | (1u << 2));
     std::vector<std::vector<uint8_t>> ruins;
     for (uint16_t i = 0; i < 300; ++i)
-        ruins.push_back(scn_ruin_record("R" + std::to_string(i), static_cast<uint16_t>(i % 20), static_cast<uint16_t>(2 + i / 20)));
+        ruins.push_back(
+            scn_ruin_record("R" + std::to_string(i), static_cast<uint16_t>(i % 20), static_cast<uint16_t>(2 + i / 20)));
     files.push_back({"RUIN.DAT", scn_placement_file(ruins)});
     return files;
 }
@@ -73,7 +74,7 @@ struct GameHolder {
 };
 
 class RuinSearch : public ::testing::Test {
-protected:
+  protected:
     RuinSearch() : scn_(ruined_scenario()) {
         EXPECT_EQ(scn_.status(), TOSKAVEL_OK);
         rules_ = fixed_rewards(1000, 40, 3);
@@ -387,7 +388,8 @@ TEST_F(RuinSearch, SageRevealsAroundTheRuinByTheRulesRadius) {
         GameHolder fresh;
         toskavel_rules rules = fixed_rewards(0, 0, 0);
         if (c.tier != 0)
-            rules.slot[TOSKAVEL_RULE_RUIN_SAGE_MAP_SIZE] = toskavel_rule{TOSKAVEL_RULE_TIER, TOSKAVEL_RULE_OK, c.tier, 0, 0};
+            rules.slot[TOSKAVEL_RULE_RUIN_SAGE_MAP_SIZE] =
+                toskavel_rule{TOSKAVEL_RULE_TIER, TOSKAVEL_RULE_OK, c.tier, 0, 0};
         toskavel_game_config cfg{};
         cfg.rules = &rules;
         ASSERT_EQ(toskavel_game_init(&fresh.g, scn_.get(), &cfg), TOSKAVEL_OK);
@@ -397,13 +399,15 @@ TEST_F(RuinSearch, SageRevealsAroundTheRuinByTheRulesRadius) {
         toskavel_stack_add_unit(toskavel_stack_at(&fresh.g.stacks, static_cast<uint32_t>(s)), {1, 1, 0, 0});
         const toskavel_ruin_table nothing = only(TOSKAVEL_RUIN_NOTHING);
         toskavel_ruin_search_result out{};
-        ASSERT_EQ(toskavel_ruin_search_apply(&set, scn_.get(), &fresh.g, 2, static_cast<uint32_t>(s), &nothing, &out), 0);
+        ASSERT_EQ(toskavel_ruin_search_apply(&set, scn_.get(), &fresh.g, 2, static_cast<uint32_t>(s), &nothing, &out),
+                  0);
         EXPECT_EQ(out.radius, c.radius) << "tier " << c.tier;
         const int32_t r = static_cast<int32_t>(c.radius);
         for (int32_t y = 0; y < 20; ++y) {
             for (int32_t x = 0; x < 20; ++x) {
                 const bool inside = c.radius > 0 && std::abs(x - 10) <= r && std::abs(y - 9) <= r;
-                EXPECT_EQ(toskavel_fog_explored(&fresh.g.fog, 2, x, y), inside ? 1 : 0) << "tier " << c.tier << " " << x << "," << y;
+                EXPECT_EQ(toskavel_fog_explored(&fresh.g.fog, 2, x, y), inside ? 1 : 0)
+                    << "tier " << c.tier << " " << x << "," << y;
                 EXPECT_EQ(toskavel_fog_visible(&fresh.g.fog, 2, x, y), inside ? 1 : 0);
                 EXPECT_EQ(toskavel_fog_explored(&fresh.g.fog, 1, x, y), 0);
             }
@@ -466,7 +470,8 @@ TEST(RuinSearchSample, SearchesTheSampleRuins) {
     const int32_t henge = toskavel_stack_spawn(&game.g.stacks, 1, 6, 9, 0);
     const int32_t tower = toskavel_stack_spawn(&game.g.stacks, 2, 17, 14, 0);
     for (const int32_t s : {henge, tower})
-        ASSERT_EQ(toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)), {2, 2, 0, 0}), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(s)), {2, 2, 0, 0}),
+                  TOSKAVEL_OK);
 
     toskavel_ruin_search_result out{};
     ASSERT_EQ(toskavel_ruin_search_apply(&set, scn.get(), &game.g, 1, static_cast<uint32_t>(henge), nullptr, &out), 0);
@@ -479,7 +484,8 @@ TEST(RuinSearchSample, SearchesTheSampleRuins) {
     EXPECT_EQ(toskavel_fog_explored(&game.g.fog, 1, 10, 9), 0);
     EXPECT_EQ(toskavel_ruin_search_done(&set, 0), 1);
     EXPECT_EQ(toskavel_ruin_search_done(&set, 1), 0);
-    EXPECT_EQ(toskavel_ruin_search_apply(&set, scn.get(), &game.g, 1, static_cast<uint32_t>(henge), nullptr, &out), out.outcome == TOSKAVEL_RUIN_STACK_LOST ? 1 : 2);
+    EXPECT_EQ(toskavel_ruin_search_apply(&set, scn.get(), &game.g, 1, static_cast<uint32_t>(henge), nullptr, &out),
+              out.outcome == TOSKAVEL_RUIN_STACK_LOST ? 1 : 2);
 
     EXPECT_EQ(toskavel_ruin_search_preview(&set, scn.get(), &game.g, 2, static_cast<uint32_t>(tower)), 0);
     ASSERT_EQ(toskavel_ruin_search_apply(&set, scn.get(), &game.g, 2, static_cast<uint32_t>(tower), nullptr, &out), 0);

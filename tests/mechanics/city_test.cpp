@@ -314,7 +314,8 @@ TEST(CityIncome, LevelScalingWithTheCityFix) {
         uint8_t level, income;
         uint32_t with_fix, without;
     } cases[] = {
-        {3, 10, 15, 10}, {2, 10, 10, 10}, {1, 10, 5, 10}, {0, 10, 0, 10}, {1, 7, 3, 7}, {4, 10, 10, 10}, {200, 9, 9, 9}, {3, 255, 382, 255},
+        {3, 10, 15, 10}, {2, 10, 10, 10}, {1, 10, 5, 10}, {0, 10, 0, 10},
+        {1, 7, 3, 7},    {4, 10, 10, 10}, {200, 9, 9, 9}, {3, 255, 382, 255},
     };
     for (const auto& k : cases) {
         toskavel_city c = city_with_slots({}, k.level);
@@ -333,8 +334,8 @@ TEST(CityProduction, LevelBonus) {
         const toskavel_codepatch* sw;
         uint16_t moves, flag;
     } cases[] = {
-        {3, &on, 4, 1}, {2, &on, 4, 0}, {1, &on, 0, 0}, {0, &on, 0, 0}, {4, &on, 0, 0},
-        {3, &off, 0, 0}, {2, &off, 0, 0}, {3, nullptr, 0, 0},
+        {3, &on, 4, 1}, {2, &on, 4, 0},  {1, &on, 0, 0},  {0, &on, 0, 0},
+        {4, &on, 0, 0}, {3, &off, 0, 0}, {2, &off, 0, 0}, {3, nullptr, 0, 0},
     };
     for (const auto& k : cases) {
         uint16_t moves = 99, flag = 99;

@@ -115,9 +115,9 @@ TEST(CombatUnit, MakeCfgAppliesTheHitPointFix) {
         uint32_t hero;
         int32_t want;
     } cases[] = {
-        {&kDefaults, 1, 1, 3}, {&kDefaults, 3, 1, 7}, {&kDefaults, 9, 0, 7}, {&kDefaults, 1, 0, 1},
-        {nullptr, 9, 0, 4},    {nullptr, 2, 1, 2},    {&kHpOff, 6, 0, 4},    {&kDefaults, 0, 1, 0},
-        {&kDefaults, -2, 1, -2},
+        {&kDefaults, 1, 1, 3}, {&kDefaults, 3, 1, 7}, {&kDefaults, 9, 0, 7},
+        {&kDefaults, 1, 0, 1}, {nullptr, 9, 0, 4},    {nullptr, 2, 1, 2},
+        {&kHpOff, 6, 0, 4},    {&kDefaults, 0, 1, 0}, {&kDefaults, -2, 1, -2},
     };
     for (const auto& c : cases) {
         const toskavel_combat_unit u = toskavel_combat_unit_make_cfg("U", 3, c.hits, c.hero, c.set);
@@ -141,8 +141,8 @@ TEST(CombatUnit, TokensAreCutCountedAndMatchedIgnoringCase) {
     const struct {
         const char* word;
         int want;
-    } cases[] = {{"fly", 1}, {"Fly", 1}, {"lightnin", 1}, {"lightning", 0}, {"WARDING", 1}, {"swamp", 1},
-                 {"fifth", 0}, {"", 0}, {"fl", 0}, {"flying", 0}, {nullptr, 0}};
+    } cases[] = {{"fly", 1},   {"Fly", 1}, {"lightnin", 1}, {"lightning", 0}, {"WARDING", 1}, {"swamp", 1},
+                 {"fifth", 0}, {"", 0},    {"fl", 0},       {"flying", 0},    {nullptr, 0}};
     for (const auto& c : cases) EXPECT_EQ(toskavel_combat_unit_has_token(&u, c.word), c.want) << (c.word ? c.word : "");
     EXPECT_EQ(toskavel_combat_unit_has_token(nullptr, "fly"), 0);
 }
@@ -207,10 +207,10 @@ TEST(CombatUnit, FromHeroRecord) {
         uint8_t patched;
         int32_t want;
     } cases[] = {
-        {&kDefaults, 2, 0, 5}, {&kHpOff, 2, 0, 2}, {&kHpOff, 6, 0, 4}, {&kDefaults, 6, 0, 6},
-        {&kDefaults, 0, 0, 3},  // a missing byte counts as 1, which the fix raises to 3
-        {&kDefaults, 3, 1, 3},  // already patched: not raised again
-        {&kDefaults, 9, 1, 7},  {nullptr, 1, 0, 1},
+        {&kDefaults, 2, 0, 5}, {&kHpOff, 2, 0, 2},    {&kHpOff, 6, 0, 4},
+        {&kDefaults, 6, 0, 6}, {&kDefaults, 0, 0, 3},  // a missing byte counts as 1, which the fix raises to 3
+        {&kDefaults, 3, 1, 3},                         // already patched: not raised again
+        {&kDefaults, 9, 1, 7}, {nullptr, 1, 0, 1},
     };
     for (const auto& c : cases) {
         const auto img = her_image("Paladin of the Long Road", c.base);
@@ -286,19 +286,17 @@ TEST(CombatRound, StrengthsWithTheBuiltInModifiers) {
          nullptr, 3, 3},
         {"hero with stack bonus 3", stack_of({unit("H", 2, 1, {}, 1)}, 3), stack_of({unit("D", 2, 1)}), nullptr,
          nullptr, 6, 2},
-        {"fly against walker", stack_of({unit("A", 2, 1, {"fly"})}), stack_of({unit("D", 2, 1)}), nullptr, nullptr,
-         3, 2},
+        {"fly against walker", stack_of({unit("A", 2, 1, {"fly"})}), stack_of({unit("D", 2, 1)}), nullptr, nullptr, 3,
+         2},
         {"fly against flyer", stack_of({unit("A", 2, 1, {"FLY"})}), stack_of({unit("D", 2, 1, {"fly"})}), nullptr,
          nullptr, 2, 2},
-        {"terrain token", stack_of({unit("A", 2, 1, {"SWAMP"})}), stack_of({unit("D", 2, 1)}), &swamp, nullptr, 3,
-         2},
+        {"terrain token", stack_of({unit("A", 2, 1, {"SWAMP"})}), stack_of({unit("D", 2, 1)}), &swamp, nullptr, 3, 2},
         {"negative bonus floors at 1", stack_of({unit("A", 2, 1)}, -50), stack_of({unit("D", 0, 1)}, -3), nullptr,
          nullptr, 1, 1},
         {"clamped city and leadership", stack_of({unit("H", 2, 1, {}, 1)}, 5), stack_of({unit("D", 2, 1)}), &city,
          &limits, 4, 3},
     };
-    for (const auto& c : cases)
-        expect_one_round_strengths(c.what, c.att, c.def, c.site, c.rules, nullptr, 0, c.A, c.D);
+    for (const auto& c : cases) expect_one_round_strengths(c.what, c.att, c.def, c.site, c.rules, nullptr, 0, c.A, c.D);
 }
 
 TEST(CombatRound, BonusSumsAreClampedAndSaturate) {
@@ -310,7 +308,8 @@ TEST(CombatRound, BonusSumsAreClampedAndSaturate) {
     // A clamp slot that the rules file did not supply limits nothing.
     const toskavel_combat_modifier missing_clamp[] = {
         {"seven", fixed_bonus, &none.slot[TOSKAVEL_RULE_FINAL_BONUS_LIMIT], 7}};
-    const toskavel_combat_modifier ok_clamp[] = {{"seven", fixed_bonus, &final5.slot[TOSKAVEL_RULE_FINAL_BONUS_LIMIT], 7}};
+    const toskavel_combat_modifier ok_clamp[] = {
+        {"seven", fixed_bonus, &final5.slot[TOSKAVEL_RULE_FINAL_BONUS_LIMIT], 7}};
     const struct {
         const char* what;
         const toskavel_rules* rules;
@@ -354,10 +353,10 @@ TEST(CombatBattle, RefusesBadArgumentsBeforeChangingAnything) {
         toskavel_rng* g;
         toskavel_combat_result* out;
     } cases[] = {
-        {"null attacker", nullptr, &def, &rng, &r}, {"null defender", &att, nullptr, &rng, &r},
-        {"null generator", &att, &def, nullptr, &r}, {"null result", &att, &def, &rng, nullptr},
-        {"empty attacker", &empty, &def, &rng, &r},  {"empty defender", &att, &empty, &rng, &r},
-        {"nine attackers", &nine, &def, &rng, &r},   {"nine defenders", &att, &nine, &rng, &r},
+        {"null attacker", nullptr, &def, &rng, &r},    {"null defender", &att, nullptr, &rng, &r},
+        {"null generator", &att, &def, nullptr, &r},   {"null result", &att, &def, &rng, nullptr},
+        {"empty attacker", &empty, &def, &rng, &r},    {"empty defender", &att, &empty, &rng, &r},
+        {"nine attackers", &nine, &def, &rng, &r},     {"nine defenders", &att, &nine, &rng, &r},
         {"negative count", &att, &negative, &rng, &r},
     };
     for (auto& c : cases) {
@@ -493,15 +492,31 @@ TEST(CombatEffects, LightningAcidAndCounterLightning) {
         const toskavel_codepatch* set;
         R want;
     } cases[] = {
-        {"lightning hits a warded loser with fix 3 off", {"lightnin"}, {"warding"}, &always, &kAcidFixOff,
+        {"lightning hits a warded loser with fix 3 off",
+         {"lightnin"},
+         {"warding"},
+         &always,
+         &kAcidFixOff,
          {1, 1, 0, 0, 0, 0, 0, 1, 0}},
-        {"lightning is warded with fix 3 on", {"lightnin"}, {"warding"}, &always, &kDefaults,
+        {"lightning is warded with fix 3 on",
+         {"lightnin"},
+         {"warding"},
+         &always,
+         &kDefaults,
          {1, 0, 1, 0, 0, 0, 0, 0, 0}},
         {"lightning without rules never fires", {"lightnin"}, {}, nullptr, &kDefaults, {}},
         {"acid and counter-lightning", {"acidrain"}, {"lightnin"}, &always, &kDefaults, {0, 0, 0, 1, 1, 1, 0, 1, 1}},
-        {"counter-lightning warded", {"acidrain", "warding"}, {"lightnin"}, &always, &kDefaults,
+        {"counter-lightning warded",
+         {"acidrain", "warding"},
+         {"lightnin"},
+         &always,
+         &kDefaults,
          {0, 0, 0, 1, 1, 0, 1, 1, 0}},
-        {"no counter-lightning with fix 3 off", {"acidrain"}, {"lightnin"}, &always, &kAcidFixOff,
+        {"no counter-lightning with fix 3 off",
+         {"acidrain"},
+         {"lightnin"},
+         &always,
+         &kAcidFixOff,
          {0, 0, 0, 1, 0, 0, 0, 1, 0}},
         {"no counter-lightning without an acid hit", {"acidrain"}, {"lightnin"}, &no_acid, &kDefaults, {}},
         {"both strike", {"lightnin", "acidrain"}, {}, &always, nullptr, {1, 1, 0, 1, 0, 0, 0, 2, 0}},

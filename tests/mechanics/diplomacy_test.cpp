@@ -75,7 +75,9 @@ std::vector<uint8_t> save(const toskavel_diplo& d) {
 }
 
 TEST(Diplomacy, InitHoldsSidesToOneToEight) {
-    struct { int32_t given, held; } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {5, 5}, {8, 8}, {12, 8}};
+    struct {
+        int32_t given, held;
+    } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {5, 5}, {8, 8}, {12, 8}};
     for (auto c : cases) {
         toskavel_diplo d = fresh(c.given);
         EXPECT_EQ(d.sides, c.held) << c.given;
@@ -126,9 +128,10 @@ TEST(Diplomacy, DirectionTakesOnlyZeroOrOne) {
 }
 
 TEST(Diplomacy, BandsAndClamp) {
-    struct { int32_t ire, band; } bands[] = {{-1, 0}, {0, 0}, {4, 0}, {5, 1}, {9, 1}, {10, 2}, {15, 3},
-                                             {20, 4}, {29, 4}, {30, 5}, {40, 6}, {59, 6}, {60, 7},
-                                             {89, 7}, {90, 8}, {100, 8}};
+    struct {
+        int32_t ire, band;
+    } bands[] = {{-1, 0}, {0, 0},  {4, 0},  {5, 1},  {9, 1},  {10, 2}, {15, 3}, {20, 4},
+                 {29, 4}, {30, 5}, {40, 6}, {59, 6}, {60, 7}, {89, 7}, {90, 8}, {100, 8}};
     for (auto c : bands) EXPECT_EQ(toskavel_diplo_band(c.ire), c.band) << c.ire;
     EXPECT_EQ(toskavel_diplo_clamp(-5), 0);
     EXPECT_EQ(toskavel_diplo_clamp(55), 55);
@@ -137,7 +140,10 @@ TEST(Diplomacy, BandsAndClamp) {
 
 TEST(Diplomacy, TermsTable) {
     const int64_t big = std::numeric_limits<int64_t>::max();
-    struct { const char* what; int32_t got, want; } cases[] = {
+    struct {
+        const char* what;
+        int32_t got, want;
+    } cases[] = {
         {"war on", toskavel_diplo_term_war(7), 10},
         {"war off", toskavel_diplo_term_war(0), 0},
         {"allied", toskavel_diplo_term_allied(1), -100},
@@ -199,10 +205,9 @@ TEST(Diplomacy, TreacheryOrientationFollowsFixZeroAndDirection) {
         int32_t direction;
         int32_t victim_ire, attacker_ire;
     } cases[] = {
-        {&on, 0, 20, 0},       // b's grievances against a: the victim is angry
-        {&on, 1, 20, 0},
-        {&off, 1, 20, 0},      // direction 1 also takes the standard orientation
-        {&off, 0, 0, 20},      // legacy: the attacker's own ire rises
+        {&on, 0, 20, 0},                        // b's grievances against a: the victim is angry
+        {&on, 1, 20, 0},     {&off, 1, 20, 0},  // direction 1 also takes the standard orientation
+        {&off, 0, 0, 20},                       // legacy: the attacker's own ire rises
         {nullptr, 0, 0, 20},
     };
     for (auto& c : cases) {
@@ -256,12 +261,13 @@ TEST(Diplomacy, LegacyBiasReadsTheWholeWordOfTheOtherSide) {
 
 TEST(Diplomacy, BiasWordAccessors) {
     toskavel_diplo d = fresh(3);
-    struct { uint32_t word; int32_t bias, steps; } cases[] = {
-        {0x00000000u, 0, 0},
-        {0x00000305u, 5, 3},
-        {0xfffffdfeu, -2, 2},   // steps 2 kept as ~2 while the bias is negative
-        {0xffff80ffu, -1, 127},
-        {0x00007f80u, -128, 127},
+    struct {
+        uint32_t word;
+        int32_t bias, steps;
+    } cases[] = {
+        {0x00000000u, 0, 0},    {0x00000305u, 5, 3},
+        {0xfffffdfeu, -2, 2},  // steps 2 kept as ~2 while the bias is negative
+        {0xffff80ffu, -1, 127}, {0x00007f80u, -128, 127},
     };
     for (auto c : cases) {
         toskavel_diplo_set_bias(&d, 1, 2, c.word);
@@ -448,29 +454,69 @@ TEST(DiplomacySection, ReaderRefusals) {
         {"sides 0", [](Section&, Bytes& b) { b.put_u8(5, 0); }, TOSKAVEL_INVALID},
         {"sides 9", [](Section&, Bytes& b) { b.put_u8(5, 9); }, TOSKAVEL_INVALID},
         {"direction 2", [](Section&, Bytes& b) { b.put_u8(6, 2); }, TOSKAVEL_INVALID},
-        {"relation 3", [](Section& s, Bytes& b) { s.relation[0][0] = 3; b = s.encode(); }, TOSKAVEL_INVALID},
-        {"relations 1 and 0", [](Section& s, Bytes& b) { s.relation[0][1] = 1; b = s.encode(); },
+        {"relation 3",
+         [](Section& s, Bytes& b) {
+             s.relation[0][0] = 3;
+             b = s.encode();
+         },
          TOSKAVEL_INVALID},
-        {"offer 2", [](Section& s, Bytes& b) { s.offer[1][0] = 2; b = s.encode(); }, TOSKAVEL_INVALID},
-        {"peace offer 2", [](Section& s, Bytes& b) { s.peace[1][1] = 2; b = s.encode(); }, TOSKAVEL_INVALID},
-        {"negative treachery", [](Section& s, Bytes& b) { s.treachery[0][1] = 0x80000000u; b = s.encode(); },
+        {"relations 1 and 0",
+         [](Section& s, Bytes& b) {
+             s.relation[0][1] = 1;
+             b = s.encode();
+         },
          TOSKAVEL_INVALID},
-        {"negative bribes", [](Section& s, Bytes& b) { s.bribes[1][0] = 1ULL << 63; b = s.encode(); },
+        {"offer 2",
+         [](Section& s, Bytes& b) {
+             s.offer[1][0] = 2;
+             b = s.encode();
+         },
          TOSKAVEL_INVALID},
-        {"negative razing", [](Section& s, Bytes& b) { s.razing[1][1] = 0xffffffffu; b = s.encode(); },
+        {"peace offer 2",
+         [](Section& s, Bytes& b) {
+             s.peace[1][1] = 2;
+             b = s.encode();
+         },
          TOSKAVEL_INVALID},
-        {"ire 101", [](Section& s, Bytes& b) { s.ire[0][1] = 101; b = s.encode(); }, TOSKAVEL_INVALID},
-        {"version 1 with peace offers left over", [](Section& s, Bytes& b) {
+        {"negative treachery",
+         [](Section& s, Bytes& b) {
+             s.treachery[0][1] = 0x80000000u;
+             b = s.encode();
+         },
+         TOSKAVEL_INVALID},
+        {"negative bribes",
+         [](Section& s, Bytes& b) {
+             s.bribes[1][0] = 1ULL << 63;
+             b = s.encode();
+         },
+         TOSKAVEL_INVALID},
+        {"negative razing",
+         [](Section& s, Bytes& b) {
+             s.razing[1][1] = 0xffffffffu;
+             b = s.encode();
+         },
+         TOSKAVEL_INVALID},
+        {"ire 101",
+         [](Section& s, Bytes& b) {
+             s.ire[0][1] = 101;
+             b = s.encode();
+         },
+         TOSKAVEL_INVALID},
+        {"version 1 with peace offers left over",
+         [](Section& s, Bytes& b) {
              s.version = 1;
              b = s.encode();
              b.fill(4);
-         }, TOSKAVEL_INVALID},
+         },
+         TOSKAVEL_INVALID},
         // The first failure decides: a bad relation comes before the end.
-        {"bad relation, cut short", [](Section& s, Bytes& b) {
+        {"bad relation, cut short",
+         [](Section& s, Bytes& b) {
              s.relation[0][0] = 7;
              b = s.encode();
              b.vec().resize(20);
-         }, TOSKAVEL_INVALID},
+         },
+         TOSKAVEL_INVALID},
     };
     for (const Case& c : cases) {
         Section s;
@@ -498,7 +544,10 @@ TEST(DiplomacySection, WriterRefusesWhatTheReaderWouldRefuse) {
     EXPECT_EQ(toskavel_diplo_save(&d, buf.data(), 114, &n), TOSKAVEL_OVERRUN);
     EXPECT_EQ(toskavel_diplo_save(&d, buf.data(), 115, nullptr), TOSKAVEL_OK);
 
-    struct { const char* what; void (*poke)(toskavel_diplo&); } pokes[] = {
+    struct {
+        const char* what;
+        void (*poke)(toskavel_diplo&);
+    } pokes[] = {
         {"sides 0", [](toskavel_diplo& x) { x.sides = 0; }},
         {"sides 9", [](toskavel_diplo& x) { x.sides = 9; }},
         {"direction", [](toskavel_diplo& x) { x.direction = 5; }},

@@ -71,7 +71,7 @@ TEST(Fog, RevealSetsTheClippedSquare) {
         {9, 6, 3, square(6, 3, 9, 9)},
         {3, 3, 100, square(0, 0, 9, 9)},
         {3, 3, 0xFFFFFFFFu, square(0, 0, 9, 9)},
-        {12, 5, 1, {}},  // off the map entirely
+        {12, 5, 1, {}},                  // off the map entirely
         {10, 5, 1, square(9, 4, 9, 6)},  // just past the edge: the part inside
         {0xFFFFFFFFu, 0xFFFFFFFFu, 2, {}},
     };

@@ -69,8 +69,7 @@ toskavel_her knight() {
     return her_record(f, {});
 }
 
-toskavel_itm itm_record(const char* name, const char* id, uint16_t value, ItmFields::Effect e0,
-                        ItmFields::Effect e1) {
+toskavel_itm itm_record(const char* name, const char* id, uint16_t value, ItmFields::Effect e0, ItmFields::Effect e1) {
     ItmFields f;
     f.name = name;
     f.id = id;
@@ -127,8 +126,7 @@ toskavel_hero wanderer() {
 std::vector<uint8_t> save(const std::vector<toskavel_hero>& heroes) {
     const uint64_t size = toskavel_heroes_save_size(heroes.data(), static_cast<uint32_t>(heroes.size()));
     std::vector<uint8_t> out(size);
-    EXPECT_EQ(toskavel_heroes_save(heroes.data(), static_cast<uint32_t>(heroes.size()), out.data(), out.size()),
-              size);
+    EXPECT_EQ(toskavel_heroes_save(heroes.data(), static_cast<uint32_t>(heroes.size()), out.data(), out.size()), size);
     return out;
 }
 
@@ -163,8 +161,7 @@ TEST(HeroSave, DestinationAndCapacity) {
     const std::vector<uint8_t> three = save({wanderer(), wanderer(), wanderer()});
     std::vector<toskavel_hero> two(2);
     EXPECT_EQ(load(three, d, two), TOSKAVEL_OVERRUN);
-    EXPECT_EQ(toskavel_heroes_validate(three.data(), three.size(), nullptr, 0, nullptr, 0, 1, -1),
-              TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_heroes_validate(three.data(), three.size(), nullptr, 0, nullptr, 0, 1, -1), TOSKAVEL_INVALID);
     std::vector<toskavel_hero> many(3);
     uint32_t n = 0;
     EXPECT_EQ(load(three, d, many, &n), TOSKAVEL_OK);
@@ -219,19 +216,19 @@ TEST(HeroSave, WriterLayoutReadIndependently) {
     ASSERT_EQ(s.size(), 8u + 2 * 594u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&s[kHero0])), "Aldra");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&s[kHero0 + 33])), "RANGER");
-    EXPECT_EQ(s[kHero0 + 43], 1);                // bound
-    EXPECT_EQ(le32(s, kHero0 + 44), 0u);         // record index
-    EXPECT_EQ(le32(s, kHero0 + 48), 50u);        // XP low
-    EXPECT_EQ(le32(s, kHero0 + 52), 0u);         // XP high
-    EXPECT_EQ(le32(s, kHero0 + 56), 3u);         // level
+    EXPECT_EQ(s[kHero0 + 43], 1);                         // bound
+    EXPECT_EQ(le32(s, kHero0 + 44), 0u);                  // record index
+    EXPECT_EQ(le32(s, kHero0 + 48), 50u);                 // XP low
+    EXPECT_EQ(le32(s, kHero0 + 52), 0u);                  // XP high
+    EXPECT_EQ(le32(s, kHero0 + 56), 3u);                  // level
     EXPECT_EQ(le32(s, kHero0 + 60), 2u + 1 + 2 - 1 - 1);  // points
-    EXPECT_EQ(le32(s, kHero0 + 64), 3u);         // highest level
-    EXPECT_EQ(s[kHero0 + 68], 2);                // learned count
+    EXPECT_EQ(le32(s, kHero0 + 64), 3u);                  // highest level
+    EXPECT_EQ(s[kHero0 + 68], 2);                         // learned count
     EXPECT_EQ(s[kHero0 + 69], 1);
     EXPECT_EQ(s[kHero0 + 70], 1);
-    EXPECT_EQ(s[kHero0 + 79], 1);                // spell count
+    EXPECT_EQ(s[kHero0 + 79], 1);  // spell count
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&s[kHero0 + 80])), "HEAL");
-    EXPECT_EQ(le32(s, kHero0 + 190), 2u);        // items
+    EXPECT_EQ(le32(s, kHero0 + 190), 2u);  // items
     const size_t slot0 = kHero0 + 194, slot1 = slot0 + 100, slot2 = slot1 + 100;
     EXPECT_EQ(s[slot0], 1);
     EXPECT_EQ(s[slot0 + 1], 1);
@@ -244,7 +241,7 @@ TEST(HeroSave, WriterLayoutReadIndependently) {
     EXPECT_EQ(le32(s, slot0 + 64), 0xffffffffu);
     EXPECT_EQ(s[slot0 + 68] | s[slot0 + 69] << 8, 1);  // kind
     EXPECT_EQ(s[slot0 + 70] | s[slot0 + 71] << 8, 2);  // a
-    EXPECT_EQ(le32(s, slot1 + 4), 0xffffffffu);         // bound by stem
+    EXPECT_EQ(le32(s, slot1 + 4), 0xffffffffu);        // bound by stem
     EXPECT_EQ(s[slot1 + 84] | s[slot1 + 85] << 8, 8);  // the amulet's second effect
     // Two empty slots: all zero but their indices.
     for (size_t i = slot2; i < slot2 + 200; ++i) {
@@ -322,9 +319,9 @@ TEST(HeroSave, BoundHeroFindsItsRecord) {
     EXPECT_EQ(out[0].record_index, -1);
     // Without a hero-record table a bound hero cannot be bound again.
     const std::vector<uint8_t> s = save({h});
-    EXPECT_EQ(toskavel_heroes_load(s.data(), s.size(), nullptr, 0, d.items.data(), d.items.size(), out.data(), 1,
-                                   nullptr),
-              TOSKAVEL_INVALID);
+    EXPECT_EQ(
+        toskavel_heroes_load(s.data(), s.size(), nullptr, 0, d.items.data(), d.items.size(), out.data(), 1, nullptr),
+        TOSKAVEL_INVALID);
     // An index past the table.
     h.record_index = 2;
     EXPECT_EQ(load(save({h}), d, out), TOSKAVEL_INVALID);
@@ -351,13 +348,13 @@ TEST(HeroSave, ChangedDataIsRefused) {
     toskavel_hero only_amulet = aldra(d);
     ASSERT_EQ(toskavel_item_drop(&only_amulet.inventory, 0, nullptr), TOSKAVEL_OK);
     const std::vector<uint8_t> a = save({only_amulet});
-    EXPECT_EQ(toskavel_heroes_load(a.data(), a.size(), d.hers.data(), d.hers.size(), nullptr, 0, out.data(), 1,
-                                   nullptr),
-              TOSKAVEL_OK);
+    EXPECT_EQ(
+        toskavel_heroes_load(a.data(), a.size(), d.hers.data(), d.hers.size(), nullptr, 0, out.data(), 1, nullptr),
+        TOSKAVEL_OK);
     EXPECT_STREQ(out[0].inventory.items[1].name, "Amulet");
-    EXPECT_EQ(toskavel_heroes_load(s.data(), s.size(), d.hers.data(), d.hers.size(), nullptr, 0, out.data(), 1,
-                                   nullptr),
-              TOSKAVEL_INVALID);
+    EXPECT_EQ(
+        toskavel_heroes_load(s.data(), s.size(), d.hers.data(), d.hers.size(), nullptr, 0, out.data(), 1, nullptr),
+        TOSKAVEL_INVALID);
 }
 
 TEST(HeroSave, MalformedHeroRecordsAreRefused) {
@@ -452,7 +449,8 @@ TEST(HeroSave, WriterRefusesWhatTheReaderWouldRefuse) {
         {"empty slot with a leftover name", [](toskavel_hero& h) { std::strcpy(h.inventory.items[3].name, "x"); }},
         {"empty slot with a value", [](toskavel_hero& h) { h.inventory.items[2].value = 5; }},
         {"empty slot with a combat bonus", [](toskavel_hero& h) { h.inventory.items[2].combat_bonus = -1; }},
-        {"unbound item with index 5", [](toskavel_hero& h) {
+        {"unbound item with index 5",
+         [](toskavel_hero& h) {
              h.inventory.items[0].bound = 0;
              h.inventory.items[0].record_index = 5;
          }},

@@ -62,14 +62,14 @@ Class paladin() {
     c.f.start_points = 2;
     c.f.xp = {0, 20, 40, 80, 160, 320, 640, 1280, 2560, 5120};
     c.f.grants = {1, 2, 3, 4, 5, 6, 7, 8, 9, 99};
-    c.skills[0] = {1, 1, 0, ""};          // combat bonus
-    c.skills[1] = {20, 0, 0, "HEAL"};     // teaches a spell
-    c.skills[2] = {7, 2, 0, ""};          // move points
-    c.skills[3] = {14, 2, 0, ""};         // hits (skill)
-    c.skills[4] = {};                     // nothing at level 5
+    c.skills[0] = {1, 1, 0, ""};       // combat bonus
+    c.skills[1] = {20, 0, 0, "HEAL"};  // teaches a spell
+    c.skills[2] = {7, 2, 0, ""};       // move points
+    c.skills[3] = {14, 2, 0, ""};      // hits (skill)
+    c.skills[4] = {};                  // nothing at level 5
     c.skills[5] = {20, 0, 0, "SMITE.SPL"};
-    c.skills[6] = {11, 50, 0, ""};        // gold per turn
-    c.skills[7] = {20, 0, 0, "heal"};     // a spell it may know already
+    c.skills[6] = {11, 50, 0, ""};     // gold per turn
+    c.skills[7] = {20, 0, 0, "heal"};  // a spell it may know already
     c.skills[8] = {2, 1, 0, ""};
     c.skills[9] = {3, 1, 0, ""};
     c.f.costs = {1, 1, 2, 2, 0, 3, 1, 1, 4, 4};
@@ -125,9 +125,25 @@ TEST(Hero, LevelByTheFixedTable) {
     const struct {
         int64_t xp;
         int32_t level;
-    } cases[] = {{std::numeric_limits<int64_t>::min(), 1}, {-5, 1}, {0, 1}, {9, 1}, {10, 2}, {24, 2}, {25, 3},
-                 {44, 3}, {45, 4}, {70, 5}, {100, 6}, {139, 6}, {140, 7}, {190, 8}, {250, 9}, {319, 9},
-                 {320, 10}, {10000, 10}, {std::numeric_limits<int64_t>::max(), 10}};
+    } cases[] = {{std::numeric_limits<int64_t>::min(), 1},
+                 {-5, 1},
+                 {0, 1},
+                 {9, 1},
+                 {10, 2},
+                 {24, 2},
+                 {25, 3},
+                 {44, 3},
+                 {45, 4},
+                 {70, 5},
+                 {100, 6},
+                 {139, 6},
+                 {140, 7},
+                 {190, 8},
+                 {250, 9},
+                 {319, 9},
+                 {320, 10},
+                 {10000, 10},
+                 {std::numeric_limits<int64_t>::max(), 10}};
     for (const auto& c : cases) EXPECT_EQ(toskavel_hero_level_for_xp(c.xp), c.level) << c.xp;
 }
 
@@ -142,11 +158,10 @@ TEST(Hero, LevelByAClassTable) {
         int64_t xp;
         int32_t level;
     } cases[] = {
-        {starts, 0, 1},        {starts, 99, 1},        {starts, 100, 2},     {starts, 299, 2},
-        {starts, 300, 3},      {starts, 1000000, 3},   {needs, 99, 1},       {needs, 100, 2},
-        {needs, 299, 2},       {needs, 300, 3},        {needs, 1000000, 3},  {full_starts, 89, 9},
-        {full_starts, 90, 10}, {full_needs, 95, 10},   {full_needs, 1000, 10}, {full_needs, 9, 1},
-        {gap, 100, 2},         {nullptr, 500, 1},      {starts, -1, 1},      {needs, 0, 1},
+        {starts, 0, 1},       {starts, 99, 1},      {starts, 100, 2},      {starts, 299, 2},     {starts, 300, 3},
+        {starts, 1000000, 3}, {needs, 99, 1},       {needs, 100, 2},       {needs, 299, 2},      {needs, 300, 3},
+        {needs, 1000000, 3},  {full_starts, 89, 9}, {full_starts, 90, 10}, {full_needs, 95, 10}, {full_needs, 1000, 10},
+        {full_needs, 9, 1},   {gap, 100, 2},        {nullptr, 500, 1},     {starts, -1, 1},      {needs, 0, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(toskavel_hero_level_for_her_xp(c.table, c.xp), c.level) << c.xp;
 }
@@ -440,8 +455,12 @@ TEST(Hero, SpellsLearnedThroughSkills) {
     const struct {
         int64_t capacity;
         std::vector<std::string> filled;
-    } cases[] = {{-1, {"a", "b"}}, {std::numeric_limits<int64_t>::min(), {"a", "b"}}, {0, {"a", "b"}},
-                 {1, {"HEAL", "b"}}, {2, {"HEAL", "SMITE.SPL"}}, {4, {"HEAL", "SMITE.SPL"}}};
+    } cases[] = {{-1, {"a", "b"}},
+                 {std::numeric_limits<int64_t>::min(), {"a", "b"}},
+                 {0, {"a", "b"}},
+                 {1, {"HEAL", "b"}},
+                 {2, {"HEAL", "SMITE.SPL"}},
+                 {4, {"HEAL", "SMITE.SPL"}}};
     for (const auto& c : cases) {
         const char* out[4] = {names[0], names[1], names[2], names[3]};
         EXPECT_EQ(toskavel_hero_learned_spells(&h, out, c.capacity), 2u) << c.capacity;
@@ -482,9 +501,7 @@ TEST(Hero, SkillAndGrantLookups) {
     EXPECT_EQ(toskavel_hero_skill_for_level(&h, 11, &cost), nullptr);
     EXPECT_EQ(cost, 0);
     EXPECT_EQ(toskavel_hero_skill_for_level(nullptr, 1, nullptr), nullptr);
-    const struct {
-        int32_t level, grant;
-    } grants[] = {{1, 0}, {2, 1}, {5, 4}, {10, 9}, {11, 0}, {0, 0}, {-3, 0}};
+    const struct { int32_t level, grant; } grants[] = {{1, 0}, {2, 1}, {5, 4}, {10, 9}, {11, 0}, {0, 0}, {-3, 0}};
     for (const auto& g : grants) EXPECT_EQ(toskavel_hero_ap_grant_for_level(&h, g.level), g.grant) << g.level;
 }
 
@@ -799,10 +816,18 @@ TEST(Hero, Invariants) {
         {"learned count off", [](toskavel_hero& h) { h.learned_count = 2; }},
         {"learned flag 2", [](toskavel_hero& h) { h.learned[2] = 2; }},
         {"skill learned out of order",
-         [](toskavel_hero& h) { h.learned[1] = 0; h.learned[3] = 1; h.ability_points += 1 - 2; }},
+         [](toskavel_hero& h) {
+             h.learned[1] = 0;
+             h.learned[3] = 1;
+             h.ability_points += 1 - 2;
+         }},
         {"spell count 11", [](toskavel_hero& h) { h.spell_count = 11; }},
         {"spell past the count", [](toskavel_hero& h) { std::strcpy(h.spells[3], "X"); }},
-        {"spell twice", [](toskavel_hero& h) { std::strcpy(h.spells[1], "heal"); h.spell_count = 2; }},
+        {"spell twice",
+         [](toskavel_hero& h) {
+             std::strcpy(h.spells[1], "heal");
+             h.spell_count = 2;
+         }},
         {"spell with a leading blank", [](toskavel_hero& h) { std::strcpy(h.spells[0], " HEAL"); }},
         {"spell not a stem", [](toskavel_hero& h) { std::strcpy(h.spells[0], "HE AL"); }},
         {"learned spell skill without its spell", [](toskavel_hero& h) { std::strcpy(h.spells[0], "OTHER"); }},

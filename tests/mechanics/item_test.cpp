@@ -172,9 +172,18 @@ TEST(Item, Invariants) {
         {"kind 20", [](toskavel_item& i) { i.effects[0] = effect(20, 0, 0, "FIREBALL"); }, 0},
         {"kind 61", [](toskavel_item& i) { i.effects[0] = effect(61, 1, 0, ""); }, 0},
         {"kind 60", [](toskavel_item& i) { i.effects[0] = effect(60, 1, 0, ""); }, 1},
-        {"empty effect with a", [](toskavel_item& i) { i.effects[0] = effect(0, 1, 0, ""); i.effect_count = 1; }, 0},
+        {"empty effect with a",
+         [](toskavel_item& i) {
+             i.effects[0] = effect(0, 1, 0, "");
+             i.effect_count = 1;
+         },
+         0},
         {"empty effect with a name",
-         [](toskavel_item& i) { i.effects[0] = effect(0, 0, 0, "X"); i.effect_count = 1; }, 0},
+         [](toskavel_item& i) {
+             i.effects[0] = effect(0, 0, 0, "X");
+             i.effect_count = 1;
+         },
+         0},
         {"name with a leading blank", [](toskavel_item& i) { i.effects[1] = effect(29, 3, 0, " FARSIGHT"); }, 0},
         {"name of two words", [](toskavel_item& i) { i.effects[1] = effect(29, 3, 0, "FAR SIGHT"); }, 0},
         {"name of nine letters", [](toskavel_item& i) { i.effects[1] = effect(29, 3, 0, "FARSIGHTS"); }, 0},
@@ -190,12 +199,32 @@ TEST(Item, Invariants) {
         {"bound, index -2", [](toskavel_item& i) { i.record_index = -2; }, 0},
         {"bound, index 7", [](toskavel_item& i) { i.record_index = 7; }, 1},
         {"bound by stem, no stem but a name", [](toskavel_item& i) { i.stem[0] = 0; }, 1},
-        {"bound by stem, neither stem nor name", [](toskavel_item& i) { i.stem[0] = 0; i.name[0] = 0; }, 0},
+        {"bound by stem, neither stem nor name",
+         [](toskavel_item& i) {
+             i.stem[0] = 0;
+             i.name[0] = 0;
+         },
+         0},
         {"bound with index, neither stem nor name",
-         [](toskavel_item& i) { i.stem[0] = 0; i.name[0] = 0; i.record_index = 0; }, 1},
-        {"unbound, index 0", [](toskavel_item& i) { i.bound = 0; i.record_index = 0; }, 1},
+         [](toskavel_item& i) {
+             i.stem[0] = 0;
+             i.name[0] = 0;
+             i.record_index = 0;
+         },
+         1},
+        {"unbound, index 0",
+         [](toskavel_item& i) {
+             i.bound = 0;
+             i.record_index = 0;
+         },
+         1},
         {"unbound, index -1", [](toskavel_item& i) { i.bound = 0; }, 1},
-        {"unbound, index 3", [](toskavel_item& i) { i.bound = 0; i.record_index = 3; }, 0},
+        {"unbound, index 3",
+         [](toskavel_item& i) {
+             i.bound = 0;
+             i.record_index = 3;
+         },
+         0},
     };
     for (const auto& c : cases) {
         toskavel_item it = good;
@@ -373,8 +402,9 @@ TEST(Inventory, TransferMovesOneItem) {
         toskavel_inventory* to;
         toskavel_status status;
     } cases[] = {
-        {"empty slot", &from, 1, &to, 1},   {"slot 4", &from, 4, &to, 3},     {"same inventory", &from, 0, &from, 3},
-        {"null source", nullptr, 0, &to, 3}, {"null target", &from, 0, nullptr, 3},
+        {"empty slot", &from, 1, &to, 1},       {"slot 4", &from, 4, &to, 3},
+        {"same inventory", &from, 0, &from, 3}, {"null source", nullptr, 0, &to, 3},
+        {"null target", &from, 0, nullptr, 3},
     };
     for (const auto& c : cases) {
         const toskavel_inventory a = from, b = to;

@@ -45,7 +45,9 @@ TEST(MovementAllocations, ScratchFormsAllocateNothing) {
     toskavel_path_flood flood{};
     const size_t before = toskavel_test::alloc_count;
     for (uint32_t gx = 0; gx < 40; gx += 3) {
-        ASSERT_EQ(toskavel_path_find_scratch(&w.map, &w.costs, 0, 0, 0, gx, 29, 0, w.path.data(), w.path.size(), &n, &cost, &w.scratch), 0);
+        ASSERT_EQ(toskavel_path_find_scratch(&w.map, &w.costs, 0, 0, 0, gx, 29, 0, w.path.data(), w.path.size(), &n,
+                                             &cost, &w.scratch),
+                  0);
         ASSERT_EQ(toskavel_path_flood_scratch(&w.map, &w.costs, 0, gx, 0, 0, &w.scratch, &flood), 0);
         for (uint32_t gy = 0; gy < 30; gy += 7)
             ASSERT_EQ(toskavel_path_flood_route(&flood, 39, gy, w.path.data(), w.path.size(), &n, &cost), 0);
@@ -64,11 +66,14 @@ TEST(MovementAllocations, AllocatingFormsCountAndReportFailure) {
     EXPECT_EQ(toskavel_test::alloc_count, before + 1);  // the counter sees the library's allocations
     toskavel_test::alloc_fail = true;
     before = toskavel_test::alloc_count;
-    const toskavel_status find = toskavel_path_find(&w.map, &w.costs, 0, 0, 0, 39, 29, 0, w.path.data(), w.path.size(), &n, nullptr);
-    const toskavel_status slot0 = toskavel_path_find_slot0(&w.map, &w.costs, 0, 0, 0, 39, 29, 0, w.path.data(), w.path.size(), &n, nullptr);
+    const toskavel_status find =
+        toskavel_path_find(&w.map, &w.costs, 0, 0, 0, 39, 29, 0, w.path.data(), w.path.size(), &n, nullptr);
+    const toskavel_status slot0 =
+        toskavel_path_find_slot0(&w.map, &w.costs, 0, 0, 0, 39, 29, 0, w.path.data(), w.path.size(), &n, nullptr);
     const toskavel_status reach = toskavel_reachable(&w.map, &w.costs, 0, 0, 0, 10, reached.data(), nullptr);
     // Start equal to goal needs no memory at all.
-    const toskavel_status same = toskavel_path_find(&w.map, &w.costs, 0, 4, 4, 4, 4, 0, w.path.data(), w.path.size(), &n, nullptr);
+    const toskavel_status same =
+        toskavel_path_find(&w.map, &w.costs, 0, 4, 4, 4, 4, 0, w.path.data(), w.path.size(), &n, nullptr);
     toskavel_test::alloc_fail = false;
     EXPECT_EQ(find, 7);
     EXPECT_EQ(slot0, 7);

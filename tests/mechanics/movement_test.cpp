@@ -54,8 +54,9 @@ Found find(const Map& m, const toskavel_move_costs& c, uint32_t type, uint32_t s
     std::vector<toskavel_path_node> p(4096);
     uint64_t n = 0;
     uint32_t cost = 0xDEAD;
-    const toskavel_status st = slot0 ? toskavel_path_find_slot0(&m, &c, type, sx, sy, gx, gy, budget, p.data(), p.size(), &n, &cost)
-                                     : toskavel_path_find(&m, &c, type, sx, sy, gx, gy, budget, p.data(), p.size(), &n, &cost);
+    const toskavel_status st =
+        slot0 ? toskavel_path_find_slot0(&m, &c, type, sx, sy, gx, gy, budget, p.data(), p.size(), &n, &cost)
+              : toskavel_path_find(&m, &c, type, sx, sy, gx, gy, budget, p.data(), p.size(), &n, &cost);
     return Found{st, st == 0 ? nodes_of(p, n) : Nodes{}, cost};
 }
 
@@ -85,15 +86,15 @@ TEST(MoveCosts, MaxStep) {
 }
 
 TEST(MoveCosts, TileCostCases) {
-    MapFixture f(5, 2);  // stride 8: columns 5..7 are padding
-    f.terrain(0, 0, 7).terrain_index(0, 0, 3);                 // plain
-    f.terrain(1, 0, 7).terrain_index(1, 0, 3).road(1, 0, 0x10);  // only high bits of byte 9: no road
-    f.terrain(2, 0, 7).terrain_index(2, 0, 3).road(2, 0, 0x01);  // road
-    f.terrain(3, 0, 8).terrain_index(3, 0, 4).road(3, 0);      // road on impassable
+    MapFixture f(5, 2);                                           // stride 8: columns 5..7 are padding
+    f.terrain(0, 0, 7).terrain_index(0, 0, 3);                    // plain
+    f.terrain(1, 0, 7).terrain_index(1, 0, 3).road(1, 0, 0x10);   // only high bits of byte 9: no road
+    f.terrain(2, 0, 7).terrain_index(2, 0, 3).road(2, 0, 0x01);   // road
+    f.terrain(3, 0, 8).terrain_index(3, 0, 4).road(3, 0);         // road on impassable
     f.terrain(4, 0, 7).terrain_index(4, 0, 3).road2(4, 0, 0x41);  // second mark (low 6 bits == 1)
     f.terrain(0, 1, 7).terrain_index(0, 1, 3).road2(0, 1, 0x02);  // not a second mark
-    f.terrain(1, 1, 9).terrain_index(1, 1, 5).road(1, 1);      // road dearer than the terrain
-    f.terrain(6, 0, 7);                                         // padding cell
+    f.terrain(1, 1, 9).terrain_index(1, 1, 5).road(1, 1);         // road dearer than the terrain
+    f.terrain(6, 0, 7);                                           // padding cell
     Map m(f);
     toskavel_move_costs c = neutral();
     c.cost[0][7] = 5;
@@ -111,24 +112,20 @@ TEST(MoveCosts, TileCostCases) {
     const struct {
         uint32_t type, x, y, mode0, mode1;
     } cases[] = {
-        {0, 0, 0, 5, 6},
-        {0, 1, 0, 5, 6},
-        {0, 2, 0, 2, 2},
-        {0, 3, 0, IMP, 2},    // mode 1: land travels the road over impassable terrain
-        {1, 3, 0, IMP, IMP},  // but naval does not
-        {0, 4, 0, 5, 2},      // second road mark only in mode 1
-        {0, 0, 1, 5, 6},
-        {0, 1, 1, 1, 1},      // min(road, terrain)
-        {2, 2, 0, 4, 4},      // flying has no road bonus (road cost 0)
-        {0, 5, 0, IMP, IMP},  // padding column: off the map
-        {0, 6, 0, IMP, IMP},
-        {0, 0, 2, IMP, IMP},
-        {0, 0xFFFFFFFFu, 0, IMP, IMP},
+        {0, 0, 0, 5, 6},     {0, 1, 0, 5, 6},     {0, 2, 0, 2, 2},
+        {0, 3, 0, IMP, 2},                     // mode 1: land travels the road over impassable terrain
+        {1, 3, 0, IMP, IMP},                   // but naval does not
+        {0, 4, 0, 5, 2},                       // second road mark only in mode 1
+        {0, 0, 1, 5, 6},     {0, 1, 1, 1, 1},  // min(road, terrain)
+        {2, 2, 0, 4, 4},                       // flying has no road bonus (road cost 0)
+        {0, 5, 0, IMP, IMP},                   // padding column: off the map
+        {0, 6, 0, IMP, IMP}, {0, 0, 2, IMP, IMP}, {0, 0xFFFFFFFFu, 0, IMP, IMP},
         {3, 0, 0, IMP, IMP},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(toskavel_move_tile_cost(&c, k.type, &m, k.x, k.y), k.mode0) << k.type << " " << k.x << "," << k.y;
-        EXPECT_EQ(toskavel_move_tile_cost_slot0(&c, k.type, &m, k.x, k.y), k.mode1) << k.type << " " << k.x << "," << k.y;
+        EXPECT_EQ(toskavel_move_tile_cost_slot0(&c, k.type, &m, k.x, k.y), k.mode1)
+            << k.type << " " << k.x << "," << k.y;
     }
     EXPECT_EQ(toskavel_move_tile_cost(nullptr, 0, &m, 0, 0), IMP);
     EXPECT_EQ(toskavel_move_tile_cost(&c, 0, nullptr, 0, 0), IMP);
@@ -313,22 +310,25 @@ TEST(PathFind, BadArguments) {
         toskavel_path_node* path;
         uint64_t* count;
     } cases[] = {
-        {"null map", nullptr, &c, 0, 0, 0, 1, 1, p, &n},
-        {"null costs", &m, nullptr, 0, 0, 0, 1, 1, p, &n},
-        {"null path", &m, &c, 0, 0, 0, 1, 1, nullptr, &n},
-        {"null count", &m, &c, 0, 0, 0, 1, 1, p, nullptr},
-        {"type 3", &m, &c, 3, 0, 0, 1, 1, p, &n},
-        {"start x off", &m, &c, 0, 4, 0, 1, 1, p, &n},
-        {"start y off", &m, &c, 0, 0, 4, 1, 1, p, &n},
-        {"goal x off", &m, &c, 0, 0, 0, 4, 1, p, &n},
-        {"goal y off", &m, &c, 0, 0, 0, 1, 9, p, &n},
-        {"same tile off", &m, &c, 0, 4, 4, 4, 4, p, &n},
+        {"null map", nullptr, &c, 0, 0, 0, 1, 1, p, &n},   {"null costs", &m, nullptr, 0, 0, 0, 1, 1, p, &n},
+        {"null path", &m, &c, 0, 0, 0, 1, 1, nullptr, &n}, {"null count", &m, &c, 0, 0, 0, 1, 1, p, nullptr},
+        {"type 3", &m, &c, 3, 0, 0, 1, 1, p, &n},          {"start x off", &m, &c, 0, 4, 0, 1, 1, p, &n},
+        {"start y off", &m, &c, 0, 0, 4, 1, 1, p, &n},     {"goal x off", &m, &c, 0, 0, 0, 4, 1, p, &n},
+        {"goal y off", &m, &c, 0, 0, 0, 1, 9, p, &n},      {"same tile off", &m, &c, 0, 4, 4, 4, 4, p, &n},
         {"empty map", &empty, &c, 0, 0, 0, 0, 0, p, &n},
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(toskavel_path_find(k.map, k.costs, k.type, k.sx, k.sy, k.gx, k.gy, 0, k.path, 16, k.count, nullptr), 3) << k.what;
-        EXPECT_EQ(toskavel_path_find_slot0(k.map, k.costs, k.type, k.sx, k.sy, k.gx, k.gy, 0, k.path, 16, k.count, nullptr), 3) << k.what;
-        EXPECT_EQ(toskavel_path_find_scratch(k.map, k.costs, k.type, k.sx, k.sy, k.gx, k.gy, 0, k.path, 16, k.count, nullptr, &s), 3) << k.what;
+        EXPECT_EQ(toskavel_path_find(k.map, k.costs, k.type, k.sx, k.sy, k.gx, k.gy, 0, k.path, 16, k.count, nullptr),
+                  3)
+            << k.what;
+        EXPECT_EQ(
+            toskavel_path_find_slot0(k.map, k.costs, k.type, k.sx, k.sy, k.gx, k.gy, 0, k.path, 16, k.count, nullptr),
+            3)
+            << k.what;
+        EXPECT_EQ(toskavel_path_find_scratch(k.map, k.costs, k.type, k.sx, k.sy, k.gx, k.gy, 0, k.path, 16, k.count,
+                                             nullptr, &s),
+                  3)
+            << k.what;
     }
     EXPECT_EQ(toskavel_path_find_scratch(&m, &c, 0, 0, 0, 3, 3, 0, p, 16, &n, nullptr, nullptr), 3);
 }
@@ -499,7 +499,8 @@ uint32_t rule_cost(const Grid& g, const toskavel_move_costs& c, uint32_t type, u
 
 // Plain O(V^2) Dijkstra over the 8-neighbour grid: least cost of every tile
 // from the start, or UINT64_MAX.
-std::vector<uint64_t> dijkstra(const Grid& g, const toskavel_move_costs& c, uint32_t type, uint32_t sx, uint32_t sy, bool slot0) {
+std::vector<uint64_t> dijkstra(const Grid& g, const toskavel_move_costs& c, uint32_t type, uint32_t sx, uint32_t sy,
+                               bool slot0) {
     const size_t n = static_cast<size_t>(g.w) * g.h;
     std::vector<uint64_t> d(n, UINT64_MAX);
     std::vector<bool> done(n, false);
@@ -583,9 +584,10 @@ TEST(PathRandom, LeastCostsMatchAnIndependentDijkstra) {
                 const size_t gi = gx + static_cast<size_t>(gy) * g.w;
                 uint64_t count = 0;
                 uint32_t cost = 0;
-                const toskavel_status st = slot0
-                    ? toskavel_path_find_slot0(&m, &c, type, sx, sy, gx, gy, 0, p.data(), p.size(), &count, &cost)
-                    : toskavel_path_find_scratch(&m, &c, type, sx, sy, gx, gy, 0, p.data(), p.size(), &count, &cost, &s);
+                const toskavel_status st =
+                    slot0 ? toskavel_path_find_slot0(&m, &c, type, sx, sy, gx, gy, 0, p.data(), p.size(), &count, &cost)
+                          : toskavel_path_find_scratch(&m, &c, type, sx, sy, gx, gy, 0, p.data(), p.size(), &count,
+                                                       &cost, &s);
                 if (want[gi] == UINT64_MAX) {
                     ASSERT_EQ(st, 1) << "round " << round << " goal " << gx << "," << gy;
                     continue;
@@ -621,7 +623,8 @@ TEST(PathRandom, LeastCostsMatchAnIndependentDijkstra) {
             for (size_t i = 0; i < n; ++i) {
                 uint64_t count = 0;
                 uint32_t cost = 0;
-                const toskavel_status st = toskavel_path_flood_route(&fl, uint32_t(i % g.w), uint32_t(i / g.w), p.data(), p.size(), &count, &cost);
+                const toskavel_status st = toskavel_path_flood_route(&fl, uint32_t(i % g.w), uint32_t(i / g.w),
+                                                                     p.data(), p.size(), &count, &cost);
                 if (want[i] == UINT64_MAX) {
                     EXPECT_EQ(st, 1);
                 } else {

@@ -81,8 +81,8 @@ TEST(Quest, TakeRefusals) {
         int32_t hero;
         toskavel_status status;
     } cases[] = {
-        {"null side", nullptr, 0, 0, 1, 4}, {"negative hero", &s, 0, 0, -1, 4},
-        {"reward kind 3", &s, 3, 0, 1, 4},  {"difficulty 3", &s, 0, 3, 1, 4},
+        {"null side", nullptr, 0, 0, 1, 4},         {"negative hero", &s, 0, 0, -1, 4},
+        {"reward kind 3", &s, 3, 0, 1, 4},          {"difficulty 3", &s, 0, 3, 1, 4},
         {"difficulty huge", &s, 0, kAllBits, 1, 4},
     };
     for (const auto& c : cases) {
@@ -332,7 +332,7 @@ TEST(Quest, CompleteRefusalsOnlyClearTheResult) {
         int32_t hero;
         bool null_rng;
     } cases[] = {
-        {"free slot", 1, 2, false},    {"slot 8", 8, 2, false},         {"negative hero", 0, -1, false},
+        {"free slot", 1, 2, false},     {"slot 8", 8, 2, false},       {"negative hero", 0, -1, false},
         {"null generator", 0, 2, true}, {"another hero", 0, 3, false},
     };
     for (const auto& c : cases) {

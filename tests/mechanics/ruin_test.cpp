@@ -326,9 +326,9 @@ TEST(Ruin, RewardPointsAndAlliesBudget) {
         int32_t unit_cost;
         int32_t points, allies;
     } cases[] = {
-        {nullptr, 0, 0, 1, 3, 3},   {nullptr, 1, 4, 3, 16, 5}, {&on, 0, 0, 1, 2, 2},  {&on, 2, 4, 7, 24, 3},
-        {&on, 1, 3, 11, 10, 0},     {&on, 0, 0, 0, 2, 0},      {&on, 0, 0, -4, 2, 0}, {&on, 3, 0, 1, -1, 0},
-        {nullptr, 0, 5, 1, -1, 0},
+        {nullptr, 0, 0, 1, 3, 3}, {nullptr, 1, 4, 3, 16, 5}, {&on, 0, 0, 1, 2, 2},
+        {&on, 2, 4, 7, 24, 3},    {&on, 1, 3, 11, 10, 0},    {&on, 0, 0, 0, 2, 0},
+        {&on, 0, 0, -4, 2, 0},    {&on, 3, 0, 1, -1, 0},     {nullptr, 0, 5, 1, -1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(toskavel_ruin_reward_points(c.switches, c.row, c.column), c.points) << c.row << "," << c.column;

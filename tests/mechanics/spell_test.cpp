@@ -129,7 +129,8 @@ TEST(SplReader, InvariantBitsAndLeadingCount) {
         EXPECT_EQ(s.leading_effect_count, c.leading) << c.what;
         const auto img = spl_image("S", "", c.cost, c.effects);
         toskavel_spell strict;
-        EXPECT_EQ(toskavel_spl_read(img.data(), img.size(), &strict), c.bits ? TOSKAVEL_INVALID : TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(toskavel_spl_read(img.data(), img.size(), &strict), c.bits ? TOSKAVEL_INVALID : TOSKAVEL_OK)
+            << c.what;
         if (c.bits) {
             EXPECT_EQ(strict.name[0], '\0') << c.what;
         }
@@ -238,10 +239,10 @@ TEST(SpellList, StatusesAndEmptyInputs) {
     } cases[] = {
         {full, TOSKAVEL_OK, 128},
         {full + "one", TOSKAVEL_OVERRUN, 0},
-        {"ok abcdefgh.spl", TOSKAVEL_OK, 2},    // 12 characters, a stem of 8
-        {"ok abcdefghi.sp", TOSKAVEL_INVALID, 0},  // 12 characters, a dot and no ending
-        {"ok abcdefghijkl", TOSKAVEL_INVALID, 0},  // 12 letters
-        {"ok abcdefghi.spl", TOSKAVEL_INVALID, 0}, // 13 characters
+        {"ok abcdefgh.spl", TOSKAVEL_OK, 2},        // 12 characters, a stem of 8
+        {"ok abcdefghi.sp", TOSKAVEL_INVALID, 0},   // 12 characters, a dot and no ending
+        {"ok abcdefghijkl", TOSKAVEL_INVALID, 0},   // 12 letters
+        {"ok abcdefghi.spl", TOSKAVEL_INVALID, 0},  // 13 characters
         {"a.b", TOSKAVEL_INVALID, 0},
         {"ninelettr", TOSKAVEL_INVALID, 0},
         {" \r\n\t ", TOSKAVEL_OK, 0},
@@ -310,7 +311,7 @@ TEST(SpellEffects, LevelMultipliers) {
         const toskavel_codepatch* set;
         int32_t level;
         uint32_t want;
-    } higher[] = {{&kDefaults, 7, 1}, {&kDefaults, 8, 2}, {&kDefaults, 50, 2}, {&kSpellsOff, 5, 1},
+    } higher[] = {{&kDefaults, 7, 1},  {&kDefaults, 8, 2},  {&kDefaults, 50, 2}, {&kSpellsOff, 5, 1},
                   {&kSpellsOff, 6, 2}, {&kSpellsOff, 8, 2}, {&kSpellsOff, 9, 3}, {nullptr, 9, 3}};
     for (const auto& c : higher) EXPECT_EQ(toskavel_spell_amp_higher_threshold_only(c.set, c.level), c.want) << c.level;
 }
@@ -355,16 +356,18 @@ TEST(SpellEffects, CombatLimitClamps) {
         int32_t value;
         int32_t want;
     } cases[] = {
-        {nullptr, 8, 12, 9},    {nullptr, 1, 12, 12},   {nullptr, 24, -40, -40}, {nullptr, 28, 9, 9},
-        {&limits, 1, 12, 3},    {&limits, 2, -1, 0},    {&limits, 4, 7, 2},      {&limits, 5, -7, -2},
-        {&limits, 3, 9, 4},     {&limits, 6, -1, 0},    {&limits, 52, 5, 4},     {&limits, 25, 7, 5},
-        {&limits, 26, -9, -5},  {&limits, 33, 2, 2},    {&limits, 51, 6, 5},     {&limits, 8, 12, 5},
-        {&limits, 24, -12, -5}, {&limits, 7, 99, 99},   {&limits, 0, 99, 99},    {&broken, 25, 7, 7},
-        {&broken, 8, 12, 9},    {&broken, 4, -30, -30}, {&broken, 1, 30, 30},
+        {nullptr, 8, 12, 9}, {nullptr, 1, 12, 12},   {nullptr, 24, -40, -40}, {nullptr, 28, 9, 9},  {&limits, 1, 12, 3},
+        {&limits, 2, -1, 0}, {&limits, 4, 7, 2},     {&limits, 5, -7, -2},    {&limits, 3, 9, 4},   {&limits, 6, -1, 0},
+        {&limits, 52, 5, 4}, {&limits, 25, 7, 5},    {&limits, 26, -9, -5},   {&limits, 33, 2, 2},  {&limits, 51, 6, 5},
+        {&limits, 8, 12, 5}, {&limits, 24, -12, -5}, {&limits, 7, 99, 99},    {&limits, 0, 99, 99}, {&broken, 25, 7, 7},
+        {&broken, 8, 12, 9}, {&broken, 4, -30, -30}, {&broken, 1, 30, 30},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toskavel_spell_clamp_combat_delta(c.rules, c.kind, c.value), c.want)
-            << (c.rules == &limits ? "limits" : c.rules ? "broken" : "none") << " kind " << c.kind << " " << c.value;
+            << (c.rules == &limits ? "limits"
+                : c.rules          ? "broken"
+                                   : "none")
+            << " kind " << c.kind << " " << c.value;
 }
 
 // ---- casting ----
@@ -401,8 +404,8 @@ TEST(SpellCast, ManaCheckAndRefusals) {
 
 TEST(SpellCast, OutcomesPerEffect) {
     // Level 9 with fix 5 off: multiplier 3 for every kind but 0.
-    const toskavel_spell s = read_lenient(
-        spl_image("Mix", "", 4, {{2, 3, 0, ""}, {14, 3, 0, ""}, {29, 2, 1, ""}, {8, 5, 0, ""}}));
+    const toskavel_spell s =
+        read_lenient(spl_image("Mix", "", 4, {{2, 3, 0, ""}, {14, 3, 0, ""}, {29, 2, 1, ""}, {8, 5, 0, ""}}));
     toskavel_spell_cast_result r;
     int32_t mana = 4;
     ASSERT_EQ(toskavel_spell_cast(&s, &mana, 9, nullptr, &kSpellsOff, nullptr, &r), TOSKAVEL_OK);
@@ -427,8 +430,8 @@ TEST(SpellCast, OutcomesPerEffect) {
     EXPECT_EQ(r.any_summon, 0u);
 
     // A class-3 effect at multiplier 1, and the level raised to 1.
-    const toskavel_spell curse = read_lenient(spl_image("Curse", "", 1, {{4, 3, 0, ""}, {35, 0, 0, ""},
-                                                                         {58, 6, 0, ""}, {60, 1, 0, ""}}));
+    const toskavel_spell curse =
+        read_lenient(spl_image("Curse", "", 1, {{4, 3, 0, ""}, {35, 0, 0, ""}, {58, 6, 0, ""}, {60, 1, 0, ""}}));
     mana = 1;
     ASSERT_EQ(toskavel_spell_cast(&curse, &mana, -4, nullptr, nullptr, nullptr, &r), TOSKAVEL_OK);
     EXPECT_EQ(r.level_used, 1u);
@@ -477,8 +480,8 @@ TEST(SpellCast, SummonRangesAndRolls) {
 // The only draws of a cast are the summon rolls, one per summon in slot order;
 // the expected rolls come from an independent model of the generator.
 TEST(SpellCast, SummonRollsFollowTheGeneratorInSlotOrder) {
-    const toskavel_spell s = read_lenient(spl_image(
-        "Horde", "", 3, {{22, 1, 6, "ORCS"}, {1, 2, 0, ""}, {22, 2, 9, "WOLVES"}, {22, 3, 3, "TROLLS"}}));
+    const toskavel_spell s = read_lenient(
+        spl_image("Horde", "", 3, {{22, 1, 6, "ORCS"}, {1, 2, 0, ""}, {22, 2, 9, "WOLVES"}, {22, 3, 3, "TROLLS"}}));
     for (uint64_t seed : {1ull, 16ull, 0xdeadbeefull}) {
         toskavel_rng rng;
         toskavel_rng_seed(&rng, seed);

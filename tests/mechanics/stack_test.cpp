@@ -8,9 +8,7 @@
 
 namespace {
 
-toskavel_unit unit(uint16_t left, uint16_t per_turn, uint8_t kind) {
-    return toskavel_unit{left, per_turn, kind, 0};
-}
+toskavel_unit unit(uint16_t left, uint16_t per_turn, uint8_t kind) { return toskavel_unit{left, per_turn, kind, 0}; }
 
 struct Pool {
     std::unique_ptr<toskavel_stack_pool> p = std::make_unique<toskavel_stack_pool>();
@@ -29,8 +27,7 @@ std::vector<int> kinds(const toskavel_stack* s) {
     return k;
 }
 
-int32_t spawn_with(Pool& pool, uint32_t owner, uint16_t x, uint16_t y, uint32_t cls,
-                   std::vector<uint8_t> unit_kinds) {
+int32_t spawn_with(Pool& pool, uint32_t owner, uint16_t x, uint16_t y, uint32_t cls, std::vector<uint8_t> unit_kinds) {
     const int32_t i = toskavel_stack_spawn(pool.get(), owner, x, y, cls);
     EXPECT_GE(i, 0);
     for (uint8_t k : unit_kinds) EXPECT_EQ(toskavel_stack_add_unit(toskavel_stack_at(pool.get(), i), unit(5, 5, k)), 0);

@@ -16,7 +16,8 @@ const char* const kArtTerrainStems[11] = {"tkplains", "tkforest", "tkhills", "tk
 const char* const kArtRoadStem = "tkroad";
 const char* const kArtCityStems[4] = {"stdcast0", "oldfort", "elfcastl", "orchuts"};
 const char* const kArtRuinStems[8] = {"henge", "tower", "cave", "monolith", "ruin_lrg", "ruin_sml", "tomb", "one"};
-const char* const kArtSiteStems[8] = {"port", "goldmine", "field", "Dshrine", "smith", "mstable", "weaponsm", "e_shrine"};
+const char* const kArtSiteStems[8] = {"port",  "goldmine", "field",    "Dshrine",
+                                      "smith", "mstable",  "weaponsm", "e_shrine"};
 
 void Canvas::rect(int x, int y, int w, int h, uint8_t c) {
     for (int j = y; j < y + h; ++j)
@@ -68,7 +69,8 @@ void Canvas::outline(int x, int y, int w, int h, uint8_t background, uint8_t c) 
 
 std::vector<std::vector<uint8_t>> Canvas::rows() const {
     std::vector<std::vector<uint8_t>> r(h_);
-    for (int y = 0; y < h_; ++y) r[y].assign(px_.begin() + static_cast<ptrdiff_t>(y) * w_, px_.begin() + static_cast<ptrdiff_t>(y + 1) * w_);
+    for (int y = 0; y < h_; ++y)
+        r[y].assign(px_.begin() + static_cast<ptrdiff_t>(y) * w_, px_.begin() + static_cast<ptrdiff_t>(y + 1) * w_);
     return r;
 }
 
@@ -117,46 +119,47 @@ void texture(Canvas& c, uint32_t t, int ox, int oy, int period, uint32_t seed) {
         wrapped(period, [&](int dx, int dy) {
             const int X = x + dx, Y = y + dy;
             switch (t) {
-                case 0:  // plains: grass tufts and a few flowers
-                    tex.line(X, Y, X - 2, Y - 4, T(6));
-                    tex.line(X + 1, Y, X + 2, Y - 5, T(6));
-                    if (h % 5 == 0) tex.set(X + 4, Y - 2, kArtGold + 6);
-                    break;
-                case 1:  // forest: round crowns with a trunk
-                    tex.rect(X - 1, Y + 6, 3, 5, kArtWood + 2);
-                    tex.disc(X, Y, 8, T(1));
-                    tex.disc(X - 2, Y - 2, 5, T(5));
-                    tex.disc(X - 3, Y - 3, 2, T(7));
-                    break;
-                case 2:  // hills: mounds with a light crest
-                    tex.peak(X, Y - 7, 12, Y + 5, T(2));
-                    tex.peak(X - 2, Y - 6, 7, Y + 1, T(6));
-                    break;
-                case 3:  // mountains: grey peaks with snow
-                    tex.peak(X, Y - 14, 14, Y + 8, T(1));
-                    tex.peak(X - 3, Y - 13, 8, Y + 4, T(5));
-                    tex.peak(X, Y - 14, 4, Y - 9, kArtWhite);
-                    break;
-                case 4:  // swamp: pools of water and reeds
-                    tex.disc(X, Y, 5, art_terrain(8, 2));
-                    tex.line(X + 6, Y + 2, X + 6, Y - 5, T(7));
-                    tex.line(X + 8, Y + 2, X + 9, Y - 4, T(7));
-                    break;
-                case 5:  // desert: dune ridges
-                    for (int i = -9; i <= 9; ++i) tex.set(X + i, Y + (i * i) / 12, T(7)), tex.set(X + i, Y + 1 + (i * i) / 12, T(2));
-                    break;
-                case 6:  // tundra: snow drifts and grey stones
-                    tex.rect(X - 6, Y, 12, 2, T(7));
-                    if (h % 3 == 0) tex.disc(X + 3, Y + 4, 2, kArtStone + 3);
-                    break;
-                case 7:  // lava: glowing cracks
-                    tex.line(X - 8, Y, X, Y + 3, kArtGold + 7);
-                    tex.line(X, Y + 3, X + 7, Y - 2, kArtGold + 5);
-                    tex.set(X, Y + 2, kArtWhite);
-                    break;
-                default:  // water, shore, bridge: waves
-                    for (int i = -4; i <= 4; ++i) tex.set(X + i, Y - (i * i) / 8, art_terrain(8, 7));
-                    break;
+            case 0:  // plains: grass tufts and a few flowers
+                tex.line(X, Y, X - 2, Y - 4, T(6));
+                tex.line(X + 1, Y, X + 2, Y - 5, T(6));
+                if (h % 5 == 0) tex.set(X + 4, Y - 2, kArtGold + 6);
+                break;
+            case 1:  // forest: round crowns with a trunk
+                tex.rect(X - 1, Y + 6, 3, 5, kArtWood + 2);
+                tex.disc(X, Y, 8, T(1));
+                tex.disc(X - 2, Y - 2, 5, T(5));
+                tex.disc(X - 3, Y - 3, 2, T(7));
+                break;
+            case 2:  // hills: mounds with a light crest
+                tex.peak(X, Y - 7, 12, Y + 5, T(2));
+                tex.peak(X - 2, Y - 6, 7, Y + 1, T(6));
+                break;
+            case 3:  // mountains: grey peaks with snow
+                tex.peak(X, Y - 14, 14, Y + 8, T(1));
+                tex.peak(X - 3, Y - 13, 8, Y + 4, T(5));
+                tex.peak(X, Y - 14, 4, Y - 9, kArtWhite);
+                break;
+            case 4:  // swamp: pools of water and reeds
+                tex.disc(X, Y, 5, art_terrain(8, 2));
+                tex.line(X + 6, Y + 2, X + 6, Y - 5, T(7));
+                tex.line(X + 8, Y + 2, X + 9, Y - 4, T(7));
+                break;
+            case 5:  // desert: dune ridges
+                for (int i = -9; i <= 9; ++i)
+                    tex.set(X + i, Y + (i * i) / 12, T(7)), tex.set(X + i, Y + 1 + (i * i) / 12, T(2));
+                break;
+            case 6:  // tundra: snow drifts and grey stones
+                tex.rect(X - 6, Y, 12, 2, T(7));
+                if (h % 3 == 0) tex.disc(X + 3, Y + 4, 2, kArtStone + 3);
+                break;
+            case 7:  // lava: glowing cracks
+                tex.line(X - 8, Y, X, Y + 3, kArtGold + 7);
+                tex.line(X, Y + 3, X + 7, Y - 2, kArtGold + 5);
+                tex.set(X, Y + 2, kArtWhite);
+                break;
+            default:  // water, shore, bridge: waves
+                for (int i = -4; i <= 4; ++i) tex.set(X + i, Y - (i * i) / 8, art_terrain(8, 7));
+                break;
             }
         });
     }
@@ -196,16 +199,16 @@ void bridge_cell(Canvas& c, int ox, int oy, uint32_t variant) {
 Palette art_palette() {
     Palette p{};
     for (uint32_t i = 0; i < 256; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<uint8_t>(i);
-    const int base[11][3] = {{96, 168, 64},  {34, 120, 44},  {160, 146, 84}, {132, 124, 122},
-                             {82, 106, 72},  {228, 204, 126}, {214, 226, 232}, {200, 54, 22},
-                             {44, 96, 204},  {216, 198, 142}, {146, 100, 52}};
+    const int base[11][3] = {{96, 168, 64}, {34, 120, 44},   {160, 146, 84},  {132, 124, 122},
+                             {82, 106, 72}, {228, 204, 126}, {214, 226, 232}, {200, 54, 22},
+                             {44, 96, 204}, {216, 198, 142}, {146, 100, 52}};
     for (uint32_t t = 0; t < 11; ++t) ramp(p, kArtTerrain + 8 * t, 8, base[t][0], base[t][1], base[t][2]);
     ramp(p, kArtRoad, 8, 160, 120, 70);
     ramp(p, kArtStone, 8, 156, 152, 146);
     ramp(p, kArtRoof, 8, 176, 62, 42);
     ramp(p, kArtWood, 8, 124, 84, 44);
     ramp(p, kArtGold, 8, 196, 160, 30);
-    const int side[8][3] = {{214, 40, 40}, {40, 84, 224}, {232, 204, 40}, {40, 164, 64},
+    const int side[8][3] = {{214, 40, 40},  {40, 84, 224},  {232, 204, 40}, {40, 164, 64},
                             {144, 62, 184}, {240, 134, 30}, {40, 194, 204}, {236, 236, 236}};
     for (uint32_t s = 0; s < 8; ++s) ramp(p, kArtSide + 4 * s, 4, side[s][0], side[s][1], side[s][2]);
     ramp(p, kArtPale, 8, 170, 204, 172);
@@ -225,7 +228,8 @@ Canvas art_terrain_sheet(uint32_t terrain) {
         Canvas c(864, 432, art_terrain(terrain, 4));
         // Variant v owns the 3 x 3 block at (v % 6, v / 6): one texture of
         // 144 x 144 that wraps, so tiles in a run join up.
-        for (uint32_t v = 0; v < 18; ++v) texture(c, terrain, static_cast<int>(v % 6) * 144, static_cast<int>(v / 6) * 144, 144, v);
+        for (uint32_t v = 0; v < 18; ++v)
+            texture(c, terrain, static_cast<int>(v % 6) * 144, static_cast<int>(v / 6) * 144, 144, v);
         return c;
     }
     Canvas c(384, 192, art_terrain(terrain, 4));
@@ -250,9 +254,7 @@ Canvas art_road_sheet() {
         if (m == 0 || m == kRoadW || m == kRoadE) m = kRoadW | kRoadE;
         if (m == kRoadN || m == kRoadS) m = kRoadN | kRoadS;
         const int a = 17, b = 14;  // the road's offset and width across the cell
-        auto piece = [&](int x, int y, int w, int h) {
-            c.rect(ox + x, oy + y, w, h, kArtRoad + 4);
-        };
+        auto piece = [&](int x, int y, int w, int h) { c.rect(ox + x, oy + y, w, h, kArtRoad + 4); };
         piece(a, a, b, b);
         if (m & kRoadN) piece(a, 0, b, a);
         if (m & kRoadS) piece(a, a + b, b, 48 - a - b);
@@ -261,7 +263,8 @@ Canvas art_road_sheet() {
         // Cart ruts and pebbles.
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 48; ++x)
-                if (c.at(ox + x, oy + y) == kArtRoad + 4 && hash3(x, y, p) % 9 == 0) c.set(ox + x, oy + y, kArtRoad + 2);
+                if (c.at(ox + x, oy + y) == kArtRoad + 4 && hash3(x, y, p) % 9 == 0)
+                    c.set(ox + x, oy + y, kArtRoad + 2);
         c.outline(ox, oy, 48, 48, kArtKey, kArtRoad + 1);
     }
     return c;
@@ -281,9 +284,12 @@ void write_art(SampleRoot& s) {
     for (uint32_t t = 0; t < 11; ++t)
         write_sheet(s, std::string("Terrain/DATA/") + kArtTerrainStems[t] + ".pcx", art_terrain_sheet(t), pal);
     write_sheet(s, std::string("terrain/data/") + kArtRoadStem + ".PCX", art_road_sheet(), pal);
-    for (uint32_t i = 0; i < 4; ++i) write_sheet(s, std::string("City/") + kArtCityStems[i] + ".pcx", art_city_sheet(i), pal);
-    for (uint32_t i = 0; i < 8; ++i) write_sheet(s, std::string("Ruins/") + kArtRuinStems[i] + ".pcx", art_ruin_sheet(i), pal);
-    for (uint32_t i = 0; i < 8; ++i) write_sheet(s, std::string("SITES/") + kArtSiteStems[i] + ".Pcx", art_site_sheet(i), pal);
+    for (uint32_t i = 0; i < 4; ++i)
+        write_sheet(s, std::string("City/") + kArtCityStems[i] + ".pcx", art_city_sheet(i), pal);
+    for (uint32_t i = 0; i < 8; ++i)
+        write_sheet(s, std::string("Ruins/") + kArtRuinStems[i] + ".pcx", art_ruin_sheet(i), pal);
+    for (uint32_t i = 0; i < 8; ++i)
+        write_sheet(s, std::string("SITES/") + kArtSiteStems[i] + ".Pcx", art_site_sheet(i), pal);
 }
 
 const SampleRegistrar reg("art", write_art);

@@ -17,7 +17,7 @@ namespace toskavel_test {
 // A picture of palette indices with the few shapes the art needs; drawing
 // outside the picture is dropped.
 class Canvas {
-public:
+  public:
     Canvas(int w, int h, uint8_t fill) : w_(w), h_(h), px_(static_cast<size_t>(w) * h, fill) {}
     int width() const { return w_; }
     int height() const { return h_; }
@@ -36,7 +36,7 @@ public:
     void outline(int x, int y, int w, int h, uint8_t background, uint8_t c);
     std::vector<std::vector<uint8_t>> rows() const;
 
-private:
+  private:
     int w_, h_;
     std::vector<uint8_t> px_;
 };

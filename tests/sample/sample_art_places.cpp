@@ -14,10 +14,10 @@ struct Style {
 
 Style style_of(uint32_t s) {
     switch (s) {
-        case 1: return {kArtDark, kArtWood, kArtStone};  // old fort: dark stone, wooden roofs
-        case 2: return {kArtPale, art_terrain(1, 0), kArtGold};  // elven: pale green
-        case 3: return {kArtWood, art_terrain(2, 0), kArtRoad};  // orcish huts
-        default: return {kArtStone, kArtRoof, kArtGold};
+    case 1: return {kArtDark, kArtWood, kArtStone};          // old fort: dark stone, wooden roofs
+    case 2: return {kArtPale, art_terrain(1, 0), kArtGold};  // elven: pale green
+    case 3: return {kArtWood, art_terrain(2, 0), kArtRoad};  // orcish huts
+    default: return {kArtStone, kArtRoof, kArtGold};
     }
 }
 
@@ -76,14 +76,17 @@ void city_pieces(Canvas& c, uint32_t style) {
         c.rect(sx + 10, 336, 20, 4, kArtWhite);
         const int px = 21 * o + 418;
         c.rect(px + 1, 1, 2, 21, kArtWood);
-        for (int j = 0; j < 12; ++j) c.rect(px + 3, 2 + j, 16 - (j > 6 ? (j - 6) * 2 : (6 - j) * 2) / 2, 1, art_side(static_cast<uint32_t>(o + 1), 3));
+        for (int j = 0; j < 12; ++j)
+            c.rect(px + 3, 2 + j, 16 - (j > 6 ? (j - 6) * 2 : (6 - j) * 2) / 2, 1,
+                   art_side(static_cast<uint32_t>(o + 1), 3));
     }
     // Ground squares: cobbles for levels 1 and 2, paved for 3 and above.
     for (int g = 0; g < 2; ++g) {
         const int gx = g ? 467 : 370;
         c.rect(gx, 326, 96, 96, static_cast<uint8_t>(kArtRoad + 3 + g));
         for (int j = 0; j < 96; j += 8)
-            for (int i = (j / 8) % 2 * 4; i < 96; i += 8) c.rect(gx + i, 326 + j, 7, 7, static_cast<uint8_t>(kArtRoad + 5 + g));
+            for (int i = (j / 8) % 2 * 4; i < 96; i += 8)
+                c.rect(gx + i, 326 + j, 7, 7, static_cast<uint8_t>(kArtRoad + 5 + g));
     }
     c.outline(0, 0, 630, 450, kArtKey, kArtInk);
 }
@@ -92,39 +95,42 @@ void city_pieces(Canvas& c, uint32_t style) {
 void ruin_picture(Canvas& c, int x, int y, uint32_t kind, bool searched) {
     const uint8_t s = searched ? kArtDark : kArtStone;
     switch (kind) {
-        case 0:  // henge: a ring of standing stones
-            for (int i = 0; i < 6; ++i) c.rect(x + 6 + i * 13, y + 30 + (i % 2) * 8, 9, searched && i % 2 ? 14 : 34, static_cast<uint8_t>(s + 4));
-            c.rect(x + 4, y + 26, 78, 6, static_cast<uint8_t>(s + 5));
-            break;
-        case 1:  // tower
-            c.rect(x + 26, y + (searched ? 34 : 8), 34, searched ? 52 : 78, static_cast<uint8_t>(s + 4));
-            if (!searched) c.peak(x + 43, y, 20, y + 12, kArtRoof + 3);
-            c.rect(x + 39, y + 60, 8, 26, kArtInk);
-            break;
-        case 2:  // cave in a rock
-            c.peak(x + 43, y + 10, 42, y + 86, static_cast<uint8_t>(s + 3));
-            c.disc(x + 43, y + 70, 14, kArtInk);
-            break;
-        case 3:  // monolith
-            c.rect(x + 32, y + (searched ? 40 : 6), 22, searched ? 46 : 80, kArtDark + 1);
-            break;
-        case 4:  // great ruin: columns
-            for (int i = 0; i < 4; ++i) c.rect(x + 6 + i * 20, y + 20 + (searched ? i * 10 : 0), 10, searched ? 66 - i * 10 : 66, static_cast<uint8_t>(s + 5));
-            c.rect(x + 2, y + 80, 82, 6, static_cast<uint8_t>(s + 3));
-            break;
-        case 5:  // small ruin: a broken wall
-            c.rect(x + 10, y + 46, 66, 40, static_cast<uint8_t>(s + 4));
-            c.peak(x + 30, y + 30, 20, y + 46, static_cast<uint8_t>(s + 4));
-            break;
-        case 6:  // tomb with a cross
-            c.rect(x + 14, y + 40, 58, 46, static_cast<uint8_t>(s + 4));
-            c.rect(x + 39, y + 8, 8, 32, static_cast<uint8_t>(s + 5));
-            c.rect(x + 29, y + 16, 28, 7, static_cast<uint8_t>(s + 5));
-            break;
-        default:  // one: a pillar under an eye
-            c.rect(x + 36, y + 30, 14, 56, static_cast<uint8_t>(s + 5));
-            c.disc(x + 43, y + 16, 12, searched ? kArtDark : art_side(5, 3));
-            break;
+    case 0:  // henge: a ring of standing stones
+        for (int i = 0; i < 6; ++i)
+            c.rect(x + 6 + i * 13, y + 30 + (i % 2) * 8, 9, searched && i % 2 ? 14 : 34, static_cast<uint8_t>(s + 4));
+        c.rect(x + 4, y + 26, 78, 6, static_cast<uint8_t>(s + 5));
+        break;
+    case 1:  // tower
+        c.rect(x + 26, y + (searched ? 34 : 8), 34, searched ? 52 : 78, static_cast<uint8_t>(s + 4));
+        if (!searched) c.peak(x + 43, y, 20, y + 12, kArtRoof + 3);
+        c.rect(x + 39, y + 60, 8, 26, kArtInk);
+        break;
+    case 2:  // cave in a rock
+        c.peak(x + 43, y + 10, 42, y + 86, static_cast<uint8_t>(s + 3));
+        c.disc(x + 43, y + 70, 14, kArtInk);
+        break;
+    case 3:  // monolith
+        c.rect(x + 32, y + (searched ? 40 : 6), 22, searched ? 46 : 80, kArtDark + 1);
+        break;
+    case 4:  // great ruin: columns
+        for (int i = 0; i < 4; ++i)
+            c.rect(x + 6 + i * 20, y + 20 + (searched ? i * 10 : 0), 10, searched ? 66 - i * 10 : 66,
+                   static_cast<uint8_t>(s + 5));
+        c.rect(x + 2, y + 80, 82, 6, static_cast<uint8_t>(s + 3));
+        break;
+    case 5:  // small ruin: a broken wall
+        c.rect(x + 10, y + 46, 66, 40, static_cast<uint8_t>(s + 4));
+        c.peak(x + 30, y + 30, 20, y + 46, static_cast<uint8_t>(s + 4));
+        break;
+    case 6:  // tomb with a cross
+        c.rect(x + 14, y + 40, 58, 46, static_cast<uint8_t>(s + 4));
+        c.rect(x + 39, y + 8, 8, 32, static_cast<uint8_t>(s + 5));
+        c.rect(x + 29, y + 16, 28, 7, static_cast<uint8_t>(s + 5));
+        break;
+    default:  // one: a pillar under an eye
+        c.rect(x + 36, y + 30, 14, 56, static_cast<uint8_t>(s + 5));
+        c.disc(x + 43, y + 16, 12, searched ? kArtDark : art_side(5, 3));
+        break;
     }
     if (!searched) {
         c.disc(x + 70, y + 78, 6, kArtGold + 6);  // treasure still there
@@ -136,46 +142,46 @@ void ruin_picture(Canvas& c, int x, int y, uint32_t kind, bool searched) {
 
 void site_picture(Canvas& c, uint32_t kind) {
     switch (kind) {
-        case 0:  // port: a pier and a boat with a sail
-            c.rect(4, 30, 40, 8, kArtWood + 4);
-            c.rect(48, 34, 40, 10, kArtWood + 2);
-            c.peak(66, 4, 14, 32, kArtWhite);
-            break;
-        case 1:  // gold mine: a dark mouth in the hill, gold heaped in front
-            c.peak(30, 2, 28, 46, kArtStone + 3);
-            c.disc(30, 38, 9, kArtInk);
-            c.disc(64, 40, 8, kArtGold + 6);
-            c.disc(76, 42, 6, kArtGold + 4);
-            break;
-        case 2:  // field: crop rows
-            for (int i = 0; i < 6; ++i) c.rect(4, 6 + i * 7, 88, 4, art_terrain(5, static_cast<uint32_t>(5 + i % 2)));
-            break;
-        case 3:  // dark shrine
-            c.peak(48, 2, 22, 20, kArtDark + 1);
-            c.rect(30, 20, 36, 26, kArtDark + 3);
-            c.rect(44, 30, 8, 16, kArtSide + 4 * 4 + 3);
-            break;
-        case 4:  // smith: a hut and an anvil
-            c.rect(8, 18, 40, 28, kArtWood + 5);
-            c.peak(28, 4, 24, 18, kArtRoof + 3);
-            c.rect(60, 30, 24, 8, kArtInk);
-            c.rect(66, 38, 12, 8, kArtInk);
-            break;
-        case 5:  // stable: a long barn
-            c.rect(6, 20, 84, 26, kArtWood + 4);
-            c.peak(48, 4, 44, 20, kArtRoof + 2);
-            for (int i = 0; i < 4; ++i) c.rect(14 + i * 20, 30, 10, 16, kArtInk);
-            break;
-        case 6:  // weapon smith: crossed swords over a hut
-            c.rect(24, 24, 48, 22, kArtStone + 5);
-            c.line(30, 4, 66, 40, kArtWhite);
-            c.line(66, 4, 30, 40, kArtWhite);
-            break;
-        default:  // elven shrine: a pale green dome
-            c.disc(48, 30, 18, kArtPale + 5);
-            c.rect(28, 30, 40, 16, kArtPale + 4);
-            c.disc(48, 14, 4, kArtGold + 7);
-            break;
+    case 0:  // port: a pier and a boat with a sail
+        c.rect(4, 30, 40, 8, kArtWood + 4);
+        c.rect(48, 34, 40, 10, kArtWood + 2);
+        c.peak(66, 4, 14, 32, kArtWhite);
+        break;
+    case 1:  // gold mine: a dark mouth in the hill, gold heaped in front
+        c.peak(30, 2, 28, 46, kArtStone + 3);
+        c.disc(30, 38, 9, kArtInk);
+        c.disc(64, 40, 8, kArtGold + 6);
+        c.disc(76, 42, 6, kArtGold + 4);
+        break;
+    case 2:  // field: crop rows
+        for (int i = 0; i < 6; ++i) c.rect(4, 6 + i * 7, 88, 4, art_terrain(5, static_cast<uint32_t>(5 + i % 2)));
+        break;
+    case 3:  // dark shrine
+        c.peak(48, 2, 22, 20, kArtDark + 1);
+        c.rect(30, 20, 36, 26, kArtDark + 3);
+        c.rect(44, 30, 8, 16, kArtSide + 4 * 4 + 3);
+        break;
+    case 4:  // smith: a hut and an anvil
+        c.rect(8, 18, 40, 28, kArtWood + 5);
+        c.peak(28, 4, 24, 18, kArtRoof + 3);
+        c.rect(60, 30, 24, 8, kArtInk);
+        c.rect(66, 38, 12, 8, kArtInk);
+        break;
+    case 5:  // stable: a long barn
+        c.rect(6, 20, 84, 26, kArtWood + 4);
+        c.peak(48, 4, 44, 20, kArtRoof + 2);
+        for (int i = 0; i < 4; ++i) c.rect(14 + i * 20, 30, 10, 16, kArtInk);
+        break;
+    case 6:  // weapon smith: crossed swords over a hut
+        c.rect(24, 24, 48, 22, kArtStone + 5);
+        c.line(30, 4, 66, 40, kArtWhite);
+        c.line(66, 4, 30, 40, kArtWhite);
+        break;
+    default:  // elven shrine: a pale green dome
+        c.disc(48, 30, 18, kArtPale + 5);
+        c.rect(28, 30, 40, 16, kArtPale + 4);
+        c.disc(48, 14, 4, kArtGold + 7);
+        break;
     }
 }
 

@@ -13,8 +13,8 @@ namespace {
 using toskavel_test::spl_image;
 
 void write_game(toskavel_test::SampleRoot& s) {
-    s.write("Spell/Heal.SPL", spl_image("Heal", "Mends the wounded so the column marches on.", 6,
-                                        {{7, 2, 0, ""}, {14, 1, 0, ""}}));
+    s.write("Spell/Heal.SPL",
+            spl_image("Heal", "Mends the wounded so the column marches on.", 6, {{7, 2, 0, ""}, {14, 1, 0, ""}}));
     s.write("spell/Smite.spl", spl_image("Smite", "The temple's wrath rides with the stack.", 15, {{1, 2, 0, ""}}));
     s.write("SPELL/WRATH.spl", spl_image("Wrath", "Holy riders answer the call.", 30, {{22, 1, 2, "KNIGHT"}}));
 }

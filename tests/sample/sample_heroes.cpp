@@ -38,9 +38,9 @@ void write_heroes(toskavel_test::SampleRoot& s) {
     paladin.id_male = "paladinm";
     paladin.id_female = "paladinf";
     paladin.base_hits = 2;
-    const char* ranks[10] = {"Squire", "Knight", "Knight Errant", "Champion", "Templar",
-                             "Warden", "Crusader", "Lord Paladin", "Holy Avenger", "Saint"};
-    const char* ranks_f[10] = {"Squire", "Dame", "Dame Errant", "Champion", "Templar",
+    const char* ranks[10] = {"Squire", "Knight",   "Knight Errant", "Champion",     "Templar",
+                             "Warden", "Crusader", "Lord Paladin",  "Holy Avenger", "Saint"};
+    const char* ranks_f[10] = {"Squire", "Dame",     "Dame Errant",  "Champion",     "Templar",
                                "Warden", "Crusader", "Lady Paladin", "Holy Avenger", "Saint"};
     for (int l = 0; l < 10; ++l) {
         paladin.titles0[l] = ranks[l];

@@ -51,13 +51,20 @@ void terrain(Grid& g) {
             const double h = 0.55 * noise(x, y, 16, 1) + 0.25 * noise(x, y, 6, 2) + 0.45 * edge - 0.1;
             const double wet = noise(x, y, 12, 3);
             uint8_t t = kPlains;
-            if (h < 0.33) t = kWater;
-            else if (h > 0.78) t = kMount;
-            else if (h > 0.68) t = kHills;
-            else if (y < 14 && h > 0.4) t = kTundra;
-            else if (y > H - 30 && wet < 0.35) t = kDesert;
-            else if (wet > 0.72 && h < 0.45) t = kSwamp;
-            else if (wet > 0.55) t = kForest;
+            if (h < 0.33)
+                t = kWater;
+            else if (h > 0.78)
+                t = kMount;
+            else if (h > 0.68)
+                t = kHills;
+            else if (y < 14 && h > 0.4)
+                t = kTundra;
+            else if (y > H - 30 && wet < 0.35)
+                t = kDesert;
+            else if (wet > 0.72 && h < 0.45)
+                t = kSwamp;
+            else if (wet > 0.55)
+                t = kForest;
             g.at(x, y) = t;
             g.variant[size_t(y) * W + x] = uint8_t(t == kForest || t == kPlains ? mix(x / 6, y / 6, 9) % 3 : 0);
         }
@@ -77,7 +84,10 @@ void rivers(Grid& g) {
             g.at(x, y) = kWater;
             // Toward the nearest border, wandering a little.
             const int tx = x < W / 2 ? -1 : 1, ty = y < H / 2 ? -1 : 1;
-            if (mix(x, y, 7) % 3 == 0) y += ty; else x += tx;
+            if (mix(x, y, 7) % 3 == 0)
+                y += ty;
+            else
+                x += tx;
         }
     }
 }
@@ -112,7 +122,8 @@ std::vector<Place> pick_cities(Grid& g) {
         const int x = 4 + int(mix(n, 1, 11) % (W - 8)), y = 4 + int(mix(n, 2, 11) % (H - 8));
         bool ok = true;
         for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx) ok = ok && (g.at(x + dx, y + dy) == kPlains || g.at(x + dx, y + dy) == kForest);
+            for (int dx = 0; dx < 2; ++dx)
+                ok = ok && (g.at(x + dx, y + dy) == kPlains || g.at(x + dx, y + dy) == kForest);
         for (const Place& p : out) ok = ok && (std::abs(p.x - x) >= 11 || std::abs(p.y - y) >= 9);
         if (ok) {
             for (int dy = 0; dy < 2; ++dy)
@@ -185,9 +196,9 @@ SampleScenario realm_scenario() {
             c[9] = uint8_t(0x20 | (mask >> 3));
         }
 
-    const char* names[20] = {"Ardent", "Bellhollow", "Corvin", "Dunhallow", "Elmsreach", "Farrow", "Glimmerby",
-                             "Hesk", "Ivywell", "Jarrow", "Kestrel", "Lowmarsh", "Mirefold", "Northgate",
-                             "Oakhurst", "Pellmoor", "Quarry", "Redcliff", "Stonebridge", "Thornwick"};
+    const char* names[20] = {"Ardent",   "Bellhollow", "Corvin", "Dunhallow", "Elmsreach",   "Farrow",   "Glimmerby",
+                             "Hesk",     "Ivywell",    "Jarrow", "Kestrel",   "Lowmarsh",    "Mirefold", "Northgate",
+                             "Oakhurst", "Pellmoor",   "Quarry", "Redcliff",  "Stonebridge", "Thornwick"};
     for (size_t i = 0; i < cities.size(); ++i) {
         ScnCity c;
         c.name = names[i];
@@ -204,10 +215,10 @@ SampleScenario realm_scenario() {
             for (int dx = 0; dx < 2; ++dx) m.feature(c.x + dx, c.y + dy, 3);
     }
     // Ruins and sites on free land, one of each sheet at least.
-    const char* ruin_names[12] = {"Grey Henge", "Owl Tower", "Deep Cave", "Black Stone", "Old Halls", "Fallen Keep",
-                                  "Kings Tomb", "The Eye", "Wind Henge", "Bell Tower", "Bat Cave", "Lost Halls"};
-    const char* site_names[10] = {"Harbour", "Goldmine", "Wheatfield", "Dark Altar", "Forge", "Stables",
-                                  "Armoury", "Elf Shrine", "Old Port", "Silvermine"};
+    const char* ruin_names[12] = {"Grey Henge", "Owl Tower", "Deep Cave",  "Black Stone", "Old Halls", "Fallen Keep",
+                                  "Kings Tomb", "The Eye",   "Wind Henge", "Bell Tower",  "Bat Cave",  "Lost Halls"};
+    const char* site_names[10] = {"Harbour", "Goldmine", "Wheatfield", "Dark Altar", "Forge",
+                                  "Stables", "Armoury",  "Elf Shrine", "Old Port",   "Silvermine"};
     uint32_t n = 0;
     auto free_tile = [&](Place* p) {
         for (; n < 100000; ++n) {

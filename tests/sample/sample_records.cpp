@@ -11,9 +11,9 @@ namespace toskavel_test {
 
 namespace {
 
-ArmFields army(const std::string& name, const std::string& id, std::array<uint8_t, 7> stats,
-               const std::string& type, std::array<std::string, 4> abilities, const std::string& placement,
-               uint16_t cost, const std::string& description) {
+ArmFields army(const std::string& name, const std::string& id, std::array<uint8_t, 7> stats, const std::string& type,
+               std::array<std::string, 4> abilities, const std::string& placement, uint16_t cost,
+               const std::string& description) {
     ArmFields f;
     f.name = name;
     f.description = description;

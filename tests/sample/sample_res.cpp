@@ -55,7 +55,10 @@ void write_res(SampleRoot& s) {
     // 7: one bitmap and one widget name in 12-byte records.
     tamb_section(b, 12, tamb_text_records({"EdPicts\\ab", "dlg_Quit"}, 12));
     // The tail: two strings and a little binary.
-    b.raw(std::string("credits.txt\0Version 4.0\0\x01\x02" "ab\0", 29));
+    b.raw(
+        std::string("credits.txt\0Version 4.0\0\x01\x02"
+                    "ab\0",
+                    29));
     s.write("Data/VSTI.Res", b.vec());
 }
 

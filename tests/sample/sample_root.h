@@ -15,7 +15,7 @@
 namespace toskavel_test {
 
 class SampleRoot {
-public:
+  public:
     explicit SampleRoot(std::filesystem::path root) : root_(std::move(root)) {}
     // Writes a file below the root (rel uses '/', any letter case) and lists
     // it in the manifest with the given kind word.
@@ -28,7 +28,7 @@ public:
     };
     const std::vector<Listed>& listed() const { return listed_; }
 
-private:
+  private:
     std::filesystem::path root_;
     std::vector<Listed> listed_;
 };

@@ -21,8 +21,8 @@ uint8_t ramp_index(uint32_t t, uint32_t k) { return static_cast<uint8_t>(32 + t 
 
 std::vector<uint8_t> sample_palette() {
     const uint8_t base[11][3] = {
-        {90, 160, 60},   {30, 100, 30},  {150, 130, 80}, {120, 110, 110}, {70, 90, 60},  {220, 200, 120},
-        {220, 230, 230}, {200, 60, 20},  {40, 80, 200},  {200, 190, 140}, {130, 90, 50},
+        {90, 160, 60},   {30, 100, 30}, {150, 130, 80}, {120, 110, 110}, {70, 90, 60},  {220, 200, 120},
+        {220, 230, 230}, {200, 60, 20}, {40, 80, 200},  {200, 190, 140}, {130, 90, 50},
     };
     std::vector<uint8_t> pal(768, 0);
     for (uint32_t i = 0; i < 256; ++i) {
@@ -63,7 +63,7 @@ SampleScenario sample_scenario() {
     paint(m, 15, 13, 18, 15, kDesert);
     paint(m, 0, 15, 1, 15, kTundra);
     paint(m, 11, 7, 11, 7, kLava);
-    paint(m, 9, 6, 9, 15, kWater);   // the river
+    paint(m, 9, 6, 9, 15, kWater);    // the river
     paint(m, 20, 0, 20, 15, kShore);  // the coast
     paint(m, 21, 0, 23, 15, kWater);  // the sea
     m.terrain(9, 11, kBridge);

@@ -22,8 +22,17 @@ inline const char* const kSampleScenarioDir = "Scenario/Vale";
 
 // Terrain indices (cell byte 0 bits 0-4, and byte 1 as terrain class).
 enum : uint8_t {
-    kPlains = 0, kForest = 1, kHills = 2, kMount = 3, kSwamp = 4, kDesert = 5,
-    kTundra = 6, kLava = 7, kWater = 8, kShore = 9, kBridge = 10,
+    kPlains = 0,
+    kForest = 1,
+    kHills = 2,
+    kMount = 3,
+    kSwamp = 4,
+    kDesert = 5,
+    kTundra = 6,
+    kLava = 7,
+    kWater = 8,
+    kShore = 9,
+    kBridge = 10,
 };
 
 struct SampleScenario {

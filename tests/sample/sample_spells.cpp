@@ -10,14 +10,13 @@ namespace {
 using toskavel_test::spl_image;
 
 void write_spells(toskavel_test::SampleRoot& s) {
-    s.write("Spell/Fireball.spl", spl_image("Fireball", "A ball of fire strikes the enemy stack.", 12,
-                                            {{1, 2, 0, ""}, {4, 1, 0, ""}}));
-    s.write("Spell/SUMMON.SPL", spl_image("Summon Wolves", "Calls wolves to the caster's side.", 20,
-                                          {{22, 2, 4, "WOLVES"}}));
-    s.write("SPELL/farsight.SPL", spl_image("Far Sight", "Lifts the fog around the target.", 5,
-                                            {{29, 3, 1, ""}}));
-    s.write("spell/Broken.Spl", spl_image("Broken", "Effects after an empty slot.", 0,
-                                          {{5, 1, 0, ""}, {0, 0, 0, ""}, {7, 1, 0, "NAME"}}));
+    s.write("Spell/Fireball.spl",
+            spl_image("Fireball", "A ball of fire strikes the enemy stack.", 12, {{1, 2, 0, ""}, {4, 1, 0, ""}}));
+    s.write("Spell/SUMMON.SPL",
+            spl_image("Summon Wolves", "Calls wolves to the caster's side.", 20, {{22, 2, 4, "WOLVES"}}));
+    s.write("SPELL/farsight.SPL", spl_image("Far Sight", "Lifts the fog around the target.", 5, {{29, 3, 1, ""}}));
+    s.write("spell/Broken.Spl",
+            spl_image("Broken", "Effects after an empty slot.", 0, {{5, 1, 0, ""}, {0, 0, 0, ""}, {7, 1, 0, "NAME"}}));
 }
 
 toskavel_test::SampleRegistrar reg("spells", write_spells);

@@ -137,9 +137,8 @@ TEST(NewgameSetup, CycleSlotWalksTheRing) {
         uint32_t to;
     };
     const Case cases[] = {
-        {H, 1, K}, {K, 1, L}, {L, 1, O}, {O, 1, C}, {C, 1, H}, {H, 0, K},
-        {H, -1, C}, {C, -1, O}, {O, -1, L}, {L, -1, K}, {K, -1, H},
-        {9, 1, K}, {9, -5, C},  // a kind off the ring counts as human
+        {H, 1, K},  {K, 1, L},  {L, 1, O},  {O, 1, C},  {C, 1, H}, {H, 0, K},  {H, -1, C},
+        {C, -1, O}, {O, -1, L}, {L, -1, K}, {K, -1, H}, {9, 1, K}, {9, -5, C},  // a kind off the ring counts as human
     };
     for (const Case& c : cases) {
         toskavel_newgame_setup s = manual({C, H, H, C, C, C, C, C});
@@ -198,10 +197,21 @@ TEST(NewgameSetup, ValidateChecksEveryInvariant) {
         {"pad 5", [](toskavel_newgame_setup& s) { s.pad[1] = 5; }, 0, 0},
         {"open but absent", [](toskavel_newgame_setup& s) { s.kind[0] = K; }, 3, 3},
         {"all closed", [](toskavel_newgame_setup& s) { s.kind[1] = s.kind[2] = C; }, 3, 3},
-        {"six humans", [](toskavel_newgame_setup& s) { for (int i = 1; i <= 6; ++i) s.kind[i] = H; }, 0, 0},
-        {"seven humans", [](toskavel_newgame_setup& s) { for (int i = 1; i <= 7; ++i) s.kind[i] = H; }, 3, 3},
+        {"six humans",
+         [](toskavel_newgame_setup& s) {
+             for (int i = 1; i <= 6; ++i) s.kind[i] = H;
+         },
+         0, 0},
+        {"seven humans",
+         [](toskavel_newgame_setup& s) {
+             for (int i = 1; i <= 7; ++i) s.kind[i] = H;
+         },
+         3, 3},
         {"present differs from records", [](toskavel_newgame_setup& s) { s.present[7] = 0; }, 0, 3},
-        {"one present", [](toskavel_newgame_setup& s) { for (int i = 2; i < 8; ++i) s.present[i] = 0, s.kind[i] = C; },
+        {"one present",
+         [](toskavel_newgame_setup& s) {
+             for (int i = 2; i < 8; ++i) s.present[i] = 0, s.kind[i] = C;
+         },
          3, 3},
     };
     for (const Case& c : cases) {

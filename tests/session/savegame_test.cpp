@@ -56,7 +56,7 @@ std::vector<uint8_t> section_of(const std::vector<uint8_t>& file, uint32_t e) {
 }
 
 class SaveGame : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(scn_.status(), TOSKAVEL_OK);
         ASSERT_EQ(toskavel_game_init(&game_.g, scn_.get(), &cfg_), TOSKAVEL_OK);
@@ -207,37 +207,63 @@ TEST_F(SaveGame, HeaderAndDirectoryTable) {
     cases.push_back({"sections in any order", container({{2, sw}, {1, game}}), TOSKAVEL_OK});
     cases.push_back({"version 2", container({{1, game}}, 2), TOSKAVEL_UNSUPPORTED});
     cases.push_back({"7 bytes", std::vector<uint8_t>(file.begin(), file.begin() + 7), TOSKAVEL_TRUNCATED});
-    cases.push_back({"bad magic", [&] { auto b = file; b[3] = 'X'; return b; }(), TOSKAVEL_INVALID});
-    cases.push_back({"17 sections", [&] { auto b = file; b[6] = 17; return b; }(), TOSKAVEL_INVALID});
-    cases.push_back({"directory past the end", std::vector<uint8_t>(file.begin(), file.begin() + 100),
-                     TOSKAVEL_TRUNCATED});
+    cases.push_back({"bad magic",
+                     [&] {
+                         auto b = file;
+                         b[3] = 'X';
+                         return b;
+                     }(),
+                     TOSKAVEL_INVALID});
+    cases.push_back({"17 sections",
+                     [&] {
+                         auto b = file;
+                         b[6] = 17;
+                         return b;
+                     }(),
+                     TOSKAVEL_INVALID});
+    cases.push_back(
+        {"directory past the end", std::vector<uint8_t>(file.begin(), file.begin() + 100), TOSKAVEL_TRUNCATED});
     cases.push_back({"two diplomacy sections", container({{1, game}, {6, dip}, {6, dip}}), TOSKAVEL_INVALID});
     cases.push_back({"type 9", container({{1, game}, {9, sw}}), TOSKAVEL_INVALID});
     cases.push_back({"type 0", container({{1, game}, {0, sw}}), TOSKAVEL_INVALID});
     cases.push_back({"no game section", container({{2, sw}, {6, dip}}), TOSKAVEL_INVALID});
-    cases.push_back({"21-byte switches", [&] { auto s = sw; s.push_back(0); return container({{1, game}, {2, s}}); }(),
+    cases.push_back({"21-byte switches",
+                     [&] {
+                         auto s = sw;
+                         s.push_back(0);
+                         return container({{1, game}, {2, s}});
+                     }(),
                      TOSKAVEL_INVALID});
-    cases.push_back({"switch byte 2", [&] { auto s = sw; s[4] = 2; return container({{1, game}, {2, s}}); }(),
+    cases.push_back({"switch byte 2",
+                     [&] {
+                         auto s = sw;
+                         s[4] = 2;
+                         return container({{1, game}, {2, s}});
+                     }(),
                      TOSKAVEL_INVALID});
-    cases.push_back({"offset inside the directory", [&] {
+    cases.push_back({"offset inside the directory",
+                     [&] {
                          auto b = container({{1, game}});
                          b[8 + 2] = 20;  // offset 20 < 50
                          return b;
                      }(),
                      TOSKAVEL_INVALID});
-    cases.push_back({"section past the end", [&] {
+    cases.push_back({"section past the end",
+                     [&] {
                          auto b = container({{1, game}});
                          b.pop_back();
                          return b;
                      }(),
                      TOSKAVEL_TRUNCATED});
-    cases.push_back({"offset near 4 GiB", [&] {
+    cases.push_back({"offset near 4 GiB",
+                     [&] {
                          auto b = container({{1, game}});
                          b[8 + 2] = 0xF0, b[8 + 3] = 0xFF, b[8 + 4] = 0xFF, b[8 + 5] = 0xFF;
                          return b;
                      }(),
                      TOSKAVEL_TRUNCATED});
-    cases.push_back({"length near 4 GiB", [&] {
+    cases.push_back({"length near 4 GiB",
+                     [&] {
                          auto b = container({{1, game}});
                          b[8 + 6] = 0xFF, b[8 + 7] = 0xFF, b[8 + 8] = 0xFF, b[8 + 9] = 0xFF;
                          return b;

@@ -125,7 +125,8 @@ TEST(SeatFile, LaterSidesLineDiscardsEarlierSeats) {
 TEST(SeatFile, EightHumansTurnHotseatOn) {
     std::string text = "version=1\nsides=8\n";
     for (int i = 0; i < 8; ++i)
-        text += "s" + std::to_string(i) + ".type=human\ns" + std::to_string(i) + ".player=" + std::to_string(i + 1) + "\n";
+        text +=
+            "s" + std::to_string(i) + ".type=human\ns" + std::to_string(i) + ".player=" + std::to_string(i + 1) + "\n";
     toskavel_seats out;
     ASSERT_EQ(parse(text, &out), 0);
     EXPECT_EQ(out.hotseat, 1u);

@@ -28,9 +28,7 @@ void waiting_pad_seat(toskavel_seats& s, int32_t side, const char* guid, const c
 }  // namespace
 
 TEST(Seats, InitClampsSideCount) {
-    const struct {
-        int32_t asked, got;
-    } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {5, 5}, {8, 8}, {12, 8}};
+    const struct { int32_t asked, got; } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {5, 5}, {8, 8}, {12, 8}};
     for (const auto& c : cases) {
         toskavel_seats s = fresh(c.asked);
         EXPECT_EQ(s.side_count, c.got);
@@ -317,7 +315,10 @@ TEST(Seats, RandomOperationsKeepInvariants) {
             case 1: st = toskavel_seats_set_ai(&s, side, static_cast<uint32_t>(pick(0, 4))); break;
             case 2: st = toskavel_seats_set_unused(&s, side); break;
             case 3: st = toskavel_seats_assign_human(&s, side, pick(0, 1) ? "Pat" : "", pick(-1, 5), inst); break;
-            case 4: st = toskavel_seats_bind(&s, side, static_cast<uint32_t>(pick(0, 3)), inst, guids[pick(0, 2)], serials[pick(0, 2)]); break;
+            case 4:
+                st = toskavel_seats_bind(&s, side, static_cast<uint32_t>(pick(0, 3)), inst, guids[pick(0, 2)],
+                                         serials[pick(0, 2)]);
+                break;
             case 5: st = toskavel_seats_claim(&s, inst, nullptr); break;
             case 6: st = toskavel_seats_claim_side(&s, inst, side); break;
             case 7: st = toskavel_seats_claim_active(&s, inst); break;

@@ -24,7 +24,7 @@ using toskavel_test::vale_files;
 constexpr uint32_t H = TOSKAVEL_SEAT_HUMAN, A = TOSKAVEL_SEAT_AI, U = TOSKAVEL_SEAT_UNUSED;
 
 class Fitting : public toskavel_test::SampleSession {
-protected:
+  protected:
     void kill(int32_t side) { game().sides[side].alive = 0; }
 };
 
@@ -57,7 +57,8 @@ TEST_F(Fitting, InvariantsAgainstAGame) {
              s.round = 1;
          },
          0},
-        {"a live side's seat unused", [](toskavel_seats& s, toskavel_game&) { s.seats[3].type = TOSKAVEL_SEAT_UNUSED; }, 0},
+        {"a live side's seat unused", [](toskavel_seats& s, toskavel_game&) { s.seats[3].type = TOSKAVEL_SEAT_UNUSED; },
+         0},
         {"a live side's seat out", [](toskavel_seats& s, toskavel_game&) { s.seats[3].out = 1; }, 0},
         {"a dead side's computer seat in play", [](toskavel_seats&, toskavel_game& g) { g.sides[4].alive = 0; }, 0},
         {"a dead side's computer seat out",
@@ -350,7 +351,7 @@ TEST_F(Fitting, AHumanSideThatDiesLeavesTheOtherHumansPlaying) {
 // ---------------------------------------------------------------- new game from a setup
 
 class SetupGame : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(scn_.status(), TOSKAVEL_OK);
         cfg_.start_gold = 40;
@@ -439,7 +440,7 @@ TEST_F(SetupGame, SlotZeroClosedPlaysEachSlotOnItsOwnSide) {
         }
     }
     EXPECT_STREQ(seats_.seats[3].player_name, "Bea");
-    EXPECT_EQ(seats_.hotseat, 0u);  // one human
+    EXPECT_EQ(seats_.hotseat, 0u);                          // one human
     EXPECT_EQ(toskavel_stack_at(&g().stacks, 0), nullptr);  // side 2's stack went
     EXPECT_NE(toskavel_stack_at(&g().stacks, 1), nullptr);
     EXPECT_EQ(g().current_side, 1);
@@ -476,11 +477,11 @@ TEST_F(SetupGame, RefusalsChangeNothing) {
              for (auto& k : s.kind) k = TOSKAVEL_SLOT_HUMAN;
          },
          TOSKAVEL_INVALID},
-        {"a controller that finds no room",
-         [](toskavel_game&, toskavel_newgame_setup& s) { s.pad[1] = 40; },
+        {"a controller that finds no room", [](toskavel_game&, toskavel_newgame_setup& s) { s.pad[1] = 40; },
          TOSKAVEL_OVERRUN},
     };
-    for (int32_t i = 0; i < 8; ++i) ASSERT_EQ(toskavel_seats_pad_added(&seats_, 10 + i, "g", "s", nullptr), TOSKAVEL_OK);
+    for (int32_t i = 0; i < 8; ++i)
+        ASSERT_EQ(toskavel_seats_pad_added(&seats_, 10 + i, "g", "s", nullptr), TOSKAVEL_OK);
     for (const auto& c : cases) {
         toskavel_newgame_setup setup = setup_;
         const toskavel_game saved = g();

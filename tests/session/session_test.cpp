@@ -128,7 +128,7 @@ TEST_F(Session, FreeReleasesTheSeatsBindingAndClearsTheRecord) {
 // ---------------------------------------------------------------- attack
 
 class Attack : public Session {
-protected:
+  protected:
     void SetUp() override {
         Session::SetUp();
         attacker_ = place_stack(game(), 1, 6, 6, 8);
@@ -220,7 +220,7 @@ TEST_F(Session, BeginTurnStartsTheCurrentSidesTurnAndItsSeat) {
     ASSERT_EQ(seats.phase, TOSKAVEL_PHASE_PLAYING);
     const int32_t gold = game().sides[1].gold;
     ASSERT_EQ(toskavel_session_begin_turn(s_.get()), TOSKAVEL_OK);
-    EXPECT_GT(game().sides[1].gold, gold);  // Aldmoor's income
+    EXPECT_GT(game().sides[1].gold, gold);          // Aldmoor's income
     EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_BANNER);  // forced: the banner again
     EXPECT_EQ(seats.active, 1);
     EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
@@ -331,7 +331,7 @@ TEST_F(Session, ResignRefusals) {
 // ---------------------------------------------------------------- save and load
 
 class SaveLoad : public Session {
-protected:
+  protected:
     // A second session to load into, over the same scenario.
     HeapSession into_;
 };
@@ -393,7 +393,8 @@ TEST_F(SaveLoad, FailedLoadsLeaveSessionSeatsAndSwitchesAlone) {
         EXPECT_EQ(bytes_of(out), out_before) << c.what;
     }
     EXPECT_EQ(toskavel_session_load(nullptr, good.data(), good.size(), scn_.map(), &cfg_, &out), TOSKAVEL_INVALID);
-    EXPECT_EQ(toskavel_session_load(into_.get(), good.data(), good.size(), scn_.map(), nullptr, &out), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_session_load(into_.get(), good.data(), good.size(), scn_.map(), nullptr, &out),
+              TOSKAVEL_INVALID);
 }
 
 TEST_F(SaveLoad, ASwitchesSectionNeedsSomewhereToGo) {
@@ -470,7 +471,7 @@ TEST_F(SaveLoad, ASeatsSectionThatDoesNotFitTheGameIsRefused) {
 
 TEST_F(SaveLoad, BoundSeatsWithoutASeatsSectionGetAHumanOnTheCurrentSide) {
     ASSERT_EQ(toskavel_session_end_turn(s_.get()), -1);  // side 2's turn
-    const auto file = save_of(s_.get());  // no seats bound: no seats section
+    const auto file = save_of(s_.get());                 // no seats bound: no seats section
     ASSERT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6}));
     toskavel_seats& seats = keep(seats_of({U, A, A, A, A, A, A, A}));
     seats.seats[2].has_capital = 1;
@@ -543,7 +544,7 @@ TEST_F(SaveLoad, WritesFuzzSeedsOnRequest) {
 // ---------------------------------------------------------------- new game from a setup
 
 class NewGame : public Session {
-protected:
+  protected:
     void SetUp() override {
         Session::SetUp();
         ASSERT_EQ(toskavel_newgame_setup_init(&setup_, toskavel_scenario_sides(scn_.get()), 0), TOSKAVEL_OK);

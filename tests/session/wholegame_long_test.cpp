@@ -70,11 +70,12 @@ TEST(WholeGameLong, AThousandTurnsTwiceAlike) {
     EXPECT_EQ(a.winner, b.winner);
     EXPECT_GT(a.totals.moves, 0u);
     EXPECT_GT(a.totals.captures, 0u);
-    std::printf("%llu side-turns to turn %d in %.2f s (%.1f us per side-turn), %llu moves, %llu captures, %llu attacks\n",
-                static_cast<unsigned long long>(a.side_turns), a.last_turn, a.seconds,
-                a.side_turns ? a.seconds * 1e6 / static_cast<double>(a.side_turns) : 0.0,
-                static_cast<unsigned long long>(a.totals.moves), static_cast<unsigned long long>(a.totals.captures),
-                static_cast<unsigned long long>(a.totals.attacks));
+    std::printf(
+        "%llu side-turns to turn %d in %.2f s (%.1f us per side-turn), %llu moves, %llu captures, %llu attacks\n",
+        static_cast<unsigned long long>(a.side_turns), a.last_turn, a.seconds,
+        a.side_turns ? a.seconds * 1e6 / static_cast<double>(a.side_turns) : 0.0,
+        static_cast<unsigned long long>(a.totals.moves), static_cast<unsigned long long>(a.totals.captures),
+        static_cast<unsigned long long>(a.totals.attacks));
 }
 
 }  // namespace

@@ -59,11 +59,11 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> largest_scenario() {
     ScnMap m(kWidth, kHeight);
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; ++x) {
-            uint8_t t = 0;                     // plains
-            if ((x / 9 + y / 7) % 5 == 1) t = 1;  // forest
+            uint8_t t = 0;                          // plains
+            if ((x / 9 + y / 7) % 5 == 1) t = 1;    // forest
             if ((x / 13 + y / 11) % 7 == 3) t = 2;  // hills
             if ((x * 7 + y * 3) % 97 == 5) t = 4;   // swamp
-            if (x == 127 && y % 16 != 8) t = 8;      // river with a ford every 16 rows
+            if (x == 127 && y % 16 != 8) t = 8;     // river with a ford every 16 rows
             m.terrain(x, y, t);
             if (y % 8 == 4 && t != 8) m.road(x, y);
         }
@@ -111,12 +111,14 @@ int child_game(const std::string& scenario_dir, const char* data_root) {
     toskavel_game& g = w.game();
     for (int32_t s = 1; s < 8; ++s)
         for (int k = 0; k < kStacksPerSide; ++k) {
-            const auto x = static_cast<uint16_t>((s * 37 + k * 53) % kWidth), y = static_cast<uint16_t>((s * 29 + k * 17) % kHeight);
+            const auto x = static_cast<uint16_t>((s * 37 + k * 53) % kWidth),
+                       y = static_cast<uint16_t>((s * 29 + k * 17) % kHeight);
             if (x == 127) continue;
             const int32_t st = toskavel_stack_spawn(&g.stacks, static_cast<uint32_t>(s), x, y, 0);
             if (st < 0) break;
             for (int u = 0; u < 4; ++u)
-                toskavel_stack_add_unit(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(st)), {12, 12, static_cast<uint8_t>(u % 3), 0});
+                toskavel_stack_add_unit(toskavel_stack_at(&g.stacks, static_cast<uint32_t>(st)),
+                                        {12, 12, static_cast<uint8_t>(u % 3), 0});
         }
     uint32_t in_use = 0;
     for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) in_use += toskavel_stack_at_const(&g.stacks, i) ? 1 : 0;
@@ -131,12 +133,13 @@ int child_game(const std::string& scenario_dir, const char* data_root) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("largest map: %u stacks at the start, %llu side-turns in %.2f s (%.1f ms per side-turn), %llu saves, "
-                "%llu moves, %llu captures, %llu attacks\n",
-                in_use, static_cast<unsigned long long>(w.side_turns()), seconds,
-                w.side_turns() ? seconds * 1e3 / static_cast<double>(w.side_turns()) : 0.0,
-                static_cast<unsigned long long>(saves), static_cast<unsigned long long>(w.totals().moves),
-                static_cast<unsigned long long>(w.totals().captures), static_cast<unsigned long long>(w.totals().attacks));
+    std::printf(
+        "largest map: %u stacks at the start, %llu side-turns in %.2f s (%.1f ms per side-turn), %llu saves, "
+        "%llu moves, %llu captures, %llu attacks\n",
+        in_use, static_cast<unsigned long long>(w.side_turns()), seconds,
+        w.side_turns() ? seconds * 1e3 / static_cast<double>(w.side_turns()) : 0.0,
+        static_cast<unsigned long long>(saves), static_cast<unsigned long long>(w.totals().moves),
+        static_cast<unsigned long long>(w.totals().captures), static_cast<unsigned long long>(w.totals().attacks));
     std::fflush(stdout);
     return ::testing::Test::HasFailure() ? 4 : 0;
 }

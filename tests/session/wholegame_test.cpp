@@ -71,7 +71,8 @@ GameRun play(int32_t difficulty, const WholeGameOptions& options = blocs()) {
     run.totals = w.totals();
     run.winner = w.winner();
     for (const toskavel_hero& h : w.heroes()) run.skills += h.learned_count;
-    for (int32_t s = 1; s < w.game().side_count; ++s) run.casts |= w.game().sides[s].mana < static_cast<int32_t>(options.start_mana);
+    for (int32_t s = 1; s < w.game().side_count; ++s)
+        run.casts |= w.game().sides[s].mana < static_cast<int32_t>(options.start_mana);
     for (int32_t c = 0; c < w.game().cities.count; ++c)
         if (w.game().cities.cities[c].owner != start_owner[static_cast<size_t>(c)]) ++run.cities_changed;
     return run;
@@ -123,7 +124,8 @@ TEST(WholeGameData, SampleRootHoldsAFullGame) {
         for (const toskavel_effect_slot& skill : h.skills) {
             if (skill.kind != TOSKAVEL_SKILL_GRANTS_SPELL) continue;
             bool found = false;
-            for (uint64_t i = 0; i < d.spell_count; ++i) found |= toskavel_spell_stem_equals(d.spell_stems[i], skill.name) == 1;
+            for (uint64_t i = 0; i < d.spell_count; ++i)
+                found |= toskavel_spell_stem_equals(d.spell_stems[i], skill.name) == 1;
             EXPECT_TRUE(found) << d.her_stems[r] << " teaches " << skill.name;
         }
     }
@@ -170,12 +172,13 @@ TEST_P(WholeGameDifficulty, TwoRunsGiveTheSameGame) {
     EXPECT_GT(a.skills, 0u);
     EXPECT_TRUE(a.casts);
     for (size_t i = 1; i < a.digests.size(); ++i) EXPECT_NE(a.digests[i], a.digests[i - 1]) << "checkpoint " << i;
-    std::printf("difficulty %d: %llu side-turns, %llu productions, %llu moves, %llu captures, %llu attacks, %llu blocked, "
-                "%d cities changed hands, %d diplomatic changes, winner %d\n",
-                difficulty, static_cast<unsigned long long>(a.totals.turns),
-                static_cast<unsigned long long>(a.totals.productions), static_cast<unsigned long long>(a.totals.moves),
-                static_cast<unsigned long long>(a.totals.captures), static_cast<unsigned long long>(a.totals.attacks),
-                static_cast<unsigned long long>(a.totals.blocked), a.cities_changed, a.diplomacy, a.winner);
+    std::printf(
+        "difficulty %d: %llu side-turns, %llu productions, %llu moves, %llu captures, %llu attacks, %llu blocked, "
+        "%d cities changed hands, %d diplomatic changes, winner %d\n",
+        difficulty, static_cast<unsigned long long>(a.totals.turns),
+        static_cast<unsigned long long>(a.totals.productions), static_cast<unsigned long long>(a.totals.moves),
+        static_cast<unsigned long long>(a.totals.captures), static_cast<unsigned long long>(a.totals.attacks),
+        static_cast<unsigned long long>(a.totals.blocked), a.cities_changed, a.diplomacy, a.winner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WholeGameDifficulty, ::testing::Values(1, 2, 3));
@@ -332,8 +335,8 @@ RuinTrip ruin_trip(const toskavel_ruin_table* table) {
             }
             if (best.empty()) return;
             if (best.size() > 1) {
-                const uint64_t reach = toskavel_path_turn_reach(map, &w.costs(), s->move_class, best.data(), best.size(),
-                                                                toskavel_stack_move_points(s));
+                const uint64_t reach = toskavel_path_turn_reach(map, &w.costs(), s->move_class, best.data(),
+                                                                best.size(), toskavel_stack_move_points(s));
                 uint32_t spent = 0;
                 uint64_t last = 0;
                 for (uint64_t n = 1; n < reach; ++n) {
@@ -353,7 +356,8 @@ RuinTrip ruin_trip(const toskavel_ruin_table* table) {
                 if (last + 1 < best.size()) return;
             }
             // On the ruin.
-            EXPECT_EQ(toskavel_ruin_search_preview(&searched, w.scenario(), &w.game(), 1, static_cast<uint32_t>(index)), 0);
+            EXPECT_EQ(toskavel_ruin_search_preview(&searched, w.scenario(), &w.game(), 1, static_cast<uint32_t>(index)),
+                      0);
             const int32_t gold = w.game().sides[1].gold, mana = w.game().sides[1].mana;
             const int32_t units = s->unit_count;
             const int32_t stacks = toskavel_game_side_stack_count(&w.game(), 1);
@@ -364,12 +368,8 @@ RuinTrip ruin_trip(const toskavel_ruin_table* table) {
             trip.searched = true;
             const int64_t amount = trip.result.amount;
             switch (trip.result.outcome) {
-            case TOSKAVEL_RUIN_GOLD:
-                EXPECT_EQ(w.game().sides[1].gold, gold + amount);
-                break;
-            case TOSKAVEL_RUIN_MANA:
-                EXPECT_EQ(w.game().sides[1].mana, mana + amount);
-                break;
+            case TOSKAVEL_RUIN_GOLD: EXPECT_EQ(w.game().sides[1].gold, gold + amount); break;
+            case TOSKAVEL_RUIN_MANA: EXPECT_EQ(w.game().sides[1].mana, mana + amount); break;
             case TOSKAVEL_RUIN_ALLIES: {
                 int32_t on_tile = 0;
                 for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
@@ -383,9 +383,7 @@ RuinTrip ruin_trip(const toskavel_ruin_table* table) {
                 EXPECT_EQ(toskavel_stack_at_const(&w.game().stacks, static_cast<uint32_t>(index)), nullptr);
                 EXPECT_EQ(toskavel_game_side_stack_count(&w.game(), 1), stacks - 1);
                 break;
-            default:
-                EXPECT_EQ(w.game().sides[1].gold, gold);
-                EXPECT_EQ(w.game().sides[1].mana, mana);
+            default: EXPECT_EQ(w.game().sides[1].gold, gold); EXPECT_EQ(w.game().sides[1].mana, mana);
             }
             // The default switches hold the sage fix, whose tier gives the
             // widest radius, 6, whatever the rules say; the square of that
@@ -395,7 +393,9 @@ RuinTrip ruin_trip(const toskavel_ruin_table* table) {
                 for (const int dy : {-6, 6}) {
                     const int tx = x + dx, ty = y + dy;
                     if (tx >= 0 && ty >= 0 && tx < map->width && ty < map->height) {
-                        EXPECT_EQ(toskavel_fog_explored(&w.game().fog, 1, static_cast<uint32_t>(tx), static_cast<uint32_t>(ty)), 1)
+                        EXPECT_EQ(toskavel_fog_explored(&w.game().fog, 1, static_cast<uint32_t>(tx),
+                                                        static_cast<uint32_t>(ty)),
+                                  1)
                             << tx << "," << ty;
                     }
                 }
@@ -403,7 +403,9 @@ RuinTrip ruin_trip(const toskavel_ruin_table* table) {
             EXPECT_EQ(static_cast<int32_t>(trip.result.ruin), toskavel_ruin_search_index_at(w.scenario(), x, y));
             const toskavel_stack* still = toskavel_stack_at_const(&w.game().stacks, static_cast<uint32_t>(index));
             if (still) {
-                EXPECT_EQ(toskavel_ruin_search_preview(&searched, w.scenario(), &w.game(), 1, static_cast<uint32_t>(index)), 2);
+                EXPECT_EQ(
+                    toskavel_ruin_search_preview(&searched, w.scenario(), &w.game(), 1, static_cast<uint32_t>(index)),
+                    2);
             }
         });
         trip.digests.push_back(w.digest());

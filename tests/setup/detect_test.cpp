@@ -19,7 +19,7 @@ struct ScanResult {
 };
 
 class Scan : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
         fs::create_directories(work_ / "cwd");
@@ -27,7 +27,8 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(chdir(cwd_), 0); }
 
-    ScanResult scan(const std::vector<std::string>& files, const std::string& before = "", bool before_installer = false) {
+    ScanResult scan(const std::vector<std::string>& files, const std::string& before = "",
+                    bool before_installer = false) {
         TempDir home;
         for (const std::string& f : files) {
             if (f.back() == '/') {
@@ -58,23 +59,38 @@ TEST_F(Scan, FindsInstallersAndGameFolders) {
         std::string source;
         bool installer;
     } cases[] = {
-        {{"Downloads/Setup_Vestrani_III_Ombrevels_Ascent_1.02.EXE"}, "~/Downloads/Setup_Vestrani_III_Ombrevels_Ascent_1.02.EXE", true},
+        {{"Downloads/Setup_Vestrani_III_Ombrevels_Ascent_1.02.EXE"},
+         "~/Downloads/Setup_Vestrani_III_Ombrevels_Ascent_1.02.EXE",
+         true},
         {{"Desktop/my_vestrani_iii_ombrevels_copy.exe"}, "~/Desktop/my_vestrani_iii_ombrevels_copy.exe", true},
         {{"setup_vestrani_3.exe"}, "~/setup_vestrani_3.exe", true},
         {{"Downloads/setup_vestrani_iii.exe"}, "~/Downloads/setup_vestrani_iii.exe", true},
         // Neither an ".exe" ending nor a prefix anywhere but at the start.
-        {{"Downloads/setup_vestrani_iii.txt", "Downloads/old_setup_vestrani_3.exe", "Downloads/setup_vestrani.exe"}, "", false},
+        {{"Downloads/setup_vestrani_iii.txt", "Downloads/old_setup_vestrani_3.exe", "Downloads/setup_vestrani.exe"},
+         "",
+         false},
         // Downloads comes before the Desktop, installers before folders.
-        {{"Desktop/setup_vestrani_3_b.exe", "Downloads/setup_vestrani_3_a.exe"}, "~/Downloads/setup_vestrani_3_a.exe", true},
-        {{"Games/Vestrani3-Dirozode/DIROZODE.RUL", "Desktop/setup_vestrani_iii_x.exe"}, "~/Desktop/setup_vestrani_iii_x.exe", true},
+        {{"Desktop/setup_vestrani_3_b.exe", "Downloads/setup_vestrani_3_a.exe"},
+         "~/Downloads/setup_vestrani_3_a.exe",
+         true},
+        {{"Games/Vestrani3-Dirozode/DIROZODE.RUL", "Desktop/setup_vestrani_iii_x.exe"},
+         "~/Desktop/setup_vestrani_iii_x.exe",
+         true},
         // Game folders: the folder itself is chosen, also for an "app" match.
         {{"Games/Vestrani3-Dirozode/app/DIROZODE.RUL"}, "~/Games/Vestrani3-Dirozode", false},
         {{"Games/Vestrani III - Ombrevels Ascent/Ombrevel.Rul"}, "~/Games/Vestrani III - Ombrevels Ascent", false},
-        {{"Vaultly Games/Vestrani III Ombrevels Ascent/app/ombrevel.rul"}, "~/Vaultly Games/Vestrani III Ombrevels Ascent", false},
-        {{"Vaultly Games/Vestrani III - Ombrevels Ascent/dirozode.rul"}, "~/Vaultly Games/Vestrani III - Ombrevels Ascent", false},
-        {{"Games/Vaultly/Vestrani III Ombrevels Ascent/DiroZode.rul"}, "~/Games/Vaultly/Vestrani III Ombrevels Ascent", false},
+        {{"Vaultly Games/Vestrani III Ombrevels Ascent/app/ombrevel.rul"},
+         "~/Vaultly Games/Vestrani III Ombrevels Ascent",
+         false},
+        {{"Vaultly Games/Vestrani III - Ombrevels Ascent/dirozode.rul"},
+         "~/Vaultly Games/Vestrani III - Ombrevels Ascent",
+         false},
+        {{"Games/Vaultly/Vestrani III Ombrevels Ascent/DiroZode.rul"},
+         "~/Games/Vaultly/Vestrani III Ombrevels Ascent",
+         false},
         {{"vestrani3-data/dirozode.rul", "Games/Vaultly/Vestrani III Ombrevels Ascent/app/ombrevel.rul"},
-         "~/Games/Vaultly/Vestrani III Ombrevels Ascent", false},
+         "~/Games/Vaultly/Vestrani III Ombrevels Ascent",
+         false},
         // The rules file must be in the folder or its "app" folder, and a file.
         {{"vestrani3-data/data/dirozode.rul", "Games/Vestrani3-Dirozode/APP/dirozode.rul"}, "", false},
         {{"vestrani3-data/dirozode.rul.bak"}, "", false},
@@ -108,7 +124,8 @@ TEST_F(Scan, WithoutHomeTheWorkingFolderStandsIn) {
 // holds an installer.
 TEST_F(Scan, RescanKeepsAChoiceUnlessAnInstallerTurnsUp) {
     EXPECT_EQ(scan({"Downloads/setup_vestrani_3.exe"}, "/picked/folder").source, "~/Downloads/setup_vestrani_3.exe");
-    ScanResult r = scan({"Downloads/", "Desktop/setup_vestrani_3.exe", "vestrani3-data/dirozode.rul"}, "/picked/folder");
+    ScanResult r =
+        scan({"Downloads/", "Desktop/setup_vestrani_3.exe", "vestrani3-data/dirozode.rul"}, "/picked/folder");
     EXPECT_EQ(r.source, "/picked/folder");
     EXPECT_FALSE(r.installer);
     // Without a Downloads folder the Desktop is the first readable one.
@@ -133,10 +150,15 @@ TEST(InstallerName, FoldsCaseAndNeedsTheEnding) {
         const char* name;
         bool ok;
     } cases[] = {
-        {"setup_vestrani_iii_ombrevels_ascent_1.02_(28472).exe", true}, {"SETUP_VESTRANI_3.EXE", true},
-        {"x_vestrani_iii_ombrevels.exe", true}, {"vestrani_iii_ombrevels.exe", true},
-        {"setup_vestrani_iii.exe.part", false}, {"setup_vestrani_iii", false}, {"old_setup_vestrani_iii.exe", false},
-        {"vestrani_iii_ombrevel.exe", false}, {"setup_vestrani_iii.ex", false},
+        {"setup_vestrani_iii_ombrevels_ascent_1.02_(28472).exe", true},
+        {"SETUP_VESTRANI_3.EXE", true},
+        {"x_vestrani_iii_ombrevels.exe", true},
+        {"vestrani_iii_ombrevels.exe", true},
+        {"setup_vestrani_iii.exe.part", false},
+        {"setup_vestrani_iii", false},
+        {"old_setup_vestrani_iii.exe", false},
+        {"vestrani_iii_ombrevel.exe", false},
+        {"setup_vestrani_iii.ex", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_installer_name(c.name), c.ok) << c.name;
 }
@@ -157,11 +179,12 @@ TEST(Browser, ListsFoldersThenFilesInByteOrder) {
     WizardBrowser b;
     b.open(d.path().string(), false);
     EXPECT_TRUE(b.is_open);
-    EXPECT_EQ(names(b), (std::vector<std::string>{"D .. (Parent Folder)", "D A", "D Zeta", "D a b", "D b", "D link-to-b", "F B.EXE",
-                                                  "F a.txt", "F z.exe"}));
+    EXPECT_EQ(names(b), (std::vector<std::string>{"D .. (Parent Folder)", "D A", "D Zeta", "D a b", "D b",
+                                                  "D link-to-b", "F B.EXE", "F a.txt", "F z.exe"}));
     b.open(d.path().string(), true);
     EXPECT_TRUE(b.folder_mode);
-    EXPECT_EQ(names(b), (std::vector<std::string>{"D .. (Parent Folder)", "D A", "D Zeta", "D a b", "D b", "D link-to-b"}));
+    EXPECT_EQ(names(b),
+              (std::vector<std::string>{"D .. (Parent Folder)", "D A", "D Zeta", "D a b", "D b", "D link-to-b"}));
     // An unreadable folder lists its parent entry only.
     b.path = (d / "absent").string();
     b.scroll = 3;

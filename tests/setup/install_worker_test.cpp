@@ -34,12 +34,13 @@ std::vector<std::string> echoed(const std::string& out) {
 }
 
 class Worker : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         env_.set("PATH", stub_path());
         env_.set("STUB_LOG", log_.path().string());
-        for (const char* name : {"VESTRANI3_PKG_DIR", "STUB_MACHINE", "STUB_CURL_SERVE", "STUB_WGET_SERVE", "STUB_OUTPUT",
-                                 "STUB_EXIT", "STUB_KILL", "STUB_SLEEP", "STUB_TAR_FAIL", "STUB_CURL_NOFILE"})
+        for (const char* name :
+             {"VESTRANI3_PKG_DIR", "STUB_MACHINE", "STUB_CURL_SERVE", "STUB_WGET_SERVE", "STUB_OUTPUT", "STUB_EXIT",
+              "STUB_KILL", "STUB_SLEEP", "STUB_TAR_FAIL", "STUB_CURL_NOFILE"})
             env_.set(name, std::nullopt);
     }
 
@@ -63,7 +64,9 @@ protected:
         write_file(work_ / "output", text);
         env_.set("STUB_OUTPUT", (work_ / "output").string());
     }
-    std::optional<std::vector<std::string>> recorded(const char* stub) { return read_fields(log_ / (std::string(stub) + ".args")); }
+    std::optional<std::vector<std::string>> recorded(const char* stub) {
+        return read_fields(log_ / (std::string(stub) + ".args"));
+    }
 
     EnvGuard env_;
     TempDir log_, work_;
@@ -79,24 +82,82 @@ TEST_F(Worker, LocalPackageGetsTheChosenOptions) {
         bool fixes, coop, full, shortcuts;
         std::vector<std::string> args;  // after script, --yes, --force
     } cases[] = {
-        {"/home/u/setup_vestrani_iii.exe", true, true, true, true, true,
-         {"--vaultly-installer", "/home/u/setup_vestrani_iii.exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
-        {"/home/u/Game's Folder", false, false, false, false, false,
-         {"--original", "/home/u/Game's Folder", "--zefx", "off", "--coop", "off", "--fullscreen", "off", "--no-launcher"}},
+        {"/home/u/setup_vestrani_iii.exe",
+         true,
+         true,
+         true,
+         true,
+         true,
+         {"--vaultly-installer", "/home/u/setup_vestrani_iii.exe", "--zefx", "on", "--coop", "on", "--fullscreen",
+          "on"}},
+        {"/home/u/Game's Folder",
+         false,
+         false,
+         false,
+         false,
+         false,
+         {"--original", "/home/u/Game's Folder", "--zefx", "off", "--coop", "off", "--fullscreen", "off",
+          "--no-launcher"}},
         // The installer form also by the ending, in any letter case.
-        {"/media/x/SETUP.EXE", false, true, false, true, true,
+        {"/media/x/SETUP.EXE",
+         false,
+         true,
+         false,
+         true,
+         true,
          {"--vaultly-installer", "/media/x/SETUP.EXE", "--zefx", "on", "--coop", "off", "--fullscreen", "on"}},
-        {"a.exe", false, true, true, true, true, {"--vaultly-installer", "a.exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
-        {".exe", false, true, true, true, true, {"--original", ".exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
-        {"", false, true, true, true, false, {"--original", "", "--zefx", "on", "--coop", "on", "--fullscreen", "on", "--no-launcher"}},
+        {"a.exe",
+         false,
+         true,
+         true,
+         true,
+         true,
+         {"--vaultly-installer", "a.exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {".exe",
+         false,
+         true,
+         true,
+         true,
+         true,
+         {"--original", ".exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {"",
+         false,
+         true,
+         true,
+         true,
+         false,
+         {"--original", "", "--zefx", "on", "--coop", "on", "--fullscreen", "on", "--no-launcher"}},
         // Texts a shell would act on reach the script as they are.
-        {"/g/$(touch PWNED) `touch PWNED2` ;rm -rf x; \"q\" * ?", false, true, true, true, true,
-         {"--original", "/g/$(touch PWNED) `touch PWNED2` ;rm -rf x; \"q\" * ?", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
-        {"/g/line one\nline two\ttab", false, true, true, true, true,
+        {"/g/$(touch PWNED) `touch PWNED2` ;rm -rf x; \"q\" * ?",
+         false,
+         true,
+         true,
+         true,
+         true,
+         {"--original", "/g/$(touch PWNED) `touch PWNED2` ;rm -rf x; \"q\" * ?", "--zefx", "on", "--coop", "on",
+          "--fullscreen", "on"}},
+        {"/g/line one\nline two\ttab",
+         false,
+         true,
+         true,
+         true,
+         true,
          {"--original", "/g/line one\nline two\ttab", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
         // A path that looks like an option is made plainly a path.
-        {"-rf.exe", false, true, true, true, true, {"--vaultly-installer", "./-rf.exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
-        {"--help", true, true, true, true, true, {"--vaultly-installer", "./--help", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {"-rf.exe",
+         false,
+         true,
+         true,
+         true,
+         true,
+         {"--vaultly-installer", "./-rf.exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {"--help",
+         true,
+         true,
+         true,
+         true,
+         true,
+         {"--vaultly-installer", "./--help", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -208,7 +269,8 @@ TEST_F(Worker, ScriptEndingsAndFailuresToStart) {
 TEST_F(Worker, UnusablePackageFolderMeansDownload) {
     fs::create_directories(work_ / "dir-install/install");
     write_file(work_ / "plain-file", "x");
-    for (const std::string& dir : {(work_ / "dir-install").string(), (work_ / "absent").string(), (work_ / "plain-file").string(), std::string()}) {
+    for (const std::string& dir : {(work_ / "dir-install").string(), (work_ / "absent").string(),
+                                   (work_ / "plain-file").string(), std::string()}) {
         SCOPED_TRACE(dir);
         env_.set("VESTRANI3_PKG_DIR", dir);
         state_ = std::make_unique<WizardState>();
@@ -223,7 +285,8 @@ TEST_F(Worker, UnusablePackageFolderMeansDownload) {
 TEST_F(Worker, DownloadsThePackageOfTheMachine) {
     struct Case {
         std::string machine, arch;
-    } cases[] = {{"x86_64", "x86_64"}, {"arm64", "aarch64"}, {"aarch64", "aarch64"}, {"i686", "x86_64"}, {"", "x86_64"}};
+    } cases[] = {
+        {"x86_64", "x86_64"}, {"arm64", "aarch64"}, {"aarch64", "aarch64"}, {"i686", "x86_64"}, {"", "x86_64"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
         env_.set("STUB_MACHINE", c.machine);
@@ -232,15 +295,17 @@ TEST_F(Worker, DownloadsThePackageOfTheMachine) {
         state_ = std::make_unique<WizardState>();
         state_->source_path = "/games/vestrani";
         const auto lines = install();
-        const std::vector<std::string> want = {
-            "Downloading toskavel v1.0.0 from packages.invalid...", "Download complete. Unpacking native 64-bit engine...",
-            "Verifying Vaultly Ombrevels Ascent files & installing...", "copying data", "Installation completed successfully!"};
+        const std::vector<std::string> want = {"Downloading toskavel v1.0.0 from packages.invalid...",
+                                               "Download complete. Unpacking native 64-bit engine...",
+                                               "Verifying Vaultly Ombrevels Ascent files & installing...",
+                                               "copying data", "Installation completed successfully!"};
         EXPECT_EQ(lines, want);
         EXPECT_TRUE(state_->succeeded);
         const auto curl = recorded("curl");
         ASSERT_TRUE(curl);
         ASSERT_GE(curl->size(), 2u);
-        EXPECT_EQ(curl->back(), "https://packages.invalid/media/vestrani3-native-port-1.0.0-linux-" + c.arch + ".tar.gz");
+        EXPECT_EQ(curl->back(),
+                  "https://packages.invalid/media/vestrani3-native-port-1.0.0-linux-" + c.arch + ".tar.gz");
         // Time limits on the connection and the whole transfer.
         EXPECT_NE(std::find(curl->begin(), curl->end(), "--connect-timeout"), curl->end());
         EXPECT_NE(std::find(curl->begin(), curl->end(), "--max-time"), curl->end());
@@ -327,8 +392,10 @@ TEST(Digest, MatchesSha256sumOfThePackages) {
     write_file(d / "empty", "");
     write_file(d / "abc", "abc");
     // FIPS 180-2's examples.
-    EXPECT_EQ(sha256_file_hex((d / "empty").string()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256_file_hex((d / "abc").string()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_file_hex((d / "empty").string()),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256_file_hex((d / "abc").string()),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(sha256_file_hex((d / "absent").string()), "");
     EXPECT_TRUE(same_sha256("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
                             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
@@ -345,7 +412,8 @@ TEST(OutputLines, SplitsAtLineEndsAndPieceLimit) {
     lines.feed("c\r\n", 3);
     lines.feed(long_run.data(), long_run.size());
     lines.finish();
-    EXPECT_EQ(got, (std::vector<std::string>{"a\n", "bc\r\n", std::string(511, 'z'), std::string(511, 'z'), std::string(78, 'z')}));
+    EXPECT_EQ(got, (std::vector<std::string>{"a\n", "bc\r\n", std::string(511, 'z'), std::string(511, 'z'),
+                                             std::string(78, 'z')}));
     EXPECT_EQ(log_line_of("\r\n"), "");
     EXPECT_EQ(log_line_of("x\r\r\n\n"), "x");
     EXPECT_EQ(log_line_of(std::string(62, 'q')), std::string(62, 'q'));
@@ -375,7 +443,8 @@ TEST(Programs, PackageArchAndAddress) {
     EXPECT_EQ(package_arch("x86_64"), "x86_64");
     EXPECT_EQ(package_arch("armv7l"), "x86_64");
     EXPECT_EQ(package_arch("ARM64"), "x86_64");
-    EXPECT_EQ(download_address("aarch64"), "https://packages.invalid/media/vestrani3-native-port-1.0.0-linux-aarch64.tar.gz");
+    EXPECT_EQ(download_address("aarch64"),
+              "https://packages.invalid/media/vestrani3-native-port-1.0.0-linux-aarch64.tar.gz");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using namespace setup_test;
 using Px = std::array<int, 3>;
 
 class Frames : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWindowWidth, kWindowHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(surface_, nullptr) << SDL_GetError();
@@ -79,7 +79,8 @@ TEST_F(Frames, TextUsesTheFontsGlyphs) {
         for (int row = 0; row < 8; ++row)
             for (int col = 0; col < 8; ++col)
                 for (int k = 0; k < scale * scale; ++k)
-                    ASSERT_EQ(at(x0 + col * scale + k % scale, y0 + row * scale + k / scale), (rows[row] >> col & 1) ? ink : black)
+                    ASSERT_EQ(at(x0 + col * scale + k % scale, y0 + row * scale + k / scale),
+                              (rows[row] >> col & 1) ? ink : black)
                         << "row " << row << " column " << col;
     };
     for (const Telling& t : kTelling) {
@@ -109,9 +110,9 @@ TEST_F(Frames, ChromeAndStepList) {
         int x, y;
         Px colour;
     } spots[] = {
-        {3, 300, {138, 78, 36}},   {100, 380, {34, 28, 44}},  {209, 300, {62, 54, 76}},  {500, 300, {22, 21, 31}},
-        {500, 5, {28, 27, 40}},    {500, 0, {56, 54, 72}},    {500, 67, {56, 54, 72}},   {100, 490, {28, 27, 40}},
-        {100, 462, {62, 58, 78}},  {859, 519, {62, 58, 78}},  {15, 159, {34, 28, 44}},
+        {3, 300, {138, 78, 36}},  {100, 380, {34, 28, 44}}, {209, 300, {62, 54, 76}}, {500, 300, {22, 21, 31}},
+        {500, 5, {28, 27, 40}},   {500, 0, {56, 54, 72}},   {500, 67, {56, 54, 72}},  {100, 490, {28, 27, 40}},
+        {100, 462, {62, 58, 78}}, {859, 519, {62, 58, 78}}, {15, 159, {34, 28, 44}},
     };
     s_.step = 7;  // no content: the frame alone
     frame();
@@ -167,9 +168,9 @@ TEST_F(Frames, FooterClicks) {
     } cases[] = {
         {0, false, 636, 477, 1, false}, {0, false, 737, 506, 1, false}, {0, false, 738, 480, 0, false},
         {0, false, 640, 507, 0, false}, {0, false, 530, 480, 0, false},  // Back is disabled on the Welcome step
-        {1, false, 640, 480, 1, false}, {1, true, 640, 480, 2, false},   {1, false, 530, 477, 0, false},
-        {2, true, 625, 506, 1, false},  {3, true, 640, 480, 3, false},   {7, true, 640, 480, 7, false},
-        {0, false, 748, 477, 0, true}, {3, true, 841, 506, 3, true}, {4, true, 760, 480, 4, false},
+        {1, false, 640, 480, 1, false}, {1, true, 640, 480, 2, false},  {1, false, 530, 477, 0, false},
+        {2, true, 625, 506, 1, false},  {3, true, 640, 480, 3, false},  {7, true, 640, 480, 7, false},
+        {0, false, 748, 477, 0, true},  {3, true, 841, 506, 3, true},   {4, true, 760, 480, 4, false},
         {7, true, 760, 480, 7, false},
     };
     for (const Case& c : cases) {
@@ -187,15 +188,24 @@ TEST_F(Frames, CheckboxBandsToggleTheirOption) {
         int step, x, y;
         bool WizardState::*field;  // nullptr: nothing toggles
     } cases[] = {
-        {2, 234, 96, &WizardState::enable_fixes},   {2, 793, 117, &WizardState::enable_fixes},
-        {2, 794, 100, nullptr},                     {2, 233, 100, nullptr},
-        {2, 500, 95, nullptr},                      {2, 500, 118, nullptr},
-        {2, 500, 132, &WizardState::coop_setup},    {2, 500, 153, &WizardState::coop_setup},
-        {2, 500, 168, &WizardState::fullscreen},    {2, 500, 189, &WizardState::fullscreen},
-        {2, 500, 204, &WizardState::create_shortcuts}, {2, 500, 225, &WizardState::create_shortcuts},
-        {2, 500, 226, nullptr},                     {4, 234, 288, &WizardState::launch_now},
-        {4, 793, 309, &WizardState::launch_now},    {4, 500, 310, nullptr},
-        {4, 500, 287, nullptr},                     {1, 500, 100, nullptr},
+        {2, 234, 96, &WizardState::enable_fixes},
+        {2, 793, 117, &WizardState::enable_fixes},
+        {2, 794, 100, nullptr},
+        {2, 233, 100, nullptr},
+        {2, 500, 95, nullptr},
+        {2, 500, 118, nullptr},
+        {2, 500, 132, &WizardState::coop_setup},
+        {2, 500, 153, &WizardState::coop_setup},
+        {2, 500, 168, &WizardState::fullscreen},
+        {2, 500, 189, &WizardState::fullscreen},
+        {2, 500, 204, &WizardState::create_shortcuts},
+        {2, 500, 225, &WizardState::create_shortcuts},
+        {2, 500, 226, nullptr},
+        {4, 234, 288, &WizardState::launch_now},
+        {4, 793, 309, &WizardState::launch_now},
+        {4, 500, 310, nullptr},
+        {4, 500, 287, nullptr},
+        {1, 500, 100, nullptr},
     };
     bool WizardState::*all[] = {&WizardState::enable_fixes, &WizardState::coop_setup, &WizardState::fullscreen,
                                 &WizardState::create_shortcuts, &WizardState::launch_now};
@@ -215,10 +225,10 @@ TEST_F(Frames, CheckboxLooks) {
     s_.enable_fixes = true;
     s_.coop_setup = false;
     frame(0, 0);
-    EXPECT_EQ(at(234, 98), (Px{185, 115, 55}));   // ticked outline
-    EXPECT_EQ(at(240, 101), (Px{165, 98, 44}));   // ticked mark
-    EXPECT_EQ(at(235, 99), (Px{32, 32, 44}));     // box
-    EXPECT_EQ(at(234, 134), (Px{110, 110, 135})); // unticked outline
+    EXPECT_EQ(at(234, 98), (Px{185, 115, 55}));    // ticked outline
+    EXPECT_EQ(at(240, 101), (Px{165, 98, 44}));    // ticked mark
+    EXPECT_EQ(at(235, 99), (Px{32, 32, 44}));      // box
+    EXPECT_EQ(at(234, 134), (Px{110, 110, 135}));  // unticked outline
     EXPECT_EQ(at(240, 137), (Px{32, 32, 44}));
     // The pointer anywhere in the row's hover area lights the box.
     frame(773, 96);
@@ -285,7 +295,7 @@ TEST_F(Frames, LogKeepsTwelveLinesAndDrawsSixtyFour) {
 }
 
 class BrowserFrames : public Frames {
-protected:
+  protected:
     void SetUp() override {
         Frames::SetUp();
         // Eleven folders and a file: twelve entries with the parent in

@@ -26,8 +26,10 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Folders made read-only by a test would stop the removal.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
 }
 
@@ -102,7 +104,8 @@ std::string download_folder(const fs::path& log) {
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& stdin_text,
               int timeout_seconds) {
     TempDir io;
-    const std::string out_path = (io / "out").string(), err_path = (io / "err").string(), in_path = (io / "in").string();
+    const std::string out_path = (io / "out").string(), err_path = (io / "err").string(),
+                      in_path = (io / "in").string();
     write_file(in_path, stdin_text);
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) {

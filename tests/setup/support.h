@@ -15,7 +15,7 @@ namespace setup_test {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -23,25 +23,26 @@ public:
     const fs::path& path() const { return path_; }
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     fs::path path_;
 };
 
-void write_file(const fs::path& p, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write);
+void write_file(const fs::path& p, const std::string& bytes,
+                fs::perms perms = fs::perms::owner_read | fs::perms::owner_write);
 std::string read_file(const fs::path& p);
 // The NUL-ended fields a stub wrote; nothing when the file is absent.
 std::optional<std::vector<std::string>> read_fields(const fs::path& p);
 
 // Sets (or with nullopt unsets) environment variables until destroyed.
 class EnvGuard {
-public:
+  public:
     EnvGuard() = default;
     ~EnvGuard();
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
     void set(const std::string& name, const std::optional<std::string>& value);
 
-private:
+  private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
@@ -61,7 +62,7 @@ struct RunResult {
     int status = -1;  // exit code, or -1 when it did not exit normally
     std::string out, err;
 };
-RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& stdin_text = "",
-              int timeout_seconds = 30);
+RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              const std::string& stdin_text = "", int timeout_seconds = 30);
 
 }  // namespace setup_test

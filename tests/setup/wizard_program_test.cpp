@@ -24,8 +24,10 @@ TEST_F(Program, AutorunInstallsWithoutAWindow) {
     write_file(home_ / "Downloads/setup_vestrani_iii_x.exe", "x");
     const std::string pkg = make_local_package(work_ / "pkg").string();
     write_file(work_ / "output", "one\ntwo\n");
-    RunResult r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string()}),
-                      "yes\n");
+    RunResult r = run(
+        {kWizard},
+        env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string()}),
+        "yes\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "[Vestrani3-Setup] Using embedded native 64-bit package (x86_64)...\n"
@@ -34,8 +36,8 @@ TEST_F(Program, AutorunInstallsWithoutAWindow) {
               "[Vestrani3-Setup] Installation completed successfully!\n");
     EXPECT_EQ(read_fields(log_ / "install.args"),
               (std::vector<std::string>{pkg + "/install", "--yes", "--force", "--vaultly-installer",
-                                        (home_ / "Downloads/setup_vestrani_iii_x.exe").string(), "--zefx", "on", "--coop", "on",
-                                        "--fullscreen", "on"}));
+                                        (home_ / "Downloads/setup_vestrani_iii_x.exe").string(), "--zefx", "on",
+                                        "--coop", "on", "--fullscreen", "on"}));
     EXPECT_EQ(read_file(log_ / "install.stdin"), "eof");
 
     r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=", "VESTRANI3_PKG_DIR=" + pkg, "STUB_EXIT=1"}));
@@ -44,10 +46,12 @@ TEST_F(Program, AutorunInstallsWithoutAWindow) {
 }
 
 TEST_F(Program, AutorunDownloadChecksTheDigest) {
-    RunResult r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "STUB_MACHINE=aarch64", "STUB_CURL_SERVE=" + kPackages + "/aarch64.tar.gz"}));
+    RunResult r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "STUB_MACHINE=aarch64",
+                                      "STUB_CURL_SERVE=" + kPackages + "/aarch64.tar.gz"}));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_TRUE(read_fields(log_ / "install.args"));
-    EXPECT_NE(read_fields(log_ / "install.args")->front().find("/vestrani3-native-port-1.0.0-linux-aarch64/install"), std::string::npos);
+    EXPECT_NE(read_fields(log_ / "install.args")->front().find("/vestrani3-native-port-1.0.0-linux-aarch64/install"),
+              std::string::npos);
 
     const std::string first = download_folder(log_.path());
     EXPECT_FALSE(first.empty());
@@ -58,7 +62,8 @@ TEST_F(Program, AutorunDownloadChecksTheDigest) {
     write_file(work_ / "changed.tar.gz", bytes);
     fs::remove(log_ / "tar.args");
     fs::remove(log_ / "install.args");
-    r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "STUB_MACHINE=arm64", "STUB_CURL_SERVE=" + (work_ / "changed.tar.gz").string()}));
+    r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "STUB_MACHINE=arm64",
+                            "STUB_CURL_SERVE=" + (work_ / "changed.tar.gz").string()}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("[Vestrani3-Setup] ERROR: "), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(log_ / "tar.args"));
@@ -93,7 +98,8 @@ std::optional<Picture> load_bmp(const std::string& path) {
         for (int x = 0; x < s->w; ++x) {
             Uint32 v;
             std::memcpy(&v, static_cast<Uint8*>(s->pixels) + y * s->pitch + 4 * x, 4);
-            p.px.push_back({static_cast<int>(v >> 16 & 255), static_cast<int>(v >> 8 & 255), static_cast<int>(v & 255)});
+            p.px.push_back(
+                {static_cast<int>(v >> 16 & 255), static_cast<int>(v >> 8 & 255), static_cast<int>(v & 255)});
         }
     SDL_FreeSurface(s);
     return p;
@@ -110,18 +116,30 @@ TEST_F(Program, ScreenshotOfAStepWithoutInput) {
         Child child;
     } cases[] = {
         // Options, with the placeholder installer filled in.
-        {"2", {{15, 227, {138, 78, 36}}, {240, 101, {165, 98, 44}}, {234, 266, {115, 72, 42}}, {532, 479, {48, 48, 64}},
-               {638, 479, {138, 78, 36}}}, {}},
+        {"2",
+         {{15, 227, {138, 78, 36}},
+          {240, 101, {165, 98, 44}},
+          {234, 266, {115, 72, 42}},
+          {532, 479, {48, 48, 64}},
+          {638, 479, {138, 78, 36}}},
+         {}},
         // The placeholder makes the path box green and Next usable.
         {"1", {{15, 193, {138, 78, 36}}, {234, 118, {80, 175, 95}}, {638, 479, {138, 78, 36}}}, {}},
         // A step that does not exist: the frame and the footer alone.
-        {"7", {{500, 300, {22, 21, 31}}, {15, 159, {34, 28, 44}}, {240, 101, {22, 21, 31}}, {532, 479, {42, 42, 54}},
-               {638, 479, {138, 78, 36}}, {750, 479, {42, 42, 54}}}, {}},
+        {"7",
+         {{500, 300, {22, 21, 31}},
+          {15, 159, {34, 28, 44}},
+          {240, 101, {22, 21, 31}},
+          {532, 479, {42, 42, 54}},
+          {638, 479, {138, 78, 36}},
+          {750, 479, {42, 42, 54}}},
+         {}},
     };
     // All at once: most of each run is the start of the program.
     for (Case& c : cases) {
         fs::create_directories(work_ / c.step);
-        c.child = spawn(env({"VESTRANI3_SETUP_STEP=" + c.step, "VESTRANI3_SETUP_SCREENSHOT=" + (work_ / c.step / "shot.bmp").string(),
+        c.child = spawn(env({"VESTRANI3_SETUP_STEP=" + c.step,
+                             "VESTRANI3_SETUP_SCREENSHOT=" + (work_ / c.step / "shot.bmp").string(),
                              "SDL_VIDEODRIVER=dummy", kNoLeakCheck}),
                         work_ / c.step);
     }

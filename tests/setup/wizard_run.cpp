@@ -27,7 +27,9 @@ Child spawn(const std::vector<std::string>& env, const fs::path& dir) {
     c.pid = fork();
     if (c.pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        if (!freopen("/dev/null", "r", stdin) || !freopen(c.out.c_str(), "w", stdout) || !freopen(c.err.c_str(), "w", stderr)) _exit(126);
+        if (!freopen("/dev/null", "r", stdin) || !freopen(c.out.c_str(), "w", stdout) ||
+            !freopen(c.err.c_str(), "w", stderr))
+            _exit(126);
         std::vector<char*> e;
         for (const std::string& s : envs) e.push_back(const_cast<char*>(s.c_str()));
         e.push_back(nullptr);

@@ -37,10 +37,8 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::seconds timeout);
 
 // A home, a stub log and a work folder.
 class Program : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(home_ / "Downloads");
-    }
+  protected:
+    void SetUp() override { fs::create_directories(home_ / "Downloads"); }
     // The download's temporary folder is gone once the wizard has ended.
     void TearDown() override {
         const std::string tmp = download_folder(log_.path());
@@ -49,10 +47,23 @@ protected:
         }
     }
     std::vector<std::string> env(std::vector<std::string> extra) {
-        std::vector<std::string> e = {"HOME=" + home_.path().string(), "PATH=" + stub_path(), "STUB_LOG=" + log_.path().string(),
-                                      "VESTRANI3_SETUP_STEP", "VESTRANI3_SETUP_SCREENSHOT", "VESTRANI3_SETUP_AUTORUN",
-                                      "VESTRANI3_PKG_DIR", "STUB_CURL_SERVE", "STUB_WGET_SERVE", "STUB_OUTPUT", "STUB_EXIT",
-                                      "STUB_KILL", "STUB_SLEEP", "STUB_MACHINE", "STUB_TAR_FAIL", "STUB_CURL_NOFILE", "DISPLAY"};
+        std::vector<std::string> e = {"HOME=" + home_.path().string(),
+                                      "PATH=" + stub_path(),
+                                      "STUB_LOG=" + log_.path().string(),
+                                      "VESTRANI3_SETUP_STEP",
+                                      "VESTRANI3_SETUP_SCREENSHOT",
+                                      "VESTRANI3_SETUP_AUTORUN",
+                                      "VESTRANI3_PKG_DIR",
+                                      "STUB_CURL_SERVE",
+                                      "STUB_WGET_SERVE",
+                                      "STUB_OUTPUT",
+                                      "STUB_EXIT",
+                                      "STUB_KILL",
+                                      "STUB_SLEEP",
+                                      "STUB_MACHINE",
+                                      "STUB_TAR_FAIL",
+                                      "STUB_CURL_NOFILE",
+                                      "DISPLAY"};
         // A later entry replaces an earlier one of the same name.
         for (const std::string& x : extra) {
             const std::string key = x.substr(0, x.find('='));

@@ -81,7 +81,7 @@ std::optional<Grab> parse_xwd(std::string d) {
 }
 
 class Xvfb {
-public:
+  public:
     explicit Xvfb(const fs::path& log) {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -91,8 +91,8 @@ public:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             if (!freopen(log.c_str(), "w", stderr)) _exit(126);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -109,7 +109,9 @@ public:
         }
     }
     const std::string& display() const { return display_; }
-    std::string x(const std::string& cmd) const { return capture("export DISPLAY=" + display_ + "; " + cmd + " 2>/dev/null"); }
+    std::string x(const std::string& cmd) const {
+        return capture("export DISPLAY=" + display_ + "; " + cmd + " 2>/dev/null");
+    }
     // The wizard's shown window, polled for a while.
     std::string window() const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -126,17 +128,18 @@ public:
         x("xdotool mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py) + " click 1");
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
 };
 
 class Window : public Program {
-protected:
+  protected:
     void SetUp() override {
         Program::SetUp();
         for (const char* tool : {"Xvfb", "xwd", "xdotool"})
-            ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0) << tool << " is needed";
+            ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
+                << tool << " is needed";
     }
     void TearDown() override {
         if (child_.pid > 0 && !wait_exit(child_.pid, std::chrono::seconds(0))) {
@@ -146,7 +149,8 @@ protected:
         Program::TearDown();
     }
     void start(const Xvfb& x, std::vector<std::string> extra) {
-        extra.insert(extra.end(), {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck});
+        extra.insert(extra.end(),
+                     {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck});
         child_ = spawn(env(extra), work_.path());
         id_ = x.window();
         ASSERT_FALSE(id_.empty()) << read_file(child_.err);
@@ -170,8 +174,8 @@ protected:
         auto f = ::testing::AssertionFailure();
         for (const Spot& p : spots) {
             const Px c = last_->at(p.x, p.y);
-            f << "(" << p.x << "," << p.y << ") is " << c[0] << "," << c[1] << "," << c[2] << " for " << p.colour[0] << ","
-              << p.colour[1] << "," << p.colour[2] << "; ";
+            f << "(" << p.x << "," << p.y << ") is " << c[0] << "," << c[1] << "," << c[2] << " for " << p.colour[0]
+              << "," << p.colour[1] << "," << p.colour[2] << "; ";
         }
         return f;
     }
@@ -189,10 +193,12 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     // A home whose name a shell would split and run.
     const fs::path home = home_ / "my home $(touch PWNED) `touch PWNED2`";
     fs::create_directories(home / "Downloads");
-    write_file(home / ".local/bin/vestrani3-native-port", "#!/bin/sh\nprintf '%s' \"$0\" > \"$STUB_LOG/launched\"\n", fs::perms::owner_all);
+    write_file(home / ".local/bin/vestrani3-native-port", "#!/bin/sh\nprintf '%s' \"$0\" > \"$STUB_LOG/launched\"\n",
+               fs::perms::owner_all);
     write_file(work_ / "output", "unpacking\ninstalling\n");
     const std::string pkg = make_local_package(work_ / "pkg").string();
-    start(x, {"HOME=" + home.string(), "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string(), "STUB_SLEEP=3"});
+    start(x, {"HOME=" + home.string(), "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string(),
+              "STUB_SLEEP=3"});
 
     ASSERT_TRUE(shows(x, {{15, band_y(0), kBand}}));
     x.click(id_, 680, 490);  // Next
@@ -221,8 +227,8 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     ASSERT_TRUE(shows(x, {{15, band_y(4), kBand}, {240, 293, {165, 98, 44}}})) << read_file(child_.out);
     EXPECT_EQ(read_fields(log_ / "install.args"),
               (std::vector<std::string>{pkg + "/install", "--yes", "--force", "--vaultly-installer",
-                                        (home / "Downloads/setup_vestrani_iii_demo.exe").string(), "--zefx", "on", "--coop", "on",
-                                        "--fullscreen", "off"}));
+                                        (home / "Downloads/setup_vestrani_iii_demo.exe").string(), "--zefx", "on",
+                                        "--coop", "on", "--fullscreen", "off"}));
     x.click(id_, 680, 490);  // Finish
     auto status = wait_exit(child_.pid, std::chrono::seconds(20));
     ASSERT_TRUE(status) << "Finish did not end the wizard";
@@ -233,7 +239,8 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     EXPECT_EQ(read_file(log_ / "launched"), (home / ".local/bin/vestrani3-native-port").string());
     EXPECT_FALSE(fs::exists(work_ / "PWNED"));
     EXPECT_FALSE(fs::exists(work_ / "PWNED2"));
-    EXPECT_NE(read_file(child_.out).find("[Vestrani3-Setup] installing\n[Vestrani3-Setup] Installation completed successfully!\n"),
+    EXPECT_NE(read_file(child_.out)
+                  .find("[Vestrani3-Setup] installing\n[Vestrani3-Setup] Installation completed successfully!\n"),
               std::string::npos);
 
     // Escape without the browser ends the wizard.

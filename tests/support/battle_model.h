@@ -28,8 +28,8 @@ struct ModelUnit {
             if (t.size() != w.size()) continue;
             bool same = true;
             for (size_t i = 0; i < t.size(); ++i)
-                same = same && std::tolower(static_cast<unsigned char>(t[i])) ==
-                                   std::tolower(static_cast<unsigned char>(w[i]));
+                same = same &&
+                       std::tolower(static_cast<unsigned char>(t[i])) == std::tolower(static_cast<unsigned char>(w[i]));
             if (same) return true;
         }
         return false;

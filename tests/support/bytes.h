@@ -11,8 +11,11 @@
 namespace toskavel_test {
 
 class Bytes {
-public:
-    Bytes& u8(uint32_t v) { data_.push_back(static_cast<uint8_t>(v)); return *this; }
+  public:
+    Bytes& u8(uint32_t v) {
+        data_.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
     Bytes& u16(uint32_t v) { return u8(v & 0xff).u8((v >> 8) & 0xff); }
     Bytes& u32(uint32_t v) { return u16(v & 0xffff).u16(v >> 16); }
     Bytes& u64(uint64_t v) { return u32(static_cast<uint32_t>(v)).u32(static_cast<uint32_t>(v >> 32)); }
@@ -26,13 +29,31 @@ public:
         for (size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
         return *this;
     }
-    Bytes& raw(std::string_view s) { data_.insert(data_.end(), s.begin(), s.end()); return *this; }
-    Bytes& raw(const std::vector<uint8_t>& v) { data_.insert(data_.end(), v.begin(), v.end()); return *this; }
-    Bytes& fill(size_t n, uint8_t v = 0) { data_.insert(data_.end(), n, v); return *this; }
+    Bytes& raw(std::string_view s) {
+        data_.insert(data_.end(), s.begin(), s.end());
+        return *this;
+    }
+    Bytes& raw(const std::vector<uint8_t>& v) {
+        data_.insert(data_.end(), v.begin(), v.end());
+        return *this;
+    }
+    Bytes& fill(size_t n, uint8_t v = 0) {
+        data_.insert(data_.end(), n, v);
+        return *this;
+    }
     // Overwrites bytes already written, for patching a length or a field later.
-    Bytes& put_u8(size_t at, uint32_t v) { data_.at(at) = static_cast<uint8_t>(v); return *this; }
-    Bytes& put_u16(size_t at, uint32_t v) { put_u8(at, v & 0xff); return put_u8(at + 1, (v >> 8) & 0xff); }
-    Bytes& put_u32(size_t at, uint32_t v) { put_u16(at, v & 0xffff); return put_u16(at + 2, v >> 16); }
+    Bytes& put_u8(size_t at, uint32_t v) {
+        data_.at(at) = static_cast<uint8_t>(v);
+        return *this;
+    }
+    Bytes& put_u16(size_t at, uint32_t v) {
+        put_u8(at, v & 0xff);
+        return put_u8(at + 1, (v >> 8) & 0xff);
+    }
+    Bytes& put_u32(size_t at, uint32_t v) {
+        put_u16(at, v & 0xffff);
+        return put_u16(at + 2, v >> 16);
+    }
 
     size_t size() const { return data_.size(); }
     const uint8_t* data() const { return data_.data(); }
@@ -41,7 +62,7 @@ public:
     std::vector<uint8_t>& vec() { return data_; }
     std::string str() const { return std::string(data_.begin(), data_.end()); }
 
-private:
+  private:
     std::vector<uint8_t> data_;
 };
 

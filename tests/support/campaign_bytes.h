@@ -47,8 +47,7 @@ struct QdxEntryFixture {
 // A qdx archive: the 29-byte header, the name, the block, the entry table,
 // then `payload` appended (entry offsets are given by the caller).
 inline std::vector<uint8_t> qdx_archive(const std::vector<uint8_t>& header, const std::string& name,
-                                        const std::vector<uint8_t>& block,
-                                        const std::vector<QdxEntryFixture>& entries,
+                                        const std::vector<uint8_t>& block, const std::vector<QdxEntryFixture>& entries,
                                         const std::vector<uint8_t>& payload = {}) {
     Bytes b;
     for (size_t i = 0; i < 29; ++i) b.u8(i < header.size() ? header[i] : 0);

@@ -9,7 +9,7 @@
 namespace toskavel_test {
 
 class DrawModel {
-public:
+  public:
     explicit DrawModel(uint64_t seed) {
         uint64_t x = seed;
         for (auto& w : s_) {
@@ -60,7 +60,7 @@ public:
     uint64_t steps() const { return steps_; }
     const uint64_t* state() const { return s_; }
 
-private:
+  private:
     static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     uint64_t s_[4] = {};
     uint64_t steps_ = 0;

@@ -32,7 +32,8 @@ TempDir::~TempDir() {
     // Tests may leave folders without permissions behind; give them back first.
     for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(path_, ec);
 }
@@ -76,13 +77,11 @@ std::vector<std::string> split_words(const std::string& s) {
 
 }  // namespace
 
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& stdin_text) {
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& stdin_text) {
     return run_program(tool_path(program), args, stdin_text);
 }
 
-ToolRun run_program(const std::string& path, const std::vector<std::string>& args,
-                    const std::string& stdin_text) {
+ToolRun run_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text) {
     std::vector<std::string> argv_s = split_words(TOSKAVEL_EMULATOR);
     argv_s.push_back(path);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
@@ -170,8 +169,10 @@ UnprivilegedRun run_tool_unprivileged(const std::string& program, const std::vec
         u.why = "cannot copy " + program + " into " + box.string() + ": " + ec.message();
         return u;
     }
-    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec, ec);
+    fs::permissions(copy,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    ec);
     const pid_t pid = fork();
     if (pid < 0) {
         u.why = "fork failed";

@@ -12,7 +12,7 @@ namespace toskavel_test {
 // A fresh folder under $TMPDIR (or /tmp), removed with everything below it
 // when the object goes out of scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -22,7 +22,7 @@ public:
     // Path of a name below the folder.
     std::filesystem::path operator/(std::string_view rel) const { return path_ / std::string(rel); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -40,12 +40,10 @@ struct ToolRun {
 // Runs a built program of this project (tools/ or tests/) with the given
 // arguments, no shell involved, and captures its output. Goes through the
 // cross-compiling emulator when the build has one.
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& stdin_text = "");
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& stdin_text = "");
 
 // Runs a program given by its full path, as run_tool does.
-ToolRun run_program(const std::string& path, const std::vector<std::string>& args,
-                    const std::string& stdin_text = "");
+ToolRun run_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text = "");
 
 // A run as a user whom file permissions bind. Without root that is the
 // caller, and the program runs as run_tool runs it. As root the program is

@@ -31,7 +31,7 @@ struct Game {
 
 // An opened scenario folder that lives as long as the object.
 class OpenScenario {
-public:
+  public:
     explicit OpenScenario(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
         for (const auto& [name, bytes] : files) write_file(dir_ / name, bytes);
         status_ = toskavel_scenario_open(&scenario_, dir_.str().c_str());
@@ -43,7 +43,7 @@ public:
     toskavel_status status() const { return status_; }
     const toskavel_map* map() const { return toskavel_scenario_map(scenario_); }
 
-private:
+  private:
     TempDir dir_;
     toskavel_scenario* scenario_ = nullptr;
     toskavel_status status_ = TOSKAVEL_INVALID;
@@ -64,8 +64,8 @@ inline std::vector<uint8_t> sides_file(uint32_t active_mask) {
 
 // A plains map of the given size with the cities, and the active sides.
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> small_scenario(uint16_t w, uint16_t h,
-                                                                                 const std::vector<ScnCity>& cities,
-                                                                                 uint32_t active_mask) {
+                                                                                const std::vector<ScnCity>& cities,
+                                                                                uint32_t active_mask) {
     ScnMap m(w, h);
     std::vector<std::vector<uint8_t>> records;
     for (const auto& c : cities) records.push_back(scn_city_record(c));

@@ -11,7 +11,7 @@
 namespace toskavel_test {
 
 class MapFixture {
-public:
+  public:
     MapFixture(uint16_t width, uint16_t height) : width_(width), height_(height) {
         stride_ = 1;
         log2_ = 0;
@@ -24,18 +24,29 @@ public:
     uint16_t width() const { return width_; }
     uint16_t height() const { return height_; }
     uint16_t stride() const { return stride_; }
-    uint8_t* cell(uint32_t x, uint32_t y) { return &cells_[(static_cast<size_t>(x) + static_cast<size_t>(y) * stride_) * 10]; }
+    uint8_t* cell(uint32_t x, uint32_t y) {
+        return &cells_[(static_cast<size_t>(x) + static_cast<size_t>(y) * stride_) * 10];
+    }
     // Terrain class, byte 1 (what the plain tile cost reads).
-    MapFixture& terrain(uint32_t x, uint32_t y, uint8_t cls) { cell(x, y)[1] = cls; return *this; }
+    MapFixture& terrain(uint32_t x, uint32_t y, uint8_t cls) {
+        cell(x, y)[1] = cls;
+        return *this;
+    }
     // Terrain index, low 5 bits of byte 0 (what the slot-0 tile cost reads).
     MapFixture& terrain_index(uint32_t x, uint32_t y, uint8_t index) {
         cell(x, y)[0] = static_cast<uint8_t>((cell(x, y)[0] & 0xE0) | (index & 31));
         return *this;
     }
     // Road: low 4 bits of byte 9.
-    MapFixture& road(uint32_t x, uint32_t y, uint8_t mark = 1) { cell(x, y)[9] = mark; return *this; }
+    MapFixture& road(uint32_t x, uint32_t y, uint8_t mark = 1) {
+        cell(x, y)[9] = mark;
+        return *this;
+    }
     // Second road mark: low 6 bits of byte 3 equal to 1.
-    MapFixture& road2(uint32_t x, uint32_t y, uint8_t mark = 1) { cell(x, y)[3] = mark; return *this; }
+    MapFixture& road2(uint32_t x, uint32_t y, uint8_t mark = 1) {
+        cell(x, y)[3] = mark;
+        return *this;
+    }
     std::vector<uint8_t> bytes() const {
         Bytes b;
         b.u16(width_).u16(height_).u16(stride_).u16(log2_);
@@ -44,7 +55,7 @@ public:
         return b.vec();
     }
 
-private:
+  private:
     uint16_t width_, height_, stride_, log2_;
     std::vector<uint8_t> cells_;
 };

@@ -21,8 +21,12 @@ inline bool make_ogg(const std::filesystem::path& path, int rate, int channels, 
         // sox reads a zero length as "for ever": a WAV of no frames by hand.
         const uint32_t byte_rate = static_cast<uint32_t>(rate * channels * 2);
         std::string h = "RIFF";
-        auto u32 = [&h](uint32_t v) { for (int i = 0; i < 4; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF); };
-        auto u16 = [&h](uint32_t v) { for (int i = 0; i < 2; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF); };
+        auto u32 = [&h](uint32_t v) {
+            for (int i = 0; i < 4; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF);
+        };
+        auto u16 = [&h](uint32_t v) {
+            for (int i = 0; i < 2; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF);
+        };
         u32(36);
         h += "WAVEfmt ";
         u32(16);
@@ -36,15 +40,16 @@ inline bool make_ogg(const std::filesystem::path& path, int rate, int channels, 
         u32(0);
         write_file(wav, h);
     } else {
-    const std::string synth = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                              " -b 16 '" + wav + "' synth " + std::to_string(seconds) + " " + tones +
-                              (channels == 1 ? " remix 1" : "") + " vol 0.8";
-    if (std::system(synth.c_str()) != 0) return false;
+        const std::string synth = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+                                  " -b 16 '" + wav + "' synth " + std::to_string(seconds) + " " + tones +
+                                  (channels == 1 ? " remix 1" : "") + " vol 0.8";
+        if (std::system(synth.c_str()) != 0) return false;
     }
     // oggenc seeds its serial number from the clock; links of one chained
     // file need different ones.
     static int serial = 1000;
-    const std::string enc = "oggenc -Q -q 3 -s " + std::to_string(++serial) + " -o '" + path.string() + "' '" + wav + "'";
+    const std::string enc =
+        "oggenc -Q -q 3 -s " + std::to_string(++serial) + " -o '" + path.string() + "' '" + wav + "'";
     const bool ok = std::system(enc.c_str()) == 0;
     std::filesystem::remove(wav);
     return ok;

@@ -15,7 +15,7 @@ namespace toskavel_test {
 // A MAP.DAT image: an 18-byte header, then 10-byte cells row-major with the
 // row stride rounded up to a power of two (padding cells included).
 class ScnMap {
-public:
+  public:
     ScnMap(uint16_t width, uint16_t height) : width_(width), height_(height) {
         while (stride_ < width) {
             stride_ *= 2;
@@ -27,7 +27,9 @@ public:
     uint16_t height() const { return height_; }
     uint32_t stride() const { return stride_; }
     uint32_t log2() const { return log2_; }
-    uint8_t* cell(uint32_t x, uint32_t y) { return &cells_.at((static_cast<size_t>(x) + static_cast<size_t>(y) * stride_) * 10); }
+    uint8_t* cell(uint32_t x, uint32_t y) {
+        return &cells_.at((static_cast<size_t>(x) + static_cast<size_t>(y) * stride_) * 10);
+    }
     // Terrain index (byte 0 bits 0-4) and terrain class (byte 1), the same number.
     ScnMap& terrain(uint32_t x, uint32_t y, uint8_t t) {
         cell(x, y)[0] = static_cast<uint8_t>((cell(x, y)[0] & 0xE0) | (t & 31));
@@ -53,7 +55,7 @@ public:
         return b.vec();
     }
 
-private:
+  private:
     uint16_t width_, height_;
     uint32_t stride_ = 1, log2_ = 0;
     std::vector<uint8_t> cells_;

@@ -72,7 +72,7 @@ inline toskavel_seats seats_of(const std::vector<uint32_t>& types) {
 // The sample scenario with its sample armies, seed 7, 100 gold, default
 // switches.
 class SampleSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(scn_.status(), TOSKAVEL_OK);
         toskavel_codepatch_defaults(&switches_);

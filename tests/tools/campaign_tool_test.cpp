@@ -76,18 +76,19 @@ CampaignDat campaign_of(std::initializer_list<const char*> codes) {
     return c;
 }
 
-std::string ep_line(int i, const std::string& code, bool found, int opt, int rules, int reward, const std::string& start,
-                    const std::string& end) {
+std::string ep_line(int i, const std::string& code, bool found, int opt, int rules, int reward,
+                    const std::string& start, const std::string& end) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "    ep %d: scenario %-8s %-12s opt:%d rules:%d reward:%d  start:%s end:%s\n", i,
                   code.c_str(), found ? "-> SCENARIO/" : "(MISSING)", opt, rules, reward, start.c_str(), end.c_str());
     return buf;
 }
 
-std::string play_line(int i, const std::string& code, int turns, int winner, bool rules, int opt, int reward, bool win) {
+std::string play_line(int i, const std::string& code, int turns, int winner, bool rules, int opt, int reward,
+                      bool win) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "  episode %d: scenario %-8s turns:%d winner:%d rules:%s opt:%d reward:%d -> %s\n", i,
-                  code.c_str(), turns, winner, rules ? "applied" : "-", opt, reward,
+    std::snprintf(buf, sizeof buf, "  episode %d: scenario %-8s turns:%d winner:%d rules:%s opt:%d reward:%d -> %s\n",
+                  i, code.c_str(), turns, winner, rules ? "applied" : "-", opt, reward,
                   win ? "WIN (advance)" : "unresolved (stop)");
     return buf;
 }
@@ -171,16 +172,20 @@ TEST(CampaignTool, PlaysTheSampleCampaign) {
     const Case cases[] = {
         {{}, "1 turn(s)/episode", vale(1, false)},
         {{"--turns", "0"}, "0 turn(s)/episode", vale(0, false)},
-        {{"--turns", "0", "--force-win"}, "0 turn(s)/episode, force-win",
+        {{"--turns", "0", "--force-win"},
+         "0 turn(s)/episode, force-win",
          vale(0, true) + fen(0, true) + crag(0, -1, true) + finished},
         // Crag is won at its first turn end, so its loop stops there.
-        {{"--force-win", "--turns", "3"}, "3 turn(s)/episode, force-win",
+        {{"--force-win", "--turns", "3"},
+         "3 turn(s)/episode, force-win",
          vale(3, true) + fen(3, true) + crag(1, 1, true) + finished},
         // Options repeat; the last count holds.
-        {{"--turns", "5", "--force-win", "--turns", "0", "--force-win"}, "0 turn(s)/episode, force-win",
+        {{"--turns", "5", "--force-win", "--turns", "0", "--force-win"},
+         "0 turn(s)/episode, force-win",
          vale(0, true) + fen(0, true) + crag(0, -1, true) + finished},
         // The count reads its leading digits, like atoi.
-        {{"--turns", "2x", "--force-win"}, "2 turn(s)/episode, force-win",
+        {{"--turns", "2x", "--force-win"},
+         "2 turn(s)/episode, force-win",
          vale(2, true) + fen(2, true) + crag(1, 1, true) + finished},
         {{"--turns", " +2"}, "2 turn(s)/episode", vale(2, false)},
         {{"--turns", "abc"}, "0 turn(s)/episode", vale(0, false)},
@@ -239,9 +244,9 @@ TEST(CampaignTool, CannotLoadIsExitOne) {
         {badcount, "invalid data"},
     };
     for (const Case& c : cases) {
-        for (const auto& args : {std::vector<std::string>{"--list", c.dir.string()},
-                                 std::vector<std::string>{"--advance", c.dir.string()},
-                                 std::vector<std::string>{"--play", c.dir.string(), "--force-win"}}) {
+        for (const auto& args :
+             {std::vector<std::string>{"--list", c.dir.string()}, std::vector<std::string>{"--advance", c.dir.string()},
+              std::vector<std::string>{"--play", c.dir.string(), "--force-win"}}) {
             const ToolRun r = campaign(args);
             EXPECT_EQ(r.status, 1) << args[0] << " " << c.dir;
             EXPECT_EQ(r.err, "toskavel-campaign: cannot load '" + c.dir.string() + "': " + c.why + "\n");
@@ -264,8 +269,8 @@ TEST(CampaignTool, UnreadableFolderInsideIsNamed) {
     const auto u = run_tool_unprivileged("toskavel-campaign", {"--list", dir}, t.path());
     if (!u.ran) GTEST_SKIP() << u.why;
     EXPECT_EQ(u.run.status, 1);
-    EXPECT_EQ(u.run.err, "toskavel-campaign: cannot load '" + dir + "': I/O error: cannot read folder '" + dir +
-                             "/lost+found'\n");
+    EXPECT_EQ(u.run.err,
+              "toskavel-campaign: cannot load '" + dir + "': I/O error: cannot read folder '" + dir + "/lost+found'\n");
 }
 
 TEST(CampaignTool, FindsTheDataRootAroundTheCampaignFolder) {
@@ -295,7 +300,8 @@ TEST(CampaignTool, FindsTheDataRootAroundTheCampaignFolder) {
                                 "  realm          Nowhere\n"
                                 "  episodes       2\n" +
                                 ep_line(0, "crag", true, 0, 0, 0, "in", "out") +
-                                ep_line(1, "Vale", true, 0, 0, 1, "in", "out") + "  resolution: all scenarios resolve\n")
+                                ep_line(1, "Vale", true, 0, 0, 1, "in", "out") +
+                                "  resolution: all scenarios resolve\n")
             << l.what;
 
         const ToolRun play = campaign({"--play", dir.string()});
@@ -356,8 +362,8 @@ TEST(CampaignTool, MissingScenariosAndEpisodesThatCannotStart) {
                             "  title          (none)\n"
                             "  realm          (none)\n"
                             "  episodes       2\n" +
-                            ep_line(0, "Crag", false, 1, 1, 0, "in", "-") + ep_line(1, "Fen", false, 0, 0, 0, "-", "out") +
-                            "  resolution: MISSING scenario dir(s)\n");
+                            ep_line(0, "Crag", false, 1, 1, 0, "in", "-") +
+                            ep_line(1, "Fen", false, 0, 0, 0, "-", "out") + "  resolution: MISSING scenario dir(s)\n");
     EXPECT_NE(list.out.find("scenario Crag     (MISSING)    opt:1"), std::string::npos);
 
     const ToolRun play = campaign({"--play", alone.string(), "--force-win"});
@@ -380,15 +386,17 @@ TEST(CampaignTool, MissingScenariosAndEpisodesThatCannotStart) {
 
     const ToolRun hp = campaign({"--play", half.string(), "--turns", "2"});
     EXPECT_EQ(hp.status, 1);
-    EXPECT_EQ(hp.out, half.string() + ": headless play, 2 turn(s)/episode\n" + play_line(0, "Crag", 1, 1, false, 0, 0, true));
+    EXPECT_EQ(hp.out,
+              half.string() + ": headless play, 2 turn(s)/episode\n" + play_line(0, "Crag", 1, 1, false, 0, 0, true));
     EXPECT_EQ(hp.err, "  episode 1: cannot start: not found\n");
 
     // --advance walks the episodes whether or not their scenarios exist.
     const ToolRun ha = campaign({"--advance", half.string()});
     EXPECT_EQ(ha.status, 0);
-    EXPECT_EQ(ha.out, half.string() + ": linear advance over 3 episode(s) (win -> next)\n"
-                                      "  playing episode 0: scenario Crag\n"
-                                      "  playing episode 1: scenario Hollow\n"
-                                      "  playing episode 2: scenario Lost\n"
-                                      "  campaign finished (3/3 episodes)\n");
+    EXPECT_EQ(ha.out, half.string() +
+                          ": linear advance over 3 episode(s) (win -> next)\n"
+                          "  playing episode 0: scenario Crag\n"
+                          "  playing episode 1: scenario Hollow\n"
+                          "  playing episode 2: scenario Lost\n"
+                          "  campaign finished (3/3 episodes)\n");
 }

@@ -39,8 +39,8 @@ std::string expected_output(uint64_t seed, const std::string& terrain, bool city
         out += line;
     }
     std::snprintf(line, sizeof line, "result: %s in %u rounds; survivors A=%u D=%u\n",
-                  m.attackers_alive == 0 ? "DEFENDER wins" : "ATTACKER wins",
-                  static_cast<unsigned>(m.rounds.size()), m.attackers_alive, m.defenders_alive);
+                  m.attackers_alive == 0 ? "DEFENDER wins" : "ATTACKER wins", static_cast<unsigned>(m.rounds.size()),
+                  m.attackers_alive, m.defenders_alive);
     return out + line;
 }
 
@@ -85,10 +85,20 @@ TEST(CombatTool, SameSeedSameBattle) {
 
 TEST(CombatTool, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--seed"},          {"--seed", "abc"},   {"--seed", "-5"},     {"--seed", "12x"},
-        {"--seed", "0x"},    {"--seed", ""},      {"--seed", "99999999999999999999"},
-        {"--terrain"},       {"--city"},          {"--city", "ten"},    {"--city", "99999999999"},
-        {"--fast"},          {"battle"},          {"--seed", "1", "extra"},
+        {"--seed"},
+        {"--seed", "abc"},
+        {"--seed", "-5"},
+        {"--seed", "12x"},
+        {"--seed", "0x"},
+        {"--seed", ""},
+        {"--seed", "99999999999999999999"},
+        {"--terrain"},
+        {"--city"},
+        {"--city", "ten"},
+        {"--city", "99999999999"},
+        {"--fast"},
+        {"battle"},
+        {"--seed", "1", "extra"},
     };
     for (const auto& args : cases) {
         const auto run = run_tool("toskavel-combat", args);

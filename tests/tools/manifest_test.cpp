@@ -77,12 +77,16 @@ TEST(ManifestParse, GoodLines) {
         ASSERT_EQ(p->m.count, 1u);
         const toskavel_manifest_entry& e = p->m.entries[0];
         EXPECT_EQ(std::string(e.sha256), H);
-        if (c.path) EXPECT_STREQ(e.path, c.path) << c.line;
-        else EXPECT_EQ(std::string(e.path), std::string(255, 'p'));
+        if (c.path)
+            EXPECT_STREQ(e.path, c.path) << c.line;
+        else
+            EXPECT_EQ(std::string(e.path), std::string(255, 'p'));
         EXPECT_STREQ(e.kind, c.kind) << c.line;
         EXPECT_EQ(e.optional, c.optional) << c.line;
-        if (c.note) EXPECT_STREQ(e.note, c.note) << c.line;
-        else EXPECT_EQ(std::string(e.note), std::string(255, 'n'));
+        if (c.note)
+            EXPECT_STREQ(e.note, c.note) << c.line;
+        else
+            EXPECT_EQ(std::string(e.note), std::string(255, 'n'));
     }
 }
 
@@ -176,13 +180,9 @@ TEST(ManifestCheck, ListsMissingAndMismatchInOrder) {
     const std::string good = sha256sum_of(t / "root/Data/Good.bin");
     const std::string changed = sha256sum_of(t / "ref/changed");
     const std::string present_bad = sha256sum_of(t / "ref/changed");
-    const std::string text = "# test manifest\n" +
-                             good + " DATA/GOOD.BIN  base\n" +
-                             good + " Data/Gone.bin  mod\n" +
-                             changed + " data\\changed.bin  base (edited)\n" +
-                             good + " Data/Optional.bin  shim?\n" +
-                             present_bad + " OPT/present.txt  base?\n" +
-                             good + " Data/NoteOnly.bin (never read)\n" +
+    const std::string text = "# test manifest\n" + good + " DATA/GOOD.BIN  base\n" + good + " Data/Gone.bin  mod\n" +
+                             changed + " data\\changed.bin  base (edited)\n" + good + " Data/Optional.bin  shim?\n" +
+                             present_bad + " OPT/present.txt  base?\n" + good + " Data/NoteOnly.bin (never read)\n" +
                              good + " Second/Gone.bin  base\n";
     auto p = parse(text);
     ASSERT_EQ(p->status, TOSKAVEL_OK);
@@ -191,8 +191,7 @@ TEST(ManifestCheck, ListsMissingAndMismatchInOrder) {
     std::memset(&r, 0x55, sizeof r);
     ASSERT_EQ(toskavel_manifest_check(&p->m, index.get(), &r), TOSKAVEL_OK);
     EXPECT_EQ(list(r.missing, r.missing_count), (std::vector<std::string>{"Data/Gone.bin", "Second/Gone.bin"}));
-    EXPECT_EQ(list(r.mismatch, r.mismatch_count),
-              (std::vector<std::string>{"data\\changed.bin", "OPT/present.txt"}));
+    EXPECT_EQ(list(r.mismatch, r.mismatch_count), (std::vector<std::string>{"data\\changed.bin", "OPT/present.txt"}));
     toskavel_manifest_check_result_free(&r);
     EXPECT_EQ(r.missing, nullptr);
     EXPECT_EQ(r.missing_count, 0u);

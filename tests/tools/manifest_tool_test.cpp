@@ -35,9 +35,8 @@ TEST(ManifestTool, ReportsMissingThenMismatch) {
     write_file(t / "root/data/ok.bin", "ok");
     write_file(t / "root/data/edited.bin", "edited");
     write_file(t / "ref", "original");
-    const std::string text = sha256sum_of(t / "root/data/ok.bin") + " DATA/OK.BIN  base\n" +
-                             sha256sum_of(t / "ref") + " Data/Edited.bin  base\n" +
-                             sha256sum_of(t / "ref") + " Data/Absent.bin  mod\n";
+    const std::string text = sha256sum_of(t / "root/data/ok.bin") + " DATA/OK.BIN  base\n" + sha256sum_of(t / "ref") +
+                             " Data/Edited.bin  base\n" + sha256sum_of(t / "ref") + " Data/Absent.bin  mod\n";
     write_file(t / "m.txt", text);
     auto r = run_tool(TOOL, {(t / "root").string(), (t / "m.txt").string()});
     EXPECT_EQ(r.status, 1);

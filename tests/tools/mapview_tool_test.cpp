@@ -30,7 +30,8 @@ const char* const kUsage =
 const TempDir& sample() {
     static TempDir* dir = [] {
         auto* d = new TempDir;
-        ToolRun r = run_tool("toskavel-make-sample", {(d->path() / "root").string(), (d->path() / "manifest").string()});
+        ToolRun r =
+            run_tool("toskavel-make-sample", {(d->path() / "root").string(), (d->path() / "manifest").string()});
         EXPECT_EQ(r.status, 0) << r.err;
         return d;
     }();
@@ -60,9 +61,10 @@ struct Rgb {
 };
 
 Rgb pillow(const std::string& file) {
-    const std::string cmd = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
-                            "sys.stdout.write('%d %d\\n' % im.size); sys.stdout.flush(); sys.stdout.buffer.write(im.tobytes())\" '" +
-                            file + "'";
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
+        "sys.stdout.write('%d %d\\n' % im.size); sys.stdout.flush(); sys.stdout.buffer.write(im.tobytes())\" '" +
+        file + "'";
     const std::string out = run_out(cmd);
     Rgb r;
     const size_t nl = out.find('\n');
@@ -74,7 +76,8 @@ Rgb pillow(const std::string& file) {
 // Palette entry i of the Vale's palette, from its minimap as Pillow reads it.
 std::array<int, 3> vale_palette(int i) {
     static const std::string pal = run_out(
-        "/usr/bin/python3 -c \"import sys; from PIL import Image; sys.stdout.buffer.write(bytes(Image.open(sys.argv[1]).getpalette()[:768]))\" '" +
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+        "sys.stdout.buffer.write(bytes(Image.open(sys.argv[1]).getpalette()[:768]))\" '" +
         vale() + "/Strat_L.bmp'");
     return {uint8_t(pal.at(3 * i)), uint8_t(pal.at(3 * i + 1)), uint8_t(pal.at(3 * i + 2))};
 }
@@ -101,14 +104,17 @@ TEST(MapviewTool, CommandLineErrors) {
         {{vale(), "--tile", "-1"}, std::string("toskavel-mapview: bad tile size '-1'\n") + kUsage, 2},
         {{vale(), "--tile", "8x"}, std::string("toskavel-mapview: bad tile size '8x'\n") + kUsage, 2},
         {{vale(), "--scroll", "1", "9223372036854775808"},
-         std::string("toskavel-mapview: bad scroll '1 9223372036854775808'\n") + kUsage, 2},
+         std::string("toskavel-mapview: bad scroll '1 9223372036854775808'\n") + kUsage,
+         2},
         {{vale()}, "toskavel-mapview: built without SDL2; use --dump-ppm OUT\n", 2},
         {{vale(), "--fullscreen", "--tile", "3"}, "toskavel-mapview: built without SDL2; use --dump-ppm OUT\n", 2},
         {{(dir / "absent").string(), "--dump-ppm", out},
-         "toskavel-mapview: cannot open '" + (dir / "absent").string() + "': I/O error\n", 1},
+         "toskavel-mapview: cannot open '" + (dir / "absent").string() + "': I/O error\n",
+         1},
         {{dir.str(), "--dump-ppm", out}, "toskavel-mapview: cannot open '" + dir.str() + "': not found\n", 1},
         {{vale(), "--dump-ppm", (dir / "no/such/o.ppm").string()},
-         "toskavel-mapview: cannot write '" + (dir / "no/such/o.ppm").string() + "'\n", 1},
+         "toskavel-mapview: cannot write '" + (dir / "no/such/o.ppm").string() + "'\n",
+         1},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -196,7 +202,8 @@ TEST(MapviewTool, ScrollTileAndLargeMaps) {
     EXPECT_EQ(img.at(100, 100), vale_palette(ramp(6, 6)));
 
     // The large sample scenario renders too.
-    r = run_tool("toskavel-mapview", {(sample().path() / "root" / kRealmDir).string(), "--tile", "4", "--dump-ppm", out});
+    r = run_tool("toskavel-mapview",
+                 {(sample().path() / "root" / kRealmDir).string(), "--tile", "4", "--dump-ppm", out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "map 128x96 tiles, tile=4 -> " + out + " (640x480)\n");
     EXPECT_EQ(pillow(out).w, 640);

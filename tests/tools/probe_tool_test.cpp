@@ -41,7 +41,8 @@ TEST(ProbeTool, StandardOutputAndHelp) {
         EXPECT_TRUE(r.out.ends_with("\"present\": false\n  }\n}\n")) << r.out;
     }
     TempDir dir;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-", "-h"}, {"--help", (dir / "x").string()}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-", "-h"}, {"--help", (dir / "x").string()}}) {
         ToolRun r = run_tool("toskavel-probe", args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, kUsage);

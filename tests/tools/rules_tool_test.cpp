@@ -90,7 +90,8 @@ TEST(RulesTool, EmptyFileHasEveryKeyMissing) {
 
 TEST(RulesTool, WrongShapeFailsMissingDoesNot) {
     TempDir dir;
-    write_file(dir / "a.rul", std::string("[HEROES]\nFirstHeroCost = 5\nNextHeroCost = 1d6\n[QUESTS]\nQuestDifficulty = Extreme\n"));
+    write_file(dir / "a.rul",
+               std::string("[HEROES]\nFirstHeroCost = 5\nNextHeroCost = 1d6\n[QUESTS]\nQuestDifficulty = Extreme\n"));
     auto r = run_tool("toskavel-rules", {(dir / "a.rul").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(row("FirstHeroCost", "dice", "wrong-shape", "-")), std::string::npos);

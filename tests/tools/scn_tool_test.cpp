@@ -37,9 +37,9 @@ const char* const kUsage =
     "  --data:    game-data root: attach ARMY/HERO/SPELL/ITEMS records (ZEFX wiring live)\n"
     "  --rules:   rules file inside --data (e.g. Default.rul; default none)\n";
 
-const char* const kFileNames[14] = {"MAP.DAT",     "CITY.DAT",  "RUIN.DAT",     "SITE.DAT",    "TERRAIN.DAT",
-                                    "TERRCOL.DAT", "ITEM.DAT",  "MISC.DAT",     "SIDES.DAT",   "SCENARIO.DAT",
-                                    "AREA.DAT",    "WORLD.DAT", "STRAT_L.BMP",  "STRAT_S.BMP"};
+const char* const kFileNames[14] = {"MAP.DAT",     "CITY.DAT",  "RUIN.DAT",    "SITE.DAT",   "TERRAIN.DAT",
+                                    "TERRCOL.DAT", "ITEM.DAT",  "MISC.DAT",    "SIDES.DAT",  "SCENARIO.DAT",
+                                    "AREA.DAT",    "WORLD.DAT", "STRAT_L.BMP", "STRAT_S.BMP"};
 
 // The sample data root, written once for the whole program.
 const TempDir& sample() {
@@ -81,9 +81,8 @@ std::vector<uint8_t> sample_file(const std::string& upper_name) {
 
 // The statistics block of a folder, from the sample scenario's contents and
 // the status word of each file.
-std::string stats_block(const std::string& folder, const std::vector<std::string>& words,
-                        const std::string& cities, const std::string& ruins, const std::string& sites,
-                        const std::string& sides) {
+std::string stats_block(const std::string& folder, const std::vector<std::string>& words, const std::string& cities,
+                        const std::string& ruins, const std::string& sites, const std::string& sides) {
     const SampleScenario s = sample_scenario();
     uint32_t stride = 1;
     while (stride < s.map.width()) stride *= 2;
@@ -154,8 +153,9 @@ TEST(ScnStats, SampleScenario) {
     // By hand, the first lines: 24 x 16 tiles, stride 32, six cities, two
     // ruins, two sites, sides 1..4 active.
     EXPECT_EQ(r.out.substr(0, r.out.find("  files:")),
-              vale() + ":\n  map            24 x 16 tiles (rowStride 32, 384 in-map tiles)\n"
-                       "  cities         6\n  ruins          2\n  sites          2\n  sides (active) 4\n");
+              vale() +
+                  ":\n  map            24 x 16 tiles (rowStride 32, 384 in-map tiles)\n"
+                  "  cities         6\n  ruins          2\n  sites          2\n  sides (active) 4\n");
 }
 
 TEST(ScnStats, DamagedFilesAreNamedAndFailValidation) {
@@ -202,8 +202,8 @@ TEST(ScnStats, TwoFoldersOneBadReportsBothAndFails) {
     write_scenario(no_map.path(), "MAP.DAT", nullptr);
     for (const auto& bad : {missing, no_map.str()}) {
         for (const bool bad_first : {false, true}) {
-            const std::vector<std::string> args = bad_first ? std::vector<std::string>{bad, vale()}
-                                                            : std::vector<std::string>{vale(), bad};
+            const std::vector<std::string> args =
+                bad_first ? std::vector<std::string>{bad, vale()} : std::vector<std::string>{vale(), bad};
             const ToolRun r = run_tool("toskavel-scn", args);
             EXPECT_EQ(r.status, 1) << bad;
             EXPECT_EQ(r.out, vale_stats(vale()));
@@ -280,16 +280,17 @@ TEST(ScnPath, MoveTypeWords) {
         std::vector<std::string> type;
         const char* word;
     } cases[] = {
-        {{}, "land"}, {{"land"}, "land"}, {{"naval"}, "naval"}, {{"swim"}, "naval"},
-        {{"flying"}, "flying"}, {{"fly"}, "flying"},
+        {{}, "land"},        {{"land"}, "land"},     {{"naval"}, "naval"},
+        {{"swim"}, "naval"}, {{"flying"}, "flying"}, {{"fly"}, "flying"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {vale(), "--path", "0", "0", "5", "5"};
         args.insert(args.end(), c.type.begin(), c.type.end());
         const ToolRun r = run_tool("toskavel-scn", args);
         EXPECT_EQ(r.status, 0) << c.word;
-        EXPECT_EQ(r.out, std::string("path (0,0)->(5,5) ") + c.word +
-                             ": 6 tiles, cost 10 (neutral placeholder costs)\n  0,0\n  1,1\n  2,2\n  3,3\n  4,4\n  5,5\n");
+        EXPECT_EQ(r.out,
+                  std::string("path (0,0)->(5,5) ") + c.word +
+                      ": 6 tiles, cost 10 (neutral placeholder costs)\n  0,0\n  1,1\n  2,2\n  3,3\n  4,4\n  5,5\n");
     }
     // Flying takes no road bonus: Carrowby to Dunmere is eleven steps at 2.
     const ToolRun fly = run_tool("toskavel-scn", {vale(), "--path", "3", "12", "14", "10", "fly"});
@@ -406,7 +407,8 @@ TEST(ScnPreset, ErrorsAndWarnings) {
     const ToolRun lots = run_tool("toskavel-scn", {"--preset", (t / "many.toml").string()});
     EXPECT_EQ(lots.status, 0);
     std::string warnings;
-    for (int i = 0; i < 16; ++i) warnings += "toskavel-scn: warning: unknown preset key 'key" + std::to_string(i) + "'\n";
+    for (int i = 0; i < 16; ++i)
+        warnings += "toskavel-scn: warning: unknown preset key 'key" + std::to_string(i) + "'\n";
     EXPECT_EQ(lots.err, warnings + "toskavel-scn: warning: 2 more unknown key(s)\n");
 
     for (const auto& name : {"missing.toml", "folder.toml"}) {
@@ -548,8 +550,8 @@ std::vector<std::string> turn_args(const std::vector<std::string>& tail) {
 
 // Every computer side, diplomacy and the sample root's catalogue.
 std::vector<std::string> full_args(int turns, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = turn_args({std::to_string(turns), "--ai-sides", "1,2,3,4", "--diplomacy",
-                                               "--data", (sample() / "root").string(), "--rules", "Default.rul"});
+    std::vector<std::string> args = turn_args({std::to_string(turns), "--ai-sides", "1,2,3,4", "--diplomacy", "--data",
+                                               (sample() / "root").string(), "--rules", "Default.rul"});
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -611,8 +613,9 @@ TEST(ScnTurns, EndTurnOnlyPaysEachSideItsIncome) {
         const ToolRun r = run_tool("toskavel-scn", turn_args(c.tail));
         EXPECT_EQ(r.status, 0) << c.turns;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, heading(c.turns, false) + "\n" + joined(end_turn_only_lines(c.turns, c.city_fix, c.diplomacy)) +
-                             "  no winner after " + std::to_string(c.turns) + " side-turns\n")
+        EXPECT_EQ(r.out, heading(c.turns, false) + "\n" +
+                             joined(end_turn_only_lines(c.turns, c.city_fix, c.diplomacy)) + "  no winner after " +
+                             std::to_string(c.turns) + " side-turns\n")
             << c.turns;
     }
 }
@@ -646,10 +649,10 @@ TEST(ScnTurns, ComputerSidesArePlayedByTheOpponent) {
         EXPECT_EQ(side, 1 + k % 4) << l;
         const std::string rest = l.substr(static_cast<size_t>(used));
         if (side == 1 || side == 3) {
-            ASSERT_EQ(std::sscanf(rest.c_str(),
-                                  ", ai_actions %d (prod %d, moved %d, captured %d, blocked %d, attacks %d)%n", &sum,
-                                  &a[0], &a[1], &a[2], &a[3], &a[4], &used),
-                      6)
+            ASSERT_EQ(
+                std::sscanf(rest.c_str(), ", ai_actions %d (prod %d, moved %d, captured %d, blocked %d, attacks %d)%n",
+                            &sum, &a[0], &a[1], &a[2], &a[3], &a[4], &used),
+                6)
                 << l;
             EXPECT_EQ(rest.substr(static_cast<size_t>(used)), "") << l;
             EXPECT_EQ(sum, a[0] + a[1] + a[2] + a[3] + a[4]) << l;
@@ -749,8 +752,7 @@ TEST(ScnTurns, DataRootAndRules) {
         args[args.size() - 1] = "Default.rul";
         const ToolRun locked = run_tool("toskavel-scn", args);
         EXPECT_EQ(locked.err, "toskavel-scn: --data: cannot index '" + (broken / "root").string() +
-                                  "': I/O error: cannot read folder '" + (broken / "root/lost+found").string() +
-                                  "'\n");
+                                  "': I/O error: cannot read folder '" + (broken / "root/lost+found").string() + "'\n");
     }
 }
 

@@ -146,9 +146,11 @@ TEST(UiTool, ResourceDumpAndHits) {
     };
     const Case cases[] = {
         {{}, ""},
-        {{"0", "50", "50"}, "  hit-test screen 0 at (50,50)->(50,50): node 0 class=2 id=1 depth=0 rect=(10,10,100,100)\n"},
+        {{"0", "50", "50"},
+         "  hit-test screen 0 at (50,50)->(50,50): node 0 class=2 id=1 depth=0 rect=(10,10,100,100)\n"},
         {{"0", "-5", "900"}, "  hit-test screen 0 at (-5,900)->(0,479): no node\n"},
-        {{"0", "305", "12"}, "  hit-test screen 0 at (305,12)->(305,12): node 1 class=18 id=2 depth=0 rect=(300,10,40,10)\n"},
+        {{"0", "305", "12"},
+         "  hit-test screen 0 at (305,12)->(305,12): node 1 class=18 id=2 depth=0 rect=(300,10,40,10)\n"},
         {{"200", "10", "10"}, "  hit-test: screen 200 out of range (have 2)\n"},
         {{"-1", "10", "10"}, "  hit-test: screen -1 out of range (have 2)\n"},
         {{"1", "10", "10"}, "  hit-test screen 1 at (10,10)->(10,10): no node\n"},
@@ -186,7 +188,7 @@ namespace {
 
 // The band of an ire on the thresholds 5, 10, ... 90, as the report names it.
 std::string band_name(int ire, bool fix) {
-    static const char* const names[] = {"Calm", "Cordial", "Guarded", "Uneasy", "Wary",
+    static const char* const names[] = {"Calm",      "Cordial",   "Guarded",     "Uneasy", "Wary",
                                         "Irritated", "Resentful", "Belligerent", "Hostile"};
     const int limits[] = {5, 10, 15, 20, 30, 40, 60, 90};
     int band = 0;
@@ -207,7 +209,8 @@ TEST(UiTool, DiplomaticReport) {
         EXPECT_EQ(line, "diplomatic report for side 0 (5 sides, side 4 eliminated):");
         std::getline(in, line);
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(  ire\(0->1\)=(\d+)  ire\(0->2\)=(\d+)  ire\(0->3\)=(\d+))")))
+        ASSERT_TRUE(
+            std::regex_match(line, m, std::regex(R"(  ire\(0->1\)=(\d+)  ire\(0->2\)=(\d+)  ire\(0->3\)=(\d+))")))
             << line;
         int ire[4] = {0, std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
         std::getline(in, line);

@@ -73,9 +73,8 @@ TEST(ViewTool, DecoderFollowsTheFileEnding) {
         const std::string* bytes;
         bool ok;
     } cases[] = {
-        {"photo.BMP", &bmp, true},      {"photo.bmp", &bmp, true},       {"photo.bmp.pcx", &pcx, true},
-        {".bmp", &bmp, true},           {"photo.pcx", &pcx, true},       {"photo", &pcx, true},
-        {"photo.bmp.pcx2", &bmp, false},  // read as PCX: not one
+        {"photo.BMP", &bmp, true}, {"photo.bmp", &bmp, true}, {"photo.bmp.pcx", &pcx, true},   {".bmp", &bmp, true},
+        {"photo.pcx", &pcx, true}, {"photo", &pcx, true},     {"photo.bmp.pcx2", &bmp, false},  // read as PCX: not one
         {"photobmp", &bmp, false},
     };
     for (const Case& c : cases) {
@@ -121,7 +120,7 @@ TEST(ViewTool, ShowsTheSampleRootArt) {
         const char* request;
         unsigned w, h, seed;
     } arts[] = {
-        {"PICTS\\TOWN.pcx", 64, 48, 1}, {"picts/army.PCX", 32, 32, 2}, {"terrain/data/PLAINS0.PCX", 33, 16, 3},
+        {"PICTS\\TOWN.pcx", 64, 48, 1},   {"picts/army.PCX", 32, 32, 2},  {"terrain/data/PLAINS0.PCX", 33, 16, 3},
         {"picts/cursors.pcx", 16, 16, 4}, {"Picts/photo.bmp", 30, 20, 5}, {"PICTS/BANNER.BMP", 7, 3, 6},
     };
     const Palette pal = distinct_palette();
@@ -143,8 +142,7 @@ TEST(ViewTool, CommandLineErrors) {
     write_file(img, pcx_of(kRows).bytes().str());
     write_file(dir / "bad.pcx", std::string(40, 'x'));
     if (mkfifo((dir / "fifo.pcx").c_str(), 0600) != 0) FAIL() << "mkfifo";
-    const std::string usage =
-        "usage: toskavel-view [--data DIR] [--fullscreen] FILE.pcx|FILE.bmp [--dump out.ppm]\n";
+    const std::string usage = "usage: toskavel-view [--data DIR] [--fullscreen] FILE.pcx|FILE.bmp [--dump out.ppm]\n";
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -159,7 +157,8 @@ TEST(ViewTool, CommandLineErrors) {
         {{dir.str()}, "toskavel-view: cannot read '" + dir.str() + "'\n"},
         // A pipe with no writer is refused at once, never waited on.
         {{(dir / "fifo.pcx").string()}, "toskavel-view: cannot read '" + (dir / "fifo.pcx").string() + "'\n"},
-        {{(dir / "bad.pcx").string()}, "toskavel-view: cannot decode '" + (dir / "bad.pcx").string() + "': truncated input\n"},
+        {{(dir / "bad.pcx").string()},
+         "toskavel-view: cannot decode '" + (dir / "bad.pcx").string() + "': truncated input\n"},
     };
     for (const Case& c : cases) {
         ToolRun r = run_tool("toskavel-view", c.args);
@@ -341,7 +340,7 @@ std::optional<Shot> parse_xwd(const std::string& d) {
 }
 
 class Xvfb {
-public:
+  public:
     // A private display of w x h chosen by the server itself.
     Xvfb(int w, int h, const fs::path& log) : log_(log.string()) {
         int fds[2];
@@ -355,8 +354,8 @@ public:
             if (!freopen(log_.c_str(), "w", stderr)) _exit(126);
             // -noreset: the probes below come and go; a server that reset whenever
             // its last client left would refuse the viewer in between.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(), "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -378,7 +377,9 @@ public:
     std::string state() const {
         return std::string(kill(pid_, 0) == 0 ? "server running" : "server gone") + ", its log:\n" + read_file(log_);
     }
-    std::string x(const std::string& cmd) const { return capture("export DISPLAY=" + display_ + "; " + cmd + " 2>/dev/null"); }
+    std::string x(const std::string& cmd) const {
+        return capture("export DISPLAY=" + display_ + "; " + cmd + " 2>/dev/null");
+    }
 
     // Id of the shown top-level window with this title, polled for a while.
     // A window with the title that is not (yet) shown may be one that SDL
@@ -401,7 +402,7 @@ public:
     std::string xwd_err() const { return read_file(log_ + ".xwd"); }
     std::optional<Shot> grab_root() const { return parse_xwd(x("xwd -silent -root")); }
 
-private:
+  private:
     std::string log_;
     pid_t pid_ = -1;
     std::string display_;
@@ -416,8 +417,8 @@ std::string describe(const std::optional<Shot>& s) {
     d += ":";
     char hex[8];
     for (size_t i = 0; i + 2 < s->rgb.size(); i += 3) {
-        std::snprintf(hex, sizeof hex, " %02x%02x%02x", static_cast<uint8_t>(s->rgb[i]), static_cast<uint8_t>(s->rgb[i + 1]),
-                      static_cast<uint8_t>(s->rgb[i + 2]));
+        std::snprintf(hex, sizeof hex, " %02x%02x%02x", static_cast<uint8_t>(s->rgb[i]),
+                      static_cast<uint8_t>(s->rgb[i + 1]), static_cast<uint8_t>(s->rgb[i + 2]));
         d += hex;
     }
     return d;
@@ -442,7 +443,7 @@ std::optional<Shot> grab_until(Grab grab, Want want) {
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 class ViewWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xwd", "xwininfo", "xprop", "xdotool", "openbox"}) {
             ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
@@ -455,13 +456,15 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         // SDL's software renderer: exact pixels, and no GL driver threads
         // to stall a loaded test machine.
-        return spawn(argv, {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck},
+        return spawn(argv,
+                     {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck},
                      dir_.path(), "view");
     }
     // What the display and the viewer are doing, for failure messages.
     std::string diagnose(const Xvfb& x, const Child& c) {
         std::string wchan = read_file("/proc/" + std::to_string(c.pid) + "/wchan");
-        return "display " + x.display() + ": " + x.state() + "windows:\n" + x.x("xwininfo -root -tree") + "last xwd stderr:\n" + x.xwd_err() + "viewer waits in: " + wchan + "\nviewer stderr:\n" +
+        return "display " + x.display() + ": " + x.state() + "windows:\n" + x.x("xwininfo -root -tree") +
+               "last xwd stderr:\n" + x.xwd_err() + "viewer waits in: " + wchan + "\nviewer stderr:\n" +
                read_file(c.err_path) + "viewer stdout:\n" + read_file(c.out_path);
     }
     void stop(const Child& c) {
@@ -516,7 +519,9 @@ TEST_F(ViewWindow, ResizedWindowScalesTheImageWholeAndCentred) {
             x.x("xdotool windowsize " + id + " 50 21");
             return x.grab(id);
         },
-        [&](const Shot& s) { return s.width == 50 && s.height == 21 && s.at(14, 0) == colour(10) && s.at(34, 20) == colour(40); });
+        [&](const Shot& s) {
+            return s.width == 50 && s.height == 21 && s.at(14, 0) == colour(10) && s.at(34, 20) == colour(40);
+        });
     ASSERT_TRUE(shot) << describe(shot) << "\n" << diagnose(x, c);
     ASSERT_EQ(shot->width, 50);
     ASSERT_EQ(shot->height, 21);
@@ -548,7 +553,9 @@ TEST_F(ViewWindow, FullScreenFillsTheDisplayKeepingTheAspect) {
 
     // Full screen is the window manager's to grant.
     Child wm = spawn({"/usr/bin/openbox"}, {"DISPLAY=" + x.display()}, dir_.path(), "wm");
-    ASSERT_FALSE(x.x("for i in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window && echo up && break; sleep 0.1; done").empty())
+    ASSERT_FALSE(x.x("for i in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window && echo up && "
+                     "break; sleep 0.1; done")
+                     .empty())
         << read_file(wm.err_path);
     Child c = start(x, {"--fullscreen", "f.pcx"});
     ASSERT_FALSE(x.window("f.pcx").empty()) << diagnose(x, c);
@@ -556,7 +563,8 @@ TEST_F(ViewWindow, FullScreenFillsTheDisplayKeepingTheAspect) {
     // Where the picture differs from a black-banded, 8-times enlarged copy
     // ("" when it does not).
     auto mismatch = [&](const Shot& s) -> std::string {
-        if (s.width != 320 || s.height != 240) return "grab of " + std::to_string(s.width) + "x" + std::to_string(s.height);
+        if (s.width != 320 || s.height != 240)
+            return "grab of " + std::to_string(s.width) + "x" + std::to_string(s.height);
         for (int y = 0; y < 240; y += 3)
             for (int xx = 0; xx < 320; xx += 5) {
                 const std::string want = y < 40 || y >= 200 ? black : colour(rows[(y - 40) / 8][xx / 8]);
@@ -580,8 +588,8 @@ TEST_F(ViewWindow, FullScreenFillsTheDisplayKeepingTheAspect) {
 
 TEST_F(ViewWindow, WithoutADisplayVideoCannotStart) {
     write_file(dir_ / "a.pcx", pcx_of(kRows).bytes().str());
-    Child c = spawn({tool_path("toskavel-view"), "a.pcx"}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", kNoLeakCheck},
-                    dir_.path(), "nodisplay");
+    Child c = spawn({tool_path("toskavel-view"), "a.pcx"},
+                    {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", kNoLeakCheck}, dir_.path(), "nodisplay");
     auto status = wait_exit(c.pid, std::chrono::seconds(60));
     stop(c);
     ASSERT_TRUE(status);

@@ -128,9 +128,7 @@ WholeGame::WholeGame(const WholeGameOptions& options) : data_(std::make_unique<t
     ok_ = !::testing::Test::HasFatalFailure();
 }
 
-WholeGame::~WholeGame() {
-    toskavel_session_free(&session_);
-}
+WholeGame::~WholeGame() { toskavel_session_free(&session_); }
 
 void WholeGame::place_starting_stacks() {
     toskavel_game& g = session_.game;
@@ -169,7 +167,8 @@ int32_t WholeGame::end_turn() {
 int32_t WholeGame::play_ai_side_turn(int32_t difficulty, toskavel_ai_report* report) {
     toskavel_game_begin_turn(&session_.game);
     toskavel_ai_report r{};
-    const toskavel_status st = toskavel_session_ai_turn(&session_, difficulty, &costs_, use_scratch_ ? &scratch_ : nullptr, &r);
+    const toskavel_status st =
+        toskavel_session_ai_turn(&session_, difficulty, &costs_, use_scratch_ ? &scratch_ : nullptr, &r);
     EXPECT_EQ(st, TOSKAVEL_OK) << "side " << session_.game.current_side << " turn " << session_.game.turn;
     totals_.add(r);
     if (report) *report = r;

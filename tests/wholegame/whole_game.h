@@ -49,7 +49,7 @@ struct AiTotals {
 };
 
 struct WholeGameOptions {
-    std::filesystem::path data_root;  // empty: the sample data root
+    std::filesystem::path data_root;         // empty: the sample data root
     std::string scenario = "Scenario/Vale";  // below the data root, or an absolute folder
     uint64_t seed = 1;
     uint32_t start_gold = 100;
@@ -65,7 +65,7 @@ struct WholeGameOptions {
 };
 
 class WholeGame {
-public:
+  public:
     // Starts the session and places the starting stacks. Check ok() (gtest
     // failures are recorded on the way).
     explicit WholeGame(const WholeGameOptions& options = {});
@@ -107,7 +107,7 @@ public:
     // Replaces the session by a save (switches and heroes included).
     toskavel_status load(const std::vector<uint8_t>& bytes);
 
-private:
+  private:
     int32_t end_turn();
     void place_starting_stacks();
 

@@ -22,7 +22,7 @@ namespace {
 
 // The device writes what the callback produced to a file, as fast as it can.
 class DiskAudio : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (dir_ / "out.raw").c_str(), 1);

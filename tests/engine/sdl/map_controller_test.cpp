@@ -32,10 +32,12 @@ std::map<std::string, std::string> bindings(const std::string& mapping) {
 
 toskavel_mapping_input button(int32_t i) { return {TOSKAVEL_MAP_INPUT_BUTTON, i, 0, 0, 0}; }
 toskavel_mapping_input hat(int32_t v) { return {TOSKAVEL_MAP_INPUT_HAT, 0, v, 0, 0}; }
-toskavel_mapping_input axis(int32_t i, int32_t half, uint32_t inv) { return {TOSKAVEL_MAP_INPUT_AXIS, i, 0, half, inv}; }
+toskavel_mapping_input axis(int32_t i, int32_t half, uint32_t inv) {
+    return {TOSKAVEL_MAP_INPUT_AXIS, i, 0, half, inv};
+}
 
 class MapController : public SdlPadTest {
-protected:
+  protected:
     void feed(toskavel_map_session& s) {
         SDL_PumpEvents();
         SDL_Event e;
@@ -55,13 +57,15 @@ TEST_F(MapController, SdlReadsTheMappingStringAsBuilt) {
     toskavel_map_wizard w;
     toskavel_map_wizard_init(&w, guid.c_str(), "Test, Pad");
     const toskavel_mapping_input inputs[] = {
-        button(0), button(1), button(2), button(3), button(6), {}, button(7), button(9), button(10), button(4),
-        button(5), hat(1), hat(4), hat(8), hat(2), axis(0, 0, 0), axis(1, 0, 1), axis(2, 0, 0), axis(3, 0, 0),
-        axis(4, 1, 0), axis(5, -1, 0),
+        button(0),     button(1),     button(2),     button(3),     button(6),      {},     button(7), button(9),
+        button(10),    button(4),     button(5),     hat(1),        hat(4),         hat(8), hat(2),    axis(0, 0, 0),
+        axis(1, 0, 1), axis(2, 0, 0), axis(3, 0, 0), axis(4, 1, 0), axis(5, -1, 0),
     };
     for (const toskavel_mapping_input& in : inputs) {
-        if (in.kind == TOSKAVEL_MAP_INPUT_NONE) toskavel_map_wizard_skip(&w);
-        else ASSERT_EQ(toskavel_map_wizard_add(&w, &in), TOSKAVEL_OK);
+        if (in.kind == TOSKAVEL_MAP_INPUT_NONE)
+            toskavel_map_wizard_skip(&w);
+        else
+            ASSERT_EQ(toskavel_map_wizard_add(&w, &in), TOSKAVEL_OK);
     }
     char mapping[512];
     ASSERT_EQ(toskavel_map_wizard_build(&w, mapping, sizeof mapping, nullptr), TOSKAVEL_OK);
@@ -84,8 +88,8 @@ TEST_F(MapController, SdlReadsTheMappingStringAsBuilt) {
     SDL_Joystick* j = SDL_GameControllerGetJoystick(gc);
     SDL_JoystickSetVirtualButton(j, 9, 1);
     SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_LEFT);
-    SDL_JoystickSetVirtualAxis(j, 1, 32767);  // inverted: full up
-    SDL_JoystickSetVirtualAxis(j, 4, 32767);  // positive half: full trigger
+    SDL_JoystickSetVirtualAxis(j, 1, 32767);   // inverted: full up
+    SDL_JoystickSetVirtualAxis(j, 4, 32767);   // positive half: full trigger
     SDL_JoystickSetVirtualAxis(j, 5, -32768);  // negative half: full trigger
     SDL_GameControllerUpdate();
     EXPECT_EQ(SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_LEFTSTICK), 1);

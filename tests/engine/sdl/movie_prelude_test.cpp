@@ -54,7 +54,7 @@ void present(void* ctx) {
 void reopen(void* ctx) { ++static_cast<Shell*>(ctx)->reopens; }
 
 class Prelude : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unsetenv("TOSKAVEL_NO_MOVIES");
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);

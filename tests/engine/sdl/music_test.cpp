@@ -41,7 +41,7 @@ std::vector<int16_t> render_all(toskavel_music* m, uint64_t max, uint64_t piece 
 
 // Shared tracks, made once for the whole program.
 class MusicFiles : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir();
         ASSERT_TRUE(toskavel_test::make_ogg(path("stereo44.ogg"), 44100, 2, 0.7));
@@ -224,8 +224,8 @@ TEST(MusicSample, SampleRootTrackPlaysLikeOggdec) {
     ASSERT_EQ(toskavel_music_play_track(m.get(), vfs, 1, 0), 0);
     EXPECT_EQ(m->source_rate, 22050u);
     EXPECT_EQ(m->source_channels, 2u);
-    const std::vector<int16_t> ref =
-        toskavel_test::resample_model(toskavel_test::oggdec_samples(dir / "root" / "MUSIC" / "Track01.ogg"), 2, 22050, 44100);
+    const std::vector<int16_t> ref = toskavel_test::resample_model(
+        toskavel_test::oggdec_samples(dir / "root" / "MUSIC" / "Track01.ogg"), 2, 22050, 44100);
     EXPECT_GT(ref.size(), 44100u * 2 * 2);
     EXPECT_TRUE(render_all(m.get(), 1u << 20) == ref);
     toskavel_vfs_close(vfs);

@@ -16,7 +16,7 @@ namespace {
 using namespace toskavel_test;
 
 class PadMgr : public SdlPadTest {
-protected:
+  protected:
     // A profile for the virtual joysticks' GUID: a full mapping, and a layout
     // whose A button types Z.
     static void save_profile(int index) {

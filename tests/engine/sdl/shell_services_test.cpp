@@ -14,7 +14,7 @@
 namespace {
 
 class ShellServices : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -75,17 +75,22 @@ TEST_F(ShellServices, FramePresentedCentredAndScaled) {
                 ASSERT_EQ(s.at(x, y), s.palette_rgb(s.pixels[ly * 640 + lx])) << lx << "," << ly;
                 // The point and the pixel drawn there agree.
                 int bx = 0, by = 0;
-                ASSERT_EQ(toskavel_present_window_to_logical(s.window, s.renderer, 640, 480, scaling, x, y, &bx, &by), 1);
+                ASSERT_EQ(toskavel_present_window_to_logical(s.window, s.renderer, 640, 480, scaling, x, y, &bx, &by),
+                          1);
                 ASSERT_EQ(bx, lx);
                 ASSERT_EQ(by, ly);
             }
         }
     }
     int lx = 0, ly = 0;
-    EXPECT_EQ(toskavel_present_window_to_logical(s.window, s.renderer, 640, 480, TOSKAVEL_SCALING_NEAREST, 5, 5, &lx, &ly), 0);
+    EXPECT_EQ(
+        toskavel_present_window_to_logical(s.window, s.renderer, 640, 480, TOSKAVEL_SCALING_NEAREST, 5, 5, &lx, &ly),
+        0);
     EXPECT_EQ(lx, -1);
     EXPECT_EQ(ly, -1);
-    EXPECT_EQ(toskavel_present_touch_to_logical(s.window, s.renderer, 640, 480, TOSKAVEL_SCALING_NEAREST, &lx, &ly, 0.5f, 0.5f), 1);
+    EXPECT_EQ(toskavel_present_touch_to_logical(s.window, s.renderer, 640, 480, TOSKAVEL_SCALING_NEAREST, &lx, &ly,
+                                                0.5f, 0.5f),
+              1);
     EXPECT_EQ(lx, 320);
     EXPECT_EQ(ly, 240);
 }
@@ -168,8 +173,8 @@ TEST_F(ShellServices, NavigationFlags) {
     EXPECT_EQ(toskavel_pads_nav_event(&e, &nav), 0);
     // Hats: the first of up, down, left, right that the value holds.
     const std::pair<uint8_t, std::pair<int, int>> hats[] = {
-        {SDL_HAT_UP, {0, -1}},   {SDL_HAT_DOWN, {0, 1}},       {SDL_HAT_LEFT, {-1, 0}},
-        {SDL_HAT_RIGHT, {1, 0}}, {SDL_HAT_LEFTUP, {0, -1}},    {SDL_HAT_RIGHTDOWN, {0, 1}},
+        {SDL_HAT_UP, {0, -1}},   {SDL_HAT_DOWN, {0, 1}},    {SDL_HAT_LEFT, {-1, 0}},
+        {SDL_HAT_RIGHT, {1, 0}}, {SDL_HAT_LEFTUP, {0, -1}}, {SDL_HAT_RIGHTDOWN, {0, 1}},
     };
     for (const auto& [value, d] : hats) {
         SDL_Event h{};
@@ -228,7 +233,8 @@ TEST_F(ShellServices, VirtualControllerDrivesThePointerAndComesBack) {
     ASSERT_GE(device, 0) << SDL_GetError();
     toskavel_pads_open();
     toskavel_shell_input* input = toskavel_shell_input_state();
-    SDL_Joystick* stick = input->controllers[0] ? SDL_GameControllerGetJoystick(input->controllers[0]) : input->joysticks[0];
+    SDL_Joystick* stick =
+        input->controllers[0] ? SDL_GameControllerGetJoystick(input->controllers[0]) : input->joysticks[0];
     ASSERT_NE(stick, nullptr);
     EXPECT_EQ(toskavel_pads_stick_strongest(nullptr, nullptr), 0);
     SDL_JoystickSetVirtualAxis(stick, 0, 8500);

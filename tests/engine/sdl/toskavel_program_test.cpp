@@ -26,7 +26,7 @@ std::string sdl_version() {
 }
 
 class ToskavelProgram : public ::testing::Test {
-protected:
+  protected:
     // The runs inherit a sound driver that needs no sound card.
     void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
     void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
@@ -77,7 +77,8 @@ TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
     toskavel_test::TempDir dir;
     toskavel_test::write_file(dir.path() / "root" / "Data" / "readme.txt", "x");
     const std::string root = (dir.path() / "root").string();
-    const std::string window = "toskavel: the game window is not built yet, see docs/ROADMAP.md; scripts/run.sh plays headlessly\n";
+    const std::string window =
+        "toskavel: the game window is not built yet, see docs/ROADMAP.md; scripts/run.sh plays headlessly\n";
     auto run = run_tool("toskavel", {"--data", root, "--music", "5"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "toskavel: --music 5: track not found, no music\n" + window);
