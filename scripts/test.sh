@@ -10,6 +10,22 @@ jobs=$(nproc)
 passed=0
 failed=0
 
+status=0
+
+# The code's layout is clang-format's (.clang-format).
+echo "=== layout ==="
+format_log=$(mktemp)
+if git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror 2>"$format_log"; then
+    echo "layout: ok"
+    passed=$((passed + 1))
+else
+    head -n 40 "$format_log"
+    echo "layout: FAILED (run clang-format -i on the files above)"
+    failed=$((failed + 1))
+    status=1
+fi
+rm -f "$format_log"
+
 run_ctest() {
     local dir=$1 log
     log=$(mktemp)
@@ -31,7 +47,6 @@ run_ctest() {
     return $rc
 }
 
-status=0
 for flavour in release asan; do
     echo "=== $flavour build ==="
     cmake --preset "$flavour" -DTOSKAVEL_WERROR=ON >/dev/null
