@@ -14,6 +14,7 @@
 #include <string>
 
 #include "lib/core/file_read.h"
+#include "lib/core/file_write.h"
 #include "lib/formats/vfs.h"
 
 namespace {
@@ -56,131 +57,6 @@ toskavel_vfs* toskavel_tool_open_root(const char* prog, const char* root) {
     return nullptr;
 }
 
-namespace {
-
-// Closes a descriptor and removes the temporary it belongs to unless the
-// write went through.
-struct TempFile {
-    int fd = -1;
-    std::string path;
-    bool keep = false;
-    ~TempFile() {
-        if (fd >= 0) close(fd);
-        if (!keep && !path.empty()) unlink(path.c_str());
-    }
-};
-
-// False with errno set when a write fails.
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
-namespace {
-
-// Ignores SIGXFSZ while it lives, so that a file-size limit makes write()
-// fail with EFBIG (reported, temporary removed) instead of killing the
-// program with its temporary left behind.
-struct IgnoreFileSizeSignal {
-    struct sigaction old {};
-    bool saved = false;
-    IgnoreFileSizeSignal() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        saved = sigaction(SIGXFSZ, &ignore, &old) == 0;
-    }
-    ~IgnoreFileSizeSignal() {
-        if (saved) sigaction(SIGXFSZ, &old, nullptr);
-    }
-};
-
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a path finally names: symbolic links are followed (up to the
-// system's own depth) so that the link stays and the file it names is
-// replaced. ELOOP when the chain does not end.
-int final_target(const std::string& path, std::string& out) {
-    out = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st;
-        if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = readlink(out.c_str(), link.data(), link.size());
-        if (n < 0) return errno;
-        if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
-        link.resize(static_cast<size_t>(n));
-        out = (!link.empty() && link[0] == '/') ? link : folder_of(out) + "/" + link;
-    }
-    return ELOOP;
-}
-
-int write_atomic(const char* path, const uint8_t* data, size_t size) {
-    if (!path || path[0] == '\0' || (!data && size > 0)) return EINVAL;
-    std::string target;
-    if (const int e = final_target(path, target)) return e;
-    const std::string folder = folder_of(target);
-
-    mode_t mode = 0;
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // never replace a device or pipe
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    const IgnoreFileSizeSignal no_kill;
-    TempFile tmp;
-    std::string templ = folder + "/.toskavel-save-XXXXXX";
-    tmp.fd = mkstemp(templ.data());
-    if (tmp.fd < 0) return errno;
-    tmp.path = templ;
-    if (fchmod(tmp.fd, mode) != 0) return errno;
-    if (!write_all(tmp.fd, data, size) || fsync(tmp.fd) != 0) return errno;
-    const int fd = tmp.fd;
-    tmp.fd = -1;
-    if (close(fd) != 0) return errno;
-    if (rename(tmp.path.c_str(), target.c_str()) != 0) return errno;
-    tmp.keep = true;
-    // Make the rename itself durable; a folder that cannot be synced does
-    // not undo a complete write.
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return 0;
-}
-
-}  // namespace
-
 bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out) {
-    int e = 0;
-    try {
-        e = write_atomic(path, data, size);
-    } catch (const std::bad_alloc&) {
-        e = ENOMEM;
-    }
-    if (error_out) *error_out = e;
-    return e == 0;
+    return toskavel_file_write_atomic(path, data, size, error_out) == TOSKAVEL_OK;
 }

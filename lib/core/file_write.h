@@ -1,0 +1,21 @@
+// The one atomic file writer of the project: the bytes go to a fresh
+// temporary in the target's folder, are flushed to disk and renamed over the
+// target, so the old file stays whole until the new one is complete (also
+// when the target is the file the bytes were read from). A new file gets
+// the usual permissions (0666 less the umask), a replaced one keeps its own.
+// A path that is a symbolic link stays a link: the file it names is the one
+// replaced. A file-size limit (SIGXFSZ) does not end the program: the write
+// fails like any other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/core/error.h"
+
+// TOSKAVEL_INVALID for a null or empty path, null data with a size, or a
+// target that is a device or pipe; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO for any
+// other failure. error_out (optional) gets the errno that says why, or 0.
+// The temporary is removed whenever the write fails.
+toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size,
+                                           int* error_out = nullptr);

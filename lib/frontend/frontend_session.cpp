@@ -1,0 +1,447 @@
+#include "lib/frontend/frontend_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "lib/core/bytes.h"
+#include "lib/core/file_read.h"
+#include "lib/core/file_write.h"
+#include "lib/formats/bmp.h"
+#include "lib/formats/vfs.h"
+#include "lib/frontend/frontend_internal.h"
+#include "lib/game/gamedata.h"
+#include "lib/session/session_seats.h"
+
+namespace {
+
+constexpr uint16_t SEATS_SECTION_ID = 7;
+constexpr uint64_t SECTION_ENTRY_BYTES = 42;
+
+// The record cannot be assigned (it points into itself): clear it in place.
+void clear_record(toskavel_frontend_session* fs) {
+    fs->~toskavel_frontend_session();
+    new (fs) toskavel_frontend_session();
+}
+
+void fallback_palette(uint8_t palette[768]) {
+    for (uint32_t i = 0; i < 256; ++i) {
+        palette[3 * i] = static_cast<uint8_t>(7 * i);
+        palette[3 * i + 1] = static_cast<uint8_t>(13 * i);
+        palette[3 * i + 2] = static_cast<uint8_t>(23 * i);
+    }
+    static constexpr uint8_t first[6][3] = {{0, 0, 0},       {80, 80, 80},  {200, 160, 40},
+                                            {120, 120, 255}, {255, 80, 80}, {80, 255, 120}};
+    std::memcpy(palette, first, sizeof first);
+}
+
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using Bytes = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// A save that cannot be opened is not found; one above 16 MiB is refused
+// as invalid; anything else that stops the read is an I/O failure.
+toskavel_status save_read_status(toskavel_read_fault fault) {
+    switch (fault) {
+    case TOSKAVEL_READ_OPEN: return TOSKAVEL_NOT_FOUND;
+    case TOSKAVEL_READ_TOO_LARGE: return TOSKAVEL_INVALID;
+    case TOSKAVEL_READ_NO_MEMORY: return TOSKAVEL_NO_MEMORY;
+    default: return TOSKAVEL_IO;
+    }
+}
+
+// Whether the save container's directory lists the seats section.
+bool save_lists_seats(const uint8_t* data, uint64_t size) {
+    if (size < 8) return false;
+    const uint64_t count = toskavel_bytes::le16(data + 6);
+    if (8 + count * SECTION_ENTRY_BYTES > size) return false;
+    for (uint64_t i = 0; i < count; ++i)
+        if (toskavel_bytes::le16(data + 8 + i * SECTION_ENTRY_BYTES) == SEATS_SECTION_ID) return true;
+    return false;
+}
+
+bool mask_specified(const toskavel_frontend_opts* o) { return o->ai_mask != 0 || o->ai_mask_given != 0; }
+
+// Everything open allocated before the game started.
+void release_start(toskavel_frontend_session* fs) {
+    toskavel_session_free(&fs->session);
+    toskavel_scenario_close(fs->scenario);
+    delete fs->gamedata;
+    toskavel_vfs_close(fs->vfs);
+    clear_record(fs);
+}
+
+// Steps 2 to 7 of open: the scenario, switches, index, catalogue and the
+// game itself. `had_seats_section` tells a loaded game's seats section.
+toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, bool& had_seats_section) {
+    toskavel_status st = toskavel_scenario_open(&fs->scenario, o->scenario_dir);
+    if (st != TOSKAVEL_OK) return st;
+
+    if (o->switches && !o->load_path)
+        fs->switches = *o->switches;
+    else
+        toskavel_codepatch_defaults(&fs->switches);
+    fs->game_config.seed = o->seed;
+    fs->game_config.start_gold = o->start_gold;
+    fs->game_config.switches = &fs->switches;
+
+    if (o->data_root && toskavel_vfs_open(&fs->vfs, o->data_root, nullptr, nullptr) != TOSKAVEL_OK) fs->vfs = nullptr;
+    // A loaded game needs the army, hero, item and spell tables as much as
+    // a new one: the save holds only indices into them.
+    if (fs->vfs) {
+        fs->gamedata = new (std::nothrow) toskavel_gamedata();
+        if (fs->gamedata) toskavel_gamedata_load(fs->gamedata, fs->vfs, o->rules_path);
+    }
+    toskavel_gamedata_cfg(fs->gamedata, &fs->game_config, &fs->switches);
+    const toskavel_map* map = toskavel_scenario_map(fs->scenario);
+
+    if (!o->load_path && !o->setup) {
+        st = toskavel_session_init(&fs->session, fs->scenario, &fs->game_config);
+        if (st != TOSKAVEL_OK) return st;
+        const int32_t cs = fs->session.game.current_side;
+        if (cs >= 1 && cs < fs->session.game.side_count) toskavel_game_begin_turn(&fs->session.game);
+        return TOSKAVEL_OK;
+    }
+    if (!o->load_path) {
+        std::unique_ptr<toskavel_seats> own;
+        toskavel_seats* seats = o->seats;
+        if (!seats) {
+            own.reset(new (std::nothrow) toskavel_seats());
+            if (!own) return TOSKAVEL_NO_MEMORY;
+            seats = own.get();
+        }
+        uint32_t mask = 0;
+        st = toskavel_session_init_newgame(&fs->session, fs->scenario, &fs->game_config, o->setup, seats, &mask);
+        if (st != TOSKAVEL_OK) return st;
+        fs->ai_levels_from_setup = 1;
+        for (int32_t s = 1; s < 8 && s < seats->side_count; ++s)
+            if (seats->seats[s].type == TOSKAVEL_SEAT_AI)
+                fs->side_ai_level[s] = static_cast<uint8_t>(std::min<uint32_t>(seats->seats[s].ai_level, 255));
+        if (own) toskavel_session_attach_seats(&fs->session, nullptr);
+        const int32_t cs = fs->session.game.current_side;
+        if (cs >= 1 && cs < fs->session.game.side_count) toskavel_game_begin_turn(&fs->session.game);
+        fs->ai_mask = mask;
+        fs->ai_mask_valid = 1;
+        return TOSKAVEL_OK;
+    }
+    if (o->seats) toskavel_session_attach_seats(&fs->session, o->seats);
+    uint8_t* raw = nullptr;
+    size_t size = 0;
+    toskavel_read_result read{};
+    if (toskavel_read_file(o->load_path, TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size, &read) != TOSKAVEL_OK)
+        return save_read_status(read.fault);
+    const Bytes bytes(raw);
+    st = toskavel_session_load(&fs->session, bytes.get(), size, map, &fs->game_config, &fs->switches);
+    if (st != TOSKAVEL_OK) return st;
+    had_seats_section = save_lists_seats(bytes.get(), size);
+    return TOSKAVEL_OK;
+}
+
+void load_scenario_views(toskavel_frontend_session* fs) {
+    size_t size = 0;
+    const uint8_t* terrcol = toskavel_scenario_blob(fs->scenario, TOSKAVEL_SCN_TERRCOL, &size);
+    if (terrcol && toskavel_terrcol_parse(terrcol, size, &fs->terrain_colours) == TOSKAVEL_OK)
+        fs->terrain_colours_valid = 1;
+    if (toskavel_scenario_minimap(fs->scenario, 1, &fs->minimap) == TOSKAVEL_OK ||
+        toskavel_scenario_minimap(fs->scenario, 0, &fs->minimap) == TOSKAVEL_OK)
+        fs->minimap_loaded = 1;
+
+    toskavel_map_render_ctx& r = fs->render;
+    r.map = toskavel_scenario_map(fs->scenario);
+    r.terrain_colours = fs->terrain_colours_valid ? &fs->terrain_colours : nullptr;
+    r.cities = toskavel_scenario_cities(fs->scenario);
+    r.ruins = toskavel_scenario_ruins(fs->scenario);
+    r.sites = toskavel_scenario_sites(fs->scenario);
+    r.areas = toskavel_scenario_areas(fs->scenario);
+
+    if (fs->minimap_loaded)
+        std::memcpy(fs->palette, fs->minimap.palette, sizeof fs->palette);
+    else
+        fallback_palette(fs->palette);
+}
+
+void alloc_path_scratch(toskavel_frontend_session* fs) {
+    const toskavel_map* map = fs->render.map;
+    if (!map) return;
+    toskavel_move_costs costs{};
+    toskavel_move_cost_table_neutral(&costs);
+    uint32_t step = 0;
+    for (uint32_t t = 0; t <= 2; ++t)
+        step = std::max(step, toskavel_move_cost_table_max_step(&costs, static_cast<toskavel_move_type>(t)));
+    const uint64_t bytes = toskavel_path_scratch_bytes(static_cast<uint64_t>(map->width) * map->height, step);
+    if (bytes == 0 || bytes > SIZE_MAX) return;
+    fs->path_scratch.memory = std::malloc(static_cast<size_t>(bytes));
+    if (fs->path_scratch.memory) fs->path_scratch.size = static_cast<size_t>(bytes);
+}
+
+// Step 18 of open: the seats and the computer's sides up to the first
+// human turn.
+void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, bool had_seats_section) {
+    toskavel_seats* seats = o->seats;
+    if (o->setup && !o->load_path) {
+        if (seats) frontend_sync_ai_mask_from_seats(fs);
+        if (frontend_has_active_human(fs) && toskavel_game_winner(&fs->session.game) < 0) {
+            int32_t winner = -1;
+            if (frontend_play_computer_sides(fs, -1, true, &winner)) return;
+        }
+        if (seats) frontend_activate_current_side(fs);
+        return;
+    }
+    if (!seats) return;
+    if (o->load_path) {
+        if (mask_specified(o) && !had_seats_section)
+            frontend_apply_ai_mask_to_seats(fs, o->ai_mask);
+        else
+            frontend_sync_ai_mask_from_seats(fs);
+        if (toskavel_seats_is_defeated(seats))
+            fs->defeated = 1;
+        else if (seats->active >= 0)
+            frontend_center_on_camera(fs);
+        return;
+    }
+    if (mask_specified(o)) frontend_apply_ai_mask_to_seats(fs, o->ai_mask);
+    toskavel_frontend_session_attach_seats(fs, seats);
+}
+
+const toskavel_seats* bound_seats(const toskavel_frontend_session* fs) {
+    return fs && fs->open ? fs->session.seats : nullptr;
+}
+
+}  // namespace
+
+toskavel_status toskavel_frontend_session_open(toskavel_frontend_session* fs, const toskavel_frontend_opts* o) {
+    if (!fs) return TOSKAVEL_INVALID;
+    if (!o || !o->scenario_dir) {
+        clear_record(fs);
+        return TOSKAVEL_INVALID;
+    }
+    clear_record(fs);
+    if (o->ai_level > 3) return TOSKAVEL_INVALID;
+    if (mask_specified(o) && (o->ai_mask & ~0xFEu) != 0) return TOSKAVEL_INVALID;
+
+    bool had_seats_section = false;
+    const toskavel_status st = start_game(fs, o, had_seats_section);
+    if (st != TOSKAVEL_OK) {
+        release_start(fs);
+        return st;
+    }
+    if (o->load_path || !o->setup) {
+        if (mask_specified(o)) {
+            const uint32_t sides = static_cast<uint32_t>(std::clamp(fs->session.game.side_count, 0, 32));
+            if (sides < 32 && (o->ai_mask >> sides) != 0) {
+                release_start(fs);
+                return TOSKAVEL_INVALID;
+            }
+            fs->ai_mask = o->ai_mask;
+            fs->ai_mask_valid = o->seats ? 1u : (o->ai_mask_given ? 1u : 0u);
+        } else {
+            fs->ai_mask = 0xFE;
+            fs->ai_mask_valid = 0;
+        }
+    }
+    fs->ai_level = o->ai_level;
+
+    load_scenario_views(fs);
+    frontend_load_sprites(fs);
+    alloc_path_scratch(fs);
+    const uint32_t tile = o->tile_size ? o->tile_size : fs->sprites ? 48u : 8u;
+    toskavel_map_view_init(&fs->map_view, 1, 1, tile);
+    fs->conquest_seen = static_cast<uint32_t>(std::max(fs->session.game.conquest_count, 0));
+    fs->open = 1;
+    bind_seats_at_open(fs, o, had_seats_section);
+    return TOSKAVEL_OK;
+}
+
+void toskavel_frontend_session_close(toskavel_frontend_session* fs) {
+    if (!fs) return;
+    toskavel_session_free(&fs->session);
+    free_map_sprites(fs->sprites);
+    if (fs->minimap_loaded) toskavel_bmp_free(&fs->minimap);
+    std::free(fs->path_scratch.memory);
+    toskavel_scenario_close(fs->scenario);
+    delete fs->gamedata;
+    toskavel_vfs_close(fs->vfs);
+    clear_record(fs);
+}
+
+const uint8_t* toskavel_frontend_session_palette(const toskavel_frontend_session* fs) {
+    return fs ? fs->palette : nullptr;
+}
+
+int32_t toskavel_frontend_session_current_side(const toskavel_frontend_session* fs) {
+    return fs && fs->open ? fs->session.game.current_side : -1;
+}
+
+int32_t toskavel_frontend_session_side_count(const toskavel_frontend_session* fs) {
+    return fs && fs->open ? fs->session.game.side_count : 0;
+}
+
+int32_t toskavel_frontend_session_scroll(toskavel_frontend_session* fs, int32_t dx, int32_t dy) {
+    if (!fs || !fs->open) return 0;
+    return toskavel_map_view_scroll_by(&fs->map_view, fs->render.map, dx, dy);
+}
+
+int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t step) {
+    if (!fs || !fs->open) return 0;
+    const int64_t wanted = static_cast<int64_t>(fs->map_view.tile) + step;
+    const auto tile = static_cast<uint32_t>(std::clamp<int64_t>(wanted, 1, UINT32_MAX));
+    return toskavel_map_view_set_zoom(&fs->map_view, fs->render.map, tile);
+}
+
+toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path) {
+    if (!fs || !fs->open || !path) return TOSKAVEL_INVALID;
+    const uint64_t size = toskavel_session_save_size(&fs->session);
+    if (size == 0 || size > SIZE_MAX) return TOSKAVEL_INVALID;
+    Bytes buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))));
+    if (!buffer) return TOSKAVEL_NO_MEMORY;
+    uint64_t written = 0;
+    const toskavel_status st = toskavel_session_save(&fs->session, buffer.get(), size, &written);
+    if (st != TOSKAVEL_OK) return st;
+    if (toskavel_file_write_atomic(path, buffer.get(), static_cast<size_t>(written)) != TOSKAVEL_OK) return TOSKAVEL_IO;
+    return TOSKAVEL_OK;
+}
+
+int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs) {
+    const toskavel_seats* s = bound_seats(fs);
+    return s ? toskavel_seats_banner_up(s) : 0;
+}
+
+int32_t toskavel_frontend_session_modals_up(const toskavel_frontend_session* fs) {
+    const toskavel_seats* s = bound_seats(fs);
+    return s ? toskavel_seats_modals_up(s) : 0;
+}
+
+int32_t toskavel_frontend_session_sprites_hidden(const toskavel_frontend_session* fs) {
+    const toskavel_seats* s = bound_seats(fs);
+    return s ? toskavel_seats_sprites_hidden(s) : 0;
+}
+
+int32_t toskavel_frontend_session_stack_palette_hidden(const toskavel_frontend_session* fs) {
+    const toskavel_seats* s = bound_seats(fs);
+    return s ? toskavel_seats_stack_palette_hidden(s) : 0;
+}
+
+int32_t toskavel_frontend_session_is_paused(const toskavel_frontend_session* fs) {
+    const toskavel_seats* s = bound_seats(fs);
+    return s ? toskavel_seats_is_paused(s) : 0;
+}
+
+int32_t toskavel_frontend_session_is_defeated(const toskavel_frontend_session* fs) {
+    if (!fs || !fs->open) return 0;
+    if (fs->defeated) return 1;
+    const toskavel_seats* s = bound_seats(fs);
+    return s && toskavel_seats_is_defeated(s) ? 1 : 0;
+}
+
+int32_t toskavel_frontend_session_confirm(toskavel_frontend_session* fs) {
+    if (!fs || !fs->open || !fs->session.seats) return 0;
+    return toskavel_seats_confirm(fs->session.seats);
+}
+
+void toskavel_frontend_session_set_viewport(toskavel_frontend_session* fs, int32_t width, int32_t height) {
+    if (!fs || !fs->open || width <= 0 || height <= 0) return;
+    toskavel_map_view& v = fs->map_view;
+    const bool never_sized = v.view_w == 1 && v.view_h == 1;
+    v.view_w = width;
+    v.view_h = height;
+    const toskavel_seats* seats = fs->session.seats;
+    if (seats && !fs->defeated && seats->active >= 0 && fs->render.map &&
+        (never_sized || toskavel_seats_banner_up(seats)))
+        toskavel_map_view_center_on_tile(&v, fs->render.map, seats->camera_x, seats->camera_y);
+    else
+        toskavel_map_view_clamp(&v, fs->render.map);
+    v.dirty = 1;
+}
+
+void toskavel_frontend_session_render_at(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width, int32_t height,
+                                         int32_t x, int32_t y) {
+    if (!fs || !fs->open || !pixels || width <= 0 || height <= 0) return;
+    if (toskavel_frontend_session_sprites_hidden(fs)) {
+        // The renderer draws live cities only with the placement table too.
+        toskavel_map_render_ctx hidden = fs->render;
+        hidden.cities = nullptr;
+        toskavel_map_render(&fs->map_view, &hidden, pixels, width, height, x, y);
+        return;
+    }
+    toskavel_map_render(&fs->map_view, &fs->render, pixels, width, height, x, y);
+}
+
+void toskavel_frontend_session_render(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width, int32_t height) {
+    toskavel_frontend_session_render_at(fs, pixels, width, height, 0, 0);
+}
+
+namespace {
+
+bool human_conquest(const toskavel_frontend_session* fs, const toskavel_conquest& c) {
+    const int32_t sides = fs->session.game.side_count;
+    if (c.new_owner < 1 || c.new_owner >= static_cast<uint32_t>(std::max(sides, 1))) return false;
+    return c.new_owner >= 32 || ((fs->ai_mask >> c.new_owner) & 1u) == 0;
+}
+
+// The oldest conquest of the ring after `conquest_seen` made by a human side.
+const toskavel_conquest* oldest_pending(const toskavel_frontend_session* fs) {
+    const toskavel_game& g = fs->session.game;
+    const uint32_t count = static_cast<uint32_t>(std::max(g.conquest_count, 0));
+    const toskavel_conquest* best = nullptr;
+    for (const toskavel_conquest& c : g.conquests) {
+        if (c.sequence <= fs->conquest_seen || c.sequence > count || !human_conquest(fs, c)) continue;
+        if (!best || c.sequence < best->sequence) best = &c;
+    }
+    return best;
+}
+
+}  // namespace
+
+int32_t toskavel_frontend_session_pending_conquest(const toskavel_frontend_session* fs,
+                                                   toskavel_pending_conquest* out) {
+    if (!fs || !fs->open || !out) return 0;
+    const toskavel_conquest* c = oldest_pending(fs);
+    if (!c) return 0;
+    const toskavel_city* city = c->city <= INT32_MAX
+                                    ? toskavel_city_at_const(&fs->session.game.cities, static_cast<int32_t>(c->city))
+                                    : nullptr;
+    out->serial = c->sequence;
+    out->city = c->city;
+    out->previous_owner = c->previous_owner;
+    out->new_owner = c->new_owner;
+    out->level = c->level;
+    out->name = city ? city->name : "";
+    return 1;
+}
+
+void toskavel_frontend_session_ack_conquest(toskavel_frontend_session* fs) {
+    if (!fs || !fs->open) return;
+    const toskavel_conquest* c = oldest_pending(fs);
+    fs->conquest_seen = c ? c->sequence : static_cast<uint32_t>(std::max(fs->session.game.conquest_count, 0));
+}
+
+toskavel_status toskavel_frontend_session_validate_ai_difficulty(int32_t level) {
+    return level >= 1 && level <= 3 ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+}
+
+toskavel_status toskavel_frontend_session_parse_ai_sides(const char* text, int32_t sides, uint32_t* mask) {
+    if (mask) *mask = 0;
+    if (!text || !text[0] || !mask || sides < 2 || sides > 8) return TOSKAVEL_INVALID;
+    if (std::strcmp(text, "none") == 0) return TOSKAVEL_OK;
+    uint32_t bits = 0;
+    const char* p = text;
+    for (;;) {
+        if (*p < '0' || *p > '9') return TOSKAVEL_INVALID;
+        int64_t side = 0;
+        while (*p >= '0' && *p <= '9') {
+            side = side * 10 + (*p - '0');
+            if (side >= sides) return TOSKAVEL_INVALID;  // also ends any overflow
+            ++p;
+        }
+        if (side < 1) return TOSKAVEL_INVALID;
+        bits |= 1u << side;
+        if (*p == '\0') break;
+        if (*p != ',' || p[1] == '\0') return TOSKAVEL_INVALID;
+        ++p;
+    }
+    *mask = bits;
+    return TOSKAVEL_OK;
+}

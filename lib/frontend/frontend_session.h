@@ -1,0 +1,156 @@
+// The front-end session: what every in-game screen draws from and acts on.
+// One record owns the opened scenario, the game session that runs the rules
+// (game state, diplomacy, switches), the game-data catalogue, the data-root
+// index, the map sprite sheets recoloured into one screen palette, the
+// strategic minimap, the terrain colours, the map view with its render
+// context, and the turn flow that lets the computer play its sides between
+// human turns and hands the turn over between the hotseat seats.
+//
+// The record points into itself (the render context at its terrain colours
+// and searched ruins, the game configuration at its switches), so it can be
+// neither copied nor moved: keep it on the heap (std::make_unique) and
+// close it before it goes. Single-threaded; no global state.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "lib/core/error.h"
+#include "lib/formats/codepatch.h"
+#include "lib/formats/indexed_image.h"
+#include "lib/formats/scenario.h"
+#include "lib/frontend/map_render.h"
+#include "lib/game/game.h"
+#include "lib/game/ruin_search.h"
+#include "lib/mechanics/movement.h"
+#include "lib/session/newgame_setup.h"
+#include "lib/session/seats.h"
+#include "lib/session/session.h"
+
+struct toskavel_gamedata;
+struct toskavel_vfs;
+
+// Filled by the caller (zero it first); read only by open.
+struct toskavel_frontend_opts {
+    const char* scenario_dir;  // required
+    const char* load_path;     // null starts a new game
+    uint64_t seed;
+    uint32_t start_gold;
+    uint32_t tile_size;                   // 0: 48 with terrain sprites, else 8
+    uint32_t ai_level;                    // 0..3
+    uint32_t ai_mask;                     // bit s: side s is played by the computer
+    uint32_t ai_mask_given;               // non-zero: the mask is specified (also when empty)
+    toskavel_seats* seats;                // null plays without seats
+    const char* data_root;                // null opens none
+    const char* rules_path;               // may be null
+    const toskavel_codepatch* switches;   // new game only; null: the defaults
+    const toskavel_newgame_setup* setup;  // null: the plain scenario game
+};
+
+// The largest save file open reads.
+inline constexpr uint64_t TOSKAVEL_FRONTEND_SAVE_MAX = 16777216;
+
+struct toskavel_frontend_session {
+    toskavel_scenario* scenario;
+    toskavel_session session;
+    toskavel_game_config game_config;
+    toskavel_codepatch switches;
+    toskavel_terrcol terrain_colours;
+    uint32_t terrain_colours_valid;
+    toskavel_indexed_image minimap;
+    uint32_t minimap_loaded;
+    toskavel_map_render_ctx render;  // its map pointer is read by the engine and the HUD
+    toskavel_map_view map_view;
+    uint8_t palette[768];
+    toskavel_path_scratch path_scratch;
+    toskavel_gamedata* gamedata;
+    toskavel_vfs* vfs;
+    toskavel_map_sprites* sprites;
+    uint32_t ai_mask;
+    uint32_t ai_mask_valid;  // 1: the session plays the computer's sides by itself
+    uint32_t ai_level;
+    uint32_t ai_levels_from_setup;
+    uint8_t side_ai_level[8];
+    uint32_t defeated;
+    // Conquests up to this sequence number have been shown.
+    uint32_t conquest_seen;
+    toskavel_ruin_searched ruins_searched;
+    uint32_t open;
+
+    // Every record starts closed (all zero), also one declared without
+    // braces.
+    toskavel_frontend_session() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+    toskavel_frontend_session(const toskavel_frontend_session&) = delete;
+    toskavel_frontend_session& operator=(const toskavel_frontend_session&) = delete;
+    toskavel_frontend_session(toskavel_frontend_session&&) = delete;
+    toskavel_frontend_session& operator=(toskavel_frontend_session&&) = delete;
+};
+
+// A conquest by a human side not shown yet.
+struct toskavel_pending_conquest {
+    uint32_t serial;  // the conquest's sequence number
+    uint32_t city;
+    uint32_t previous_owner;
+    uint32_t new_owner;
+    uint8_t level;
+    const char* name;  // never null; "" without a name
+};
+
+// Opens the scenario as a playable session. A failure leaves the record
+// closed with nothing allocated: TOSKAVEL_INVALID for bad options; the
+// scenario reader's, the game start's or the save load's status; for the
+// save file TOSKAVEL_NOT_FOUND (cannot be opened), TOSKAVEL_IO (not a
+// regular file or not read whole), TOSKAVEL_INVALID (larger than 16 MiB) or
+// TOSKAVEL_NO_MEMORY.
+toskavel_status toskavel_frontend_session_open(toskavel_frontend_session* fs, const toskavel_frontend_opts* opts);
+// Releases everything and clears the record (also one never opened).
+void toskavel_frontend_session_close(toskavel_frontend_session* fs);
+
+const uint8_t* toskavel_frontend_session_palette(const toskavel_frontend_session* fs);
+int32_t toskavel_frontend_session_current_side(const toskavel_frontend_session* fs);
+int32_t toskavel_frontend_session_side_count(const toskavel_frontend_session* fs);
+int32_t toskavel_frontend_session_scroll(toskavel_frontend_session* fs, int32_t dx, int32_t dy);
+int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t step);
+// Writes the session as a save file through a temporary in the same folder
+// that is synced and renamed into place. TOSKAVEL_INVALID when not open,
+// without a path or for a session the container refuses; TOSKAVEL_NO_MEMORY;
+// TOSKAVEL_IO when the file cannot be written.
+toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path);
+
+// The bound seats' flags; 0 when not open or without seats.
+int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs);
+int32_t toskavel_frontend_session_modals_up(const toskavel_frontend_session* fs);
+int32_t toskavel_frontend_session_sprites_hidden(const toskavel_frontend_session* fs);
+int32_t toskavel_frontend_session_stack_palette_hidden(const toskavel_frontend_session* fs);
+int32_t toskavel_frontend_session_is_paused(const toskavel_frontend_session* fs);
+int32_t toskavel_frontend_session_is_defeated(const toskavel_frontend_session* fs);
+// Confirms the hand-over banner or dismisses the modals; 1 when something changed.
+int32_t toskavel_frontend_session_confirm(toskavel_frontend_session* fs);
+
+void toskavel_frontend_session_set_viewport(toskavel_frontend_session* fs, int32_t width, int32_t height);
+void toskavel_frontend_session_render_at(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width, int32_t height,
+                                         int32_t x, int32_t y);
+void toskavel_frontend_session_render(toskavel_frontend_session* fs, uint8_t* pixels, int32_t width, int32_t height);
+
+// The turn flow. End turn: the winner side or -1.
+int32_t toskavel_frontend_session_end_turn(toskavel_frontend_session* fs);
+// The current human side gives up; TOSKAVEL_INVALID when refused (not open,
+// input blocked, a dead, computer or out-of-range side), else the game
+// session's status.
+toskavel_status toskavel_frontend_session_resign(toskavel_frontend_session* fs);
+// Binds seats (null unbinds) and lets the computer play up to the next human turn.
+void toskavel_frontend_session_attach_seats(toskavel_frontend_session* fs, toskavel_seats* seats);
+
+// 1 and the oldest conquest by a human side that has not been shown yet
+// (conquests are reported one by one in the order they were made, as far
+// as the game's conquest ring still holds them).
+int32_t toskavel_frontend_session_pending_conquest(const toskavel_frontend_session* fs, toskavel_pending_conquest* out);
+// Marks the conquest that pending_conquest reports as shown, or every
+// conquest so far when none is pending.
+void toskavel_frontend_session_ack_conquest(toskavel_frontend_session* fs);
+
+// TOSKAVEL_OK for a level 1..3, else TOSKAVEL_INVALID.
+toskavel_status toskavel_frontend_session_validate_ai_difficulty(int32_t level);
+// "none" or a comma-separated list of sides 1..sides - 1 into a bit mask
+// (0 first); TOSKAVEL_INVALID for anything else or sides outside 2..8.
+toskavel_status toskavel_frontend_session_parse_ai_sides(const char* text, int32_t sides, uint32_t* mask);

@@ -1,0 +1,151 @@
+// The map sprite sheets of a session: names from TERRAIN.DAT and MISC.DAT
+// (or the default stems), PCX files read through the data-root index, and
+// per sheet a lookup table into the screen palette and a colour-key table,
+// built once so that drawing costs a table lookup per pixel.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "lib/draw/fb.h"
+#include "lib/formats/pcx.h"
+#include "lib/formats/vfs.h"
+#include "lib/frontend/frontend_internal.h"
+
+namespace {
+
+constexpr uint32_t NO_KEY = 256;
+constexpr uint32_t CITY_EMPTY_KEY = 97;
+constexpr uint32_t RUIN_EMPTY_KEY = 101;
+
+constexpr const char* TERRAIN_DEFAULT[11] = {"plains0", "forest0", "hills0", "mount0", "swamp0", "desert0",
+                                             "tundra0", "lava0",   "water0", "shore0", "bridge0"};
+constexpr const char* CITY_DEFAULT[4] = {"stdcast0", "oldfort", "elfcastl", "orchuts"};
+constexpr const char* RUIN_DEFAULT[8] = {"henge", "tower", "cave", "monolith", "ruin_lrg", "ruin_sml", "tomb", "one"};
+constexpr const char* SITE_DEFAULT[8] = {"port",  "goldmine", "field",    "Dshrine",
+                                         "smith", "mstable",  "weaponsm", "e_shrine"};
+
+struct Blob {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+bool load_pcx_vfs(const toskavel_vfs* vfs, const char* path, toskavel_indexed_image* image) {
+    *image = toskavel_indexed_image{};
+    if (!vfs || !path || !path[0]) return false;
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    if (toskavel_vfs_read_file(vfs, path, &bytes, &size) != TOSKAVEL_OK) return false;
+    const toskavel_status st = toskavel_pcx_decode(bytes, size, image);
+    std::free(bytes);
+    if (st == TOSKAVEL_OK) return true;
+    toskavel_pcx_free(image);
+    return false;
+}
+
+// Loads the sheet named at the blob offset (or by default) from the folder; false when it has no name or cannot be
+// read.
+bool load_sheet(const toskavel_vfs* vfs, const Blob& blob, uint64_t offset, const char* fallback, const char* folder,
+                toskavel_indexed_image* image) {
+    *image = toskavel_indexed_image{};
+    char stem[10];
+    extract_stem9(blob.data, blob.size, offset, fallback, stem);
+    if (!stem[0]) return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "%s%s.pcx", folder, stem);
+    return load_pcx_vfs(vfs, path, image);
+}
+
+uint32_t top_left_key(const toskavel_indexed_image& image, uint32_t empty) {
+    return image.pixels && image.width > 0 && image.height > 0 ? image.pixels[0] : empty;
+}
+
+// One keyed sheet kind: its sheets, tables and flags.
+struct KeyedSheets {
+    toskavel_indexed_image* sheets;
+    uint8_t (*lut)[256];
+    uint8_t (*key)[256];
+    uint32_t* loaded;
+    uint32_t count;
+    const Blob* blob;
+    uint64_t first_offset;  // ~0 for a sheet kind without names in a blob
+    const char* const* defaults;
+    const char* folder;
+    uint32_t empty_key;  // NO_KEY: the kind has no key index
+};
+
+void load_keyed(const toskavel_vfs* vfs, const uint8_t* screen, const KeyedSheets& k) {
+    for (uint32_t i = 0; i < k.count; ++i) {
+        toskavel_indexed_image& sheet = k.sheets[i];
+        if (!load_sheet(vfs, *k.blob, k.first_offset + 9ull * i, k.defaults[i], k.folder, &sheet)) continue;
+        k.loaded[i] = 1;
+        build_pal_lut(sheet.palette, screen, k.lut[i]);
+        const uint32_t key = k.empty_key == NO_KEY ? NO_KEY : top_left_key(sheet, k.empty_key);
+        build_chroma_key(sheet.palette, key, k.key[i]);
+    }
+}
+
+}  // namespace
+
+void extract_stem9(const uint8_t* blob, uint64_t blob_size, uint64_t offset, const char* fallback, char out[10]) {
+    std::memset(out, 0, 10);
+    if (blob && offset <= blob_size && blob_size - offset >= 9 && blob[offset] >= '!' && blob[offset] <= '~') {
+        for (uint32_t i = 0; i < 9 && blob[offset + i] != 0; ++i) out[i] = static_cast<char>(blob[offset + i]);
+        return;
+    }
+    if (fallback) std::snprintf(out, 10, "%s", fallback);
+}
+
+void free_map_sprites(toskavel_map_sprites* s) {
+    if (!s) return;
+    for (auto& sheet : s->terrain) toskavel_pcx_free(&sheet);
+    toskavel_pcx_free(&s->road);
+    for (auto& sheet : s->city) toskavel_pcx_free(&sheet);
+    for (auto& sheet : s->ruin) toskavel_pcx_free(&sheet);
+    for (auto& sheet : s->site) toskavel_pcx_free(&sheet);
+    delete s;
+}
+
+void frontend_load_sprites(toskavel_frontend_session* fs) {
+    if (!fs->vfs) return;
+    auto* s = new (std::nothrow) toskavel_map_sprites();
+    if (!s) return;
+    Blob terrain, misc;
+    terrain.data = toskavel_scenario_blob(fs->scenario, TOSKAVEL_SCN_TERRAIN, &terrain.size);
+    misc.data = toskavel_scenario_blob(fs->scenario, TOSKAVEL_SCN_MISC, &misc.size);
+
+    int32_t first = -1;
+    for (uint32_t i = 0; i < 23; ++i) {
+        const char* fallback = i < 11 ? TERRAIN_DEFAULT[i] : nullptr;
+        if (!load_sheet(fs->vfs, terrain, 6 + 9ull * i, fallback, "terrain/data/", &s->terrain[i])) continue;
+        s->terrain_loaded[i] = 1;
+        if (first < 0) first = static_cast<int32_t>(i);
+    }
+    if (first < 0) {
+        free_map_sprites(s);
+        return;
+    }
+    s->have_terrain = 1;
+    std::memcpy(fs->palette, s->terrain[first].palette, sizeof fs->palette);
+    for (uint32_t i = 0; i < 23; ++i)
+        if (s->terrain_loaded[i]) build_pal_lut(s->terrain[i].palette, fs->palette, s->terrain_lut[i]);
+
+    if (load_sheet(fs->vfs, terrain, 250, "road0", "terrain/data/", &s->road)) {
+        s->road_loaded = 1;
+        build_pal_lut(s->road.palette, fs->palette, s->road_lut);
+        build_chroma_key(s->road.palette, NO_KEY, s->road_key);
+    }
+    load_keyed(
+        fs->vfs, fs->palette,
+        {s->city, s->city_lut, s->city_key, s->city_loaded, 4, &misc, 311, CITY_DEFAULT, "city/", CITY_EMPTY_KEY});
+    load_keyed(
+        fs->vfs, fs->palette,
+        {s->ruin, s->ruin_lut, s->ruin_key, s->ruin_loaded, 8, &misc, 14, RUIN_DEFAULT, "ruins/", RUIN_EMPTY_KEY});
+    load_keyed(fs->vfs, fs->palette,
+               {s->site, s->site_lut, s->site_key, s->site_loaded, 8, &misc, 86, SITE_DEFAULT, "sites/", NO_KEY});
+
+    fs->render.sprites = s;
+    fs->render.live_cities = &fs->session.game.cities;
+    fs->render.ruins_searched = &fs->ruins_searched;
+    fs->sprites = s;
+}
