@@ -218,7 +218,7 @@ uint32_t no_dialog(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t a,
     if (!hud_side_valid(fs, s) || hud_side_is_ai(fs, s)) return TOSKAVEL_HUD_RESULT_NOTHING;
     const toskavel_game& game = fs->session.game;
     const int32_t limit = hud_side_limit(fs);
-    int32_t candidates[TOSKAVEL_HUD_SIDES];
+    int32_t candidates[TOSKAVEL_HUD_SIDES] = {};
     int32_t count = 0;
     if (a == TOSKAVEL_HUD_ACTION_OFFER_PEACE) {
         for (int32_t t = 1; t < limit; ++t)
