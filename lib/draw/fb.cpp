@@ -42,6 +42,20 @@ bool image_part_ok(const toskavel_indexed_image* image, int64_t sx, int64_t sy, 
            sy <= image->height - h;
 }
 
+// One pixel through the LUT, kept when keyed. The keyed case is written
+// without a branch: sprite art alternates keyed and drawn pixels too often
+// for a branch to be predicted.
+template <bool kLut, bool kKey>
+inline void put(uint8_t* dst, uint8_t p, const uint8_t* lut, const uint8_t* key) {
+    const uint8_t v = kLut ? lut[p] : p;
+    if (kKey) {
+        const uint8_t keep = static_cast<uint8_t>(0 - (key[p] != 0));  // 0xFF when keyed
+        *dst = static_cast<uint8_t>((*dst & keep) | (v & ~keep));
+    } else {
+        *dst = v;
+    }
+}
+
 // One destination row of a scaled blit: columns [from, to) of the
 // destination take source columns off(x) = (x - dx) * sw / dw stepped
 // exactly without a division per pixel.
@@ -50,7 +64,7 @@ void scaled_row(uint8_t* dst, const uint8_t* src, int64_t count, uint64_t q, uin
                 uint64_t dw, const uint8_t* lut, const uint8_t* key) {
     for (int64_t i = 0; i < count; ++i) {
         const uint8_t p = src[q];
-        if (!kKey || !key[p]) dst[i] = kLut ? lut[p] : p;
+        put<kLut, kKey>(dst + i, p, lut, key);
         q += qs;
         r += rs;
         if (r >= dw) {
@@ -62,10 +76,21 @@ void scaled_row(uint8_t* dst, const uint8_t* src, int64_t count, uint64_t q, uin
 
 template <bool kLut, bool kKey>
 void same_row(uint8_t* dst, const uint8_t* src, int64_t count, const uint8_t* lut, const uint8_t* key) {
-    for (int64_t i = 0; i < count; ++i) {
-        const uint8_t p = src[i];
-        if (!kKey || !key[p]) dst[i] = kLut ? lut[p] : p;
+    for (int64_t i = 0; i < count; ++i) put<kLut, kKey>(dst + i, src[i], lut, key);
+}
+
+// floor(off * num / den) and its remainder, in 64 bits when the product
+// fits (always for real frames), else in 128 bits.
+void scaled_start(uint64_t off, uint64_t num, uint64_t den, uint64_t* q, uint64_t* r) {
+    unsigned long long product;
+    if (!__builtin_umulll_overflow(off, num, &product)) {
+        *q = product / den;
+        *r = product % den;
+        return;
     }
+    const u128 p = static_cast<u128>(off) * num;
+    *q = static_cast<uint64_t>(p / den);
+    *r = static_cast<uint64_t>(p % den);
 }
 
 template <bool kLut, bool kKey>
@@ -74,22 +99,27 @@ void blit_rows(const toskavel_fb_target* t, int64_t dx, int64_t dy, int64_t dw, 
                int64_t x1, int64_t y0, int64_t y1, const uint8_t* lut, const uint8_t* key) {
     const int64_t count = x1 - x0;
     const bool same = dw == sw && dh == sh;
-    // 128-bit products: the offset into a huge destination times the source
-    // width can pass the 64-bit range before the division brings it back.
-    const u128 off = static_cast<u128>(static_cast<uint64_t>(x0 - dx));
-    const uint64_t q0 = static_cast<uint64_t>(off * static_cast<uint64_t>(sw) / static_cast<uint64_t>(dw));
-    const uint64_t r0 = static_cast<uint64_t>(off * static_cast<uint64_t>(sw) % static_cast<uint64_t>(dw));
-    const uint64_t qs = static_cast<uint64_t>(sw) / static_cast<uint64_t>(dw);
-    const uint64_t rs = static_cast<uint64_t>(sw) % static_cast<uint64_t>(dw);
+    const uint64_t udw = static_cast<uint64_t>(dw), udh = static_cast<uint64_t>(dh);
+    // Source column and row of the first visible pixel, then exact steps
+    // (quotient and remainder) with no division per pixel or per row.
+    uint64_t q0, r0, rq, rr;
+    scaled_start(static_cast<uint64_t>(x0 - dx), static_cast<uint64_t>(sw), udw, &q0, &r0);
+    scaled_start(static_cast<uint64_t>(y0 - dy), static_cast<uint64_t>(sh), udh, &rq, &rr);
+    const uint64_t qs = static_cast<uint64_t>(sw) / udw, rs = static_cast<uint64_t>(sw) % udw;
+    const uint64_t rqs = static_cast<uint64_t>(sh) / udh, rrs = static_cast<uint64_t>(sh) % udh;
     for (int64_t y = y0; y < y1; ++y) {
-        const u128 yo = static_cast<u128>(static_cast<uint64_t>(y - dy)) * static_cast<uint64_t>(sh);
-        const int64_t srow = sy + static_cast<int64_t>(yo / static_cast<uint64_t>(dh));
-        const uint8_t* src = image->pixels + srow * image->width + sx;
+        const uint8_t* src = image->pixels + (sy + static_cast<int64_t>(rq)) * image->width + sx;
         uint8_t* dst = at(t, x0, y);
         if (same)
             same_row<kLut, kKey>(dst, src + (x0 - dx), count, lut, key);
         else
-            scaled_row<kLut, kKey>(dst, src, count, q0, r0, qs, rs, static_cast<uint64_t>(dw), lut, key);
+            scaled_row<kLut, kKey>(dst, src, count, q0, r0, qs, rs, udw, lut, key);
+        rq += rqs;
+        rr += rrs;
+        if (rr >= udh) {
+            rr -= udh;
+            ++rq;
+        }
     }
 }
 

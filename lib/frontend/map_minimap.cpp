@@ -8,8 +8,9 @@ namespace {
 
 // n * i / d for 0 <= i < d, held to [0, n - 1].
 uint32_t scale_index(uint32_t n, int64_t i, int64_t d) {
-    const i128 v = static_cast<i128>(n) * i / d;
-    if (v < 0 || n == 0) return 0;
+    // n < 2^32 and 0 <= i < d <= 2^31: the product fits in 64 bits.
+    if (i < 0 || n == 0) return 0;
+    const int64_t v = static_cast<int64_t>(n) * i / d;
     return v >= n ? n - 1 : static_cast<uint32_t>(v);
 }
 

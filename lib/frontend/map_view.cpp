@@ -136,7 +136,12 @@ uint8_t toskavel_map_tile_color(const toskavel_map_render_ctx* ctx, const toskav
 uint8_t toskavel_map_detail::cell_colour(const toskavel_map_render_ctx* ctx, const toskavel_map_view* view,
                                          const uint8_t* cell) {
     if (!ctx->terrain_colours) return view->colour_terrain;
+    const toskavel_terrcol* tc = ctx->terrain_colours;
     const uint32_t step = (view->ramp_from_variant ? cell[2] : cell[0]) % 7;
-    const int32_t c = toskavel_terrcol_ramp(ctx->terrain_colours, cell[1], step);
-    return c < 0 ? view->colour_terrain : static_cast<uint8_t>(c);
+    if (!tc->data || cell[1] >= TOSKAVEL_TERRCOL_RECORDS) return view->colour_terrain;
+    // A non-zero word means a populated record; only a zero word needs the
+    // record's other words looked at (the renderer asks this per tile).
+    const uint16_t w = ramp_word(tc->data, cell[1], step);
+    if (w != 0) return w >= 256 ? view->colour_terrain : static_cast<uint8_t>(w);
+    return populated(tc->data, cell[1]) ? 0 : view->colour_terrain;
 }

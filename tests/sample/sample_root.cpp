@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -18,14 +19,26 @@ std::map<std::string, SampleWriterFn>& registry() {
     return r;
 }
 
-// Digest by the coreutils program, independent of the library's SHA-256.
-std::string sha256sum_of(const std::filesystem::path& p) {
-    std::string cmd = "sha256sum '" + p.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) throw std::runtime_error("cannot run sha256sum");
-    char buf[65] = {};
-    if (fread(buf, 1, 64, pipe.get()) != 64) throw std::runtime_error("sha256sum gave no digest");
-    return std::string(buf, 64);
+// Digests by the coreutils program, independent of the library's SHA-256:
+// one run for all files (a process per file costs more than the digests),
+// its lines in the order of the arguments.
+std::vector<std::string> sha256sum_of(const std::filesystem::path& root, const std::vector<SampleRoot::Listed>& files) {
+    std::vector<std::string> out;
+    const size_t batch = 64;
+    for (size_t from = 0; from < files.size(); from += batch) {
+        std::string cmd = "sha256sum --";
+        const size_t to = std::min(files.size(), from + batch);
+        for (size_t i = from; i < to; ++i) cmd += " '" + (root / files[i].rel).string() + "'";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+        if (!pipe) throw std::runtime_error("cannot run sha256sum");
+        char line[4096];
+        for (size_t i = from; i < to; ++i) {
+            if (!fgets(line, sizeof line, pipe.get()) || std::strlen(line) < 64)
+                throw std::runtime_error("sha256sum gave no digest");
+            out.emplace_back(line, 64);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -48,7 +61,11 @@ void write_sample_root(const std::filesystem::path& root, const std::filesystem:
 
     std::ofstream m(manifest, std::ios::binary | std::ios::trunc);
     m << "# toskavel sample data root: every file with its SHA-256 digest\n";
-    for (auto& e : s.listed()) m << sha256sum_of(root / e.rel) << ' ' << e.rel << "  " << e.kind << '\n';
+    const std::vector<std::string> digests = sha256sum_of(root, s.listed());
+    for (size_t i = 0; i < s.listed().size(); ++i) {
+        const SampleRoot::Listed& e = s.listed()[i];
+        m << digests[i] << ' ' << e.rel << "  " << e.kind << '\n';
+    }
     if (!m) throw std::runtime_error("cannot write manifest " + manifest.string());
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "tests/sample/sample_art.h"
 #include "tests/sample/sample_root.h"
 
 namespace toskavel_test {
@@ -148,10 +149,9 @@ SampleScenario sample_scenario() {
         {"CITY.DAT", scn_placement_file(city_records)},
         {"ruin.dat", scn_placement_file(ruin_records)},
         {"Site.Dat", scn_placement_file(site_records)},
+        // The sheets of the sample art (tests/sample/sample_art.h).
         {"TERRAIN.dat",
-         scn_terrain_file({"plains0", "forest0", "hills0", "mount0", "swamp0", "desert0", "tundra0", "lava0",
-                           "water0", "shore0", "bridge0"},
-                          "road0")},
+         scn_terrain_file(std::vector<std::string>(kArtTerrainStems, kArtTerrainStems + 11), kArtRoadStem)},
         {"TerrCol.DAT", scn_terrcol_file(ramps)},
         {"item.DAT", std::vector<uint8_t>(362, 0)},
         {"Misc.dat", scn_misc_file({"henge", "tower", "cave", "monolith", "ruin_lrg", "ruin_sml", "tomb", "one"},

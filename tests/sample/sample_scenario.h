@@ -4,7 +4,8 @@
 // slots use both tag layouts and name the sample armies "knight", "archer"
 // and "griffin" and one tag, "scout", that has no army record; two ruins, two
 // sites, four active sides plus the neutral record, three areas and both
-// minimaps. Every one of the fourteen files is present, in mixed letter case.
+// minimaps. Every one of the fourteen files is present, in mixed letter case;
+// TERRAIN.DAT names the sample art's terrain and road sheets.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,176 @@
+// The sample root's scenarios rendered with the sample art, the way the
+// front end shows them: sheets read through the data-root index, recoloured
+// into the first terrain sheet's palette, keyed, and drawn at tile 48. The
+// checks are what a person sees: the sea is blue, forests green and darker
+// than the plains, mountains grey, the desert sandy, cities carry their
+// owner's colour. With TOSKAVEL_MAP_DUMP set to a folder the frames are
+// written there as PPM for looking at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "lib/draw/fb.h"
+#include "lib/formats/pcx.h"
+#include "lib/formats/scenario.h"
+#include "lib/formats/vfs.h"
+#include "lib/frontend/map_render.h"
+#include "tests/sample/sample_art.h"
+#include "tests/sample/sample_realm.h"
+#include "tests/sample/sample_root.h"
+#include "tests/sample/sample_scenario.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace toskavel_test;
+
+const TempDir& root() {
+    static TempDir* dir = [] {
+        auto* d = new TempDir;
+        write_sample_root(d->path() / "root", d->path() / "manifest");
+        return d;
+    }();
+    return *dir;
+}
+
+// The stem of a 9-byte name field, as the sprite loader reads it.
+std::string stem(const uint8_t* blob, size_t size, size_t at) {
+    std::string s;
+    for (size_t i = 0; i < 9 && at + i < size && blob[at + i]; ++i) s += char(blob[at + i]);
+    return s;
+}
+
+struct Scene {
+    toskavel_scenario* scn = nullptr;
+    toskavel_vfs* vfs = nullptr;
+    std::unique_ptr<toskavel_map_sprites> sp = std::make_unique<toskavel_map_sprites>();
+    toskavel_map_render_ctx ctx{};
+    uint8_t palette[768] = {};
+
+    bool load(toskavel_indexed_image* img, const std::string& path) {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        if (toskavel_vfs_read_file(vfs, path.c_str(), &data, &size) != 0) return false;
+        const bool ok = toskavel_pcx_decode(data, size, img) == 0;
+        std::free(data);
+        return ok;
+    }
+
+    explicit Scene(const char* dir) {
+        *sp = toskavel_map_sprites{};
+        const std::string base = (root().path() / "root").string();
+        EXPECT_EQ(toskavel_scenario_open(&scn, (base + "/" + dir).c_str()), 0);
+        EXPECT_EQ(toskavel_vfs_open(&vfs, base.c_str(), nullptr, nullptr), 0);
+        size_t tsize = 0, msize = 0;
+        const uint8_t* terrain = toskavel_scenario_blob(scn, TOSKAVEL_SCN_TERRAIN, &tsize);
+        const uint8_t* misc = toskavel_scenario_blob(scn, TOSKAVEL_SCN_MISC, &msize);
+        for (uint32_t i = 0; i < 23; ++i) {
+            const std::string s = stem(terrain, tsize, 6 + 9 * i);
+            if (!s.empty()) sp->terrain_loaded[i] = load(&sp->terrain[i], "terrain/data/" + s + ".pcx");
+            if (sp->terrain_loaded[i] && !sp->have_terrain) {
+                sp->have_terrain = 1;
+                std::memcpy(palette, sp->terrain[i].palette, 768);
+            }
+        }
+        for (uint32_t i = 0; i < 23; ++i)
+            if (sp->terrain_loaded[i]) build_pal_lut(sp->terrain[i].palette, palette, sp->terrain_lut[i]);
+        auto keyed = [&](toskavel_indexed_image* img, uint8_t* lut, uint8_t* key, const std::string& path, bool corner) {
+            if (!load(img, path)) return 0u;
+            build_pal_lut(img->palette, palette, lut);
+            build_chroma_key(img->palette, corner ? img->pixels[0] : 256u, key);
+            return 1u;
+        };
+        sp->road_loaded = keyed(&sp->road, sp->road_lut, sp->road_key, "terrain/data/" + stem(terrain, tsize, 250) + ".pcx", false);
+        for (uint32_t i = 0; i < 4; ++i)
+            sp->city_loaded[i] = keyed(&sp->city[i], sp->city_lut[i], sp->city_key[i], "city/" + stem(misc, msize, 311 + 9 * i) + ".pcx", true);
+        for (uint32_t i = 0; i < 8; ++i)
+            sp->ruin_loaded[i] = keyed(&sp->ruin[i], sp->ruin_lut[i], sp->ruin_key[i], "ruins/" + stem(misc, msize, 14 + 9 * i) + ".pcx", true);
+        for (uint32_t i = 0; i < 8; ++i)
+            sp->site_loaded[i] = keyed(&sp->site[i], sp->site_lut[i], sp->site_key[i], "sites/" + stem(misc, msize, 86 + 9 * i) + ".pcx", false);
+        ctx.map = toskavel_scenario_map(scn);
+        ctx.cities = toskavel_scenario_cities(scn);
+        ctx.ruins = toskavel_scenario_ruins(scn);
+        ctx.sites = toskavel_scenario_sites(scn);
+        ctx.sprites = sp.get();
+    }
+    ~Scene() {
+        for (auto& i : sp->terrain) toskavel_pcx_free(&i);
+        toskavel_pcx_free(&sp->road);
+        for (auto& i : sp->city) toskavel_pcx_free(&i);
+        for (auto& i : sp->ruin) toskavel_pcx_free(&i);
+        for (auto& i : sp->site) toskavel_pcx_free(&i);
+        toskavel_vfs_close(vfs);
+        toskavel_scenario_close(scn);
+    }
+
+    std::vector<uint8_t> render(int64_t sx, int64_t sy, uint32_t tile, const char* dump_name) {
+        toskavel_map_view v;
+        toskavel_map_view_init(&v, 640, 480, tile);
+        v.scroll_x = sx;
+        v.scroll_y = sy;
+        toskavel_map_view_clamp(&v, ctx.map);
+        std::vector<uint8_t> f(640 * 480, 0);
+        toskavel_map_render(&v, &ctx, f.data(), 640, 480, 0, 0);
+        if (const char* dir = std::getenv("TOSKAVEL_MAP_DUMP")) {
+            std::ofstream o(std::string(dir) + "/" + dump_name + ".ppm", std::ios::binary);
+            o << "P6\n640 480\n255\n";
+            for (uint8_t p : f) o.write(reinterpret_cast<const char*>(palette + 3 * p), 3);
+        }
+        return f;
+    }
+
+    // Mean RGB of the 24 x 24 middle of the tile at screen tile (x, y).
+    std::array<double, 3> mean(const std::vector<uint8_t>& f, int x, int y) const {
+        std::array<double, 3> m{};
+        for (int j = 12; j < 36; ++j)
+            for (int i = 12; i < 36; ++i)
+                for (int c = 0; c < 3; ++c) m[c] += palette[3 * f[size_t(y * 48 + j) * 640 + x * 48 + i] + c] / 576.0;
+        return m;
+    }
+};
+
+TEST(MapRenderSample, ValeReadsAsItsMap) {
+    Scene s(kSampleScenarioDir);
+    ASSERT_EQ(s.sp->have_terrain, 1u);
+    for (uint32_t i = 0; i < 11; ++i) EXPECT_EQ(s.sp->terrain_loaded[i], 1u) << i;
+    EXPECT_EQ(s.sp->road_loaded, 1u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(s.sp->city_loaded[i], 1u);
+    const std::vector<uint8_t> f = s.render(0, 0, 48, "vale48");
+    const auto plains = s.mean(f, 8, 7), forest = s.mean(f, 6, 6), mount = s.mean(f, 11, 4), river = s.mean(f, 9, 8);
+    // Plains and forest are green, forest darker; mountains grey; the river blue.
+    EXPECT_GT(plains[1], plains[0] + 20);
+    EXPECT_GT(plains[1], plains[2] + 20);
+    EXPECT_GT(forest[1], forest[0]);
+    EXPECT_LT(forest[0] + forest[1] + forest[2], plains[0] + plains[1] + plains[2]);
+    EXPECT_LT(std::abs(mount[0] - mount[2]), 30);
+    EXPECT_GT(river[2], river[0] + 60);
+    // Aldmoor (owner 1, red) at (2, 1): its shield shows red at (px + 4, py + 72).
+    const uint8_t* shield = s.palette + 3 * f[size_t(48 + 72 + 8) * 640 + 96 + 4 + 10];
+    EXPECT_GT(shield[0], shield[1] + 80);
+    // The sea beyond the coast, scrolled to the right edge.
+    const std::vector<uint8_t> g = s.render(1 << 20, 0, 48, "vale48_east");
+    const auto sea = s.mean(g, 12, 3);
+    EXPECT_GT(sea[2], sea[0] + 60);
+}
+
+TEST(MapRenderSample, RealmRendersWithEverySheet) {
+    Scene s(kRealmDir);
+    ASSERT_EQ(s.ctx.map->width, kRealmWidth);
+    // Each frame draws something other than the background at every tile size.
+    for (uint32_t tile : {16u, 24u, 48u}) {
+        const std::vector<uint8_t> f = s.render(int64_t(30) * tile, int64_t(25) * tile, tile, ("realm" + std::to_string(tile)).c_str());
+        size_t background = 0;
+        for (uint8_t p : f) background += p == 0;
+        EXPECT_LT(background, f.size() / 50) << tile;
+    }
+    // The map's corner is sea.
+    const std::vector<uint8_t> f = s.render(0, 0, 48, "realm_corner");
+    const auto sea = s.mean(f, 0, 0);
+    EXPECT_GT(sea[2], sea[0] + 60);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// toskavel-probe: the hardware probe report without SDL (processor, memory,
+// graphics adapters, input-device classes); `toskavel --probe` adds the SDL
+// facts.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/probe.h"
+#include "lib/core/error.h"
+
+namespace {
+
+void usage() {
+    std::fputs("usage: toskavel-probe [OUT]\n"
+               "  Probe host hardware -> probe.json (OUT, or stdout if '-'/omitted).\n"
+               "  SDL-free: CPU/RAM/GPU + input classes only; run 'toskavel --probe'\n"
+               "  for the SDL facts (renderers, displays, controllers, touch).\n",
+               stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            usage();
+            return 0;
+        }
+    }
+    const char* out = argc > 1 ? argv[argc - 1] : "-";
+    toskavel_status st = toskavel_probe_collect_and_write(out, nullptr);
+    if (st != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel-probe: write failed: %s\n", toskavel_strerror(st));
+        return 1;
+    }
+    return 0;
+}
