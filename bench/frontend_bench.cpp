@@ -148,9 +148,18 @@ fs::path write_root() {
     return root;
 }
 
+// Removed when the program ends.
+struct BenchRoot {
+    fs::path path = write_root();
+    ~BenchRoot() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 const fs::path& bench_root() {
-    static const fs::path root = write_root();
-    return root;
+    static const BenchRoot root;
+    return root.path;
 }
 
 struct Opened {
