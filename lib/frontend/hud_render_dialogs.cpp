@@ -168,7 +168,7 @@ void hud_draw_banner(const hud_draw_ctx& c) {
     if (c.fs == nullptr || !toskavel_frontend_session_banner_up(c.fs)) return;
     const toskavel_hud* h = c.hud;
     int32_t s = c.fs->session.game.current_side;
-    if (s >= 8) s = 0;
+    if (s < 0 || s >= 8) s = 0;
     const uint8_t colour = hud_side_colour(h, s);
     box(c, 120, 180, 400, 120, colour);
     if (hud_image_ok(h->banner))

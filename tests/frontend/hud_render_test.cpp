@@ -12,6 +12,7 @@
 #include "lib/mechanics/fog.h"
 #include "lib/mechanics/stack.h"
 #include "tests/frontend/hud_test_support.h"
+#include "tests/support/session_fixture.h"
 
 namespace toskavel_test {
 namespace {
@@ -311,6 +312,46 @@ TEST(HudRender, PointerCross) {
     EXPECT_EQ(g.f.count(296, 300, 9, 1, gold), 9);
     EXPECT_EQ(g.f.count(300, 296, 1, 9, gold), 9);
     EXPECT_EQ(g.f.at(295, 300), BG);
+}
+
+TEST(HudRender, HandOverBannerHidesStacksNotChrome) {
+    auto seats = std::make_unique<toskavel_seats>(
+        seats_of({TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
+    FrontOptions fo(false);
+    fo.o.seats = seats.get();
+    FrontSession fs;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+    auto hud = std::make_unique<toskavel_hud>();
+    toskavel_hud_config cfg{};
+    cfg.colour_ink = 15;
+    cfg.colour_edge = 7;
+    cfg.colour_paper = 1;
+    toskavel_hud_init(hud.get(), &cfg);
+    fs->map_view.tile = 48;
+    fs->map_view.scroll_x = fs->map_view.scroll_y = 0;
+    const int32_t s = fs->session.game.current_side;
+    const int32_t i = toskavel_stack_spawn(&fs->session.game.stacks, static_cast<uint32_t>(s), 1, 1, 0);
+    toskavel_unit u{};
+    toskavel_stack_add_unit(toskavel_stack_at(&fs->session.game.stacks, i), u);
+    hud->pointer_visible = 1;
+    hud->pointer_x = 600;
+    hud->pointer_y = 440;
+    // An open dialog goes at a sync under the banner; none opens.
+    toskavel_hud_sync(hud.get(), fs.get());
+    hud->dialog = TOSKAVEL_HUD_MODAL_BRIBE;
+    toskavel_hud_sync(hud.get(), fs.get());
+    EXPECT_EQ(hud->dialog, TOSKAVEL_HUD_MODAL_NONE);
+    Frame f;
+    toskavel_hud_render(hud.get(), fs.get(), f.px.data(), W, H, 0);
+    EXPECT_EQ(f.count(48, 48, 48, 48, hud->side_colour[s]), 0);
+    EXPECT_EQ(f.count(0, 19, 640, 1, 15), 640);                 // the status bar
+    EXPECT_EQ(f.at(120, 180), hud->side_colour[s]);              // the banner box
+    expect_text(f, 260, 274, "[ENTER] BEGIN TURN", 15);
+    EXPECT_EQ(f.count(596, 440, 9, 1, hud->colour_gold), 9);     // the pointer
+    uint32_t out = 9;
+    EXPECT_EQ(toskavel_hud_apply_action(hud.get(), fs.get(), TOSKAVEL_HUD_ACTION_END_TURN, &out), TOSKAVEL_OK);
+    EXPECT_EQ(out, 0u);
 }
 
 }  // namespace
