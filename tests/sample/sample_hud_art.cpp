@@ -98,7 +98,7 @@ struct Canvas {
 void put(SampleRoot& s, const std::string& rel, const Canvas& c) {
     PcxFile f = pcx_of(c.rows);
     f.palette = hud_palette();
-    s.write(rel, f.bytes().vec(), "hud");
+    s.write(rel, f.bytes().vec());
 }
 
 Canvas main_screen() {
