@@ -1,7 +1,7 @@
 // Path searches over maps whose cells and cost table come from the input:
 // byte 0 and 1 give the map's size (1..24 each), bytes 2..13 a small cost
 // table, the rest the cells. Checks that every search ends, stays inside its
-// arrays and agrees with itself.
+// arrays and agrees with itself. Search memory is kept between inputs.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,25 +36,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_map map{};
     if (toskavel_map_parse(bytes.data(), bytes.size(), &map) != TOSKAVEL_OK) __builtin_trap();
     const uint64_t tiles = uint64_t(w) * h;
-    std::vector<uint8_t> memory(toskavel_path_scratch_bytes(tiles, toskavel_move_cost_table_max_step(&costs, type)));
-    toskavel_path_scratch scratch{memory.data(), memory.size()};
+    // Search memory and path buffers live across inputs: allocating and
+    // clearing them for every input cost more than the searches. The flood
+    // keeps its result in its own scratch; the point-to-point searches use
+    // the second one.
+    static std::vector<uint8_t> flood_memory, find_memory;
+    static std::vector<toskavel_path_node> path(24 * 24), path2(24 * 24);
+    const size_t need = toskavel_path_scratch_bytes(tiles, toskavel_move_cost_table_max_step(&costs, type));
+    if (flood_memory.size() < need) {
+        flood_memory.resize(need);
+        find_memory.resize(need);
+    }
+    toskavel_path_scratch scratch{flood_memory.data(), need};
+    toskavel_path_scratch find_scratch{find_memory.data(), need};
     toskavel_path_flood flood{};
     const uint32_t sx = data[2] % w, sy = data[3] % h;
     if (toskavel_path_flood_scratch(&map, &costs, type, sx, sy, 0, &scratch, &flood) != TOSKAVEL_OK) __builtin_trap();
-    std::vector<toskavel_path_node> path(tiles), path2(tiles);
-    for (uint32_t gy = 0; gy < h; ++gy)
-        for (uint32_t gx = 0; gx < w; ++gx) {
-            uint64_t n = 0, n2 = 0;
-            uint32_t cost = 0, cost2 = 0;
-            const toskavel_status a = toskavel_path_flood_route(&flood, gx, gy, path.data(), path.size(), &n, &cost);
-            const toskavel_status b = toskavel_path_find(&map, &costs, type, sx, sy, gx, gy, 0, path2.data(), path2.size(), &n2, &cost2);
-            if (a != b) __builtin_trap();
-            if (a == TOSKAVEL_OK && (n != n2 || cost != cost2 || std::memcmp(path.data(), path2.data(), n * sizeof path[0]) != 0))
-                __builtin_trap();
-            if (a == TOSKAVEL_OK && toskavel_path_turn_reach(&map, &costs, type, path.data(), n, cost) != n) __builtin_trap();
-        }
-    (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, 0, path.data(), path.size(), nullptr, nullptr);
+    // Every route of the flood is checked; the point-to-point search, which
+    // costs a whole search each, runs for at most kSearches goals spread over
+    // the map (all of them on small maps), so that many more maps are tried.
+    constexpr uint64_t kSearches = 4;
+    const uint64_t step = tiles <= kSearches ? 1 : tiles / kSearches;
+    const uint64_t offset = tiles <= kSearches ? 0 : data[5] % step;
+    for (uint64_t t = 0; t < tiles; ++t) {
+        const auto gx = static_cast<uint32_t>(t % w), gy = static_cast<uint32_t>(t / w);
+        uint64_t n = 0;
+        uint32_t cost = 0;
+        const toskavel_status a = toskavel_path_flood_route(&flood, gx, gy, path.data(), tiles, &n, &cost);
+        if (a == TOSKAVEL_OK && toskavel_path_turn_reach(&map, &costs, type, path.data(), n, cost) != n) __builtin_trap();
+        if (t % step != offset) continue;
+        uint64_t n2 = 0;
+        uint32_t cost2 = 0;
+        const toskavel_status b = toskavel_path_find_scratch(&map, &costs, type, sx, sy, gx, gy, 0, path2.data(),
+                                                             tiles, &n2, &cost2, &find_scratch);
+        if (a != b) __builtin_trap();
+        if (a == TOSKAVEL_OK && (n != n2 || cost != cost2 || std::memcmp(path.data(), path2.data(), n * sizeof path[0]) != 0))
+            __builtin_trap();
+    }
+    // The allocating form once per input, against the flood.
+    {
+        uint64_t n = 0, n2 = 0;
+        uint32_t cost = 0, cost2 = 0;
+        const toskavel_status a =
+            toskavel_path_find(&map, &costs, type, sx, sy, w - 1u, h - 1u, 0, path.data(), tiles, &n, &cost);
+        const toskavel_status b = toskavel_path_flood_route(&flood, w - 1u, h - 1u, path2.data(), tiles, &n2, &cost2);
+        if (a != b || (a == TOSKAVEL_OK && (n != n2 || cost != cost2))) __builtin_trap();
+    }
+    // The slot-0 costs once, with a budget from the input (0: none) and
+    // without the optional outputs when the byte is even.
     uint64_t n = 0;
-    (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, data[4], path.data(), path.size(), &n, nullptr);
+    if (data[4] % 2 == 0)
+        (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, data[4], path.data(), tiles,
+                                       nullptr, nullptr);
+    else
+        (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, data[4], path.data(), tiles, &n,
+                                       nullptr);
     return 0;
 }

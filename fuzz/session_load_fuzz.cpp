@@ -22,20 +22,43 @@ struct State {
     toskavel_codepatch switches;
 };
 
-std::unique_ptr<State> fresh_state() {
-    std::unique_ptr<State> s(new State);
-    std::memset(static_cast<void*>(s.get()), 0, sizeof *s);
+void make_fresh(State* s) {
+    std::memset(static_cast<void*>(s), 0, sizeof *s);
     toskavel_seats_init(&s->seats, 8);
     toskavel_session_attach_seats(&s->session, &s->seats);
     toskavel_session_attach_campaign(&s->session, &s->campaign);
-    return s;
 }
 
-std::vector<uint8_t> bytes_of(const State& s) {
-    std::vector<uint8_t> out(sizeof s);
-    std::memcpy(out.data(), static_cast<const void*>(&s), sizeof s);
-    return out;
+// Two states made once and their fresh image: every input starts from that
+// image, and only a state that a load changed is copied back to it. Making
+// and clearing the large records for every input cost far more than the
+// loads themselves.
+struct Pool {
+    State first;
+    State second;
+    std::vector<uint8_t> fresh_first;
+    std::vector<uint8_t> fresh_second;
+};
+
+Pool& pool() {
+    static Pool* p = [] {
+        auto* made = new Pool;
+        make_fresh(&made->first);
+        make_fresh(&made->second);
+        const auto* f = reinterpret_cast<const uint8_t*>(&made->first);
+        const auto* s = reinterpret_cast<const uint8_t*>(&made->second);
+        made->fresh_first.assign(f, f + sizeof(State));
+        made->fresh_second.assign(s, s + sizeof(State));
+        return made;
+    }();
+    return *p;
 }
+
+bool is_fresh(const State& s, const std::vector<uint8_t>& image) {
+    return std::memcmp(&s, image.data(), sizeof s) == 0;
+}
+
+void reset(State& s, const std::vector<uint8_t>& image) { std::memcpy(static_cast<void*>(&s), image.data(), sizeof s); }
 
 std::vector<uint8_t> save_of(const toskavel_session* s) {
     std::vector<uint8_t> out(toskavel_session_save_size(s));
@@ -53,21 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const toskavel_map map{24, 16, 32, 5, 32 * 16, cells, sizeof cells};
     static const toskavel_game_config config{};
 
-    auto first = fresh_state();
-    const std::vector<uint8_t> before = bytes_of(*first);
+    Pool& p = pool();
+    State* first = &p.first;
     if (toskavel_session_load(&first->session, data, size, &map, &config, &first->switches) != TOSKAVEL_OK) {
-        if (bytes_of(*first) != before) __builtin_trap();  // nothing changed
+        if (!is_fresh(*first, p.fresh_first)) __builtin_trap();  // nothing changed
         return 0;
     }
     if (!first->seats.game_bound || !toskavel_seats_invariants_ok(&first->seats)) __builtin_trap();
     const std::vector<uint8_t> saved = save_of(&first->session);
 
-    auto second = fresh_state();
+    State* second = &p.second;
     if (toskavel_session_load(&second->session, saved.data(), saved.size(), &map, &config, &second->switches) !=
         TOSKAVEL_OK)
         __builtin_trap();
     if (save_of(&second->session) != saved) __builtin_trap();
     toskavel_session_free(&first->session);
     toskavel_session_free(&second->session);
+    reset(*first, p.fresh_first);
+    reset(*second, p.fresh_second);
     return 0;
 }

@@ -14,8 +14,8 @@ toskavel_install_deps() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-TOSKAVEL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libsdl2-dev coreutils)
-TOSKAVEL_TEST_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev time python3-pil xvfb xauth netpbm x11-apps x11-utils xdotool openbox)
+TOSKAVEL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libsdl2-dev libssl-dev libvorbis-dev coreutils)
+TOSKAVEL_TEST_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev time python3-pil xvfb xauth netpbm x11-apps x11-utils xdotool openbox sox vorbis-tools clang-format)
 # The ARM64 cross build and its emulated test run (scripts/test-arm64.sh).
 # The C library headers are only a recommendation of the cross compiler.
 TOSKAVEL_ARM64_PACKAGES=(g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user)

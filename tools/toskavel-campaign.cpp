@@ -66,7 +66,8 @@ struct Loaded {
 // the episodes' scenario folders are looked up. False after printing why.
 bool load_campaign(const char* dir, Loaded& out) {
     toskavel_vfs* raw = nullptr;
-    toskavel_status st = toskavel_vfs_open(&raw, dir, nullptr, nullptr);
+    char failed[4096];
+    toskavel_status st = toskavel_vfs_open_report(&raw, dir, nullptr, nullptr, failed, sizeof failed);
     if (st == TOSKAVEL_OK) {
         out.index.reset(raw);
         uint8_t* data = nullptr;
@@ -78,7 +79,12 @@ bool load_campaign(const char* dir, Loaded& out) {
         }
     }
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel-campaign: cannot load '%s': %s\n", dir, toskavel_strerror(st));
+        // A folder below the campaign folder that cannot be read is named.
+        if (!out.index && failed[0] != '\0' && std::strcmp(failed, dir) != 0)
+            std::fprintf(stderr, "toskavel-campaign: cannot load '%s': %s: cannot read folder '%s'\n", dir,
+                         toskavel_strerror(st), failed);
+        else
+            std::fprintf(stderr, "toskavel-campaign: cannot load '%s': %s\n", dir, toskavel_strerror(st));
         return false;
     }
     if (toskavel_vfs_dir_exists(out.index.get(), kScenarioFolder)) return true;

@@ -22,23 +22,65 @@
 
 namespace {
 
-// One file of an index. Its on-disk relative path and, right after it, the
-// same path folded to lower case live in the index's name store; the first
-// eight bytes of the folded path, read as a big-endian number, settle most
-// comparisons without touching the store.
-struct Entry {
-    uint64_t head;
-    uint64_t at;   // offset of the on-disk spelling in the name store
-    uint32_t len;  // length of either spelling
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A folder of an index that holds files: its relative path as spelled on
+// disk and folded, each with a final '/' (both empty for the root).
+struct Dir {
+    std::string disk;
+    std::string lower;
 };
+
+// One file: its folder and its name. Names are kept once, as spelled, in
+// blocks that never move (a length byte, then the name); a walk of tens of
+// thousands of files touches little more memory than their names, which is
+// what an open costs on a system where fresh pages are dear.
+struct Entry {
+    uint32_t name;  // block << kBlockBits | offset
+    uint32_t dir;
+};
+
+constexpr uint32_t kBlockBits = 16;
+constexpr size_t kBlockBytes = size_t{1} << kBlockBits;
 
 struct Index {
     std::string root;
-    std::vector<char> names;  // per entry: disk spelling NUL lower-case spelling NUL
+    std::vector<Dir> dirs;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    size_t block_used = kBlockBytes;  // bytes used in the last block
     std::vector<Entry> entries;
 
-    std::string_view lower(const Entry& e) const { return {names.data() + e.at + e.len + 1, e.len}; }
-    std::string_view disk(const Entry& e) const { return {names.data() + e.at, e.len}; }
+    std::string_view name(const Entry& e) const {
+        const char* p = blocks[e.name >> kBlockBits].get() + (e.name & (kBlockBytes - 1));
+        return {p + 1, static_cast<unsigned char>(p[0])};
+    }
+    // The search key: folded folder path and folded name.
+    std::string lower(const Entry& e) const {
+        const std::string_view n = name(e);
+        std::string out = dirs[e.dir].lower;
+        out.reserve(out.size() + n.size());
+        for (char c : n) out.push_back(fold(c));
+        return out;
+    }
+    std::string disk(const Entry& e) const {
+        std::string out = dirs[e.dir].disk;
+        out.append(name(e));
+        return out;
+    }
+    // Compares the entry's key with k without building it.
+    int compare_key(const Entry& e, std::string_view k) const {
+        const std::string& d = dirs[e.dir].lower;
+        const size_t n = std::min(d.size(), k.size());
+        if (const int c = std::memcmp(d.data(), k.data(), n)) return c;
+        if (k.size() < d.size()) return 1;
+        k.remove_prefix(d.size());
+        const std::string_view nm = name(e);
+        for (size_t i = 0; i < nm.size() && i < k.size(); ++i) {
+            const unsigned char a = static_cast<unsigned char>(fold(nm[i])), b = static_cast<unsigned char>(k[i]);
+            if (a != b) return a < b ? -1 : 1;
+        }
+        return nm.size() < k.size() ? -1 : nm.size() > k.size() ? 1 : 0;
+    }
 };
 
 // Identity of a real directory, to enter each one once however many links
@@ -56,8 +98,6 @@ struct DirIdHash {
     }
 };
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string join_path(std::string_view a, std::string_view b) {
     std::string out;
     out.reserve(a.size() + b.size() + 1);
@@ -65,13 +105,6 @@ std::string join_path(std::string_view a, std::string_view b) {
     if (!a.empty() && a.back() != '/') out.push_back('/');
     out.append(b);
     return out;
-}
-
-uint64_t head_of(std::string_view lower) {
-    uint64_t h = 0;
-    for (size_t i = 0; i < 8; ++i)
-        h = (h << 8) | (i < lower.size() ? static_cast<unsigned char>(lower[i]) : 0u);
-    return h;
 }
 
 // The state of one tree's walk.
@@ -84,26 +117,23 @@ struct Walk {
     std::string failed;  // host path of the folder that could not be read
 };
 
-void add_file(Walk& w, std::string_view rel_dir, const char* name) {
-    if (w.index.entries.size() >= TOSKAVEL_VFS_MAX_ENTRIES) throw toskavel_status{TOSKAVEL_OVERRUN};
-    const size_t name_len = std::strlen(name);
-    const size_t len = rel_dir.empty() ? name_len : rel_dir.size() + 1 + name_len;
-    if (len > UINT32_MAX) throw toskavel_status{TOSKAVEL_OVERRUN};
-    std::vector<char>& n = w.index.names;
-    const uint64_t at = n.size();
-    if (n.capacity() - n.size() < 2 * len + 2) n.reserve(std::max(n.capacity() * 2, n.size() + 2 * len + 2));
-    if (!rel_dir.empty()) {
-        n.insert(n.end(), rel_dir.begin(), rel_dir.end());
-        n.push_back('/');
+// Adds a file of the folder dirs[dir].
+void add_file(Walk& w, uint32_t dir, std::string_view name) {
+    Index& ix = w.index;
+    if (ix.entries.size() >= TOSKAVEL_VFS_MAX_ENTRIES) throw toskavel_status{TOSKAVEL_OVERRUN};
+    if (name.size() > 255) throw toskavel_status{TOSKAVEL_OVERRUN};
+    if (ix.block_used + name.size() + 1 > kBlockBytes) {
+        if (ix.blocks.size() >= (size_t{1} << (32 - kBlockBits))) throw toskavel_status{TOSKAVEL_OVERRUN};
+        ix.blocks.push_back(std::unique_ptr<char[]>(new char[kBlockBytes]));
+        ix.block_used = 0;
     }
-    n.insert(n.end(), name, name + name_len);
-    n.push_back('\0');
-    for (size_t i = 0; i < len; ++i) n.push_back(fold(n[at + i]));
-    n.push_back('\0');
-    Entry e{head_of(std::string_view(n.data() + at + len + 1, len)), at, static_cast<uint32_t>(len)};
-    if (w.index.entries.size() == w.index.entries.capacity())
-        w.index.entries.reserve(w.index.entries.capacity() * 2);
-    w.index.entries.push_back(e);
+    char* p = ix.blocks.back().get() + ix.block_used;
+    p[0] = static_cast<char>(name.size());
+    std::memcpy(p + 1, name.data(), name.size());
+    const auto ref = static_cast<uint32_t>(((ix.blocks.size() - 1) << kBlockBits) | ix.block_used);
+    ix.block_used += name.size() + 1;
+    if (ix.entries.size() == ix.entries.capacity()) ix.entries.reserve(ix.entries.capacity() * 2);
+    ix.entries.push_back(Entry{ref, dir});
 }
 
 struct DirCloser {
@@ -114,6 +144,30 @@ struct DirCloser {
 // subdirectories are walked after the directory is closed, so the walk holds
 // one descriptor at a time whatever the depth. Throws std::bad_alloc when
 // memory runs out and a status when the tree cannot be indexed.
+// One name of a directory, as the walk sorts them: in the directory's own
+// buffer the name as spelled, then its search key (the folded name, and '/'
+// for a directory, whose files' keys all go on with it).
+struct Item {
+    uint32_t at;
+    uint32_t len;
+    bool dir;
+    std::string_view name(const char* names) const { return {names + at, len}; }
+    std::string_view key(const char* names) const { return {names + at + len, len + (dir ? 1u : 0u)}; }
+};
+
+// The order of the index's keys, which lets the walk emit its entries
+// already sorted when every folder is reached once by its own path.
+bool item_less(const char* names, const Item& x, const Item& y) {
+    const int c = x.key(names).compare(y.key(names));
+    if (c != 0) return c < 0;
+    return x.name(names) < y.name(names);
+}
+
+// Walks one directory: reads and closes it, then takes its names in key
+// order, adding files and walking subdirectories as they come (so the walk
+// holds one descriptor at a time whatever the depth). Links to directories
+// wait in the queue. Throws std::bad_alloc when memory runs out and a status
+// when the tree cannot be indexed.
 void walk_dir(Walk& w, const std::string& rel) {
     const std::string host = rel.empty() ? w.index.root : join_path(w.index.root, rel);
     const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -137,7 +191,8 @@ void walk_dir(Walk& w, const std::string& rel) {
         w.failed = host;
         throw toskavel_status{TOSKAVEL_IO};
     }
-    std::vector<std::string> subdirs;
+    std::vector<char> names;
+    std::vector<Item> items;
     for (;;) {
         errno = 0;
         const dirent* d = readdir(dir.get());
@@ -161,21 +216,42 @@ void walk_dir(Walk& w, const std::string& rel) {
             if (fstatat(dirfd(dir.get()), name, &es, 0) != 0) continue;  // dangling link and the like
             type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISREG(es.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type == DT_REG) {
-            add_file(w, rel, name);
-        } else if (type == DT_DIR) {
-            std::string sub = rel.empty() ? std::string(name) : join_path(rel, name);
-            if (link)
-                w.links.push_back(std::move(sub));
-            else
-                subdirs.push_back(std::move(sub));
+        if (type != DT_REG && type != DT_DIR) continue;
+        if (type == DT_DIR && link) {
+            w.links.push_back(rel.empty() ? std::string(name) : join_path(rel, name));
+            continue;
         }
+        const size_t len = std::strlen(name);
+        if (names.size() + 2 * len + 1 > UINT32_MAX) throw toskavel_status{TOSKAVEL_OVERRUN};
+        const bool is_dir = type == DT_DIR;
+        items.push_back(Item{static_cast<uint32_t>(names.size()), static_cast<uint32_t>(len), is_dir});
+        names.insert(names.end(), name, name + len);
+        for (size_t i = 0; i < len; ++i) names.push_back(fold(name[i]));
+        names.push_back(is_dir ? '/' : '\0');
     }
     dir.reset();
-    // Walked in name order, so that which path of a folder reached twice is
-    // kept does not depend on the order the file system lists names in.
-    std::sort(subdirs.begin(), subdirs.end());
-    for (const std::string& sub : subdirs) walk_dir(w, sub);
+    const char* n = names.data();
+    std::sort(items.begin(), items.end(), [n](const Item& x, const Item& y) { return item_less(n, x, y); });
+    uint32_t dir_index = UINT32_MAX;  // this folder's row, made with its first file
+    for (const Item& it : items) {
+        const std::string_view name = it.name(names.data());
+        if (it.dir) {
+            walk_dir(w, rel.empty() ? std::string(name) : join_path(rel, name));
+            continue;
+        }
+        if (dir_index == UINT32_MAX) {
+            if (w.index.dirs.size() >= UINT32_MAX - 1) throw toskavel_status{TOSKAVEL_OVERRUN};
+            Dir d;
+            if (!rel.empty()) {
+                d.disk = rel + "/";
+                d.lower = d.disk;
+                for (char& c : d.lower) c = fold(c);
+            }
+            dir_index = static_cast<uint32_t>(w.index.dirs.size());
+            w.index.dirs.push_back(std::move(d));
+        }
+        add_file(w, dir_index, name);
+    }
 }
 
 void walk_tree(Walk& w) {
@@ -193,10 +269,30 @@ void walk_tree(Walk& w) {
 }
 
 bool entry_less(const Index& index, const Entry& x, const Entry& y) {
-    if (x.head != y.head) return x.head < y.head;
-    const int c = index.lower(x).compare(index.lower(y));
+    if (x.dir == y.dir) {
+        // One folder: the names decide, folded first, then as spelled.
+        const std::string_view a = index.name(x), b = index.name(y);
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            const char fa = fold(a[i]), fb = fold(b[i]);
+            if (fa != fb) return static_cast<unsigned char>(fa) < static_cast<unsigned char>(fb);
+        }
+        if (a.size() != b.size()) return a.size() < b.size();
+        return a < b;
+    }
+    const int c = index.compare_key(x, index.lower(y));
     if (c != 0) return c < 0;
     return index.disk(x) < index.disk(y);
+}
+
+bool same_key(const Index& index, const Entry& x, const Entry& y) {
+    if (x.dir == y.dir) {
+        const std::string_view a = index.name(x), b = index.name(y);
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (fold(a[i]) != fold(b[i])) return false;
+        return true;
+    }
+    return index.compare_key(x, index.lower(y)) == 0;
 }
 
 toskavel_status build_index(Index& index, const char* root, uint64_t& duplicates, std::string& failed) {
@@ -205,20 +301,22 @@ toskavel_status build_index(Index& index, const char* root, uint64_t& duplicates
         index.root = root;
         index.entries.reserve(64);
         walk_tree(w);
-        std::sort(index.entries.begin(), index.entries.end(),
-                  [&index](const Entry& x, const Entry& y) { return entry_less(index, x, y); });
+        // The walk emits sorted entries unless links or folders that differ
+        // only in letter case brought some out of turn.
+        const auto less = [&index](const Entry& x, const Entry& y) { return entry_less(index, x, y); };
+        if (!std::is_sorted(index.entries.begin(), index.entries.end(), less))
+            std::sort(index.entries.begin(), index.entries.end(), less);
         // Keep the first of each run of equal keys: the smallest spelling.
         size_t kept = 0;
         for (size_t i = 0; i < index.entries.size(); ++i) {
             const Entry& e = index.entries[i];
-            if (kept > 0 && index.lower(index.entries[kept - 1]) == index.lower(e)) {
+            if (kept > 0 && same_key(index, index.entries[kept - 1], e)) {
                 ++duplicates;
                 continue;
             }
             index.entries[kept++] = e;
         }
         index.entries.resize(kept);
-        index.entries.shrink_to_fit();
         return TOSKAVEL_OK;
     } catch (const std::bad_alloc&) {
         index = Index();
@@ -250,18 +348,23 @@ bool normalise_request(const char* request, char* out, size_t& len) {
 
 std::vector<Entry>::const_iterator lower_bound_of(const Index& index, std::string_view key) {
     return std::lower_bound(index.entries.begin(), index.entries.end(), key,
-                            [&index](const Entry& e, std::string_view k) { return index.lower(e) < k; });
+                            [&index](const Entry& e, std::string_view k) { return index.compare_key(e, k) < 0; });
 }
 
 const Entry* find_entry(const Index& index, std::string_view key) {
     auto it = lower_bound_of(index, key);
-    if (it == index.entries.end() || index.lower(*it) != key) return nullptr;
+    if (it == index.entries.end() || index.compare_key(*it, key) != 0) return nullptr;
     return &*it;
 }
 
 bool has_prefix(const Index& index, std::string_view prefix) {
     auto it = lower_bound_of(index, prefix);
-    return it != index.entries.end() && index.lower(*it).substr(0, prefix.size()) == prefix;
+    if (it == index.entries.end()) return false;
+    try {
+        return std::string_view(index.lower(*it)).substr(0, prefix.size()) == prefix;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // Host path of the file a request names, overlay first.
@@ -317,10 +420,14 @@ uint64_t toskavel_vfs_entry_count(const toskavel_vfs* vfs) {
 toskavel_status toskavel_vfs_entry(const toskavel_vfs* vfs, uint64_t i, char* dst, size_t dst_size) {
     if (!vfs || !dst || dst_size == 0 || i >= toskavel_vfs_entry_count(vfs)) return TOSKAVEL_INVALID;
     const uint64_t nbase = vfs->base.entries.size();
-    const std::string_view path = i < nbase ? vfs->base.lower(vfs->base.entries[i])
-                                            : vfs->overlay.lower(vfs->overlay.entries[i - nbase]);
-    const size_t n = std::min(path.size(), dst_size - 1);
-    std::memcpy(dst, path.data(), n);
+    const Index& ix = i < nbase ? vfs->base : vfs->overlay;
+    const Entry& e = ix.entries[i < nbase ? i : i - nbase];
+    // Built in place: the folded folder path, then the folded name.
+    const std::string& d = ix.dirs[e.dir].lower;
+    const std::string_view name = ix.name(e);
+    size_t n = std::min(d.size(), dst_size - 1);
+    std::memcpy(dst, d.data(), n);
+    for (size_t k = 0; k < name.size() && n < dst_size - 1; ++k) dst[n++] = fold(name[k]);
     dst[n] = '\0';
     return TOSKAVEL_OK;
 }
@@ -342,7 +449,7 @@ toskavel_status resolve_host(const toskavel_vfs* vfs, const char* request, std::
         return TOSKAVEL_NOT_FOUND;
     }
     try {
-        host = join_path(index->root, index->disk(*e));
+        host = join_path(index->root, index->disk(*e));  // the root, '/', folder path, name
     } catch (const std::bad_alloc&) {
         return TOSKAVEL_NO_MEMORY;
     }

@@ -253,6 +253,21 @@ TEST(CampaignTool, CannotLoadIsExitOne) {
 // Where the episodes' scenario folders are found: in the campaign folder's
 // own SCENARIO, or in the SCENARIO of the data root two or one levels up,
 // with the campaign folder's sidecars still seen at the top.
+TEST(CampaignTool, UnreadableFolderInsideIsNamed) {
+    TempDir t;
+    write_file(t / "camp/CAMPAIGN.DAT", std::string(8, '\0'));
+    std::filesystem::create_directories(t / "camp/lost+found");
+    namespace fs = std::filesystem;
+    fs::permissions(t / "camp", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(t / "camp/lost+found", fs::perms::owner_all);
+    const std::string dir = (t / "camp").string();
+    const auto u = run_tool_unprivileged("toskavel-campaign", {"--list", dir}, t.path());
+    if (!u.ran) GTEST_SKIP() << u.why;
+    EXPECT_EQ(u.run.status, 1);
+    EXPECT_EQ(u.run.err, "toskavel-campaign: cannot load '" + dir + "': I/O error: cannot read folder '" + dir +
+                             "/lost+found'\n");
+}
+
 TEST(CampaignTool, FindsTheDataRootAroundTheCampaignFolder) {
     TempDir t;
     struct Layout {

@@ -1,0 +1,122 @@
+// The toskavel engine: the hardware probe and the controller-mapping wizard
+// as first-argument modes, then the options, their checks, the data root,
+// the launch preset, and the way to run. Messages go to standard error and
+// begin "toskavel: "; only --version writes to standard output.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "engine/cli.h"
+#include "engine/preset.h"
+#include "engine/run_config.h"
+#include "engine/sdl/audio.h"
+#include "engine/sdl/map_controller.h"
+#include "engine/sdl/probe_sdl.h"
+#include "lib/formats/vfs.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.0.1-bootstrap";
+
+int fail(const char* message) {
+    std::fprintf(stderr, "toskavel: %s\n", message);
+    return 1;
+}
+
+int print_version() {
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    std::printf("toskavel %s (SDL %u.%u.%u)\n", kVersion, linked.major, linked.minor, linked.patch);
+    return 0;
+}
+
+// A data root given with --data must at least be indexable; a run that
+// would show empty menus for a mistyped folder helps nobody.
+bool data_root_opens(const char* root) {
+    toskavel_vfs* index = nullptr;
+    const toskavel_status status = toskavel_vfs_open(&index, root, nullptr, nullptr);
+    if (status != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel: cannot open data root '%s': %s\n", root, toskavel_strerror(status));
+        return false;
+    }
+    toskavel_vfs_close(index);
+    return true;
+}
+
+// The sound device and the index music is read through, both for the whole
+// run; closed in that order when the run ends.
+struct Sound {
+    toskavel_vfs* index = nullptr;
+    std::unique_ptr<toskavel_audio> audio;
+    ~Sound() {
+        if (audio) toskavel_audio_close(audio.get());
+        toskavel_vfs_close(index);
+    }
+};
+
+// Opens audio with music from the data root, else the scenario folder. A
+// machine without sound runs silent.
+void open_sound(Sound& sound, const char* data_root, const char* scenario, int32_t music) {
+    const char* music_root = data_root ? data_root : scenario;
+    if (music_root && toskavel_vfs_open(&sound.index, music_root, nullptr, nullptr) != TOSKAVEL_OK)
+        sound.index = nullptr;
+    sound.audio.reset(new (std::nothrow) toskavel_audio{});
+    if (!sound.audio || toskavel_audio_open(sound.audio.get(), sound.index, TOSKAVEL_AUDIO_DEFAULT_RATE,
+                                            TOSKAVEL_MIXER_MAX_VOICES) != TOSKAVEL_OK) {
+        sound.audio.reset();
+        std::fprintf(stderr, "toskavel: audio device unavailable, running silent\n");
+        return;
+    }
+    if (music && toskavel_audio_play_music(sound.audio.get(), music, 1) != TOSKAVEL_OK)
+        std::fprintf(stderr, "toskavel: --music %d: track not found, no music\n", music);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_run_config config{};
+    config.pause_when_hidden = 1;
+    toskavel_cli cli{};
+    char message[512];
+    switch (toskavel_cli_parse(argc, argv, &cli, message, sizeof message)) {
+    case toskavel_cli_action::probe: return toskavel_probe_run(cli.probe_out);
+    case toskavel_cli_action::map_controller: return toskavel_map_controller_run();
+    case toskavel_cli_action::version: return print_version();
+    case toskavel_cli_action::fail: return fail(message);
+    case toskavel_cli_action::run: break;
+    }
+    if (!toskavel_cli_check_combinations(&cli, message, sizeof message)) return fail(message);
+
+    char derived[TOSKAVEL_CLI_PATH_MAX];
+    const char* data_root = cli.data;
+    if (!data_root && cli.scenario && toskavel_cli_derive_data_root(cli.scenario, derived, sizeof derived))
+        data_root = derived;
+    if (!toskavel_cli_check_setup(&cli, data_root != nullptr, message, sizeof message)) return fail(message);
+    if (cli.data && !data_root_opens(cli.data)) return 1;
+    if (cli.preset && toskavel_preset_load(cli.preset, &config) != 0) return 1;
+    if (cli.ai_difficulty && !toskavel_cli_parse_ai_difficulty(cli.ai_difficulty, &config.ai_difficulty)) {
+        std::snprintf(message, sizeof message, "--ai-difficulty: expected integer %d..%d, got '%s'", 1, 3,
+                      cli.ai_difficulty);
+        return fail(message);
+    }
+    Sound sound;
+    if (!cli.no_audio) open_sound(sound, data_root, cli.scenario, cli.music);
+    config.audio = sound.audio.get();
+    config.stats = cli.stats;
+    config.fullscreen = cli.fullscreen;
+    config.movie_path = cli.movie;
+    config.data_root = data_root;
+    config.rules_path = cli.rules;
+
+    switch (toskavel_cli_choose(&cli, data_root != nullptr)) {
+    case toskavel_cli_run::nothing: return fail("nothing playable yet, see docs/ROADMAP.md");
+    case toskavel_cli_run::menus:
+    case toskavel_cli_run::test_image:
+    case toskavel_cli_run::scenario: break;
+    }
+    // The window, its main loop and the front-end menus are not built yet.
+    return fail("the game window is not built yet, see docs/ROADMAP.md; scripts/run.sh plays headlessly");
+}

@@ -1,0 +1,232 @@
+#include "engine/sdl/music.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/formats/vfs.h"
+#include "tests/sample/sample_root.h"
+#include "tests/support/files.h"
+#include "tests/support/ogg_tracks.h"
+
+namespace fs = std::filesystem;
+using toskavel_test::TempDir;
+
+namespace {
+
+struct Music {
+    std::unique_ptr<toskavel_music> m = std::make_unique<toskavel_music>();
+    explicit Music(uint32_t rate) { toskavel_music_init(m.get(), rate); }
+    ~Music() { toskavel_music_close(m.get()); }
+    toskavel_music* operator->() { return m.get(); }
+    toskavel_music* get() { return m.get(); }
+};
+
+// Renders in callback-sized pieces until the stream stops or max frames.
+std::vector<int16_t> render_all(toskavel_music* m, uint64_t max, uint64_t piece = 1024) {
+    std::vector<int16_t> out;
+    std::vector<int16_t> buf(piece * 2);
+    while (out.size() / 2 < max) {
+        uint64_t got = 0;
+        EXPECT_EQ(toskavel_music_render(m, buf.data(), piece, &got), 0);
+        out.insert(out.end(), buf.begin(), buf.begin() + static_cast<long>(got * 2));
+        if (got < piece) break;
+    }
+    return out;
+}
+
+// Shared tracks, made once for the whole program.
+class MusicFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir();
+        ASSERT_TRUE(toskavel_test::make_ogg(path("stereo44.ogg"), 44100, 2, 0.7));
+        ASSERT_TRUE(toskavel_test::make_ogg(path("mono22.ogg"), 22050, 1, 0.6, "sine 300"));
+        ASSERT_TRUE(toskavel_test::make_ogg(path("stereo44b.ogg"), 44100, 2, 0.3, "sine 1000 sine 200"));
+        ASSERT_TRUE(toskavel_test::make_ogg(path("empty.ogg"), 44100, 2, 0.0));
+        const std::string a = toskavel_test::read_file(path("stereo44.ogg"));
+        toskavel_test::write_file(path("chained_rates.ogg"), a + toskavel_test::read_file(path("mono22.ogg")));
+        toskavel_test::write_file(path("chained_same.ogg"), a + toskavel_test::read_file(path("stereo44b.ogg")));
+        toskavel_test::write_file(path("truncated.ogg"), a.substr(0, a.size() / 2));
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static std::string path(const std::string& name) { return (*dir_ / name).string(); }
+    static TempDir* dir_;
+};
+TempDir* MusicFiles::dir_ = nullptr;
+
+}  // namespace
+
+TEST(MusicPath, TrackPaths) {
+    char buf[64];
+    EXPECT_EQ(toskavel_music_track_path(7, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "MUSIC/Track07.ogg");
+    EXPECT_EQ(toskavel_music_track_path(123, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "MUSIC/Track123.ogg");
+    EXPECT_EQ(toskavel_music_track_path(0, buf, sizeof buf), 3);
+    EXPECT_EQ(toskavel_music_track_path(-1, buf, sizeof buf), 3);
+    EXPECT_EQ(toskavel_music_track_path(1, nullptr, 64), 3);
+    EXPECT_EQ(toskavel_music_track_path(1, buf, 0), 3);
+    EXPECT_EQ(toskavel_music_track_path(1, buf, 17), 5);  // needs 18 with the terminator
+    EXPECT_EQ(toskavel_music_track_path(1, buf, 18), 0);
+}
+
+TEST_F(MusicFiles, StereoAtDeviceRateMatchesOggdec) {
+    const std::vector<int16_t> ref = toskavel_test::oggdec_samples(path("stereo44.ogg"));
+    ASSERT_GT(ref.size(), 40000u);
+    Music m(44100);
+    ASSERT_EQ(toskavel_music_open(m.get(), path("stereo44.ogg").c_str(), 3, 0), 0);
+    EXPECT_EQ(m->source_rate, 44100u);
+    EXPECT_EQ(m->source_channels, 2u);
+    EXPECT_EQ(m->track, 3);
+    const std::vector<int16_t> out = render_all(m.get(), 1u << 20, 1000);
+    EXPECT_EQ(out, ref);
+    EXPECT_EQ(toskavel_music_playing(m.get()), 0);  // a one-shot track falls silent
+}
+
+TEST_F(MusicFiles, ResampledTracksMatchTheModel) {
+    const struct {
+        const char* file;
+        int channels;
+        uint32_t from;
+        uint32_t to;
+    } cases[] = {{"mono22.ogg", 1, 22050, 44100}, {"stereo44.ogg", 2, 44100, 22050}, {"mono22.ogg", 1, 22050, 48000}};
+    for (const auto& c : cases) {
+        const std::vector<int16_t> ref =
+            toskavel_test::resample_model(toskavel_test::oggdec_samples(path(c.file)), c.channels, c.from, c.to);
+        Music m(c.to);
+        ASSERT_EQ(toskavel_music_open(m.get(), path(c.file).c_str(), 1, 0), 0);
+        const std::vector<int16_t> out = render_all(m.get(), 1u << 20, 777);
+        EXPECT_EQ(out.size(), ref.size()) << c.file << " " << c.to;
+        EXPECT_TRUE(out == ref) << c.file << " " << c.to;
+    }
+}
+
+TEST_F(MusicFiles, LoopingRestartsAtTheFirstFrame) {
+    const std::vector<int16_t> ref = toskavel_test::oggdec_samples(path("stereo44b.ogg"));
+    Music m(44100);
+    ASSERT_EQ(toskavel_music_open(m.get(), path("stereo44b.ogg").c_str(), 1, 1), 0);
+    const uint64_t frames = ref.size() / 2;
+    const std::vector<int16_t> out = render_all(m.get(), 2 * frames + 500, 2 * frames + 500);
+    ASSERT_EQ(out.size(), (2 * frames + 500) * 2);
+    for (uint64_t k = 0; k < 2 * frames + 500; ++k) {
+        ASSERT_EQ(out[2 * k], ref[2 * (k % frames)]) << k;
+        ASSERT_EQ(out[2 * k + 1], ref[2 * (k % frames) + 1]) << k;
+    }
+    EXPECT_EQ(toskavel_music_playing(m.get()), 1);
+}
+
+TEST_F(MusicFiles, ChainedStreams) {
+    Music m(44100);
+    EXPECT_EQ(toskavel_music_open(m.get(), path("chained_rates.ogg").c_str(), 1, 0), 3);
+    EXPECT_EQ(toskavel_music_playing(m.get()), 0);
+    EXPECT_EQ(m->vorbis, nullptr);
+    // Two links of one rate play one after the other.
+    ASSERT_EQ(toskavel_music_open(m.get(), path("chained_same.ogg").c_str(), 1, 0), 0);
+    // oggdec writes each link on its own: the reference is their sequence.
+    std::vector<int16_t> ref = toskavel_test::oggdec_samples(path("stereo44.ogg"));
+    const std::vector<int16_t> b = toskavel_test::oggdec_samples(path("stereo44b.ogg"));
+    ref.insert(ref.end(), b.begin(), b.end());
+    const std::vector<int16_t> out = render_all(m.get(), 1u << 20);
+    ASSERT_EQ(out.size(), ref.size());
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], ref[i]) << i;
+}
+
+TEST_F(MusicFiles, EmptyLoopingTrackEndsInsteadOfSpinning) {
+    Music m(44100);
+    const toskavel_status st = toskavel_music_open(m.get(), path("empty.ogg").c_str(), 1, 1);
+    ASSERT_EQ(st, 0);
+    std::vector<int16_t> buf(2048);
+    uint64_t got = 1;
+    EXPECT_EQ(toskavel_music_render(m.get(), buf.data(), 1024, &got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(toskavel_music_playing(m.get()), 0);
+    EXPECT_LE(m->decode_calls, 3u);
+}
+
+TEST_F(MusicFiles, TruncatedAndBrokenFiles) {
+    const std::vector<int16_t> full = toskavel_test::oggdec_samples(path("stereo44.ogg"));
+    Music m(44100);
+    const toskavel_status st = toskavel_music_open(m.get(), path("truncated.ogg").c_str(), 1, 0);
+    if (st == 0) {
+        // Whatever decodes is the start of the whole track, then it stops.
+        const std::vector<int16_t> out = render_all(m.get(), 1u << 20);
+        EXPECT_LT(out.size(), full.size());
+        ASSERT_GT(out.size(), 0u);
+        EXPECT_TRUE(std::equal(out.begin(), out.end() - 4096, full.begin()));
+        EXPECT_EQ(toskavel_music_playing(m.get()), 0);
+    } else {
+        EXPECT_EQ(st, 3);
+    }
+    // Looping over a truncated file keeps producing sound without hanging.
+    if (toskavel_music_open(m.get(), path("truncated.ogg").c_str(), 1, 1) == 0) {
+        EXPECT_EQ(render_all(m.get(), 200000).size(), 400000u);
+    }
+    toskavel_test::write_file(*dir_ / "junk.ogg", std::string(5000, 'x'));
+    EXPECT_EQ(toskavel_music_open(m.get(), path("junk.ogg").c_str(), 1, 0), 3);
+    toskavel_test::write_file(*dir_ / "zero.ogg", std::string());
+    EXPECT_EQ(toskavel_music_open(m.get(), path("zero.ogg").c_str(), 1, 0), 3);
+    EXPECT_EQ(toskavel_music_open(m.get(), path("missing.ogg").c_str(), 1, 0), 2);
+    uint64_t got = 9;
+    int16_t buf[8];
+    EXPECT_EQ(toskavel_music_render(m.get(), buf, 4, &got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(toskavel_music_render(m.get(), nullptr, 4, &got), 3);
+}
+
+TEST_F(MusicFiles, PlayTrackThroughTheIndexAndPause) {
+    TempDir root;
+    fs::create_directories(root / "music");
+    fs::copy_file(path("stereo44b.ogg"), root / "music" / "track01.OGG");
+    fs::copy_file(path("mono22.ogg"), root / "music" / "Track02.ogg");
+    toskavel_vfs* vfs = nullptr;
+    ASSERT_EQ(toskavel_vfs_open(&vfs, root.str().c_str(), nullptr, nullptr), 0);
+    Music m(44100);
+    ASSERT_EQ(toskavel_music_play_track(m.get(), vfs, 1, 1), 0);
+    EXPECT_EQ(m->source_rate, 44100u);
+    ASSERT_EQ(toskavel_music_next_track(m.get(), vfs), 0);
+    EXPECT_EQ(m->track, 2);
+    EXPECT_EQ(m->source_rate, 22050u);
+    EXPECT_EQ(m->loop, 1u);
+    toskavel_music_set_paused(m.get(), 1);
+    int16_t buf[64];
+    uint64_t got = 5;
+    EXPECT_EQ(toskavel_music_render(m.get(), buf, 32, &got), 0);
+    EXPECT_EQ(got, 0u);
+    toskavel_music_set_paused(m.get(), 0);
+    EXPECT_EQ(toskavel_music_render(m.get(), buf, 32, &got), 0);
+    EXPECT_EQ(got, 32u);
+    // A missing track closes the stream but keeps the track and loop flag.
+    EXPECT_EQ(toskavel_music_next_track(m.get(), vfs), 1);
+    EXPECT_EQ(m->track, 3);
+    EXPECT_EQ(m->loop, 1u);
+    EXPECT_EQ(toskavel_music_playing(m.get()), 0);
+    EXPECT_EQ(toskavel_music_play_track(m.get(), vfs, 0, 0), 3);
+    toskavel_music_reset(m.get());
+    EXPECT_EQ(m->track, 0);
+    EXPECT_EQ(toskavel_music_available(), 1);
+    toskavel_vfs_close(vfs);
+}
+
+TEST(MusicSample, SampleRootTrackPlaysLikeOggdec) {
+    TempDir dir;
+    toskavel_test::write_sample_root(dir / "root", dir / "manifest.txt");
+    toskavel_vfs* vfs = nullptr;
+    ASSERT_EQ(toskavel_vfs_open(&vfs, (dir / "root").c_str(), nullptr, nullptr), 0);
+    Music m(44100);
+    ASSERT_EQ(toskavel_music_play_track(m.get(), vfs, 1, 0), 0);
+    EXPECT_EQ(m->source_rate, 22050u);
+    EXPECT_EQ(m->source_channels, 2u);
+    const std::vector<int16_t> ref =
+        toskavel_test::resample_model(toskavel_test::oggdec_samples(dir / "root" / "MUSIC" / "Track01.ogg"), 2, 22050, 44100);
+    EXPECT_GT(ref.size(), 44100u * 2 * 2);
+    EXPECT_TRUE(render_all(m.get(), 1u << 20) == ref);
+    toskavel_vfs_close(vfs);
+}

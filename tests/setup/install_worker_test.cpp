@@ -1,0 +1,381 @@
+// The install worker run in this process against stub programs: the install
+// script's command line, its output in the log and progress, the download
+// with its digest check, and the clean-up on every way out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+
+#include "setup/digest.h"
+#include "setup/install.h"
+#include "setup/output_lines.h"
+#include "setup/process.h"
+#include "tests/setup/support.h"
+
+namespace {
+
+using namespace setup_test;
+
+const std::string kPackages = SETUP_TEST_PACKAGES;
+
+// The "[Vestrani3-Setup] " lines of a captured standard output.
+std::vector<std::string> echoed(const std::string& out) {
+    std::vector<std::string> lines;
+    const std::string tag = "[Vestrani3-Setup] ";
+    size_t at = 0;
+    while ((at = out.find(tag, at)) != std::string::npos) {
+        const size_t end = out.find('\n', at);
+        lines.push_back(out.substr(at + tag.size(), end - at - tag.size()));
+        at = end;
+    }
+    return lines;
+}
+
+class Worker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_.set("PATH", stub_path());
+        env_.set("STUB_LOG", log_.path().string());
+        for (const char* name : {"VESTRANI3_PKG_DIR", "STUB_MACHINE", "STUB_CURL_SERVE", "STUB_WGET_SERVE", "STUB_OUTPUT",
+                                 "STUB_EXIT", "STUB_KILL", "STUB_SLEEP", "STUB_TAR_FAIL", "STUB_CURL_NOFILE"})
+            env_.set(name, std::nullopt);
+    }
+
+    // Runs the worker as the Install button does, returning its echoed lines.
+    std::vector<std::string> install() {
+        state_->step = 3;
+        fs::remove(log_ / "curl.args");
+        ::testing::internal::CaptureStdout();
+        install_worker(*state_);
+        const auto lines = echoed(::testing::internal::GetCapturedStdout());
+        // Every way out removes the download's temporary folder.
+        const std::string tmp = download_folder(log_.path());
+        if (!tmp.empty()) {
+            EXPECT_EQ(tmp.rfind("/tmp/vestrani3-online-setup-", 0), 0u) << tmp;
+            EXPECT_FALSE(fs::exists(tmp)) << tmp << " was left";
+        }
+        return lines;
+    }
+    void use_local_package() { env_.set("VESTRANI3_PKG_DIR", make_local_package(work_ / "pkg").string()); }
+    void script_prints(const std::string& text) {
+        write_file(work_ / "output", text);
+        env_.set("STUB_OUTPUT", (work_ / "output").string());
+    }
+    std::optional<std::vector<std::string>> recorded(const char* stub) { return read_fields(log_ / (std::string(stub) + ".args")); }
+
+    EnvGuard env_;
+    TempDir log_, work_;
+    std::unique_ptr<WizardState> state_ = std::make_unique<WizardState>();
+};
+
+TEST_F(Worker, LocalPackageGetsTheChosenOptions) {
+    use_local_package();
+    const std::string script = (work_ / "pkg/install").string();
+    struct Case {
+        std::string source;
+        bool installer;
+        bool fixes, coop, full, shortcuts;
+        std::vector<std::string> args;  // after script, --yes, --force
+    } cases[] = {
+        {"/home/u/setup_vestrani_iii.exe", true, true, true, true, true,
+         {"--vaultly-installer", "/home/u/setup_vestrani_iii.exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {"/home/u/Game's Folder", false, false, false, false, false,
+         {"--original", "/home/u/Game's Folder", "--zefx", "off", "--coop", "off", "--fullscreen", "off", "--no-launcher"}},
+        // The installer form also by the ending, in any letter case.
+        {"/media/x/SETUP.EXE", false, true, false, true, true,
+         {"--vaultly-installer", "/media/x/SETUP.EXE", "--zefx", "on", "--coop", "off", "--fullscreen", "on"}},
+        {"a.exe", false, true, true, true, true, {"--vaultly-installer", "a.exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {".exe", false, true, true, true, true, {"--original", ".exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {"", false, true, true, true, false, {"--original", "", "--zefx", "on", "--coop", "on", "--fullscreen", "on", "--no-launcher"}},
+        // Texts a shell would act on reach the script as they are.
+        {"/g/$(touch PWNED) `touch PWNED2` ;rm -rf x; \"q\" * ?", false, true, true, true, true,
+         {"--original", "/g/$(touch PWNED) `touch PWNED2` ;rm -rf x; \"q\" * ?", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {"/g/line one\nline two\ttab", false, true, true, true, true,
+         {"--original", "/g/line one\nline two\ttab", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        // A path that looks like an option is made plainly a path.
+        {"-rf.exe", false, true, true, true, true, {"--vaultly-installer", "./-rf.exe", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+        {"--help", true, true, true, true, true, {"--vaultly-installer", "./--help", "--zefx", "on", "--coop", "on", "--fullscreen", "on"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        fs::remove(log_ / "install.args");
+        state_ = std::make_unique<WizardState>();
+        state_->source_path = c.source;
+        state_->source_is_installer = c.installer;
+        state_->enable_fixes = c.fixes;
+        state_->coop_setup = c.coop;
+        state_->fullscreen = c.full;
+        state_->create_shortcuts = c.shortcuts;
+        const auto lines = install();
+        std::vector<std::string> want = {script, "--yes", "--force"};
+        want.insert(want.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(recorded("install"), want);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "Using embedded native 64-bit package (x86_64)...");
+        EXPECT_EQ(lines.back(), "Installation completed successfully!");
+        EXPECT_TRUE(state_->succeeded);
+        EXPECT_FALSE(state_->busy);
+        EXPECT_EQ(state_->step, 4);
+        EXPECT_EQ(state_->progress, 100);
+    }
+    EXPECT_FALSE(fs::exists("PWNED"));
+    EXPECT_FALSE(fs::exists("PWNED2"));
+    EXPECT_FALSE(fs::exists(log_ / "curl.args")) << "a local package needs no download";
+}
+
+TEST_F(Worker, ScriptReadsNothingFromTheWizardsInput) {
+    use_local_package();
+    // The wizard's own input holds an answer a prompting script would take.
+    write_file(work_ / "answers", "yes\n");
+    const int saved = dup(0);
+    const int answers = open((work_ / "answers").c_str(), O_RDONLY);
+    ASSERT_GE(answers, 0);
+    dup2(answers, 0);
+    close(answers);
+    install();
+    dup2(saved, 0);
+    close(saved);
+    EXPECT_EQ(read_file(log_ / "install.stdin"), "eof");
+}
+
+TEST_F(Worker, ScriptOutputBecomesLogAndProgress) {
+    use_local_package();
+    std::string out;
+    for (int i = 1; i <= 20; ++i) out += "step " + std::to_string(i) + "\n";
+    out += "\n\r\n" + std::string(100, 'x') + "\r\n" + std::string(600, 'y');
+    script_prints(out);
+    env_.set("STUB_EXIT", "1");
+    const auto lines = install();
+    std::vector<std::string> want = {"Using embedded native 64-bit package (x86_64)...",
+                                     "Verifying Vaultly Ombrevels Ascent files & installing..."};
+    for (int i = 1; i <= 20; ++i) want.push_back("step " + std::to_string(i));
+    want.push_back(std::string(62, 'x') + "...");
+    // 600 bytes without a line end arrive as a piece of 511 and one of 89.
+    want.push_back(std::string(62, 'y') + "...");
+    want.push_back(std::string(62, 'y') + "...");
+    want.push_back("ERROR: Installer exited with code 1");
+    EXPECT_EQ(lines, want);
+    // 72 + 3 per line up to 96; a failure keeps the last value.
+    EXPECT_EQ(state_->progress, 96);
+    EXPECT_FALSE(state_->succeeded);
+    EXPECT_FALSE(state_->busy);
+    EXPECT_EQ(state_->step, 3);
+    std::lock_guard<std::mutex> lock(state_->log_mutex);
+    ASSERT_EQ(state_->log_lines.size(), 12u);
+    EXPECT_EQ(state_->log_lines.front(), "step 13");
+    EXPECT_EQ(state_->log_lines.back(), "ERROR: Installer exited with code 1");
+    EXPECT_EQ(state_->status, "ERROR: Installer exited with code 1");
+}
+
+TEST_F(Worker, ProgressFollowsTheFirstLines) {
+    use_local_package();
+    struct Case {
+        int lines;
+        int progress;
+    } cases[] = {{0, 70}, {1, 75}, {3, 81}, {8, 96}, {9, 96}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string out;
+        for (int i = 0; i < c.lines; ++i) out += "line\n";
+        script_prints(out);
+        env_.set("STUB_EXIT", "3");
+        state_ = std::make_unique<WizardState>();
+        const auto lines = install();
+        EXPECT_EQ(state_->progress, c.progress);
+        EXPECT_EQ(lines.back(), "ERROR: Installer exited with code 3");
+    }
+}
+
+TEST_F(Worker, ScriptEndingsAndFailuresToStart) {
+    use_local_package();
+    env_.set("STUB_KILL", "1");
+    EXPECT_EQ(install().back(), "ERROR: Installer was ended by signal 9.");
+    EXPECT_FALSE(state_->succeeded);
+    env_.set("STUB_KILL", std::nullopt);
+
+    // An install file that cannot be run.
+    fs::permissions(work_ / "pkg/install", fs::perms::owner_read | fs::perms::owner_write);
+    state_ = std::make_unique<WizardState>();
+    EXPECT_EQ(install().back(), "ERROR: Could not launch Vestrani III installer.");
+    EXPECT_FALSE(state_->busy);
+    EXPECT_EQ(state_->progress, 70);
+}
+
+// The package folder must be a folder holding a regular install file;
+// anything else means a download.
+TEST_F(Worker, UnusablePackageFolderMeansDownload) {
+    fs::create_directories(work_ / "dir-install/install");
+    write_file(work_ / "plain-file", "x");
+    for (const std::string& dir : {(work_ / "dir-install").string(), (work_ / "absent").string(), (work_ / "plain-file").string(), std::string()}) {
+        SCOPED_TRACE(dir);
+        env_.set("VESTRANI3_PKG_DIR", dir);
+        state_ = std::make_unique<WizardState>();
+        const auto lines = install();
+        EXPECT_EQ(lines.front(), "Downloading toskavel v1.0.0 from packages.invalid...");
+        EXPECT_TRUE(fs::exists(log_ / "curl.args"));
+    }
+}
+
+// uname's answer picks the package; a download is checked and unpacked in
+// a fresh temporary folder that is gone afterwards.
+TEST_F(Worker, DownloadsThePackageOfTheMachine) {
+    struct Case {
+        std::string machine, arch;
+    } cases[] = {{"x86_64", "x86_64"}, {"arm64", "aarch64"}, {"aarch64", "aarch64"}, {"i686", "x86_64"}, {"", "x86_64"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        env_.set("STUB_MACHINE", c.machine);
+        env_.set("STUB_CURL_SERVE", kPackages + "/" + c.arch + ".tar.gz");
+        script_prints("copying data\n");
+        state_ = std::make_unique<WizardState>();
+        state_->source_path = "/games/vestrani";
+        const auto lines = install();
+        const std::vector<std::string> want = {
+            "Downloading toskavel v1.0.0 from packages.invalid...", "Download complete. Unpacking native 64-bit engine...",
+            "Verifying Vaultly Ombrevels Ascent files & installing...", "copying data", "Installation completed successfully!"};
+        EXPECT_EQ(lines, want);
+        EXPECT_TRUE(state_->succeeded);
+        const auto curl = recorded("curl");
+        ASSERT_TRUE(curl);
+        ASSERT_GE(curl->size(), 2u);
+        EXPECT_EQ(curl->back(), "https://packages.invalid/media/vestrani3-native-port-1.0.0-linux-" + c.arch + ".tar.gz");
+        // Time limits on the connection and the whole transfer.
+        EXPECT_NE(std::find(curl->begin(), curl->end(), "--connect-timeout"), curl->end());
+        EXPECT_NE(std::find(curl->begin(), curl->end(), "--max-time"), curl->end());
+        const auto o = std::find(curl->begin(), curl->end(), "-o");
+        ASSERT_NE(o, curl->end());
+        const std::string archive = *(o + 1);
+        const std::string tmp = fs::path(archive).parent_path().string();
+        EXPECT_EQ(fs::path(archive).filename(), "vestrani3-port.tar.gz");
+        EXPECT_EQ(tmp.rfind("/tmp/vestrani3-online-setup-", 0), 0u) << tmp;
+        EXPECT_EQ(tmp.size(), std::string("/tmp/vestrani3-online-setup-XXXXXX").size());
+        EXPECT_EQ(recorded("tar"), (std::vector<std::string>{"xzf", archive, "-C", tmp}));
+        const auto script = recorded("install");
+        ASSERT_TRUE(script);
+        EXPECT_EQ(script->front(), tmp + "/vestrani3-native-port-1.0.0-linux-" + c.arch + "/install");
+        EXPECT_FALSE(fs::exists(tmp));
+    }
+}
+
+TEST_F(Worker, MismatchedArchiveIsNeverUnpacked) {
+    // One byte changed in the middle of the real package.
+    std::string bytes = read_file(kPackages + "/x86_64.tar.gz");
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+    write_file(work_ / "changed.tar.gz", bytes);
+    struct Case {
+        std::string served;
+        bool by_wget;
+    } cases[] = {{(work_ / "changed.tar.gz").string(), false},
+                 {kPackages + "/aarch64.tar.gz", false},  // another architecture's package
+                 {(work_ / "changed.tar.gz").string(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.served);
+        env_.set(c.by_wget ? "STUB_WGET_SERVE" : "STUB_CURL_SERVE", c.served);
+        env_.set(c.by_wget ? "STUB_CURL_SERVE" : "STUB_WGET_SERVE", std::nullopt);
+        fs::remove(log_ / "tar.args");
+        state_ = std::make_unique<WizardState>();
+        const auto lines = install();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].rfind("ERROR: ", 0), 0u) << lines[1];
+        EXPECT_NE(lines[1].find("SHA-256"), std::string::npos) << lines[1];
+        EXPECT_FALSE(fs::exists(log_ / "tar.args")) << "unpacked unverified";
+        EXPECT_FALSE(fs::exists(log_ / "install.args"));
+        EXPECT_FALSE(state_->succeeded);
+        EXPECT_FALSE(state_->busy);
+        EXPECT_EQ(state_->progress, 25);
+    }
+}
+
+TEST_F(Worker, DownloadFallsBackToWgetAndFailsCleanly) {
+    // curl cannot reach the server; wget can.
+    env_.set("STUB_WGET_SERVE", kPackages + "/x86_64.tar.gz");
+    auto lines = install();
+    EXPECT_EQ(lines.back(), "Installation completed successfully!");
+    const auto wget = recorded("wget");
+    ASSERT_TRUE(wget);
+    EXPECT_NE(std::find(wget->begin(), wget->end(), "--timeout=30"), wget->end());
+    EXPECT_EQ(wget->back(), "https://packages.invalid/media/vestrani3-native-port-1.0.0-linux-x86_64.tar.gz");
+
+    // Neither gets anything, or curl claims success without a file.
+    env_.set("STUB_WGET_SERVE", std::nullopt);
+    for (bool nofile : {false, true}) {
+        env_.set("STUB_CURL_NOFILE", nofile ? std::optional<std::string>("1") : std::nullopt);
+        state_ = std::make_unique<WizardState>();
+        lines = install();
+        EXPECT_EQ(lines, (std::vector<std::string>{"Downloading toskavel v1.0.0 from packages.invalid...",
+                                                   "ERROR: Download failed. Check internet connection."}));
+        EXPECT_EQ(state_->progress, 25);
+        EXPECT_FALSE(state_->busy);
+    }
+}
+
+TEST_F(Worker, UnpackFailureIsReported) {
+    env_.set("STUB_CURL_SERVE", kPackages + "/x86_64.tar.gz");
+    env_.set("STUB_TAR_FAIL", "1");
+    const auto lines = install();
+    EXPECT_EQ(lines.back(), "ERROR: Failed to unpack archive.");
+    EXPECT_EQ(state_->progress, 55);
+    EXPECT_FALSE(fs::exists(log_ / "install.args"));
+}
+
+TEST(Digest, MatchesSha256sumOfThePackages) {
+    EXPECT_EQ(sha256_file_hex(kPackages + "/x86_64.tar.gz"), SETUP_TEST_SHA_X86_64);
+    EXPECT_EQ(sha256_file_hex(kPackages + "/aarch64.tar.gz"), SETUP_TEST_SHA_AARCH64);
+    TempDir d;
+    write_file(d / "empty", "");
+    write_file(d / "abc", "abc");
+    // FIPS 180-2's examples.
+    EXPECT_EQ(sha256_file_hex((d / "empty").string()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256_file_hex((d / "abc").string()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256_file_hex((d / "absent").string()), "");
+    EXPECT_TRUE(same_sha256("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",
+                            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_FALSE(same_sha256("", ""));
+    EXPECT_FALSE(same_sha256("zz", "zz"));
+    EXPECT_FALSE(same_sha256(std::string(64, 'g'), std::string(64, 'g')));
+}
+
+TEST(OutputLines, SplitsAtLineEndsAndPieceLimit) {
+    std::vector<std::string> got;
+    OutputLines lines([&](const std::string& s) { got.push_back(s); });
+    const std::string long_run(1100, 'z');
+    lines.feed("a\nb", 3);
+    lines.feed("c\r\n", 3);
+    lines.feed(long_run.data(), long_run.size());
+    lines.finish();
+    EXPECT_EQ(got, (std::vector<std::string>{"a\n", "bc\r\n", std::string(511, 'z'), std::string(511, 'z'), std::string(78, 'z')}));
+    EXPECT_EQ(log_line_of("\r\n"), "");
+    EXPECT_EQ(log_line_of("x\r\r\n\n"), "x");
+    EXPECT_EQ(log_line_of(std::string(62, 'q')), std::string(62, 'q'));
+    EXPECT_EQ(log_line_of(std::string(63, 'q')), std::string(62, 'q') + "...");
+}
+
+TEST(Programs, TimeLimitEndsAStalledProgram) {
+    const auto start = std::chrono::steady_clock::now();
+    // The shell's child holds on too: the whole group goes.
+    const ProgramEnd end = run_program({"sh", "-c", "sleep 60 & sleep 60"}, 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(end.started);
+    EXPECT_TRUE(end.timed_out);
+    EXPECT_FALSE(end.ok());
+    EXPECT_LT(took, std::chrono::seconds(10));
+
+    EXPECT_TRUE(run_program({"sh", "-c", "exit 0"}).ok());
+    EXPECT_EQ(run_program({"sh", "-c", "exit 7"}).exit_code(), 7);
+    EXPECT_FALSE(run_program({"no-such-program-for-the-wizard"}).started);
+    EXPECT_EQ(capture_output({"printf", "arm64\\r\\n\\n"}), "arm64");
+    EXPECT_EQ(capture_output({"no-such-program-for-the-wizard"}), "");
+}
+
+TEST(Programs, PackageArchAndAddress) {
+    EXPECT_EQ(package_arch("arm64"), "aarch64");
+    EXPECT_EQ(package_arch("aarch64"), "aarch64");
+    EXPECT_EQ(package_arch("x86_64"), "x86_64");
+    EXPECT_EQ(package_arch("armv7l"), "x86_64");
+    EXPECT_EQ(package_arch("ARM64"), "x86_64");
+    EXPECT_EQ(download_address("aarch64"), "https://packages.invalid/media/vestrani3-native-port-1.0.0-linux-aarch64.tar.gz");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Shared helpers of the setup wizard's tests: temporary folders, files,
+// environment changes that are undone, and the stub programs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace setup_test {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+void write_file(const fs::path& p, const std::string& bytes, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write);
+std::string read_file(const fs::path& p);
+// The NUL-ended fields a stub wrote; nothing when the file is absent.
+std::optional<std::vector<std::string>> read_fields(const fs::path& p);
+
+// Sets (or with nullopt unsets) environment variables until destroyed.
+class EnvGuard {
+public:
+    EnvGuard() = default;
+    ~EnvGuard();
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+    void set(const std::string& name, const std::optional<std::string>& value);
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// The stubs folder put first in PATH.
+std::string stub_path();
+
+// A package folder whose install script is the recording stub.
+fs::path make_local_package(const fs::path& dir);
+
+// The temporary folder of the download the curl stub recorded in log, or
+// empty when it recorded none.
+std::string download_folder(const fs::path& log);
+
+// A program run to its end, with extra environment entries (NAME=VALUE, or
+// NAME alone to remove it), standard input given or from /dev/null.
+struct RunResult {
+    int status = -1;  // exit code, or -1 when it did not exit normally
+    std::string out, err;
+};
+RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& stdin_text = "",
+              int timeout_seconds = 30);
+
+}  // namespace setup_test

@@ -1,0 +1,144 @@
+// The wizard as a program: without a window (VESTRANI3_SETUP_AUTORUN) and in
+// screenshot mode on SDL's dummy video driver.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "tests/setup/wizard_run.h"
+
+namespace {
+
+using namespace setup_test;
+
+TEST_F(Program, AutorunInstallsWithoutAWindow) {
+    write_file(home_ / "Downloads/setup_vestrani_iii_x.exe", "x");
+    const std::string pkg = make_local_package(work_ / "pkg").string();
+    write_file(work_ / "output", "one\ntwo\n");
+    RunResult r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string()}),
+                      "yes\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "[Vestrani3-Setup] Using embedded native 64-bit package (x86_64)...\n"
+              "[Vestrani3-Setup] Verifying Vaultly Ombrevels Ascent files & installing...\n"
+              "[Vestrani3-Setup] one\n[Vestrani3-Setup] two\n"
+              "[Vestrani3-Setup] Installation completed successfully!\n");
+    EXPECT_EQ(read_fields(log_ / "install.args"),
+              (std::vector<std::string>{pkg + "/install", "--yes", "--force", "--vaultly-installer",
+                                        (home_ / "Downloads/setup_vestrani_iii_x.exe").string(), "--zefx", "on", "--coop", "on",
+                                        "--fullscreen", "on"}));
+    EXPECT_EQ(read_file(log_ / "install.stdin"), "eof");
+
+    r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=", "VESTRANI3_PKG_DIR=" + pkg, "STUB_EXIT=1"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("[Vestrani3-Setup] ERROR: Installer exited with code 1\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Program, AutorunDownloadChecksTheDigest) {
+    RunResult r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "STUB_MACHINE=aarch64", "STUB_CURL_SERVE=" + kPackages + "/aarch64.tar.gz"}));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(read_fields(log_ / "install.args"));
+    EXPECT_NE(read_fields(log_ / "install.args")->front().find("/vestrani3-native-port-1.0.0-linux-aarch64/install"), std::string::npos);
+
+    const std::string first = download_folder(log_.path());
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(fs::exists(first));
+
+    std::string bytes = read_file(kPackages + "/aarch64.tar.gz");
+    bytes[40] = static_cast<char>(bytes[40] ^ 0x80);
+    write_file(work_ / "changed.tar.gz", bytes);
+    fs::remove(log_ / "tar.args");
+    fs::remove(log_ / "install.args");
+    r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "STUB_MACHINE=arm64", "STUB_CURL_SERVE=" + (work_ / "changed.tar.gz").string()}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("[Vestrani3-Setup] ERROR: "), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(log_ / "tar.args"));
+    EXPECT_FALSE(fs::exists(log_ / "install.args"));
+}
+
+TEST_F(Program, BuildWithoutDigestsRefusesToDownload) {
+    const RunResult r = run({SETUP_TEST_NODIGEST_WIZARD},
+                            env({"VESTRANI3_SETUP_AUTORUN=1", "STUB_CURL_SERVE=" + kPackages + "/x86_64.tar.gz"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "[Vestrani3-Setup] ERROR: No SHA-256 digest built in for x86_64; not downloading.\n");
+    EXPECT_FALSE(fs::exists(log_ / "curl.args"));
+}
+
+// A BMP read by SDL's own parser, as 0xRRGGBB pixels.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<Px> px;
+    Px at(int x, int y) const { return px[static_cast<size_t>(y * w + x)]; }
+};
+
+std::optional<Picture> load_bmp(const std::string& path) {
+    SDL_Surface* raw = SDL_LoadBMP(path.c_str());
+    if (!raw) return std::nullopt;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(raw);
+    if (!s) return std::nullopt;
+    Picture p;
+    p.w = s->w;
+    p.h = s->h;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 v;
+            std::memcpy(&v, static_cast<Uint8*>(s->pixels) + y * s->pitch + 4 * x, 4);
+            p.px.push_back({static_cast<int>(v >> 16 & 255), static_cast<int>(v >> 8 & 255), static_cast<int>(v & 255)});
+        }
+    SDL_FreeSurface(s);
+    return p;
+}
+
+TEST_F(Program, ScreenshotOfAStepWithoutInput) {
+    struct Spot {
+        int x, y;
+        Px colour;
+    };
+    struct Case {
+        std::string step;
+        std::vector<Spot> spots;
+        Child child;
+    } cases[] = {
+        // Options, with the placeholder installer filled in.
+        {"2", {{15, 227, {138, 78, 36}}, {240, 101, {165, 98, 44}}, {234, 266, {115, 72, 42}}, {532, 479, {48, 48, 64}},
+               {638, 479, {138, 78, 36}}}, {}},
+        // The placeholder makes the path box green and Next usable.
+        {"1", {{15, 193, {138, 78, 36}}, {234, 118, {80, 175, 95}}, {638, 479, {138, 78, 36}}}, {}},
+        // A step that does not exist: the frame and the footer alone.
+        {"7", {{500, 300, {22, 21, 31}}, {15, 159, {34, 28, 44}}, {240, 101, {22, 21, 31}}, {532, 479, {42, 42, 54}},
+               {638, 479, {138, 78, 36}}, {750, 479, {42, 42, 54}}}, {}},
+    };
+    // All at once: most of each run is the start of the program.
+    for (Case& c : cases) {
+        fs::create_directories(work_ / c.step);
+        c.child = spawn(env({"VESTRANI3_SETUP_STEP=" + c.step, "VESTRANI3_SETUP_SCREENSHOT=" + (work_ / c.step / "shot.bmp").string(),
+                             "SDL_VIDEODRIVER=dummy", kNoLeakCheck}),
+                        work_ / c.step);
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const auto status = wait_exit(c.child.pid, std::chrono::seconds(30));
+        ASSERT_TRUE(status) << "the screenshot run did not end";
+        EXPECT_EQ(*status, 0) << read_file(c.child.err);
+        const std::string bmp = (work_ / c.step / "shot.bmp").string();
+        const auto p = load_bmp(bmp);
+        ASSERT_TRUE(p) << SDL_GetError();
+        EXPECT_EQ(p->w, 860);
+        EXPECT_EQ(p->h, 520);
+        for (const Spot& sp : c.spots) EXPECT_EQ(p->at(sp.x, sp.y), sp.colour) << sp.x << "," << sp.y;
+        if (const char* keep = std::getenv("SETUP_TEST_KEEP_SHOTS"))
+            fs::copy_file(bmp, std::string(keep) + "/step" + c.step + ".bmp", fs::copy_options::overwrite_existing);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Running the wizard program in the setup tests: its environment, a start
+// in the background and the wait for its end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/setup/support.h"
+
+namespace setup_test {
+
+using Px = std::array<int, 3>;
+
+inline const std::string kWizard = SETUP_TEST_WIZARD;
+inline const std::string kPackages = SETUP_TEST_PACKAGES;
+// SDL's X11 and GL libraries keep allocations that a leak check cannot
+// name once they are unloaded.
+inline const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
+// A started wizard whose output goes to files.
+struct Child {
+    pid_t pid = -1;
+    std::string out, err;
+};
+
+// Starts the wizard in dir with these environment entries (NAME=VALUE
+// replaces, NAME alone removes).
+Child spawn(const std::vector<std::string>& env, const fs::path& dir);
+
+// The exit status once the child has ended, or nothing after the timeout.
+std::optional<int> wait_exit(pid_t pid, std::chrono::seconds timeout);
+
+// A home, a stub log and a work folder.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(home_ / "Downloads");
+    }
+    // The download's temporary folder is gone once the wizard has ended.
+    void TearDown() override {
+        const std::string tmp = download_folder(log_.path());
+        if (!tmp.empty()) {
+            EXPECT_FALSE(fs::exists(tmp)) << tmp << " was left";
+        }
+    }
+    std::vector<std::string> env(std::vector<std::string> extra) {
+        std::vector<std::string> e = {"HOME=" + home_.path().string(), "PATH=" + stub_path(), "STUB_LOG=" + log_.path().string(),
+                                      "VESTRANI3_SETUP_STEP", "VESTRANI3_SETUP_SCREENSHOT", "VESTRANI3_SETUP_AUTORUN",
+                                      "VESTRANI3_PKG_DIR", "STUB_CURL_SERVE", "STUB_WGET_SERVE", "STUB_OUTPUT", "STUB_EXIT",
+                                      "STUB_KILL", "STUB_SLEEP", "STUB_MACHINE", "STUB_TAR_FAIL", "STUB_CURL_NOFILE", "DISPLAY"};
+        // A later entry replaces an earlier one of the same name.
+        for (const std::string& x : extra) {
+            const std::string key = x.substr(0, x.find('='));
+            std::erase_if(e, [&](const std::string& y) { return y.substr(0, y.find('=')) == key; });
+            e.push_back(x);
+        }
+        return e;
+    }
+    TempDir home_, log_, work_;
+};
+
+}  // namespace setup_test
