@@ -1,0 +1,150 @@
+// The framed screen of the sample game: the map under the HUD built from
+// the sample root's own HUD art, written to a PNG through Pillow (which
+// must read back the very pixels drawn) for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lib/draw/fb.h"
+#include "lib/formats/pcx.h"
+#include "lib/mechanics/stack.h"
+#include "tests/frontend/hud_test_support.h"
+
+namespace toskavel_test {
+namespace {
+
+constexpr int W = 640, H = 480;
+
+struct Art {
+    toskavel_indexed_image img{};
+    explicit Art(const std::string& rel) {
+        const auto bytes = read_bytes(sample_data_root() / rel);
+        EXPECT_EQ(toskavel_pcx_decode(bytes.data(), bytes.size(), &img), TOSKAVEL_OK) << rel;
+    }
+    ~Art() { toskavel_pcx_free(&img); }
+    Art(const Art&) = delete;
+    Art& operator=(const Art&) = delete;
+};
+
+const uint8_t kSideRgb[9][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},  {50, 185, 65},
+                                {55, 115, 230},  {70, 205, 225}, {75, 75, 85},   {165, 160, 150}};
+
+TEST(HudScreen, FramedSampleGameAsPng) {
+    FrontOptions fo(true);
+    fo.o.ai_mask_given = 1;
+    fo.o.ai_mask = 0;
+    FrontSession fs;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+    const uint8_t* pal = toskavel_frontend_session_palette(fs.get());
+    ASSERT_NE(pal, nullptr);
+    Art mainscr("Sets/Fantasy/MainScr.pcx"), bt("Sets/Fantasy/Bord_T.pcx"), bb("Sets/Fantasy/Bord_B.pcx"),
+        bl("Sets/Fantasy/Bord_L.pcx"), br("Sets/Fantasy/Bord_R.pcx"), prog("Sets/Fantasy/Progress.pcx"),
+        shield("Shield/Shield.pcx"), buttons("Sets/Fantasy/But_Main.pcx"), arrows("Picts/MvArrow.pcx"),
+        cursors("Sets/Fantasy/Cursors.pcx"), boat("Army/WarShip.pcx");
+    const char* armies[8] = {"LightInf", "ElfArch", "HeavyInf", "Giants", "WolfRdr", "HeavyCav", "Griffons", "Skeleton"};
+    const char* flags[8] = {"WhibDisc", "YellDisc", "OrngDisc", "RedDisc", "GrnDisc", "BlueDisc", "CyanDisc", "BlckDisc"};
+    std::vector<std::unique_ptr<Art>> army, flag;
+    for (int i = 0; i < 8; ++i) {
+        army.push_back(std::make_unique<Art>(std::string("Army/") + armies[i] + ".pcx"));
+        flag.push_back(std::make_unique<Art>(std::string("Flags/") + flags[i] + ".pcx"));
+    }
+    toskavel_redraw redraw{};
+    const toskavel_redraw_config rc{W, H, 0};
+    toskavel_redraw_init(&redraw, &rc);
+    toskavel_hud_config cfg{};
+    cfg.palette = pal;
+    cfg.redraw = &redraw;
+    cfg.origin_x = 16;
+    cfg.origin_y = 52;
+    cfg.colour_ink = hud_nearest_rgb(pal, 250, 230, 140, 255);
+    cfg.colour_edge = hud_nearest_rgb(pal, 180, 145, 70, 0);
+    cfg.colour_paper = hud_nearest_rgb(pal, 24, 20, 16, 0);
+    const uint8_t slots[8] = {8, 0, 1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 8; ++i) {
+        cfg.colour_slot[i] = slots[i];
+        cfg.side_colour[i] = hud_nearest_rgb(pal, kSideRgb[slots[i]][0], kSideRgb[slots[i]][1], kSideRgb[slots[i]][2], 0);
+        cfg.army[i] = &army[static_cast<size_t>(slots[i] == 8 ? 0 : slots[i])]->img;
+        cfg.flags[i] = &flag[static_cast<size_t>(slots[i] == 8 ? 0 : slots[i])]->img;
+    }
+    cfg.mainscr = &mainscr.img;
+    cfg.bord_t = &bt.img;
+    cfg.bord_b = &bb.img;
+    cfg.bord_l = &bl.img;
+    cfg.bord_r = &br.img;
+    cfg.progress = &prog.img;
+    cfg.shield = &shield.img;
+    cfg.but_main = &buttons.img;
+    cfg.mvarrow = &arrows.img;
+    cfg.cursors = &cursors.img;
+    cfg.boat = &boat.img;
+    auto hud = std::make_unique<toskavel_hud>();
+    toskavel_hud_init(hud.get(), &cfg);
+    toskavel_frontend_session_set_viewport(fs.get(), 496, 408);
+    fs->session.game.current_side = 1;
+    toskavel_hud_sync(hud.get(), fs.get());
+
+    // A stack of side 1 and one of side 2 beside it; select the first and
+    // preview a short path from it.
+    toskavel_unit unit{};
+    unit.move_left = unit.move_per_turn = 12;
+    const int32_t first = toskavel_stack_spawn(&fs->session.game.stacks, 1, 4, 4, 0);
+    const int32_t other = toskavel_stack_spawn(&fs->session.game.stacks, 2, 6, 5, 0);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(other, 0);
+    for (int k = 0; k < 3; ++k) toskavel_stack_add_unit(toskavel_stack_at(&fs->session.game.stacks, first), unit);
+    toskavel_stack_add_unit(toskavel_stack_at(&fs->session.game.stacks, other), unit);
+    hud->facing[first] = 2;
+    hud->walk_frame[first] = 1;
+    if (first >= 0) {
+        toskavel_hud_select_stack(hud.get(), fs.get(), static_cast<uint32_t>(first));
+        const toskavel_stack& s = fs->session.game.stacks.slots[first];
+        fs->map_view.scroll_x = std::max<int64_t>(0, s.x * static_cast<int64_t>(fs->map_view.tile) - 100);
+        fs->map_view.scroll_y = std::max<int64_t>(0, s.y * static_cast<int64_t>(fs->map_view.tile) - 100);
+        for (int k = 0; k < 4; ++k) {
+            hud->path_x[k] = static_cast<uint16_t>(s.x + k);
+            hud->path_y[k] = s.y;
+            hud->path_beyond[k] = k == 3;
+        }
+        hud->path_count = 4;
+    }
+    hud->pointer_visible = 1;
+    hud->pointer_x = 300;
+    hud->pointer_y = 260;
+    std::vector<uint8_t> frame(W * H, 0);
+    toskavel_frontend_session_render_at(fs.get(), frame.data(), W, H, 16, 52);
+    toskavel_hud_render(hud.get(), fs.get(), frame.data(), W, H, 0);
+
+    // The side panel came from the main screen art and the texts are drawn.
+    EXPECT_EQ(frame[static_cast<size_t>(470 * W + 600)], hud->mainscr_lut[mainscr.img.pixels[470 * 640 + 600]]);
+    int gold_pixels = 0;
+    for (int x = 302; x < 460; ++x) gold_pixels += frame[static_cast<size_t>(466 * W + x)] == hud->colour_gold;
+    EXPECT_GT(gold_pixels, 10);
+
+    const std::string dir = TOSKAVEL_BINARY_DIR "/hud_screen";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream raw(dir + "/framed.raw", std::ios::binary);
+        raw.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+        std::ofstream p(dir + "/framed.pal", std::ios::binary);
+        p.write(reinterpret_cast<const char*>(pal), 768);
+    }
+    const std::string script =
+        "import sys\nfrom PIL import Image\nd=sys.argv[1]\n"
+        "im=Image.frombytes('P',(640,480),open(d+'/framed.raw','rb').read())\n"
+        "im.putpalette(open(d+'/framed.pal','rb').read())\nim.save(d+'/framed.png')\n"
+        "back=Image.open(d+'/framed.png')\n"
+        "assert back.tobytes()==open(d+'/framed.raw','rb').read()\n";
+    {
+        std::ofstream py(dir + "/to_png.py");
+        py << script;
+    }
+    const std::string cmd = "/usr/bin/python3 " + dir + "/to_png.py " + dir;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace toskavel_test
