@@ -33,8 +33,8 @@ void recolour(const toskavel_indexed_image* image, const uint8_t* screen, uint32
 }
 
 struct Plain {
-    const toskavel_indexed_image* toskavel_hud_config::* image;
-    const toskavel_indexed_image* toskavel_hud::* kept;
+    const toskavel_indexed_image* toskavel_hud_config::*image;
+    const toskavel_indexed_image* toskavel_hud::*kept;
     uint8_t (toskavel_hud::*lut)[256];
     uint8_t (toskavel_hud::*key)[256];  // null: no key
     int include_zero;
@@ -44,19 +44,24 @@ struct Plain {
 
 const Plain kPlain[] = {
     {&toskavel_hud_config::mainscr, &toskavel_hud::mainscr, &toskavel_hud::mainscr_lut, nullptr, 0, 0, 0},
-    {&toskavel_hud_config::bord_t, &toskavel_hud::bord_t, &toskavel_hud::bord_t_lut, &toskavel_hud::bord_t_key, 0, 0, 11},
-    {&toskavel_hud_config::bord_b, &toskavel_hud::bord_b, &toskavel_hud::bord_b_lut, &toskavel_hud::bord_b_key, 0, 0, 11},
-    {&toskavel_hud_config::bord_l, &toskavel_hud::bord_l, &toskavel_hud::bord_l_lut, &toskavel_hud::bord_l_key, 0, 0, 11},
-    {&toskavel_hud_config::bord_r, &toskavel_hud::bord_r, &toskavel_hud::bord_r_lut, &toskavel_hud::bord_r_key, 0, 0, 11},
+    {&toskavel_hud_config::bord_t, &toskavel_hud::bord_t, &toskavel_hud::bord_t_lut, &toskavel_hud::bord_t_key, 0, 0,
+     11},
+    {&toskavel_hud_config::bord_b, &toskavel_hud::bord_b, &toskavel_hud::bord_b_lut, &toskavel_hud::bord_b_key, 0, 0,
+     11},
+    {&toskavel_hud_config::bord_l, &toskavel_hud::bord_l, &toskavel_hud::bord_l_lut, &toskavel_hud::bord_l_key, 0, 0,
+     11},
+    {&toskavel_hud_config::bord_r, &toskavel_hud::bord_r, &toskavel_hud::bord_r_lut, &toskavel_hud::bord_r_key, 0, 0,
+     11},
     {&toskavel_hud_config::progress, &toskavel_hud::progress, &toskavel_hud::progress_lut, &toskavel_hud::progress_key,
      1, 1, 0},
-    {&toskavel_hud_config::shield, &toskavel_hud::shield, &toskavel_hud::shield_lut, &toskavel_hud::shield_key, 1, 2, 0},
+    {&toskavel_hud_config::shield, &toskavel_hud::shield, &toskavel_hud::shield_lut, &toskavel_hud::shield_key, 1, 2,
+     0},
     {&toskavel_hud_config::but_main, &toskavel_hud::but_main, &toskavel_hud::but_main_lut, &toskavel_hud::but_main_key,
      0, 0, 256},
-    {&toskavel_hud_config::mvarrow, &toskavel_hud::mvarrow, &toskavel_hud::mvarrow_lut, &toskavel_hud::mvarrow_key, 0, 0,
-     11},
-    {&toskavel_hud_config::cursors, &toskavel_hud::cursors, &toskavel_hud::cursors_lut, &toskavel_hud::cursors_key, 0, 0,
-     11},
+    {&toskavel_hud_config::mvarrow, &toskavel_hud::mvarrow, &toskavel_hud::mvarrow_lut, &toskavel_hud::mvarrow_key, 0,
+     0, 11},
+    {&toskavel_hud_config::cursors, &toskavel_hud::cursors, &toskavel_hud::cursors_lut, &toskavel_hud::cursors_key, 0,
+     0, 11},
 };
 
 uint32_t key_index_of(const Plain& p, const toskavel_indexed_image* image) {

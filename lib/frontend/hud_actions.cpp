@@ -154,8 +154,9 @@ uint32_t bribe(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t a, int
         if (amounts == nullptr || n == 0) return TOSKAVEL_HUD_RESULT_NOTHING;
         const int32_t amount = amounts[hud->bribe_index % n];
         if (gold < amount) return TOSKAVEL_HUD_RESULT_NOTHING;
-        const toskavel_bribe_result r = toskavel_diplo_bribe_apply(
-            &fs->session.diplomacy, &fs->session.game, &fs->switches, s, static_cast<uint32_t>(hud->dialog_side), amount);
+        const toskavel_bribe_result r =
+            toskavel_diplo_bribe_apply(&fs->session.diplomacy, &fs->session.game, &fs->switches, s,
+                                       static_cast<uint32_t>(hud->dialog_side), amount);
         close_and_mark(hud);
         // A bribe refused by the rules says so rather than closing silently.
         if (r != TOSKAVEL_BRIBE_PAID) hud->refuse_bribe = 1;
@@ -180,9 +181,8 @@ uint32_t search_ruin(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t 
     }
     if (a != TOSKAVEL_HUD_ACTION_CONFIRM) return TOSKAVEL_HUD_RESULT_NOTHING;
     toskavel_ruin_search_result out{};
-    const toskavel_ruin_search_check r =
-        toskavel_ruin_search_apply(&fs->ruins_searched, fs->scenario, &fs->session.game, s,
-                                   static_cast<uint32_t>(hud->selected), nullptr, &out);
+    const toskavel_ruin_search_check r = toskavel_ruin_search_apply(
+        &fs->ruins_searched, fs->scenario, &fs->session.game, s, static_cast<uint32_t>(hud->selected), nullptr, &out);
     close_and_mark(hud);
     hud_mark_status(hud);
     if (r != TOSKAVEL_RUIN_SEARCH_POSSIBLE) {
@@ -239,8 +239,8 @@ uint32_t no_dialog(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t a,
         if (!refused) open_with(hud, TOSKAVEL_HUD_MODAL_BRIBE, candidates, count);
         return TOSKAVEL_HUD_RESULT_HANDLED;
     }
-    const toskavel_ruin_search_check r = toskavel_ruin_search_preview(
-        &fs->ruins_searched, fs->scenario, &game, s, static_cast<uint32_t>(hud->selected));
+    const toskavel_ruin_search_check r =
+        toskavel_ruin_search_preview(&fs->ruins_searched, fs->scenario, &game, s, static_cast<uint32_t>(hud->selected));
     const bool refused = r != TOSKAVEL_RUIN_SEARCH_POSSIBLE;
     set_refusal(hud, &hud->refuse_search, refused);
     if (!refused) open_with(hud, TOSKAVEL_HUD_MODAL_SEARCH_RUIN, candidates, 0);

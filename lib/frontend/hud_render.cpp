@@ -10,7 +10,7 @@
 namespace {
 
 struct StackView {
-    int64_t t;             // tile size
+    int64_t t;                   // tile size
     int64_t vx0, vy0, vx1, vy1;  // the map viewport in the frame
     int64_t scroll_x, scroll_y;
 };

@@ -106,8 +106,8 @@ void minimap(const hud_draw_ctx& c, const toskavel_map* map) {
             continue;
         }
         const uint32_t slot = city.owner >= 1 && city.owner <= 7 ? hud_slot_clamp(h->colour_slot[city.owner]) : 8u;
-        hud_fb_blit_sub(&c.fb, 531 + mx, my, h->shield, 53 * (slot % 3) + 33, 37 * (slot / 3) + 28, 8, 9,
-                        h->shield_lut, h->shield_key);
+        hud_fb_blit_sub(&c.fb, 531 + mx, my, h->shield, 53 * (slot % 3) + 33, 37 * (slot / 3) + 28, 8, 9, h->shield_lut,
+                        h->shield_key);
     }
     const toskavel_map_view& v = fs->map_view;
     const int64_t t = v.tile == 0 ? 48 : v.tile;
@@ -273,10 +273,10 @@ void hud_draw_status_bar(const hud_draw_ctx& c) {
         hud_draw_text(fb, 482, 6, note, h->colour_ink);
         return;
     }
-    const bool ruin_here = c.fs != nullptr && h->selected >= 0 &&
-                           toskavel_ruin_search_preview(&c.fs->ruins_searched, c.fs->scenario, &c.fs->session.game,
-                                                        h->side, static_cast<uint32_t>(h->selected)) ==
-                               TOSKAVEL_RUIN_SEARCH_POSSIBLE;
+    const bool ruin_here =
+        c.fs != nullptr && h->selected >= 0 &&
+        toskavel_ruin_search_preview(&c.fs->ruins_searched, c.fs->scenario, &c.fs->session.game, h->side,
+                                     static_cast<uint32_t>(h->selected)) == TOSKAVEL_RUIN_SEARCH_POSSIBLE;
     if (ruin_here) {
         hud_draw_text(fb, 482, 6, "[S]SEARCH", h->colour_ink);
         hud_draw_text(fb, 540, 6, "[P]PEACE", h->colour_ink);

@@ -18,7 +18,9 @@ void box(const hud_draw_ctx& c, int64_t x, int64_t y, int64_t w, int64_t h, uint
     hud_fb_frame(&c.fb, x + 2, y + 2, w - 4, h - 4, c.hud->colour_ink);
 }
 
-void text(const hud_draw_ctx& c, int64_t x, int64_t y, const char* t) { hud_draw_text(&c.fb, x, y, t, c.hud->colour_ink); }
+void text(const hud_draw_ctx& c, int64_t x, int64_t y, const char* t) {
+    hud_draw_text(&c.fb, x, y, t, c.hud->colour_ink);
+}
 
 void button(const hud_draw_ctx& c, int64_t x, int64_t y, int64_t width, const char* t, bool focused) {
     const toskavel_hud* h = c.hud;
@@ -173,17 +175,16 @@ void hud_draw_banner(const hud_draw_ctx& c) {
     box(c, 120, 180, 400, 120, colour);
     if (hud_image_ok(h->banner))
         hud_fb_blit_sub(&c.fb, 20, 53, h->banner, 0, 0, std::min<int64_t>(h->banner->width, c.fb.width - 20),
-                        std::min<int64_t>(h->banner->height, c.fb.height - 53), h->banner_lut_valid ? h->banner_lut : nullptr,
-                        nullptr);
+                        std::min<int64_t>(h->banner->height, c.fb.height - 53),
+                        h->banner_lut_valid ? h->banner_lut : nullptr, nullptr);
     char t[80];
     std::snprintf(t, sizeof t, "TURN %d", c.fs->session.game.turn);
     text(c, 120 + (400 - 6 * static_cast<int64_t>(std::strlen(t))) / 2, 196, t);
     hud_fb_fill(&c.fb, 144, 224, 14, 14, colour);
     hud_fb_frame(&c.fb, 144, 224, 14, 14, h->colour_edge);
     const toskavel_seats* seats = c.fs->session.seats;
-    const toskavel_seat* seat = seats != nullptr && s >= 0 && s < seats->side_count && s < TOSKAVEL_SEATS_MAX
-                                    ? &seats->seats[s]
-                                    : nullptr;
+    const toskavel_seat* seat =
+        seats != nullptr && s >= 0 && s < seats->side_count && s < TOSKAVEL_SEATS_MAX ? &seats->seats[s] : nullptr;
     if (seat != nullptr && seat->side_name[0] != '\0')
         std::snprintf(t, sizeof t, "NOW PLAYING: %.31s", seat->side_name);
     else
@@ -202,8 +203,8 @@ void hud_draw_pointer(const hud_draw_ctx& c) {
     const int64_t x = h->pointer_x, y = h->pointer_y;
     if (hud_image_ok(h->cursors) && h->cursors->width >= 288 && h->cursors->height >= 200) {
         const Cursor k = cursor_of(h->cursor_kind, h->cursor_frame);
-        hud_fb_blit_sub(&c.fb, x - k.hot_x, y - k.hot_y, h->cursors, 32 * k.column, 25 * k.row, 32, 25,
-                        h->cursors_lut, h->cursors_key);
+        hud_fb_blit_sub(&c.fb, x - k.hot_x, y - k.hot_y, h->cursors, 32 * k.column, 25 * k.row, 32, 25, h->cursors_lut,
+                        h->cursors_key);
         return;
     }
     const uint8_t g = hud_gold_or_ink(h);

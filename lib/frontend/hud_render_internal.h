@@ -18,7 +18,9 @@ inline bool hud_image_ok(const toskavel_indexed_image* image) {
     return image != nullptr && image->pixels != nullptr && image->width > 0 && image->height > 0;
 }
 // Gold, or ink when gold is colour 0.
-inline uint8_t hud_gold_or_ink(const toskavel_hud* hud) { return hud->colour_gold != 0 ? hud->colour_gold : hud->colour_ink; }
+inline uint8_t hud_gold_or_ink(const toskavel_hud* hud) {
+    return hud->colour_gold != 0 ? hud->colour_gold : hud->colour_ink;
+}
 
 // The stack layer and the path preview.
 void hud_draw_stacks(const hud_draw_ctx& c);

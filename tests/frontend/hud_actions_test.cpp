@@ -13,9 +13,8 @@ namespace {
 using A = toskavel_hud_action;
 constexpr A N = TOSKAVEL_HUD_ACTION_NONE, OK = TOSKAVEL_HUD_ACTION_CONFIRM, CANCEL = TOSKAVEL_HUD_ACTION_CANCEL,
             L = TOSKAVEL_HUD_ACTION_LEFT, R = TOSKAVEL_HUD_ACTION_RIGHT, UP = TOSKAVEL_HUD_ACTION_UP,
-            DOWN = TOSKAVEL_HUD_ACTION_DOWN, PEACE = TOSKAVEL_HUD_ACTION_OFFER_PEACE,
-            BRIBE = TOSKAVEL_HUD_ACTION_BRIBE, RUIN = TOSKAVEL_HUD_ACTION_SEARCH_RUIN,
-            END = TOSKAVEL_HUD_ACTION_END_TURN;
+            DOWN = TOSKAVEL_HUD_ACTION_DOWN, PEACE = TOSKAVEL_HUD_ACTION_OFFER_PEACE, BRIBE = TOSKAVEL_HUD_ACTION_BRIBE,
+            RUIN = TOSKAVEL_HUD_ACTION_SEARCH_RUIN, END = TOSKAVEL_HUD_ACTION_END_TURN;
 
 struct Row {
     int32_t code;
@@ -24,12 +23,34 @@ struct Row {
 
 TEST(HudKeys, Table) {
     const Row rows[] = {
-        {256, CANCEL, CANCEL}, {27, CANCEL, CANCEL}, {257, N, UP},  {9, N, UP},     {267, N, UP},
-        {268, N, DOWN},        {269, N, L},          {270, N, R},   {258, END, OK}, {13, END, OK},
-        {10, END, OK},         {259, END, N},        {32, END, N},  {'S', RUIN, N}, {'s', RUIN, N},
-        {'B', BRIBE, N},       {'b', BRIBE, N},      {'P', PEACE, N}, {'p', PEACE, N}, {'x', N, N},
-        {'A', N, N},           {260, N, N},          {266, N, N},   {271, N, N},    {-1, N, N},
-        {0, N, N},             {512, N, N},          {83 + 256, N, N},
+        {256, CANCEL, CANCEL},
+        {27, CANCEL, CANCEL},
+        {257, N, UP},
+        {9, N, UP},
+        {267, N, UP},
+        {268, N, DOWN},
+        {269, N, L},
+        {270, N, R},
+        {258, END, OK},
+        {13, END, OK},
+        {10, END, OK},
+        {259, END, N},
+        {32, END, N},
+        {'S', RUIN, N},
+        {'s', RUIN, N},
+        {'B', BRIBE, N},
+        {'b', BRIBE, N},
+        {'P', PEACE, N},
+        {'p', PEACE, N},
+        {'x', N, N},
+        {'A', N, N},
+        {260, N, N},
+        {266, N, N},
+        {271, N, N},
+        {-1, N, N},
+        {0, N, N},
+        {512, N, N},
+        {83 + 256, N, N},
     };
     auto closed = std::make_unique<toskavel_hud>();
     auto open = std::make_unique<toskavel_hud>();
@@ -45,9 +66,9 @@ TEST(HudKeys, Table) {
 
 TEST(HudButtons, Table) {
     const Row rows[] = {
-        {0, N, OK},  {1, N, CANCEL}, {2, BRIBE, N}, {3, PEACE, N}, {4, N, N},  {5, N, N},  {6, END, N},
-        {7, N, N},   {8, N, N},      {9, RUIN, N},  {10, N, N},    {11, N, UP}, {12, N, DOWN}, {13, N, L},
-        {14, N, R},  {15, N, N},     {20, N, N},    {-1, N, N},
+        {0, N, OK},    {1, N, CANCEL}, {2, BRIBE, N}, {3, PEACE, N}, {4, N, N},  {5, N, N},
+        {6, END, N},   {7, N, N},      {8, N, N},     {9, RUIN, N},  {10, N, N}, {11, N, UP},
+        {12, N, DOWN}, {13, N, L},     {14, N, R},    {15, N, N},    {20, N, N}, {-1, N, N},
     };
     auto closed = std::make_unique<toskavel_hud>();
     auto open = std::make_unique<toskavel_hud>();

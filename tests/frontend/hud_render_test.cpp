@@ -168,11 +168,11 @@ struct SheetCase {
 
 TEST(HudRender, ArmySheetsAtThresholdSizes) {
     const SheetCase cases[] = {
-        {520, 196, 3, 2, 129 + 49 * 3, 1 + 49 * 2},  // wide and tall: facing and walk frame
+        {520, 196, 3, 2, 129 + 49 * 3, 1 + 49 * 2},   // wide and tall: facing and walk frame
         {520, 196, 11, 7, 129 + 49 * 3, 1 + 49 * 3},  // taken modulo 8 and 4
         {519, 196, 3, 2, 129, 1 + 49 * 2},            // one column short: the fixed column
         {177, 196, 3, 1, 129, 50},
-        {176, 209, 3, 1, 1, 161},                     // narrow: the single cell
+        {176, 209, 3, 1, 1, 161},  // narrow: the single cell
         {520, 209, 0, 0, 129, 1},
         {520, 195, 0, 0, -1, -1},  // too low for a walk row and for row 161: plain marker
         {176, 208, 0, 0, -1, -1},
@@ -201,7 +201,8 @@ TEST(HudRender, ArmySheetsAtThresholdSizes) {
         // Identity tables (no palette): pixel (48 + dx, 48 + dy) = sheet pixel.
         for (int dy : {0, 20, 47})
             for (int dx : {0, 30, 47})
-                ASSERT_EQ(g.f.at(48 + dx, 48 + dy), CellSheet::cell_index(c.cell_x + dx, c.cell_y + dy)) << dx << "," << dy;
+                ASSERT_EQ(g.f.at(48 + dx, 48 + dy), CellSheet::cell_index(c.cell_x + dx, c.cell_y + dy))
+                    << dx << "," << dy;
     }
 }
 
@@ -315,8 +316,8 @@ TEST(HudRender, PointerCross) {
 }
 
 TEST(HudRender, HandOverBannerHidesStacksNotChrome) {
-    auto seats = std::make_unique<toskavel_seats>(
-        seats_of({TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
+    auto seats = std::make_unique<toskavel_seats>(seats_of(
+        {TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
     FrontOptions fo(false);
     fo.o.seats = seats.get();
     FrontSession fs;
@@ -345,10 +346,10 @@ TEST(HudRender, HandOverBannerHidesStacksNotChrome) {
     Frame f;
     toskavel_hud_render(hud.get(), fs.get(), f.px.data(), W, H, 0);
     EXPECT_EQ(f.count(48, 48, 48, 48, hud->side_colour[s]), 0);
-    EXPECT_EQ(f.count(0, 19, 640, 1, 15), 640);                 // the status bar
-    EXPECT_EQ(f.at(120, 180), hud->side_colour[s]);              // the banner box
+    EXPECT_EQ(f.count(0, 19, 640, 1, 15), 640);      // the status bar
+    EXPECT_EQ(f.at(120, 180), hud->side_colour[s]);  // the banner box
     expect_text(f, 260, 274, "[ENTER] BEGIN TURN", 15);
-    EXPECT_EQ(f.count(596, 440, 9, 1, hud->colour_gold), 9);     // the pointer
+    EXPECT_EQ(f.count(596, 440, 9, 1, hud->colour_gold), 9);  // the pointer
     uint32_t out = 9;
     EXPECT_EQ(toskavel_hud_apply_action(hud.get(), fs.get(), TOSKAVEL_HUD_ACTION_END_TURN, &out), TOSKAVEL_OK);
     EXPECT_EQ(out, 0u);

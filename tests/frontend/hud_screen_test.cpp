@@ -45,8 +45,10 @@ TEST(HudScreen, FramedSampleGameAsPng) {
         bl("Sets/Fantasy/Bord_L.pcx"), br("Sets/Fantasy/Bord_R.pcx"), prog("Sets/Fantasy/Progress.pcx"),
         shield("Shield/Shield.pcx"), buttons("Sets/Fantasy/But_Main.pcx"), arrows("Picts/MvArrow.pcx"),
         cursors("Sets/Fantasy/Cursors.pcx"), boat("Army/WarShip.pcx");
-    const char* armies[8] = {"LightInf", "ElfArch", "HeavyInf", "Giants", "WolfRdr", "HeavyCav", "Griffons", "Skeleton"};
-    const char* flags[8] = {"WhibDisc", "YellDisc", "OrngDisc", "RedDisc", "GrnDisc", "BlueDisc", "CyanDisc", "BlckDisc"};
+    const char* armies[8] = {"LightInf", "ElfArch",  "HeavyInf", "Giants",
+                             "WolfRdr",  "HeavyCav", "Griffons", "Skeleton"};
+    const char* flags[8] = {"WhibDisc", "YellDisc", "OrngDisc", "RedDisc",
+                            "GrnDisc",  "BlueDisc", "CyanDisc", "BlckDisc"};
     std::vector<std::unique_ptr<Art>> army, flag;
     for (int i = 0; i < 8; ++i) {
         army.push_back(std::make_unique<Art>(std::string("Army/") + armies[i] + ".pcx"));
@@ -66,7 +68,8 @@ TEST(HudScreen, FramedSampleGameAsPng) {
     const uint8_t slots[8] = {8, 0, 1, 2, 3, 4, 5, 6};
     for (int i = 0; i < 8; ++i) {
         cfg.colour_slot[i] = slots[i];
-        cfg.side_colour[i] = hud_nearest_rgb(pal, kSideRgb[slots[i]][0], kSideRgb[slots[i]][1], kSideRgb[slots[i]][2], 0);
+        cfg.side_colour[i] =
+            hud_nearest_rgb(pal, kSideRgb[slots[i]][0], kSideRgb[slots[i]][1], kSideRgb[slots[i]][2], 0);
         cfg.army[i] = &army[static_cast<size_t>(slots[i] == 8 ? 0 : slots[i])]->img;
         cfg.flags[i] = &flag[static_cast<size_t>(slots[i] == 8 ? 0 : slots[i])]->img;
     }

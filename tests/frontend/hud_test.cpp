@@ -200,10 +200,10 @@ TEST(HudSync, FramedScreenMarksWhereItDrawsTheValues) {
     g.sync();
     const auto r = g.take();
     EXPECT_TRUE(covered(r, 0, 0, 640, 20));
-    EXPECT_TRUE(covered(r, 342, 20, 298, 8));   // name and turn with shadow
-    EXPECT_TRUE(covered(r, 544, 244, 96, 9));   // gold and mana with shadow
-    EXPECT_TRUE(covered(r, 58, 465, 582, 8));   // the message line
-    EXPECT_TRUE(covered(r, 242, 22, 36, 36));   // the portrait
+    EXPECT_TRUE(covered(r, 342, 20, 298, 8));  // name and turn with shadow
+    EXPECT_TRUE(covered(r, 544, 244, 96, 9));  // gold and mana with shadow
+    EXPECT_TRUE(covered(r, 58, 465, 582, 8));  // the message line
+    EXPECT_TRUE(covered(r, 242, 22, 36, 36));  // the portrait
 }
 
 TEST(HudSync, IncomingOffersInSideOrderAndDeclinedStayDeclined) {

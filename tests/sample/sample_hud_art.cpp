@@ -66,7 +66,8 @@ Palette hud_palette() {
 struct Canvas {
     int w, h;
     Rows rows;
-    Canvas(int width, int height, uint8_t fill) : w(width), h(height), rows(height, std::vector<uint8_t>(width, fill)) {}
+    Canvas(int width, int height, uint8_t fill)
+        : w(width), h(height), rows(height, std::vector<uint8_t>(width, fill)) {}
     void px(int x, int y, uint8_t c) {
         if (x >= 0 && y >= 0 && x < w && y < h) rows[y][x] = c;
     }
@@ -206,7 +207,8 @@ Canvas cursors() {
         for (int col = 0; col < 9; ++col) {
             const int x = 32 * col, y = 25 * row;
             if (row == 0 && col == 0) {
-                for (int j = 0; j < 16; ++j) c.rect(x, y + j, j / 2 + 1, 1, static_cast<uint8_t>(j == 15 ? BLACK : SAIL));
+                for (int j = 0; j < 16; ++j)
+                    c.rect(x, y + j, j / 2 + 1, 1, static_cast<uint8_t>(j == 15 ? BLACK : SAIL));
                 continue;
             }
             c.frame(x + 6, y + 6, 13, 13, GOLD);
@@ -279,8 +281,10 @@ void write_hud_art(SampleRoot& s) {
     put(s, "Picts/MvArrow.pcx", arrows());
     put(s, "Sets/Fantasy/Cursors.pcx", cursors());
     put(s, "Army/WarShip.pcx", warship());
-    const char* armies[8] = {"LightInf", "ElfArch", "HeavyInf", "Giants", "WolfRdr", "HeavyCav", "Griffons", "Skeleton"};
-    const char* flags[8] = {"WhibDisc", "YellDisc", "OrngDisc", "RedDisc", "GrnDisc", "BlueDisc", "CyanDisc", "BlckDisc"};
+    const char* armies[8] = {"LightInf", "ElfArch",  "HeavyInf", "Giants",
+                             "WolfRdr",  "HeavyCav", "Griffons", "Skeleton"};
+    const char* flags[8] = {"WhibDisc", "YellDisc", "OrngDisc", "RedDisc",
+                            "GrnDisc",  "BlueDisc", "CyanDisc", "BlckDisc"};
     for (int i = 0; i < 8; ++i) {
         put(s, std::string("Army/") + armies[i] + ".pcx", army_sheet(i));
         put(s, std::string("Flags/") + flags[i] + ".pcx", flag_discs(static_cast<uint8_t>(1 + i)));

@@ -30,14 +30,16 @@ TEST(HudButtons, NumbersAreSdlGameControllerButtons) {
         {TOSKAVEL_PAD_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
         {TOSKAVEL_PAD_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
     };
-    for (const auto& r : rows) EXPECT_EQ(r.ours, static_cast<uint32_t>(r.sdl)) << SDL_GameControllerGetStringForButton(r.sdl);
+    for (const auto& r : rows)
+        EXPECT_EQ(r.ours, static_cast<uint32_t>(r.sdl)) << SDL_GameControllerGetStringForButton(r.sdl);
 }
 
 TEST(HudButtons, SdlButtonsGiveTheirActions) {
     auto hud = std::make_unique<toskavel_hud>();
     toskavel_hud_init(hud.get(), nullptr);
     EXPECT_EQ(toskavel_hud_button_action(hud.get(), SDL_CONTROLLER_BUTTON_START), TOSKAVEL_HUD_ACTION_END_TURN);
-    EXPECT_EQ(toskavel_hud_button_action(hud.get(), SDL_CONTROLLER_BUTTON_LEFTSHOULDER), TOSKAVEL_HUD_ACTION_SEARCH_RUIN);
+    EXPECT_EQ(toskavel_hud_button_action(hud.get(), SDL_CONTROLLER_BUTTON_LEFTSHOULDER),
+              TOSKAVEL_HUD_ACTION_SEARCH_RUIN);
     EXPECT_EQ(toskavel_hud_button_action(hud.get(), SDL_CONTROLLER_BUTTON_BACK), TOSKAVEL_HUD_ACTION_NONE);
     hud->dialog = TOSKAVEL_HUD_MODAL_BRIBE;
     EXPECT_EQ(toskavel_hud_button_action(hud.get(), SDL_CONTROLLER_BUTTON_A), TOSKAVEL_HUD_ACTION_CONFIRM);
