@@ -1,0 +1,2 @@
+// Placeholder until the game view lands.
+#include "engine/gameview.h"

@@ -1,0 +1,80 @@
+// The game view: what pointer positions, clicks, taps and direction inputs
+// on the map mean for the side whose turn it is. Hover picks the cursor and
+// the path preview, step moves the selected stack one tile (attacking,
+// merging, capturing), walk follows a least-cost path one presented step at
+// a time, click reads the map, the minimap and the side panel. Everything
+// lives in the front-end session and the HUD; the game view keeps nothing.
+// Main thread only. A null or closed session makes every call do nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/mechanics/movement.h"
+
+struct toskavel_frontend_session;
+struct toskavel_hud;
+struct toskavel_redraw;
+struct toskavel_run_config;
+
+// Draws the frame as it stands (map and HUD) and shows it: the walk calls it
+// after each step. The windowed shell passes its own; tests pass a recorder.
+struct toskavel_gameview_presenter {
+    void (*present)(void* context);
+    void* context;
+};
+
+// Map geometry the shell laid out: the map's origin and viewport in logical
+// pixels, and whether the in-game chrome (minimap, side panel) is shown.
+struct toskavel_gameview_layout {
+    int32_t chrome;
+    int32_t map_x, map_y;
+    int32_t map_width, map_height;
+};
+
+// Results of a step.
+enum toskavel_gameview_step_result : int32_t {
+    TOSKAVEL_GAMEVIEW_STEP_NONE = 0,
+    TOSKAVEL_GAMEVIEW_STEP_MOVED = 1,
+    TOSKAVEL_GAMEVIEW_STEP_ATTACKED = 2,
+};
+
+// Cursor kinds hover sets in the HUD.
+enum toskavel_gameview_cursor : uint8_t {
+    TOSKAVEL_CURSOR_PLAIN = 0,
+    TOSKAVEL_CURSOR_SELECT = 1,
+    TOSKAVEL_CURSOR_MOVE = 2,
+    TOSKAVEL_CURSOR_MOVE_AIR = 3,
+    TOSKAVEL_CURSOR_ATTACK = 4,
+    TOSKAVEL_CURSOR_OWN_CITY = 5,
+    TOSKAVEL_CURSOR_SEARCH = 6,
+    TOSKAVEL_CURSOR_NO_PATH = 7,
+};
+
+// 1 when a dialog, the hand-over banner or modals are up, the seats are
+// paused or the game is lost; 0 for a null session.
+int32_t toskavel_gameview_map_blocked(const toskavel_frontend_session* fs, const toskavel_hud* hud);
+// Lets the session confirm a hand-over banner or notices nobody else can.
+void toskavel_gameview_auto_confirm(toskavel_frontend_session* fs, toskavel_hud* hud);
+void toskavel_gameview_hover(toskavel_frontend_session* fs, toskavel_hud* hud, int32_t x, int32_t y,
+                             const toskavel_gameview_layout* layout, int32_t blocked);
+// One step of the selected stack by (dx, dy); a toskavel_gameview_step_result.
+int32_t toskavel_gameview_step(toskavel_frontend_session* fs, toskavel_hud* hud, toskavel_redraw* redraw, int32_t dx,
+                               int32_t dy);
+// Walks the selected stack toward a tile; with a presenter each step is shown
+// and followed by an 80 ms pause.
+void toskavel_gameview_walk(const toskavel_gameview_presenter* presenter, toskavel_frontend_session* fs,
+                            toskavel_hud* hud, toskavel_redraw* redraw, int32_t tile_x, int32_t tile_y);
+// A click or tap at logical (x, y); the session comes from the run
+// configuration. *action receives a toskavel_hud_action (0 for none).
+void toskavel_gameview_click(const toskavel_gameview_presenter* presenter, const toskavel_run_config* config,
+                             toskavel_hud* hud, toskavel_redraw* redraw, const toskavel_gameview_layout* layout,
+                             int32_t blocked, int32_t dialog, int32_t gate, int32_t tap, int32_t x, int32_t y,
+                             int32_t* action);
+void toskavel_gameview_next_stack(toskavel_frontend_session* fs, toskavel_hud* hud);
+// Gives sides without an army a starting stack while the game is young.
+void toskavel_gameview_seed_stacks(toskavel_frontend_session* fs, toskavel_hud* hud);
+void toskavel_gameview_capture(toskavel_frontend_session* fs, int32_t side, int32_t tile_x, int32_t tile_y);
+// 1 when the costs came from the scenario's terrain names, 0 for defaults.
+int32_t toskavel_gameview_cost_table(const toskavel_frontend_session* fs, toskavel_move_costs* out);
+void toskavel_gameview_preview_path(const toskavel_frontend_session* fs, toskavel_hud* hud,
+                                    const toskavel_path_node* nodes, uint64_t node_count, int32_t first);
