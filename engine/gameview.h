@@ -16,8 +16,9 @@ struct toskavel_hud;
 struct toskavel_redraw;
 struct toskavel_run_config;
 
-// Draws the frame as it stands (map and HUD) and shows it: the walk calls it
-// after each step. The windowed shell passes its own; tests pass a recorder.
+// Draws the frame as it stands (map and HUD), shows it and pauses 80 ms so
+// the eye can follow: the walk calls it before the first step and between
+// steps. The windowed shell passes its own; tests pass a recorder.
 struct toskavel_gameview_presenter {
     void (*present)(void* context);
     void* context;
@@ -60,8 +61,7 @@ void toskavel_gameview_hover(toskavel_frontend_session* fs, toskavel_hud* hud, i
 // One step of the selected stack by (dx, dy); a toskavel_gameview_step_result.
 int32_t toskavel_gameview_step(toskavel_frontend_session* fs, toskavel_hud* hud, toskavel_redraw* redraw, int32_t dx,
                                int32_t dy);
-// Walks the selected stack toward a tile; with a presenter each step is shown
-// and followed by an 80 ms pause.
+// Walks the selected stack toward a tile; with a presenter each step is shown.
 void toskavel_gameview_walk(const toskavel_gameview_presenter* presenter, toskavel_frontend_session* fs,
                             toskavel_hud* hud, toskavel_redraw* redraw, int32_t tile_x, int32_t tile_y);
 // A click or tap at logical (x, y); the session comes from the run
