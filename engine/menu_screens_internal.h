@@ -1,0 +1,42 @@
+// Places shared by the menus' input handling and drawing, so that what is
+// drawn where and what a click there does never drift apart.
+#pragma once
+
+#include <cstdint>
+
+struct toskavel_menu_state;
+
+namespace toskavel_menu_internal {
+
+struct MainButton {
+    int32_t y, h;
+    const char* label;
+};
+// Only the rows count: drawing and hit tests span the same columns for all.
+inline constexpr MainButton kMainButtons[] = {
+    {123, 46, "NEW CAMPAIGN"},  {168, 34, "NEW SCENARIO"}, {203, 36, "RANDOM MAP"}, {241, 37, "LOAD GAME"},
+    {279, 40, "PLAY TUTORIAL"}, {319, 44, "VIEW CREDITS"}, {362, 61, "QUIT GAME"},
+};
+
+inline constexpr int32_t kListX = 86;
+inline constexpr int32_t kScenarioRowY = 124;
+inline constexpr int32_t kScenarioRowH = 16;
+inline constexpr int32_t kScenarioRows = 13;
+inline constexpr int32_t kCampaignRowY = 126;
+inline constexpr int32_t kCampaignRowH = 17;
+inline constexpr int32_t kCampaignRows = 12;
+inline constexpr int32_t kOptionX = 280;
+inline constexpr int32_t kOptionY = 172;
+inline constexpr int32_t kOptionStep = 30;
+inline constexpr int32_t kButtonY = 352;
+inline constexpr int32_t kSelectX = 156;
+inline constexpr int32_t kCancelX = 346;
+inline constexpr int32_t kBackX = 251;
+inline constexpr int32_t kRandomButtonY = 429;
+inline constexpr int32_t kRandomCancelX = 39;
+inline constexpr int32_t kRandomPlayX = 469;
+
+}  // namespace toskavel_menu_internal
+
+// Keeps the selected scenario inside the 13 visible rows.
+void toskavel_menu_scenario_window(toskavel_menu_state* s);

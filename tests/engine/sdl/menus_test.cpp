@@ -1,0 +1,280 @@
+// The menus' event loop under SDL's dummy video driver on the sample data
+// root: events pushed into SDL's queue (some later, from a timer), the
+// frame the loop drew last, the game a loaded save opens, the random-map
+// folder left behind, and how long an idle or a stick-driven loop waits.
+#include "engine/sdl/menus.h"
+
+#include <sys/resource.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/run_config.h"
+#include "engine/sdl/shell_services.h"
+#include "lib/draw/fb.h"
+#include "lib/frontend/frontend_session.h"
+#include "lib/session/seats.h"
+#include "tests/engine/sdl/sdl_fixture.h"
+#include "tests/sample/sample_root.h"
+
+namespace {
+
+using toskavel_test::ScopedEnv;
+using toskavel_test::TempDir;
+
+struct Shell {
+    SDL_Window* window = SDL_CreateWindow("menus", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 480);
+    std::vector<uint32_t> texels = std::vector<uint32_t>(640 * 480);
+    toskavel_shell_frame frame{640, 480, nullptr, {}};
+    toskavel_shell shell{};
+    Shell() {
+        frame.pixels = pixels.data();
+        shell = toskavel_shell{window, renderer, texture, &frame, texels.data(), TOSKAVEL_SCALING_NEAREST};
+    }
+    ~Shell() {
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+    }
+    // The RGB of the frame pixel at (x, y) as 0xRRGGBB.
+    uint32_t rgb(int x, int y) const {
+        const uint8_t* p = frame.palette + 3 * pixels[size_t(y) * 640 + size_t(x)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+constexpr uint32_t kGold = 0xF0C846, kLightGold = 0xFFF5AF;
+
+class MenusTest : public toskavel_test::SdlPadTest {
+  protected:
+    static void SetUpTestSuite() {
+        SdlPadTest::SetUpTestSuite();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+        root_dir_ = new TempDir;
+        toskavel_test::write_sample_root(root_dir_->path() / "root", root_dir_->path() / "MANIFEST");
+    }
+    static void TearDownTestSuite() {
+        delete root_dir_;
+        SdlPadTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        SdlPadTest::SetUp();
+        cache_ = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", (dir_.path() / "cache").c_str());
+        toskavel_shell_input* in = toskavel_shell_input_state();
+        in->pointer = toskavel_stick_pointer{320.0f, 240.0f, 320, 240, 0, 0};
+        in->last_touch_ms = 0;
+        in->motion_seen = 1;
+        root_ = (root_dir_->path() / "root").string();
+        config_.data_root = root_.c_str();
+        config_.seed = 1;
+        config_.start_gold = 100;
+    }
+    void TearDown() override {
+        toskavel_frontend_session_close(&fs_);
+        toskavel_pads_close();
+        SdlPadTest::TearDown();
+    }
+
+    int32_t run() {
+        dir_buf_.assign(512, '\0');
+        return toskavel_frontend_menu_run(&screen_.shell, &config_, &fs_, seats_.get(), &started_, dir_buf_.data(),
+                                          dir_buf_.size());
+    }
+    static void push_key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    static void push_quit() {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+    // Closes the window after `ms` from SDL's timer thread.
+    static SDL_TimerID quit_after(uint32_t ms) {
+        return SDL_AddTimer(
+            ms,
+            [](uint32_t, void*) -> uint32_t {
+                push_quit();
+                return 0;
+            },
+            nullptr);
+    }
+    std::string save_of(const char* scenario) {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        const std::string dir = root_ + "/Scenario/" + scenario;
+        o.scenario_dir = dir.c_str();
+        o.seed = 3;
+        o.start_gold = 100;
+        EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        const std::string path = (dir_.path() / "game.sav").string();
+        EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+        return path;
+    }
+
+    static TempDir* root_dir_;
+    std::string root_;
+    Shell screen_;
+    toskavel_run_config config_{};
+    toskavel_frontend_session fs_;
+    std::unique_ptr<toskavel_seats> seats_ = std::make_unique<toskavel_seats>();
+    int32_t started_ = -1;
+    std::vector<char> dir_buf_;
+    std::unique_ptr<ScopedEnv> cache_;
+};
+
+TempDir* MenusTest::root_dir_ = nullptr;
+
+TEST_F(MenusTest, ClosingTheWindowEndsWithoutAGame) {
+    push_quit();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+    EXPECT_FALSE(fs_.open);
+}
+
+TEST_F(MenusTest, WithoutADataRootNothingRuns) {
+    config_.data_root = "";
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+    const std::string missing = (dir_.path() / "missing").string();
+    config_.data_root = missing.c_str();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+}
+
+TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItWasMadeFrom) {
+    const std::string save = save_of("Realm");
+    config_.setup_save_path = save.c_str();
+    // NEW SCENARIO is focused: two down is LOAD GAME; Enter opens the load
+    // screen, Enter loads.
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_s, SDLK_RETURN, SDLK_SPACE}) push_key(k);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 1);
+    ASSERT_TRUE(fs_.open);
+    EXPECT_EQ(fs_.session.game.map->width, 128u);
+    EXPECT_EQ(config_.scenario_dir, dir_buf_.data());
+    EXPECT_EQ(std::string(dir_buf_.data()).substr(root_.size()), "/Scenario/Realm");
+}
+
+TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
+    const std::string save = (dir_.path() / "odd.sav").string();
+    toskavel_test::write_file(save, std::string(200, 'x'));
+    config_.setup_save_path = save.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    quit_after(400);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started_, 0);
+    EXPECT_FALSE(fs_.open);
+    EXPECT_EQ(err.rfind("toskavel: cannot load saved game '" + save + "': ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    // The load screen says so below the path, in light gold.
+    EXPECT_EQ(screen_.rgb(96, 130), kGold);
+    const char* line = nullptr;
+    for (const char* l :
+         {"CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT", "CANNOT LOAD THIS SAVED GAME: FILE UNREADABLE"})
+        if (err.find("fits none") != std::string::npos ? std::strstr(l, "FITS") : std::strstr(l, "UNREADABLE"))
+            line = l;
+    const int x0 = 320 - (6 * int(std::strlen(line)) - 1) / 2;
+    for (size_t i = 0; line[i]; ++i) {
+        const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(line[i]));
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (rows[r] & (0x10 >> c)) ASSERT_EQ(screen_.rgb(x0 + 6 * int(i) + c, 246 + r), kLightGold);
+    }
+}
+
+TEST_F(MenusTest, ARandomMapLeftWithoutAGameIsRemoved) {
+    // RANDOM MAP, then PLAY on the random-map screen; the setup screen is
+    // left without a game (the window closes).
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+    push_quit();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+    const std::string made = dir_buf_.data();
+    EXPECT_EQ(config_.scenario_dir, dir_buf_.data());
+    EXPECT_EQ(made.rfind((dir_.path() / "cache" / "toskavel" / "random-map-").string(), 0), 0u) << made;
+    EXPECT_FALSE(std::filesystem::exists(made));
+    toskavel_frontend_menu_cleanup();  // nothing left to do
+}
+
+TEST_F(MenusTest, OnlyTheFirstOfATapsTwoEventsIsHandled) {
+    // The finger lands on NEW SCENARIO; the mouse click SDL makes of the
+    // same tap would hit CANCEL on the browser and return to the main menu.
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.x = 320.0f / 640.0f;
+    finger.tfinger.y = 185.0f / 480.0f;
+    SDL_PushEvent(&finger);
+    SDL_Event mouse{};
+    mouse.type = SDL_MOUSEBUTTONDOWN;
+    mouse.button.which = SDL_TOUCH_MOUSEID;
+    mouse.button.button = SDL_BUTTON_LEFT;
+    mouse.button.x = 400;
+    mouse.button.y = 360;
+    SDL_PushEvent(&mouse);
+    quit_after(300);
+    EXPECT_EQ(run(), 0);
+    // The scenario browser is on screen: its list panel's gold corner.
+    EXPECT_EQ(screen_.rgb(86, 122), kGold);
+    EXPECT_EQ(screen_.rgb(335, 339), kGold);
+    EXPECT_EQ(toskavel_shell_input_state()->pointer.visible, 0u);
+}
+
+TEST_F(MenusTest, AHeldStickKeepsThePointerGlidingWithoutEvents) {
+    const int index = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    ASSERT_NE(joy, nullptr);
+    // The first step is taken when the loop wakes for the axis event; later
+    // ones only because it then waits at most 16 ms.
+    SDL_AddTimer(
+        50,
+        [](uint32_t, void* j) -> uint32_t {
+            SDL_JoystickSetVirtualAxis(static_cast<SDL_Joystick*>(j), 0, 30000);
+            return 0;
+        },
+        joy);
+    quit_after(450);
+    EXPECT_EQ(run(), 0);
+    const toskavel_shell_input* in = toskavel_shell_input_state();
+    EXPECT_EQ(in->pointer.visible, 1u);
+    EXPECT_GT(in->pointer.x, 360) << "the pointer stopped after its first step";
+    EXPECT_EQ(in->pointer.y, 240);
+    SDL_JoystickClose(joy);
+}
+
+rusage g_idle_start;
+
+TEST_F(MenusTest, IdleMenusDrawNothingForTenSeconds) {
+    // Measured from one second in, when the lists are read and the first
+    // frame is drawn.
+    SDL_AddTimer(
+        1000,
+        [](uint32_t, void*) -> uint32_t {
+            getrusage(RUSAGE_SELF, &g_idle_start);
+            return 0;
+        },
+        nullptr);
+    quit_after(11000);
+    EXPECT_EQ(run(), 0);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const rusage& before = g_idle_start;
+    const auto secs = [](const rusage& u) {
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    // One frame at the start; redrawing 60 times a second would cost seconds
+    // of processor time here.
+    EXPECT_LT(secs(after) - secs(before), 0.5);
+}
+
+}  // namespace
