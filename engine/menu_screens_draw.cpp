@@ -284,7 +284,7 @@ void draw_credits(toskavel_shell_frame* f, const toskavel_menu_art* art, const t
     toskavel_menu_text_centered(f, 320, 148, "VESTRANI III: OMBREVELS ASCENT", c.light_gold);
     toskavel_menu_text_centered(f, 320, 170, "GAME DESIGN, RULES AND ART BY ITS ORIGINAL MAKERS", c.gold);
     toskavel_menu_text_centered(f, 320, 192, "THE GAME AND ITS DATA REMAIN THEIRS", c.grey_blue);
-    toskavel_menu_text_centered(f, 320, 224, "TOSKAVEL: A NATIVE PORT OF THE GAME'S ENGINE", c.light_gold);
+    toskavel_menu_text_centered(f, 320, 224, "TOSKAVEL: A NATIVE PORT OF THE GAME ENGINE", c.light_gold);
     toskavel_menu_text_centered(f, 320, 246, "CLEAN-ROOM ENGINE FOR LINUX / HANDHELD / ARM64", c.gold);
     button(f, art, c, kBackX, kButtonY, "BACK", true);
 }

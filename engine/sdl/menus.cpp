@@ -62,6 +62,9 @@ void load_art(const toskavel_vfs* index, Art* art) {
 }
 
 struct Run {
+    Run(toskavel_shell* sh, toskavel_run_config* cfg, toskavel_frontend_session* f, toskavel_seats* st, int32_t* go,
+        char* d, uint64_t ds)
+        : shell(sh), config(cfg), fs(f), seats(st), started(go), dir(d), dir_size(ds) {}
     toskavel_shell* shell;
     toskavel_run_config* config;
     toskavel_frontend_session* fs;
@@ -150,10 +153,14 @@ bool load_saved_game(Run& r) {
         return true;
     }
     // A refusal means the save belongs to none of these scenarios.
-    const char* why = last == TOSKAVEL_INVALID ? "it fits none of the listed scenarios" : toskavel_strerror(last);
-    std::fprintf(stderr, "toskavel: cannot load saved game '%s': %s\n", save ? save : "", why);
+    const bool fits_none = last == TOSKAVEL_INVALID;
+    const bool unreadable = last == TOSKAVEL_NOT_FOUND || last == TOSKAVEL_IO;
+    std::fprintf(stderr, "toskavel: cannot load saved game '%s': %s\n", save ? save : "",
+                 fits_none ? "it fits none of the listed scenarios" : toskavel_strerror(last));
     std::snprintf(r.state.load_error, sizeof r.state.load_error, "CANNOT LOAD THIS SAVED GAME: %s",
-                  last == TOSKAVEL_INVALID ? "NO SCENARIO FITS IT" : "FILE UNREADABLE");
+                  fits_none    ? "NO SCENARIO FITS IT"
+                  : unreadable ? "THE FILE CANNOT BE READ"
+                               : "THE FILE IS DAMAGED");
     r.redraw = true;
     return false;
 }

@@ -115,8 +115,9 @@ void expect_text(const Fixture& fx, const std::string& text, int x, int y, uint8
     for (auto [px, py] : points) inked[size_t(py - y) * 6 * text.size() + size_t(px - x)] = true;
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 6 * int(text.size()) - 1; ++c)
-            if (!inked[size_t(r) * 6 * text.size() + size_t(c)])
+            if (!inked[size_t(r) * 6 * text.size() + size_t(c)]) {
                 EXPECT_EQ(fx.at(x + c, y + r), paper) << text << " paper at " << x + c << "," << y + r;
+            }
 }
 
 // --- inputs and clicks -----------------------------------------------------
@@ -175,7 +176,7 @@ TEST(MenuScreens, MainMenuClicksUseRowsOnly) {
     } cases[] = {
         {200, 123, 0}, {440, 168, 0},                   // 168 lies in button 0's rows and button 1's: the first wins
         {320, 169, 1}, {320, 201, 1},  {320, 202, -1},  // 202 falls between 1 (168..201) and 2 (203..238)
-        {320, 203, 2}, {320, 241, 3},  {320, 279, 4},  {320, 319, 5},  {320, 362, 6},
+        {320, 203, 2}, {320, 241, 3},  {320, 279, 4},  {320, 319, 5},  {320, 362, 5},  {320, 363, 6},
         {320, 422, 6}, {320, 423, -1}, {199, 200, -1}, {441, 200, -1}, {320, 122, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(toskavel_menu_main_hit(c.x, c.y), c.hit) << c.x << "," << c.y;
@@ -350,7 +351,7 @@ TEST(MenuScreens, LoadScreenLoadsOnlyAnExistingSave) {
     EXPECT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_LOAD);
     EXPECT_EQ(fx.s.chosen[0], '\0');  // loading starts no new game
     EXPECT_EQ(toskavel_menu_click(&fx.s, 156 + 137, 352 + 32), TOSKAVEL_MENU_REQ_LOAD);
-    EXPECT_EQ(toskavel_menu_click(&fx.s, 251 + 137, 352), TOSKAVEL_MENU_REQ_NONE);  // between the buttons
+    EXPECT_EQ(toskavel_menu_click(&fx.s, 300, 352), TOSKAVEL_MENU_REQ_NONE);  // between the buttons
     EXPECT_EQ(toskavel_menu_click(&fx.s, 346, 352), TOSKAVEL_MENU_REQ_REDRAW);
     EXPECT_EQ(fx.s.screen, TOSKAVEL_MENU_MAIN);
 }
@@ -403,12 +404,16 @@ TEST(MenuScreens, MainMenuFocusBoxSeparatorsAndTitles) {
     // y 168 + 10 = 178 in light gold (rows 0..2) and gold.
     const uint8_t* n = toskavel_hud_font_glyph('N');
     for (int r = 0; r < 7; ++r)
-        if (n[r] & 0x10) EXPECT_EQ(fx.at(249, 178 + 2 * r), r <= 2 ? LIGHT_GOLD : GOLD) << r;
+        if (n[r] & 0x10) {
+            EXPECT_EQ(fx.at(249, 178 + 2 * r), r <= 2 ? LIGHT_GOLD : GOLD) << r;
+        }
     // Unfocused "QUIT GAME" (53 wide, from 267) at 362 + 23 = 385.
     const uint8_t* q = toskavel_hud_font_glyph('Q');
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 5; ++c)
-            if (q[r] & (0x10 >> c)) EXPECT_EQ(fx.at(267 + 2 * c, 385 + 2 * r), r <= 2 ? NEAR_WHITE : GREY_BLUE);
+            if (q[r] & (0x10 >> c)) {
+                EXPECT_EQ(fx.at(267 + 2 * c, 385 + 2 * r), r <= 2 ? NEAR_WHITE : GREY_BLUE);
+            }
 }
 
 TEST(MenuScreens, ScenarioBrowserShowsTheWindowAroundTheSelection) {
@@ -424,8 +429,7 @@ TEST(MenuScreens, ScenarioBrowserShowsTheWindowAroundTheSelection) {
     EXPECT_EQ(fx.at(87, 123), DARK_BLUE);
     // Rows show entries 3..15; 15 is the last row with its bar.
     for (int k = 0; k < 13; ++k) {
-        char title[16];
-        std::snprintf(title, sizeof title, "ENTRY %02d", 3 + k);
+        const std::string title = "ENTRY " + std::string(k < 7 ? "0" : "") + std::to_string(3 + k);
         const int y = 124 + 16 * k;
         const bool selected = k == 12;
         expect_text(fx, title, 94, y + 3, selected ? LIGHT_GOLD : GREY_BLUE, selected ? MID_BLUE : DARK_BLUE);

@@ -4,8 +4,9 @@
 // folder left behind, and how long an idle or a stick-driven loop waits.
 #include "engine/sdl/menus.h"
 
-#include <sys/resource.h>
-
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -165,8 +166,15 @@ TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItWasMadeFrom) {
 }
 
 TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
-    const std::string save = (dir_.path() / "odd.sav").string();
-    toskavel_test::write_file(save, std::string(200, 'x'));
+    // A data root holding Vale alone and a save made on Realm.
+    const std::string save = save_of("Realm");
+    const std::filesystem::path other = dir_.path() / "other";
+    std::filesystem::create_directories(other / "Scenario");
+    std::filesystem::create_directory_symlink(root_ + "/Scenario/Vale", other / "Scenario" / "Vale");
+    for (const char* art : {"Picts", "Sets"})
+        std::filesystem::copy(root_ + "/" + art, other / art, std::filesystem::copy_options::recursive);
+    const std::string other_root = other.string();
+    config_.data_root = other_root.c_str();
     config_.setup_save_path = save.c_str();
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
     quit_after(400);
@@ -175,29 +183,41 @@ TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(started_, 0);
     EXPECT_FALSE(fs_.open);
-    EXPECT_EQ(err.rfind("toskavel: cannot load saved game '" + save + "': ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': it fits none of the listed scenarios\n");
     // The load screen says so below the path, in light gold.
     EXPECT_EQ(screen_.rgb(96, 130), kGold);
-    const char* line = nullptr;
-    for (const char* l :
-         {"CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT", "CANNOT LOAD THIS SAVED GAME: FILE UNREADABLE"})
-        if (err.find("fits none") != std::string::npos ? std::strstr(l, "FITS") : std::strstr(l, "UNREADABLE"))
-            line = l;
-    const int x0 = 320 - (6 * int(std::strlen(line)) - 1) / 2;
-    for (size_t i = 0; line[i]; ++i) {
+    const std::string line = "CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT";
+    const int x0 = 320 - (6 * int(line.size()) - 1) / 2;
+    for (size_t i = 0; i < line.size(); ++i) {
         const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(line[i]));
         for (int r = 0; r < 7; ++r)
             for (int c = 0; c < 5; ++c)
-                if (rows[r] & (0x10 >> c)) ASSERT_EQ(screen_.rgb(x0 + 6 * int(i) + c, 246 + r), kLightGold);
+                if (rows[r] & (0x10 >> c)) {
+                    ASSERT_EQ(screen_.rgb(x0 + 6 * int(i) + c, 246 + r), kLightGold);
+                }
     }
+}
+
+TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
+    const std::string save = (dir_.path() / "odd.sav").string();
+    toskavel_test::write_file(save, std::string(200, 'x'));
+    config_.setup_save_path = save.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    quit_after(300);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started_, 0);
+    EXPECT_FALSE(fs_.open);
+    EXPECT_EQ(err.rfind("toskavel: cannot load saved game '" + save + "': ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
 TEST_F(MenusTest, ARandomMapLeftWithoutAGameIsRemoved) {
     // RANDOM MAP, then PLAY on the random-map screen; the setup screen is
     // left without a game (the window closes).
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-    push_quit();
+    quit_after(300);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(started_, 0);
     const std::string made = dir_buf_.data();
@@ -231,18 +251,15 @@ TEST_F(MenusTest, OnlyTheFirstOfATapsTwoEventsIsHandled) {
 }
 
 TEST_F(MenusTest, AHeldStickKeepsThePointerGlidingWithoutEvents) {
+    // The hidden window never has the focus, without which SDL holds back
+    // stick motion.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     const int index = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
     SDL_Joystick* joy = SDL_JoystickOpen(index);
     ASSERT_NE(joy, nullptr);
     // The first step is taken when the loop wakes for the axis event; later
     // ones only because it then waits at most 16 ms.
-    SDL_AddTimer(
-        50,
-        [](uint32_t, void* j) -> uint32_t {
-            SDL_JoystickSetVirtualAxis(static_cast<SDL_Joystick*>(j), 0, 30000);
-            return 0;
-        },
-        joy);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(joy, 0, 30000), 0) << SDL_GetError();
     quit_after(450);
     EXPECT_EQ(run(), 0);
     const toskavel_shell_input* in = toskavel_shell_input_state();
@@ -252,29 +269,38 @@ TEST_F(MenusTest, AHeldStickKeepsThePointerGlidingWithoutEvents) {
     SDL_JoystickClose(joy);
 }
 
-rusage g_idle_start;
+// Frames the dummy video driver saved (one file per present).
+int saved_frames(const std::filesystem::path& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().extension() == ".bmp";
+    return n;
+}
+
+struct IdleProbe {
+    std::filesystem::path dir;
+    std::atomic<int> at_one_second{-1};
+};
 
 TEST_F(MenusTest, IdleMenusDrawNothingForTenSeconds) {
-    // Measured from one second in, when the lists are read and the first
-    // frame is drawn.
+    // The dummy driver writes every presented frame into the working folder.
+    IdleProbe probe{dir_.path() / "frames"};
+    std::filesystem::create_directories(probe.dir);
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(probe.dir);
+    ScopedEnv save_frames("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1");
     SDL_AddTimer(
         1000,
-        [](uint32_t, void*) -> uint32_t {
-            getrusage(RUSAGE_SELF, &g_idle_start);
+        [](uint32_t, void* p) -> uint32_t {
+            auto* self = static_cast<IdleProbe*>(p);
+            self->at_one_second = saved_frames(self->dir);
             return 0;
         },
-        nullptr);
+        &probe);
     quit_after(11000);
     EXPECT_EQ(run(), 0);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    const rusage& before = g_idle_start;
-    const auto secs = [](const rusage& u) {
-        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    // One frame at the start; redrawing 60 times a second would cost seconds
-    // of processor time here.
-    EXPECT_LT(secs(after) - secs(before), 0.5);
+    std::filesystem::current_path(old);
+    EXPECT_EQ(probe.at_one_second.load(), 1);
+    EXPECT_EQ(saved_frames(probe.dir), 1);
 }
 
 }  // namespace
