@@ -109,6 +109,7 @@ struct GameView {
         config.origin_x = layout.map_x;
         config.origin_y = layout.map_y;
         toskavel_hud_init(hud.get(), &config);
+        fully_dirty();  // start from a clean frame
     }
 
     toskavel_game& game() { return fs->session.game; }
