@@ -1,0 +1,88 @@
+// The menus as a person meets them: `toskavel --data ROOT` on the sample
+// data root in a real window on a private Xvfb display, driven by xdotool
+// and checked by xwd grabs at exact pixels (the window shows the 640 x 480
+// frame at twice its size, so logical pixel (x, y) covers window pixels
+// 2x..2x+1, 2y..2y+1).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/xwindow.h"
+
+namespace {
+
+using namespace toskavel_xwindow;
+using toskavel_test::TempDir;
+
+const Px kGold{240, 200, 70}, kMidBlue{45, 75, 125}, kDarkBlue{14, 24, 44}, kLightGold{255, 245, 175};
+
+Px at(const Shot& s, int lx, int ly) { return s.px(2 * lx + 1, 2 * ly + 1); }
+
+class MenusWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xprop", "xdotool"});
+        ASSERT_EQ(missing, "") << missing << " is needed (scripts/deps.sh installs it)";
+        const auto made = toskavel_test::run_tool(
+            "toskavel-make-sample", {(dir_.path() / "root").string(), (dir_.path() / "manifest").string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    Child start(const Xvfb& x) {
+        return spawn({toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--no-audio"},
+                     {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                      "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
+                     dir_.path(), "toskavel");
+    }
+    TempDir dir_;
+};
+
+TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
+    Xvfb x(1280, 1024, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    Child c = start(x);
+    const std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+
+    // NEW SCENARIO focused: its mid-blue box outlined in gold.
+    auto main_menu = [](const Shot& s) {
+        return s.width == 1280 && at(s, 204, 170) == kGold && at(s, 205, 171) == kMidBlue && at(s, 435, 197) == kGold;
+    };
+    auto shot = grab_until([&] { return x.grab(id); }, main_menu);
+    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    shot->save_ppm((dir_.path() / "main.ppm").string());
+
+    // Enter opens the scenario browser: the list panel, the first entry's
+    // bar, the details' thumbnail frame.
+    x.key(id, "Return");
+    auto browser = [](const Shot& s) {
+        return at(s, 86, 122) == kGold && at(s, 88, 124) == kMidBlue && at(s, 87, 150) == kDarkBlue &&
+               at(s, 399, 129) == kGold && at(s, 500, 255) == kGold;
+    };
+    shot = grab_until([&] { return x.grab(id); }, browser);
+    ASSERT_TRUE(shot && browser(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    // The first title, "CRAG OF TOSK", in light gold on the bar: its C's
+    // left stroke at glyph row 1.
+    EXPECT_EQ(at(*shot, 94, 128), kLightGold);
+
+    // Down moves the bar; a click on the selected row would start it, a
+    // click below the last entry selects nothing.
+    x.key(id, "Down");
+    auto second = [](const Shot& s) { return at(s, 88, 140) == kMidBlue && at(s, 88, 124) == kDarkBlue; };
+    shot = grab_until([&] { return x.grab(id); }, second);
+    ASSERT_TRUE(shot && second(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    x.click(id, 2 * 200, 2 * 320);
+    x.key(id, "Escape");
+    shot = grab_until([&] { return x.grab(id); }, main_menu);
+    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+
+    // Escape on the main menu ends the program.
+    x.key(id, "Escape");
+    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    stop(c);
+    ASSERT_TRUE(status) << "Escape did not end the menus\n" << diagnose(x, c);
+    EXPECT_EQ(*status, 0) << toskavel_test::read_file(c.err_path);
+}
+
+}  // namespace
