@@ -78,6 +78,9 @@ struct Fixed {
         const toskavel_scenario_slot& slot = session->scenario->files[TOSKAVEL_SCN_MAP];
         cells.assign(slot.data, slot.data + slot.size);
     }
+    ~Fixed() { toskavel_frontend_session_close(session.get()); }
+    Fixed(const Fixed&) = delete;
+    Fixed& operator=(const Fixed&) = delete;
 };
 
 struct Reader {
