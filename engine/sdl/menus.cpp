@@ -173,6 +173,8 @@ bool act(Run& r, int32_t* result) {
     *result = 0;
     if (req == TOSKAVEL_MENU_REQ_LOAD) return load_saved_game(r);
     if (req == TOSKAVEL_MENU_REQ_RANDOM) {
+        // A folder a finished game was played from goes before a new one.
+        drop_random_map();
         toskavel_menu_state& s = r.state;
         if (!toskavel_random_map_prepare(r.scenarios.get(), s.scenario_count, s.size, s.world, s.sides, s.seed,
                                          s.chosen, sizeof s.chosen))

@@ -1,7 +1,7 @@
 // The front-end menus' art in the sample data root, drawn here: a night
 // start screen with mountains and a keep, a parchment dialog panel framed in
 // wood, a plain parchment screen, a two-row button sheet (stone above, gold
-// below), the campaign's picture, and two more scenario folders: "Moor", a
+// below), the campaign's picture, and two more scenario folders: "Heath", a
 // medium map (72 x 64, Vale's land repeated, Vale's cities in its north-west
 // corner) so every random-map size class has a source, and "Tutorial", Vale
 // under another title, which PLAY TUTORIAL starts. All menu art shares one
@@ -193,7 +193,7 @@ Canvas campaign_picture() {
 
 // Vale's land repeated over a 72 x 64 map; Vale's cities, ruins, sites and
 // roads only in the north-west copy.
-void write_moor(SampleRoot& root) {
+void write_heath(SampleRoot& root) {
     constexpr uint16_t W = 72, H = 64;
     SampleScenario vale = sample_scenario();
     ScnMap map(W, H);
@@ -222,11 +222,11 @@ void write_moor(SampleRoot& root) {
     for (const auto& [name, bytes] : vale.files) {
         std::vector<uint8_t> out = bytes;
         if (name == "Map.dat") out = map.bytes();
-        if (name == "scenario.dat") out = scn_scenario_file(W, H, "Moor of Tosk");
+        if (name == "scenario.dat") out = scn_scenario_file(W, H, "Heath of Tosk");
         if (name == "WORLD.dat") out = world.vec();
         if (name == "Strat_L.bmp") out = minimap(200, 250);
         if (name == "strat_s.BMP") out = minimap(100, 125);
-        root.write("Scenario/Moor/" + name, out);
+        root.write("Scenario/Heath/" + name, out);
     }
 }
 
@@ -241,7 +241,7 @@ void write_menu_art(SampleRoot& s) {
     put(s, "Sets/Fantasy/Scr_Pln.pcx", plain_screen());
     put(s, "Sets/Fantasy/But_Med.pcx", button_sheet());
     put(s, std::string(kSampleCampaignDir) + "/Campaign.PCX", campaign_picture());
-    write_moor(s);
+    write_heath(s);
     write_tutorial(s);
 }
 
