@@ -5,7 +5,6 @@
 // the main loop does it from the key press to the present: the step through
 // the event rules, the scroll, the map and HUD render of the sample's Vale
 // with its art, the upload and the present.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -251,6 +251,59 @@ TEST_F(ShellWindow, PointerFollowsTheMouseAndTheMapScrollsAtEveryEdge) {
     EXPECT_EQ(*status, 0);
 }
 
+// Frame rectangle of map tile (tx, ty) while the map is not scrolled.
+struct Tile {
+    int x, y;
+};
+Tile tile(int tx, int ty) { return {16 + 48 * tx, 52 + 48 * ty}; }
+
+TEST_F(ShellWindow, PlayedWithMouseAndKeys) {
+    start({});
+    first_frame();
+    const Shot begin = settled();
+    save(begin, "play-0");
+    // Side 1's army stands on tile (2, 1), selected. Pointing at tile
+    // (5, 3) shows the way there, drawn across the tiles between.
+    const Tile home = tile(2, 1), target = tile(5, 3);
+    glide(2 * (target.x + 24) + 1, 2 * (target.y + 24) + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Shot preview = *grab();
+    save(preview, "play-1-preview");
+    EXPECT_GT(changed(begin, preview, tile(3, 1).x, tile(3, 1).y, 96, 96), 30) << "no way shown toward the target";
+    // A click walks the army there, step by step.
+    x_->click(id_, 2 * (target.x + 24) + 1, 2 * (target.y + 24) + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    x_->key(id_, "h");
+    const Shot walked = settled();
+    save(walked, "play-2-walked");
+    EXPECT_GT(changed(begin, walked, home.x, home.y, 48, 48), 100) << "the army did not leave its tile";
+    EXPECT_GT(changed(begin, walked, target.x, target.y, 48, 48), 100) << "the army did not arrive";
+    // The right arrow steps it one tile on.
+    x_->key(id_, "Right");
+    const Tile next = tile(6, 3);
+    auto stepped = grab_until([&] { return grab(); },
+                              [&](const Shot& s) { return changed(walked, s, next.x, next.y, 48, 48) > 100; },
+                              std::chrono::seconds(10));
+    ASSERT_TRUE(stepped);
+    save(*stepped, "play-3-stepped");
+    EXPECT_GT(changed(walked, *stepped, next.x, next.y, 48, 48), 100) << "the arrow did not step the army";
+    // Space ends the turn; the computer plays sides 2 to 4 and the top bar
+    // turns to turn 2 (its turn number), the panel to the new gold.
+    const Shot before_turn = settled();
+    x_->key(id_, "space");
+    auto turned =
+        grab_until([&] { return grab(); }, [&](const Shot& s) { return changed(before_turn, s, 360, 14, 100, 24) > 0; },
+                   std::chrono::seconds(20));
+    ASSERT_TRUE(turned);
+    const Shot after_turn = settled();
+    save(after_turn, "play-4-turn2");
+    EXPECT_GT(changed(before_turn, after_turn, 360, 14, 100, 24), 0) << "the turn did not end";
+    EXPECT_GT(changed(before_turn, after_turn, 530, 240, 108, 16), 0) << "the gold did not change";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+}
+
 TEST_F(ShellWindow, F5ToAnUnwritableSaveSaysSoAndTheExitFails) {
     const std::string target = (dir_ / "no-such-folder/game.sav").string();
     start({"--save", target});
