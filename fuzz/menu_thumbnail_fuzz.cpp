@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kW = 640, kH = 480;
+constexpr int32_t kW = 320, kH = 240;
 
 struct Frame {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(kW * kH, 0xA5);
@@ -25,8 +25,8 @@ struct Frame {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Frame frame;
     // Place the picture by the first bytes too, so clipping on every side runs.
-    const int32_t x = size > 2 ? static_cast<int32_t>(data[size - 1]) * 3 - 300 : 400;
-    const int32_t y = size > 2 ? static_cast<int32_t>(data[size - 2]) * 2 - 260 : 130;
+    const int32_t x = size > 2 ? static_cast<int32_t>(data[size - 1]) * 2 - 300 : 100;
+    const int32_t y = size > 2 ? static_cast<int32_t>(data[size - 2]) * 2 - 260 : 30;
     std::memset(frame.pixels.data(), 0xA5, frame.pixels.size());
     if (toskavel_menu_thumbnail_draw(&frame.f, data, size, x, y) == 0) {
         for (uint8_t p : frame.pixels)
