@@ -50,8 +50,8 @@ struct Menus {
         close(fd);
         for (size_t i = 0; i < list.size(); ++i) {
             std::snprintf(list[i].path, sizeof list[i].path, "/data/SCENARIO/S%02zu", i);
-            std::snprintf(list[i].title, sizeof list[i].title, "Scenario number %02zu", i);
-            std::snprintf(list[i].folder, sizeof list[i].folder, "S%02zu", i);
+            std::snprintf(list[i].title, sizeof list[i].title, "Scenario number %02u", unsigned(i % 100));
+            std::snprintf(list[i].folder, sizeof list[i].folder, "S%02u", unsigned(i % 100));
             std::snprintf(list[i].thumb_path, sizeof list[i].thumb_path, "%s", thumb.c_str());
             list[i].map_w = 85;
             list[i].map_h = 80;
