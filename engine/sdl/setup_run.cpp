@@ -7,13 +7,12 @@
 
 #include "engine/menu_draw.h"
 #include "engine/run_config.h"
+#include "engine/setup_art.h"
+#include "engine/setup_game.h"
 #include "engine/sdl/shell_services.h"
-#include "lib/formats/codepatch.h"
 #include "lib/formats/scenario.h"
-#include "lib/frontend/frontend_session.h"
 #include "lib/frontend/setup_render.h"
 #include "lib/frontend/setup_screen.h"
-#include "lib/session/newgame_setup.h"
 #include "lib/session/seats.h"
 
 namespace {
@@ -22,7 +21,6 @@ namespace {
 constexpr uint32_t kStickWaitMs = 16;
 // A finger produces a finger event and a mouse event; the second is dropped.
 constexpr uint32_t kTouchGuardMs = 60;
-constexpr uint32_t kDefaultGold = 100;
 
 enum class Next { stay, leave, fail };
 
@@ -74,17 +72,11 @@ bool open_scenario(Run& run) {
         return false;
     }
     run.scenario.reset(opened);
-    const toskavel_sides* sides = toskavel_scenario_sides(opened);
-    std::memset(static_cast<void*>(run.seats), 0, sizeof *run.seats);
-    toskavel_seats_init(run.seats, TOSKAVEL_SEATS_MAX);
-    toskavel_newgame_setup prefill{};
-    toskavel_status prefilled = toskavel_newgame_setup_init(&prefill, sides, 0);
-    if (prefilled == TOSKAVEL_OK) prefilled = toskavel_newgame_setup_apply_seats(&prefill, sides, run.seats, nullptr);
+    const toskavel_status prefilled = toskavel_setup_seats_prefill(opened, run.seats);
     if (prefilled != TOSKAVEL_OK) {
         std::fprintf(stderr, "toskavel: --setup: SIDES.DAT prefill failed: %s\n", toskavel_strerror(prefilled));
         return false;
     }
-    toskavel_seats_set_hotseat(run.seats, 1);
     size_t dat_size = 0;
     const uint8_t* dat = toskavel_scenario_blob(opened, TOSKAVEL_SCN_SCENARIO, &dat_size);
     toskavel_setup_title(dir, dat, dat_size, run.title, sizeof run.title);
@@ -117,31 +109,14 @@ void same_as_last(Run& run) {
 Next start_game(Run& run) {
     char path[1024];
     if (toskavel_setup_last_path(path, sizeof path) == TOSKAVEL_OK) toskavel_setup_save_last(&run.setup, path);
-    toskavel_newgame_setup built{};
-    const toskavel_status st =
-        toskavel_newgame_setup_from_seats(run.seats, toskavel_scenario_sides(run.scenario.get()), &built);
-    if (st != TOSKAVEL_OK) {
+    int32_t failure = TOSKAVEL_SETUP_STARTED;
+    const toskavel_status st = toskavel_setup_open_game(run.scenario, run.seats, run.config, run.fs, &failure);
+    if (failure == TOSKAVEL_SETUP_NO_SETUP) {
         std::fprintf(stderr, "toskavel: --setup: cannot build setup from seats: %s\n", toskavel_strerror(st));
         return Next::fail;
     }
-    const toskavel_run_config& c = *run.config;
-    toskavel_codepatch switches{};
-    static_assert(sizeof switches.words == sizeof c.switches);
-    std::memcpy(switches.words, c.switches, sizeof switches.words);
-    toskavel_frontend_opts opts{};
-    opts.scenario_dir = c.scenario_dir;
-    opts.seed = c.seed ? c.seed : 1;
-    opts.start_gold = c.start_gold ? c.start_gold : kDefaultGold;
-    opts.ai_level = c.ai_difficulty;
-    opts.seats = run.seats;
-    opts.data_root = c.data_root;
-    opts.rules_path = c.rules_path;
-    opts.switches = c.preset_loaded ? &switches : nullptr;
-    opts.setup = &built;
-    run.scenario.reset();
-    const toskavel_status opened = toskavel_frontend_session_open(run.fs, &opts);
-    if (opened != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: --setup: cannot start game: %s\n", toskavel_strerror(opened));
+    if (failure != TOSKAVEL_SETUP_STARTED) {
+        std::fprintf(stderr, "toskavel: --setup: cannot start game: %s\n", toskavel_strerror(st));
         return Next::fail;
     }
     run.started = 1;

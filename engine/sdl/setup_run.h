@@ -3,12 +3,11 @@
 // game's UI resource, feeds the screen with keys, mouse, touch and
 // controllers, and on start opens the front-end session the shell plays.
 // The art, the layout and the title are worked out in engine/setup_art,
-// which also composes the shield sheet (toskavel_setup_shields_compose).
+// which composes the shield sheet.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/setup_art.h"
 #include "lib/formats/indexed_image.h"
 
 struct toskavel_shell;
@@ -29,3 +28,6 @@ int32_t toskavel_setup_screen_run(toskavel_shell* shell, toskavel_run_config* co
                                   toskavel_seats* seats, int32_t* started, int32_t* quit);
 // Draws the screen, the pointer when shown, and presents the frame.
 void toskavel_setup_screen_draw(toskavel_shell* shell, const toskavel_setup* setup, const toskavel_setup_art* art);
+// Paints each colour's shield base and crest into its cell of the sheet
+// (engine/setup_art.h tells how).
+void toskavel_setup_shields_compose(const toskavel_vfs* index, toskavel_indexed_image* sheet);

@@ -177,7 +177,7 @@ TEST(SetupArt, NarrowShieldSheetIsNotComposed) {
 }
 
 // The sample root's art: every sheet at the size the screen reads, the
-// shields painted into the HUD's shield sheet, the cursors for the pointer.
+// shields painted into the HUD's shield sheet, a cursors sheet for the pointer.
 TEST(SetupArt, SampleRootArt) {
     TempDir dir;
     write_sample_root(dir / "root", dir / "manifest");
@@ -195,8 +195,10 @@ TEST(SetupArt, SampleRootArt) {
     EXPECT_EQ(images.standard_buttons.height, 100);
     ASSERT_EQ(images.shields.width, 160);
     ASSERT_EQ(images.shields.height, 112);
-    EXPECT_EQ(pointer.width, 288);
-    EXPECT_EQ(pointer.height, 200);
+    // "picts/cursors.pcx" is tried before "sets/fantasy/cursors.pcx"; the
+    // sample root has a small picture there.
+    EXPECT_EQ(pointer.width, 16);
+    EXPECT_EQ(pointer.height, 16);
     // Each colour's base face (left of every crest) and its top band, in
     // the sheet's own indices; the HUD's small shields at x + 33 stay.
     const uint8_t face[8] = {73, 67, 66, 74, 69, 40, 47, 20};
@@ -255,8 +257,8 @@ TEST(SetupArt, LayoutFromTheResourcesSetupScreen) {
     spec.screens = {{}, {}, {}, {}, {}, {}};  // sections 5..10
     spec.screens.push_back(tamb_nodes({
         {.cls = 3, .id = 300, .x = 0, .y = 0, .w = 10, .h = 10, .payload = std::vector<uint8_t>(68, 0)},
-        {.cls = 2, .id = 69, .x = 400, .y = 300, .w = 120, .h = 30},
-        {.cls = 2, .id = 57, .x = 100, .y = 12, .w = 0, .h = 0},
+        {.cls = 2, .id = 69, .x = 400, .y = 300, .w = 120, .h = 30, .payload = {}},
+        {.cls = 2, .id = 57, .x = 100, .y = 12, .w = 0, .h = 0, .payload = {}},
     }));
     write_file(dir / "Data/VSTI.RES", spec.bytes().vec());
     toskavel_setup_chrome chrome{};

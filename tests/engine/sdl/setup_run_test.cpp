@@ -69,7 +69,7 @@ void key(SDL_Keycode sym) {
     SDL_PushEvent(&e);
 }
 
-void click(int32_t x, int32_t y, SDL_MouseID which = 0) {
+void click(int32_t x, int32_t y, uint32_t which = 0) {
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;
@@ -119,6 +119,9 @@ uint32_t push_quit(uint32_t, void*) {
 class SetupRun : public SdlPadTest {
   protected:
     static void SetUpTestSuite() {
+        // The hidden window never has the focus, without which SDL drops
+        // stick movements.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         SdlPadTest::SetUpTestSuite();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
         root_ = new TempDir;
@@ -282,23 +285,36 @@ TEST_F(SetupRun, SameAsLastWithoutAFileChangesNothing) {
 TEST_F(SetupRun, SameAsLastLoadsTheFileAndMovesToStart) {
     write_last_setup("kmt", "");
     key(SDLK_UP);
-    key(SDLK_SPACE);   // select on the same-as-last row
-    key(SDLK_RETURN);  // the focus is on START now
-    const Outcome o = run();
-    EXPECT_EQ(o.started, 1);
+    key(SDLK_SPACE);  // select on the same-as-last row
+    key(SDLK_ESCAPE);
+    Outcome o = run();
+    EXPECT_EQ(o.started, 0);
     EXPECT_EQ(seat(seats_, 1).type, TOSKAVEL_SEAT_AI);
+    EXPECT_EQ(seat(seats_, 1).ai_level, 2u);
     EXPECT_EQ(seat(seats_, 2).type, TOSKAVEL_SEAT_HUMAN);
+    EXPECT_EQ(seat(seats_, 2).device, TOSKAVEL_DEVICE_KMT);
     EXPECT_EQ(seat(seats_, 3).ai_level, 3u);
+    EXPECT_EQ(seat(seats_, 4).ai_level, 1u);
     EXPECT_EQ(seats_.hotseat, 1u);
+    // Loaded again and again; each time the focus lands on START.
+    key(SDLK_UP);
+    key(SDLK_SPACE);
+    key(SDLK_UP);
+    key(SDLK_SPACE);
+    key(SDLK_RETURN);
+    o = run();
+    EXPECT_EQ(o.started, 1);
+    EXPECT_EQ(seat(seats_, 2).type, TOSKAVEL_SEAT_HUMAN);
+    EXPECT_EQ(session_->open, 1u);
 }
 
 TEST_F(SetupRun, MouseAndTouch) {
-    // Seat 2's kind box (left column, second row: 45, 184, 45 x 44), then
-    // a finger on seat 3's (45, 290) that the touch-made mouse click
-    // repeats, then CANCEL (457, 393).
-    click(60, 200);
-    finger(60, 300);
-    click(60, 300, SDL_TOUCH_MOUSEID);
+    // Seat 2's kind box (left column, third row: 45, 290, 45 x 44), then a
+    // finger on seat 3's (45, 395) that the touch-made mouse click repeats,
+    // then CANCEL (457, 393).
+    click(60, 300);
+    finger(60, 400);
+    click(60, 400, SDL_TOUCH_MOUSEID);
     click(470, 400);
     const Outcome o = run();
     EXPECT_EQ(o.result, 0);
@@ -306,8 +322,17 @@ TEST_F(SetupRun, MouseAndTouch) {
     EXPECT_EQ(o.quit, 0);
     EXPECT_EQ(seat(seats_, 2).ai_level, 3u);  // lord -> overlord
     EXPECT_EQ(seat(seats_, 3).type, TOSKAVEL_SEAT_AI);
-    EXPECT_EQ(seat(seats_, 3).ai_level, 3u);                       // once, not twice (unused)
-    EXPECT_EQ(toskavel_shell_input_state()->pointer.visible, 0u);  // a touch hid it
+    EXPECT_EQ(seat(seats_, 3).ai_level, 3u);  // once, not twice (unused)
+    // The real mouse shows the pointer where it clicked last.
+    const toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
+    EXPECT_EQ(p.visible, 1u);
+    EXPECT_EQ(p.x, 470);
+    EXPECT_EQ(p.y, 400);
+    // A finger hides it; a point outside every row does nothing.
+    finger(5, 5);
+    quit_event();
+    run();
+    EXPECT_EQ(p.visible, 0u);
 }
 
 TEST_F(SetupRun, PadButtonsNavigateCycleAndGoBack) {
