@@ -232,6 +232,7 @@ TEST_F(SetupRun, ClosingTheWindowQuitsEvenWithAStartQueuedBehind) {
 }
 
 TEST_F(SetupRun, EnterOnASideRowStartsAndKeepsTheLastSetupPerUser) {
+    const bool shared_before = fs::exists("/tmp/toskavel_last_setup.seats");
     key(SDLK_UP);  // same as last
     key(SDLK_w);   // seat 7
     key(SDLK_RETURN);
@@ -250,6 +251,10 @@ TEST_F(SetupRun, EnterOnASideRowStartsAndKeepsTheLastSetupPerUser) {
     const std::string text = read_file(last_setup());
     EXPECT_EQ(text.rfind("# toskavel last-setup\n", 0), 0u);
     EXPECT_NE(text.find("s1.type=human\n"), std::string::npos);
+    // Never a fixed name in the shared temporary folder.
+    if (!shared_before) {
+        EXPECT_FALSE(fs::exists("/tmp/toskavel_last_setup.seats"));
+    }
 }
 
 TEST_F(SetupRun, StartingWithEveryoneComputerMakesTheFirstUsedSeatHuman) {
