@@ -247,6 +247,8 @@ void game_key_rule(SDL_Keycode key, int32_t repeat, const toskavel_shell_gate* g
 
 void key_rule(toskavel_shell_run* run, const SDL_KeyboardEvent& k, const toskavel_shell_gate* g,
               toskavel_shell_command* cmd) {
+    // A pointer a key hides must also leave the screen.
+    if (pointer_visible()) cmd->mark_all = 1;
     toskavel_shell_hide_pointer(run);
     const SDL_Keycode key = k.keysym.sym;
     if (key == SDLK_ESCAPE) {

@@ -14,6 +14,10 @@ constexpr uint32_t kPointerWaitMs = 150;
 constexpr uint32_t kPointerFrameMs = 150;
 constexpr uint32_t kWalkPauseMs = 80;
 
+void report_save_failure(const toskavel_shell_run* run, toskavel_status status) {
+    std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", run->config.save_path, toskavel_strerror(status));
+}
+
 bool blocked(const toskavel_shell_run* run) { return toskavel_gameview_map_blocked(run->fs, &run->hud) != 0; }
 
 // Draws the whole frame as it stands, shows it and pauses, for each step of
@@ -29,7 +33,8 @@ void walk_present(void* context) {
 toskavel_gameview_presenter presenter(toskavel_shell_run* run) { return {walk_present, run}; }
 
 void pointer_animation(toskavel_shell_run* run) {
-    const auto frame = static_cast<uint8_t>((SDL_GetTicks() / kPointerFrameMs) % 4);
+    // Hover picks its frame from the game view's clock; so does this.
+    const auto frame = static_cast<uint8_t>((toskavel_gameview_ticks() / kPointerFrameMs) % 4);
     if (frame == run->hud.cursor_frame) return;
     run->hud.cursor_frame = frame;
     toskavel_redraw_mark_all(&run->redraw);
@@ -82,9 +87,11 @@ uint32_t game_view_part(toskavel_shell_run* run, const toskavel_shell_command& c
     if (cmd.next_stack && run->fs) toskavel_gameview_next_stack(run->fs, &run->hud);
     if (cmd.click && run->fs) {
         int32_t clicked = 0;
+        toskavel_status saved = TOSKAVEL_OK;
         const toskavel_gameview_presenter p = presenter(run);
         toskavel_gameview_click(&p, &run->config, &run->hud, &run->redraw, &run->layout, g.blocked, g.dialog, g.gate,
-                                cmd.tap, cmd.click_x, cmd.click_y, &clicked);
+                                cmd.tap, cmd.click_x, cmd.click_y, &clicked, &saved);
+        if (saved != TOSKAVEL_OK) report_save_failure(run, saved);
         if (clicked) action = static_cast<uint32_t>(clicked);
     }
     if (cmd.hover && run->fs)
@@ -202,7 +209,7 @@ int32_t toskavel_shell_save(toskavel_shell_run* run) {
     if (!run->fs || !run->config.save_path) return 1;
     const toskavel_status status = toskavel_frontend_session_save_file(run->fs, run->config.save_path);
     if (status == TOSKAVEL_OK) return 1;
-    std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", run->config.save_path, toskavel_strerror(status));
+    report_save_failure(run, status);
     return 0;
 }
 
