@@ -104,6 +104,17 @@ class SetupWindow : public ::testing::Test {
                      dir_.path(), "toskavel");
     }
 
+    // SDL may replace its window while it sets up: a grab that fails looks
+    // the window up again.
+    std::optional<Shot> grab(const Xvfb& x, std::string& id) {
+        std::optional<Shot> s = x.grab(id);
+        if (!s) {
+            id = x.window("toskavel", std::chrono::seconds(5));
+            if (!id.empty()) s = x.grab(id);
+        }
+        return s;
+    }
+
     void save(const std::optional<Shot>& s, const std::string& name) {
         if (s) s->save_ppm((dir_ / (name + ".ppm")).string());
     }
@@ -116,10 +127,10 @@ TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
     Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << x.state();
     Child c = start(x);
-    const std::string id = x.window("toskavel");
+    std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
 
-    auto shot = grab_until([&] { return x.grab(id); },
+    auto shot = grab_until([&] { return grab(x, id); },
                            [&](const Shot& s) { return mismatches(s, kOpening, std::size(kOpening)).empty(); });
     save(shot, "opening");
     ASSERT_TRUE(shot) << diagnose(x, c);
@@ -137,7 +148,7 @@ TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
     // Seat 2's kind box: lord becomes overlord, whose mark has a third pip.
     x.click(id, 60 * kScale, 300 * kScale);
     const Probe overlord[] = {{71, 321, kHighlight, "seat 2 overlord mark: third pip"}};
-    shot = grab_until([&] { return x.grab(id); }, [&](const Shot& s) { return mismatches(s, overlord, 1).empty(); });
+    shot = grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return mismatches(s, overlord, 1).empty(); });
     save(shot, "overlord");
     ASSERT_TRUE(shot);
     EXPECT_EQ(mismatches(*shot, overlord, 1), "") << diagnose(x, c);
@@ -150,7 +161,7 @@ TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
     ASSERT_TRUE(fs::exists(last)) << diagnose(x, c);
     const std::string text = read_file(last);
     EXPECT_NE(text.find("s2.type=ai\ns2.name=Marrak\ns2.colour=2\ns2.unused=1\ns2.ai=3\n"), std::string::npos) << text;
-    shot = grab_until([&] { return x.grab(id); }, [&](const Shot& s) { return !mismatches(s, kOpening, 1).empty(); });
+    shot = grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return !mismatches(s, kOpening, 1).empty(); });
     save(shot, "game");
     ASSERT_TRUE(shot);
     EXPECT_NE(mismatches(*shot, kOpening, 1), "") << "the setup screen is still shown";
@@ -161,10 +172,10 @@ TEST_F(SetupWindow, EscapeLeavesWithoutAGame) {
     Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << x.state();
     Child c = start(x);
-    const std::string id = x.window("toskavel");
+    std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
     auto shot =
-        grab_until([&] { return x.grab(id); }, [&](const Shot& s) { return mismatches(s, kOpening, 1).empty(); });
+        grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return mismatches(s, kOpening, 1).empty(); });
     ASSERT_TRUE(shot) << diagnose(x, c);
     x.key(id, "Escape");
     const auto status = wait_exit(c.pid, 60s);
