@@ -333,7 +333,9 @@ TEST_F(SetupRun, MouseAndTouch) {
     EXPECT_EQ(p.visible, 1u);
     EXPECT_EQ(p.x, 470);
     EXPECT_EQ(p.y, 400);
-    // A finger hides it; a point outside every row does nothing.
+    // A finger (past the 60 ms after the last one) hides it; a point
+    // outside every row does nothing.
+    SDL_Delay(70);
     finger(5, 5);
     quit_event();
     run();
