@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t kScenarioHead = 128;
 constexpr size_t kScenarioMinimum = 80;
+constexpr size_t kTitleOffset = 56;
+constexpr size_t kTitleMax = 31;
 constexpr size_t kSideRecord = 452;
 constexpr size_t kSideRecords = 8;
 constexpr size_t kSidesBytes = kSideRecord * kSideRecords;
@@ -96,7 +98,7 @@ bool read_scenario(const char* folder_path, const char* name, toskavel_menu_scen
     const uint16_t h = toskavel_bytes::le16(head.data() + 27);
     s->map_w = w >= 1 && w <= 300 ? w : 85;
     s->map_h = h >= 1 && h <= 300 ? h : 80;
-    printable_run(head.data(), static_cast<size_t>(got), 56, 31, s->title, sizeof s->title);
+    toskavel_scenario_dat_title(head.data(), static_cast<size_t>(got), s->title, sizeof s->title);
     if (s->title[0] == '\0') toskavel_text::copy(s->title, sizeof s->title, std::string_view(s->folder));
     const int32_t active = active_sides(folder_path);
     s->side_count = active > 0 ? active : 8;
@@ -264,6 +266,14 @@ bool in_class(int32_t map_w, uint32_t size) {
 }
 
 }  // namespace
+
+size_t toskavel_scenario_dat_title(const uint8_t* bytes, size_t size, char* out, size_t cap) {
+    if (!out || cap == 0) return 0;
+    out[0] = '\0';
+    if (!bytes) return 0;
+    printable_run(bytes, size, kTitleOffset, kTitleMax, out, cap);
+    return std::strlen(out);
+}
 
 int32_t toskavel_menu_scan_scenarios(const char* data_root, toskavel_menu_scenario* out, int32_t cap) {
     if (!out || cap <= 0) return 0;

@@ -32,6 +32,12 @@ struct toskavel_menu_campaign {
     int32_t chapters;  // 1..32, else 8
 };
 
+// The scenario's own name as the browser and the setup screen show it: the
+// run of printable bytes (0x20..0x7E) from byte 56 of SCENARIO.DAT, at most
+// 31 characters, within the `size` bytes given. Its length, cut to cap - 1;
+// 0 with "" when there is none (nothing for a null `out` or cap 0).
+size_t toskavel_scenario_dat_title(const uint8_t* bytes, size_t size, char* out, size_t cap);
+
 // Fill `out` (room for `cap`, at most 128 / 32 are listed) and return the
 // count. Scenarios come sorted by title ignoring letter case (ties by folder
 // name); campaigns in directory order. Missing folders give 0.

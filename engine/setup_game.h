@@ -1,0 +1,36 @@
+// The new-game setup screen's two steps that go through the new-game setup
+// model: the seats prefilled from the scenario's side records when the
+// screen opens, and the game started from the edited seats. Kept apart
+// from the screen's model, whose names the setup model shares.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/core/error.h"
+#include "lib/formats/scenario.h"
+
+struct toskavel_seats;
+struct toskavel_run_config;
+struct toskavel_frontend_session;
+
+// Clears the seats, sets up eight sides and fills them from the side
+// records (the first active one human, the others computer lords), with
+// hotseat on. The setup model's status on failure (the seats are then
+// cleared and set up for eight sides).
+toskavel_status toskavel_setup_seats_prefill(const toskavel_scenario* scenario, toskavel_seats* seats);
+
+enum toskavel_setup_start_failure : int32_t {
+    TOSKAVEL_SETUP_STARTED = 0,
+    TOSKAVEL_SETUP_NO_SETUP = 1,  // the seats do not make a new game's setup
+    TOSKAVEL_SETUP_NO_GAME = 2,   // the session did not open
+};
+
+// Builds the new game's setup from the seats against the scenario's side
+// records, closes the scenario, and opens the session with the run
+// configuration's scenario folder, seed (1 for 0), starting gold (100 for
+// 0), computer strength, data root, rules and, when a preset was loaded,
+// its switches. `*failure` says which step failed; the status is that
+// step's.
+toskavel_status toskavel_setup_open_game(toskavel_scenario_owner& scenario, toskavel_seats* seats,
+                                         const toskavel_run_config* config, toskavel_frontend_session* fs,
+                                         int32_t* failure);

@@ -1,0 +1,187 @@
+// The setup screen as a person meets it: `toskavel --setup --scenario DIR`
+// in a real window on a private Xvfb display, clicked with xdotool and
+// checked in xwd grabs at exact pixels. The scenario folder is the sample
+// root's, copied away from any data root with the setup art beside it, so
+// the screen finds its art through the scenario folder. Expected colours
+// are the sample art's palette entries, taken by nearest colour by hand.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/sample/sample_root.h"
+#include "tests/sample/sample_scenario.h"
+#include "tests/support/files.h"
+#include "tests/support/xwindow.h"
+
+namespace {
+
+using namespace toskavel_test;
+using namespace toskavel_xwindow;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The sample setup art's colours (tests/sample/sample_setup_art.cpp).
+constexpr Px kWood = {96, 66, 38};
+constexpr Px kText = {245, 240, 220};
+constexpr Px kYellow = {240, 210, 40};  // slot 1; also the nearest to the gold shield face (230, 190, 70)
+constexpr Px kDimWhite = {78, 78, 78};  // slot 0's colour button not in use
+constexpr Px kBg = {20, 20, 24};        // nearest to the crest's (20, 20, 20)
+constexpr Px kRaised = {68, 56, 42};
+constexpr Px kHighlight = {250, 220, 90};
+
+struct Probe {
+    int x, y;
+    Px want;
+    const char* what;
+};
+
+// Pixels of the opening screen: the background's planks, seat 0's colour
+// button dim (not in use) and seat 1's bright, seat 1's human mark, and
+// seat 1's shield as composed: the yellow base's face beside the black sun.
+const Probe kOpening[] = {
+    {620, 100, kWood, "background plank"},
+    {119, 60, kDimWhite, "seat 0 colour button, not in use"},
+    {119, 166, kYellow, "seat 1 colour button"},
+    {126, 173, kText, "seat 1 colour button's dot"},
+    {67, 199, kText, "seat 1 human mark, head"},
+    {66, 210, kText, "seat 1 human mark, body"},
+    {199, 198, kYellow, "seat 1 shield base"},
+    {212, 201, kBg, "seat 1 shield crest"},
+    {71, 321, kRaised, "seat 2 lord mark: no third pip"},
+};
+
+// The engine opens its window at twice the 640 x 480 picture: logical pixel
+// (x, y) covers window pixels 2x..2x+1 by 2y..2y+1.
+constexpr int kScale = 2;
+
+std::string mismatches(const Shot& s, const Probe* probes, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        const Probe& p = probes[i];
+        if (kScale * p.x + 1 >= s.width || kScale * p.y + 1 >= s.height) return "grab too small";
+        const Px got = s.px(kScale * p.x + 1, kScale * p.y + 1);
+        if (got != p.want)
+            out += std::string(p.what) + " at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                   "): " + std::to_string(got[0]) + "," + std::to_string(got[1]) + "," + std::to_string(got[2]) + "; ";
+    }
+    return out;
+}
+
+// Voluntary context switches of a process's main thread so far.
+long switches(pid_t pid) {
+    const std::string status = read_text("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("voluntary_ctxt_switches:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 24));
+}
+
+class SetupWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xdotool"});
+        ASSERT_EQ(missing, "") << missing << " is needed (scripts/deps.sh installs it)";
+        write_sample_root(dir_ / "root", dir_ / "manifest");
+        // The scenario alone, with the screen's art in it: no data root
+        // above it, so the engine goes straight to the setup screen.
+        fs::create_directories(play_.parent_path());
+        fs::copy(dir_ / "root" / kSampleScenarioDir, play_, fs::copy_options::recursive);
+        for (const auto& e : fs::directory_iterator(dir_ / "root")) {
+            std::string name = e.path().filename().string();
+            for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (name != "scenario" && name != "campaign")
+                fs::copy(e.path(), play_ / e.path().filename(), fs::copy_options::recursive);
+        }
+        fs::create_directories(dir_ / "state");
+    }
+
+    Child start(const Xvfb& x) {
+        return spawn({tool_path("toskavel"), "--setup", "--scenario", play_.string(), "--no-audio"},
+                     {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck,
+                      "XDG_STATE_HOME=" + (dir_ / "state").string(), "HOME=" + dir_.str()},
+                     dir_.path(), "toskavel");
+    }
+
+    // SDL may replace its window while it sets up: a grab that fails looks
+    // the window up again.
+    std::optional<Shot> grab(const Xvfb& x, std::string& id) {
+        std::optional<Shot> s = x.grab(id);
+        if (!s) {
+            id = x.window("toskavel", std::chrono::seconds(5));
+            if (!id.empty()) s = x.grab(id);
+        }
+        return s;
+    }
+
+    void save(const std::optional<Shot>& s, const std::string& name) {
+        if (s) s->save_ppm((dir_ / (name + ".ppm")).string());
+    }
+
+    TempDir dir_;
+    fs::path play_ = dir_ / "play" / "Vale";
+};
+
+TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
+    Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty()) << x.state();
+    Child c = start(x);
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+
+    auto shot = grab_until([&] { return grab(x, id); },
+                           [&](const Shot& s) { return mismatches(s, kOpening, std::size(kOpening)).empty(); });
+    save(shot, "opening");
+    ASSERT_TRUE(shot) << diagnose(x, c);
+    EXPECT_EQ(mismatches(*shot, kOpening, std::size(kOpening)), "") << diagnose(x, c);
+
+    // Idle, the screen sleeps until the next event: a loop that woke every
+    // 16 ms would switch out about 60 times a second.
+    std::this_thread::sleep_for(300ms);
+    const long before = switches(c.pid);
+    std::this_thread::sleep_for(1s);
+    const long after = switches(c.pid);
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 20) << "wake-ups in one idle second";
+
+    // Seat 2's kind box: lord becomes overlord, whose mark has a third pip.
+    x.click(id, 60 * kScale, 300 * kScale);
+    const Probe overlord[] = {{71, 321, kHighlight, "seat 2 overlord mark: third pip"}};
+    shot = grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return mismatches(s, overlord, 1).empty(); });
+    save(shot, "overlord");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(mismatches(*shot, overlord, 1), "") << diagnose(x, c);
+
+    // START: the game opens in the same window and the line-up is kept.
+    x.click(id, 470 * kScale, 440 * kScale);
+    const fs::path last = dir_ / "state" / "toskavel" / "last_setup.seats";
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(last) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(last)) << diagnose(x, c);
+    const std::string text = read_file(last);
+    EXPECT_NE(text.find("s2.type=ai\ns2.name=Marrak\ns2.colour=2\ns2.unused=1\ns2.ai=3\n"), std::string::npos) << text;
+    shot = grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return !mismatches(s, kOpening, 1).empty(); });
+    save(shot, "game");
+    ASSERT_TRUE(shot);
+    EXPECT_NE(mismatches(*shot, kOpening, 1), "") << "the setup screen is still shown";
+    stop(c);
+}
+
+TEST_F(SetupWindow, EscapeLeavesWithoutAGame) {
+    Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty()) << x.state();
+    Child c = start(x);
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    auto shot =
+        grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return mismatches(s, kOpening, 1).empty(); });
+    ASSERT_TRUE(shot) << diagnose(x, c);
+    x.key(id, "Escape");
+    const auto status = wait_exit(c.pid, 60s);
+    ASSERT_TRUE(status) << diagnose(x, c);
+    EXPECT_EQ(*status, 0) << diagnose(x, c);
+    EXPECT_FALSE(fs::exists(dir_ / "state" / "toskavel" / "last_setup.seats"));
+}
+
+}  // namespace
