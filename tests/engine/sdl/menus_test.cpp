@@ -227,6 +227,29 @@ TEST_F(MenusTest, ARandomMapLeftWithoutAGameIsRemoved) {
     toskavel_frontend_menu_cleanup();  // nothing left to do
 }
 
+TEST_F(MenusTest, AGameOnARandomMapKeepsItsFolderUntilTheCleanup) {
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+    // The setup screen opens on START; Enter there starts the game.
+    SDL_AddTimer(
+        300,
+        [](uint32_t, void*) -> uint32_t {
+            push_key(SDLK_RETURN);
+            return 0;
+        },
+        nullptr);
+    const SDL_TimerID fallback = quit_after(20000);
+    EXPECT_EQ(run(), 0);
+    SDL_RemoveTimer(fallback);
+    ASSERT_EQ(started_, 1);
+    ASSERT_TRUE(fs_.open);
+    const std::string made = dir_buf_.data();
+    EXPECT_EQ(made.rfind((dir_.path() / "cache" / "toskavel" / "random-map-").string(), 0), 0u) << made;
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    toskavel_frontend_session_close(&fs_);
+    toskavel_frontend_menu_cleanup();
+    EXPECT_FALSE(std::filesystem::exists(made));
+}
+
 TEST_F(MenusTest, OnlyTheFirstOfATapsTwoEventsIsHandled) {
     // The finger lands on NEW SCENARIO; the mouse click SDL makes of the
     // same tap would hit CANCEL on the browser and return to the main menu.
