@@ -4,6 +4,7 @@
 // TOSKAVEL_VFS_MAX_ENTRIES), so small trees stand in for huge ones.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -41,6 +42,16 @@ Opened open(const fs::path& root, const fs::path* overlay, uint64_t cap) {
     return {st, v == sentinel ? nullptr : v, failed};
 }
 
+// The entry count of the open, which is closed again; minus the status when
+// it fails.
+int64_t count(const fs::path& root, const fs::path* overlay, uint64_t cap) {
+    Opened o = open(root, overlay, cap);
+    if (o.status != TOSKAVEL_OK) return -o.status;
+    const auto n = static_cast<int64_t>(toskavel_vfs_entry_count(o.vfs));
+    toskavel_vfs_close(o.vfs);
+    return n;
+}
+
 }  // namespace
 
 TEST(VfsCap, PublicLimitIsFourMebiFiles) { EXPECT_EQ(TOSKAVEL_VFS_MAX_ENTRIES, 4194304u); }
@@ -76,11 +87,8 @@ TEST(VfsCap, FilesDifferingOnlyInCaseCountAgainstTheLimit) {
     write_file(t / "a.dat", "1");
     write_file(t / "A.DAT", "2");
     write_file(t / "b.dat", "3");
-    EXPECT_EQ(open(t.path(), nullptr, 2).status, TOSKAVEL_OVERRUN);
-    Opened o = open(t.path(), nullptr, 3);
-    ASSERT_EQ(o.status, TOSKAVEL_OK);
-    EXPECT_EQ(toskavel_vfs_entry_count(o.vfs), 2u);
-    toskavel_vfs_close(o.vfs);
+    EXPECT_EQ(count(t.path(), nullptr, 2), -TOSKAVEL_OVERRUN);
+    EXPECT_EQ(count(t.path(), nullptr, 3), 2);
 }
 
 TEST(VfsCap, LinkedFoldersAreCountedOnce) {
@@ -88,10 +96,8 @@ TEST(VfsCap, LinkedFoldersAreCountedOnce) {
     TempDir t;
     fill(t / "root", 4);
     fs::create_directory_symlink(t / "root/maps", t / "root/again");
-    Opened o = open(t / "root", nullptr, 4);
-    ASSERT_EQ(o.status, TOSKAVEL_OK);
-    EXPECT_EQ(toskavel_vfs_entry_count(o.vfs), 4u);
-    toskavel_vfs_close(o.vfs);
+    EXPECT_EQ(count(t / "root", nullptr, 4), 4);
+    EXPECT_EQ(count(t / "root", nullptr, 3), -TOSKAVEL_OVERRUN);
 }
 
 TEST(VfsCap, EachTreeHasItsOwnLimit) {
@@ -100,10 +106,7 @@ TEST(VfsCap, EachTreeHasItsOwnLimit) {
     fill(t / "over", 5);
     fill(t / "big", 6);
     const fs::path over = t / "over", big = t / "big";
-    Opened both = open(t / "base", &over, 5);
-    ASSERT_EQ(both.status, TOSKAVEL_OK);
-    EXPECT_EQ(toskavel_vfs_entry_count(both.vfs), 10u);
-    toskavel_vfs_close(both.vfs);
-    EXPECT_EQ(open(t / "base", &big, 5).status, TOSKAVEL_OVERRUN);
-    EXPECT_EQ(open(t / "big", &over, 5).status, TOSKAVEL_OVERRUN);
+    EXPECT_EQ(count(t / "base", &over, 5), 10);
+    EXPECT_EQ(count(t / "base", &big, 5), -TOSKAVEL_OVERRUN);
+    EXPECT_EQ(count(t / "big", &over, 5), -TOSKAVEL_OVERRUN);
 }

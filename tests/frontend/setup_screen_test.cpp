@@ -173,12 +173,19 @@ TEST(SetupScreen, RefreshAfterShrink) {
     EXPECT_EQ(m.focus, 0);
 }
 
-TEST(SetupScreen, LastSetupFileRoundTrip) {
+// A setup of three sides, the second a human, and a folder for its file.
+class LastSetup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(toskavel_seats_set_human(seats.get(), 1), TOSKAVEL_OK);
+        toskavel_setup_init(&m, seats.get());
+    }
     TempDir dir;
-    auto seats = make_seats(3);
-    ASSERT_EQ(toskavel_seats_set_human(seats.get(), 1), TOSKAVEL_OK);
-    toskavel_setup m;
-    toskavel_setup_init(&m, seats.get());
+    std::unique_ptr<toskavel_seats> seats = make_seats(3);
+    toskavel_setup m{};
+};
+
+TEST_F(LastSetup, FileRoundTrip) {
     m.focus = 2;
     toskavel_seats before = *seats;
     EXPECT_EQ(toskavel_setup_load_last(&m, (dir / "missing").c_str()), TOSKAVEL_NOT_FOUND);
@@ -196,12 +203,7 @@ TEST(SetupScreen, LastSetupFileRoundTrip) {
     EXPECT_EQ(n.focus, 4);
 }
 
-TEST(SetupScreen, LastSetupFileIsNeverALink) {
-    TempDir dir;
-    auto seats = make_seats(3);
-    ASSERT_EQ(toskavel_seats_set_human(seats.get(), 1), TOSKAVEL_OK);
-    toskavel_setup m;
-    toskavel_setup_init(&m, seats.get());
+TEST_F(LastSetup, FileIsNeverALink) {
     const std::string target = (dir / "target.seats").string();
     write_file(dir / "target.seats", "not a seat file");
     const std::string link = (dir / "last.seats").string(), dangling = (dir / "dangling.seats").string();
