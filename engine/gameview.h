@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "lib/core/error.h"
 #include "lib/mechanics/movement.h"
 
 struct toskavel_frontend_session;
@@ -56,9 +57,18 @@ enum toskavel_gameview_cursor : uint8_t {
 int32_t toskavel_gameview_map_blocked(const toskavel_frontend_session* fs, const toskavel_hud* hud);
 // Lets the session confirm a hand-over banner or notices nobody else can.
 void toskavel_gameview_auto_confirm(toskavel_frontend_session* fs, toskavel_hud* hud);
+// Stores the pointer, its animation frame ((ticks / 150) mod 4 of
+// toskavel_gameview_ticks), the cursor kind and the path preview under it.
+// A null layout counts as a point outside the map.
 void toskavel_gameview_hover(toskavel_frontend_session* fs, toskavel_hud* hud, int32_t x, int32_t y,
                              const toskavel_gameview_layout* layout, int32_t blocked);
-// One step of the selected stack by (dx, dy); a toskavel_gameview_step_result.
+// The millisecond clock (monotonic, wrapping at 2^32) hover takes the
+// pointer's animation frame from; whoever advances that frame between hovers
+// takes it from the same clock so the two agree.
+uint32_t toskavel_gameview_ticks();
+// One step of the selected stack toward (dx, dy), each taken by its sign (a
+// step always reaches one of the eight neighbours); a
+// toskavel_gameview_step_result.
 int32_t toskavel_gameview_step(toskavel_frontend_session* fs, toskavel_hud* hud, toskavel_redraw* redraw, int32_t dx,
                                int32_t dy);
 // Walks the selected stack toward a tile; with a presenter each step is shown.
@@ -66,12 +76,21 @@ void toskavel_gameview_walk(const toskavel_gameview_presenter* presenter, toskav
                             toskavel_hud* hud, toskavel_redraw* redraw, int32_t tile_x, int32_t tile_y);
 // A click or tap at logical (x, y); the session comes from the run
 // configuration. *action receives a toskavel_hud_action (0 for none).
+// The side panel's save-and-offer-peace button writes the session to the
+// configuration's save path (when it names one) before it gives the offer
+// action; *save_status (nullable) receives TOSKAVEL_OK, or the save's
+// failure status, for which the caller prints
+// "toskavel: cannot write save '%s': %s" with the path and
+// toskavel_strerror of the status. The action is given either way.
 void toskavel_gameview_click(const toskavel_gameview_presenter* presenter, const toskavel_run_config* config,
                              toskavel_hud* hud, toskavel_redraw* redraw, const toskavel_gameview_layout* layout,
                              int32_t blocked, int32_t dialog, int32_t gate, int32_t tap, int32_t x, int32_t y,
-                             int32_t* action);
+                             int32_t* action, toskavel_status* save_status = nullptr);
 void toskavel_gameview_next_stack(toskavel_frontend_session* fs, toskavel_hud* hud);
-// Gives sides without an army a starting stack while the game is young.
+// Gives sides without an army a starting stack while the game is young
+// (before turn 2), then selects the current side's first stack and centres
+// the view on it. A fallback tile outside a small map is held to its last
+// column and row.
 void toskavel_gameview_seed_stacks(toskavel_frontend_session* fs, toskavel_hud* hud);
 void toskavel_gameview_capture(toskavel_frontend_session* fs, int32_t side, int32_t tile_x, int32_t tile_y);
 // 1 when the costs came from the scenario's terrain names, 0 for defaults.
