@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds toskavel (release) and runs the system's main job as far as it
 # exists: the synthetic sample data root is written and checked against its
-# manifest, then the sample scenario is played headlessly by toskavel-scn
-# with every side a computer side and diplomacy on, saved, reloaded from the
-# save and played on.
-#   TURNS (default 40): side-turns of each of the two legs.
+# manifest. With a display, the sample game then opens in a window; without
+# one, the sample scenario is played headlessly by toskavel-scn with every
+# side a computer side and diplomacy on, saved, reloaded from the save and
+# played on.
+#   TURNS (default 40): side-turns of each of the two headless legs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -21,6 +22,20 @@ build/release/tools/toskavel-manifest-check "$sample/root" "$sample/manifest.txt
 echo "toskavel-manifest-check: every listed file is present and intact"
 
 # The sample scenario "Scenario/Vale" has sides 1 to 4.
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    # The game straight from the scenario, the computer playing sides 2 to 4.
+    # Once the menus play in the window, the data root alone is the way in:
+    #   start_from=menus
+    start_from=scenario
+    window=(build/release/engine/sdl/toskavel --data "$sample/root")
+    if [ "$start_from" = scenario ]; then
+        window+=(--scenario "$sample/root/Scenario/Vale" --ai-sides 2,3,4)
+    fi
+    echo
+    echo "starting the sample game in a window: ${window[*]}"
+    exec "${window[@]}"
+fi
+
 turns=${TURNS:-40}
 scn=build/release/tools/toskavel-scn
 save="$sample/vale.sav"

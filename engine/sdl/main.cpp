@@ -15,6 +15,9 @@
 #include "engine/sdl/audio.h"
 #include "engine/sdl/map_controller.h"
 #include "engine/sdl/probe_sdl.h"
+#include "engine/sdl/shell.h"
+#include "lib/formats/codepatch.h"
+#include "lib/frontend/frontend_session.h"
 #include "lib/formats/vfs.h"
 
 namespace {
@@ -74,6 +77,52 @@ void open_sound(Sound& sound, const char* data_root, const char* scenario, int32
         std::fprintf(stderr, "toskavel: --music %d: track not found, no music\n", music);
 }
 
+// A game opened straight from a scenario folder: main owns the session,
+// the shell plays it, and main writes the save at the end.
+int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
+    toskavel_frontend_opts opts{};
+    opts.scenario_dir = cli.scenario;
+    opts.load_path = cli.load;
+    opts.seed = 1;
+    opts.start_gold = 100;
+    opts.tile_size = 0;
+    opts.ai_level = config.ai_difficulty;
+    opts.data_root = config.data_root;
+    opts.rules_path = cli.rules;
+    toskavel_codepatch switches{};
+    if (config.preset_loaded) {
+        static_assert(sizeof switches.words == sizeof config.switches);
+        std::memcpy(switches.words, config.switches, sizeof switches.words);
+        opts.switches = &switches;
+    }
+    if (cli.ai_sides) {
+        if (toskavel_frontend_session_parse_ai_sides(cli.ai_sides, 8, &opts.ai_mask) != TOSKAVEL_OK) {
+            std::fprintf(stderr, "toskavel: --ai-sides: invalid side list '%s'\n", cli.ai_sides);
+            return 1;
+        }
+        opts.ai_mask_given = 1;
+    }
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    const toskavel_status opened = toskavel_frontend_session_open(fs.get(), &opts);
+    if (opened != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel: cannot open scenario '%s': %s\n", cli.scenario, toskavel_strerror(opened));
+        return 1;
+    }
+    config.session = fs.get();
+    config.save_path = cli.save;
+    config.scenario_dir = cli.scenario;
+    int result = toskavel_engine_run(&config);
+    if (result == 0 && cli.save) {
+        const toskavel_status saved = toskavel_frontend_session_save_file(fs.get(), cli.save);
+        if (saved != TOSKAVEL_OK) {
+            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", cli.save, toskavel_strerror(saved));
+            result = 1;
+        }
+    }
+    toskavel_frontend_session_close(fs.get());
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +151,10 @@ int main(int argc, char** argv) {
                       cli.ai_difficulty);
         return fail(message);
     }
+    // SDL goes last of all, after the sound device.
+    struct SdlQuit {
+        ~SdlQuit() { SDL_Quit(); }
+    } sdl_quit;
     Sound sound;
     if (!cli.no_audio) open_sound(sound, data_root, cli.scenario, cli.music);
     config.audio = sound.audio.get();
@@ -111,12 +164,18 @@ int main(int argc, char** argv) {
     config.data_root = data_root;
     config.rules_path = cli.rules;
 
+    int result = 0;
     switch (toskavel_cli_choose(&cli, data_root != nullptr)) {
-    case toskavel_cli_run::nothing: return fail("nothing playable yet, see docs/ROADMAP.md");
+    case toskavel_cli_run::nothing: result = fail("nothing playable yet, see docs/ROADMAP.md"); break;
     case toskavel_cli_run::menus:
-    case toskavel_cli_run::test_image:
-    case toskavel_cli_run::scenario: break;
+        config.scenario_dir = cli.scenario;
+        config.seed = 1;
+        config.start_gold = 100;
+        config.setup_save_path = cli.save;
+        result = toskavel_engine_run(&config);
+        break;
+    case toskavel_cli_run::test_image: result = toskavel_engine_run(&config); break;
+    case toskavel_cli_run::scenario: result = play_scenario(cli, config); break;
     }
-    // The window, its main loop and the front-end menus are not built yet.
-    return fail("the game window is not built yet, see docs/ROADMAP.md; scripts/run.sh plays headlessly");
+    return result;
 }

@@ -21,8 +21,7 @@
 #include "tests/support/files.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/pil_images.h"
-
-extern char** environ;
+#include "tests/support/xwindow.h"
 
 namespace {
 
@@ -236,219 +235,13 @@ TEST(ViewTool, DumpFailuresLeaveNothingBehind) {
 
 // ---- the window, on a private Xvfb display ----
 
-struct Child {
-    pid_t pid = -1;
-    std::string out_path, err_path;
-};
-
-// Starts a program with extra environment entries (NAME=VALUE; an entry
-// "NAME=" removes NAME), in folder cwd, its output going to files there.
-Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
-            const std::string& tag) {
-    Child c;
-    c.out_path = (cwd / (tag + ".out")).string();
-    c.err_path = (cwd / (tag + ".err")).string();
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        bool replaced = false;
-        for (auto& x : env) replaced |= s.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
-        if (!replaced) envs.push_back(s);
-    }
-    for (auto& x : env)
-        if (x.back() != '=') envs.push_back(x);
-    std::fflush(nullptr);
-    c.pid = fork();
-    if (c.pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        if (!freopen(c.out_path.c_str(), "w", stdout) || !freopen(c.err_path.c_str(), "w", stderr)) _exit(126);
-        std::vector<char*> a, e;
-        for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        for (auto& s : envs) e.push_back(const_cast<char*>(s.c_str()));
-        e.push_back(nullptr);
-        execve(a[0], a.data(), e.data());
-        _exit(127);
-    }
-    return c;
-}
-
-// Exit status once the child has ended, or nothing after the timeout.
-std::optional<int> wait_exit(pid_t pid, std::chrono::seconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        int ws = 0;
-        if (waitpid(pid, &ws, WNOHANG) == pid) return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-}
-
-std::string capture(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-// A screen grab as RGB rows, read from xwd's own format (TrueColor, any
-// byte order, 24 or 32 bits a pixel).
-struct Shot {
-    int width = 0, height = 0;
-    std::string rgb;
-    std::string at(int x, int y) const { return rgb.substr(3 * (static_cast<size_t>(y) * width + x), 3); }
-};
-
-std::optional<Shot> parse_xwd(const std::string& d) {
-    auto be32 = [&](size_t i) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(d[4 * i])) << 24 |
-               static_cast<uint32_t>(static_cast<uint8_t>(d[4 * i + 1])) << 16 |
-               static_cast<uint32_t>(static_cast<uint8_t>(d[4 * i + 2])) << 8 |
-               static_cast<uint32_t>(static_cast<uint8_t>(d[4 * i + 3]));
-    };
-    if (d.size() < 100) return std::nullopt;
-    const uint32_t header = be32(0), width = be32(4), height = be32(5), byte_order = be32(7), bpp = be32(11),
-                   line = be32(12), rmask = be32(14), gmask = be32(15), bmask = be32(16), ncolors = be32(19);
-    const uint64_t start = header + 12ull * ncolors;
-    if ((bpp != 24 && bpp != 32) || start + uint64_t{line} * height > d.size()) return std::nullopt;
-    auto channel = [](uint32_t v, uint32_t mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) mask >>= 1, ++shift;
-        return static_cast<char>((v >> shift) & 0xff);
-    };
-    Shot s;
-    s.width = static_cast<int>(width);
-    s.height = static_cast<int>(height);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const size_t at = start + static_cast<size_t>(y) * line + x * (bpp / 8);
-            uint32_t v = 0;
-            for (uint32_t k = 0; k < bpp / 8; ++k) {
-                const uint32_t b = static_cast<uint8_t>(d[at + k]);
-                v |= byte_order == 0 ? b << (8 * k) : b << (8 * (bpp / 8 - 1 - k));
-            }
-            s.rgb += channel(v, rmask);
-            s.rgb += channel(v, gmask);
-            s.rgb += channel(v, bmask);
-        }
-    }
-    return s;
-}
-
-class Xvfb {
-  public:
-    // A private display of w x h chosen by the server itself.
-    Xvfb(int w, int h, const fs::path& log) : log_(log.string()) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
-            if (!freopen(log_.c_str(), "w", stderr)) _exit(126);
-            // -noreset: the probes below come and go; a server that reset whenever
-            // its last client left would refuse the viewer in between.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(), "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes the number and the line end separately, and dies
-        // if the line end finds the pipe closed: read the whole line.
-        std::string number;
-        char ch;
-        while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-    std::string state() const {
-        return std::string(kill(pid_, 0) == 0 ? "server running" : "server gone") + ", its log:\n" + read_file(log_);
-    }
-    std::string x(const std::string& cmd) const {
-        return capture("export DISPLAY=" + display_ + "; " + cmd + " 2>/dev/null");
-    }
-
-    // Id of the shown top-level window with this title, polled for a while.
-    // A window with the title that is not (yet) shown may be one that SDL
-    // replaces while it sets up the renderer; its id would soon be dead.
-    std::string window(const std::string& title) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < end) {
-            std::string info = x("xwininfo -name '" + title + "'");
-            const size_t at = info.find("Window id: ");
-            if (at != std::string::npos && info.find("Map State: IsViewable") != std::string::npos)
-                return info.substr(at + 11, info.find(' ', at + 11) - at - 11);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return "";
-    }
-    // xwd's complaint, if any, is kept for the failure message.
-    std::optional<Shot> grab(const std::string& id) const {
-        return parse_xwd(capture("export DISPLAY=" + display_ + "; xwd -silent -id " + id + " 2>" + log_ + ".xwd"));
-    }
-    std::string xwd_err() const { return read_file(log_ + ".xwd"); }
-    std::optional<Shot> grab_root() const { return parse_xwd(x("xwd -silent -root")); }
-
-  private:
-    std::string log_;
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// A grab as the failure messages show it: its size and, when small, its
-// pixels in hex.
-std::string describe(const std::optional<Shot>& s) {
-    if (!s) return "no grab (xwd failed or gave no picture)";
-    std::string d = "grab of " + std::to_string(s->width) + "x" + std::to_string(s->height);
-    if (s->rgb.size() > 3 * 64) return d;
-    d += ":";
-    char hex[8];
-    for (size_t i = 0; i + 2 < s->rgb.size(); i += 3) {
-        std::snprintf(hex, sizeof hex, " %02x%02x%02x", static_cast<uint8_t>(s->rgb[i]),
-                      static_cast<uint8_t>(s->rgb[i + 1]), static_cast<uint8_t>(s->rgb[i + 2]));
-        d += hex;
-    }
-    return d;
-}
-
-// Polls grabs until want holds (the window draws asynchronously).
-template <typename Grab, typename Want>
-std::optional<Shot> grab_until(Grab grab, Want want) {
-    std::optional<Shot> last;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-        last = grab();
-        if (last && want(*last)) return last;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return last;
-}
-
-// The X11 and GL libraries that SDL loads keep allocations to the end and are
-// unloaded before a leak check could name them; the window runs go without
-// the leak check (every other run of the viewer keeps it).
-const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+using namespace toskavel_xwindow;
 
 class ViewWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xwd", "xwininfo", "xprop", "xdotool", "openbox"}) {
-            ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null").c_str()), 0)
-                << tool << " is needed (scripts/deps.sh installs it)";
-        }
+        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xprop", "xdotool", "openbox"});
+        ASSERT_EQ(missing, "") << missing << " is needed (scripts/deps.sh installs it)";
     }
 
     Child start(const Xvfb& x, const std::vector<std::string>& args) {
@@ -459,16 +252,6 @@ class ViewWindow : public ::testing::Test {
         return spawn(argv,
                      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck},
                      dir_.path(), "view");
-    }
-    // What the display and the viewer are doing, for failure messages.
-    std::string diagnose(const Xvfb& x, const Child& c) {
-        std::string wchan = read_file("/proc/" + std::to_string(c.pid) + "/wchan");
-        return "display " + x.display() + ": " + x.state() + "windows:\n" + x.x("xwininfo -root -tree") +
-               "last xwd stderr:\n" + x.xwd_err() + "viewer waits in: " + wchan + "\nviewer stderr:\n" +
-               read_file(c.err_path) + "viewer stdout:\n" + read_file(c.out_path);
-    }
-    void stop(const Child& c) {
-        if (!wait_exit(c.pid, std::chrono::seconds(0))) kill(c.pid, SIGKILL), waitpid(c.pid, nullptr, 0);
     }
     TempDir dir_;
 };

@@ -73,20 +73,34 @@ TEST_F(ToskavelProgram, ProbeWritesAValidReport) {
     EXPECT_NE(check.canonical.find("\"sdl\""), std::string::npos);
 }
 
+// A folder without a map is no scenario (the map file is the one a
+// scenario cannot do without: status 1, "not found"); music is looked up in
+// it all the same, before the game is opened.
 TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
     toskavel_test::TempDir dir;
     toskavel_test::write_file(dir.path() / "root" / "Data" / "readme.txt", "x");
     const std::string root = (dir.path() / "root").string();
-    const std::string window =
-        "toskavel: the game window is not built yet, see docs/ROADMAP.md; scripts/run.sh plays headlessly\n";
-    auto run = run_tool("toskavel", {"--data", root, "--music", "5"});
+    const std::string refused = "toskavel: cannot open scenario '" + root + "': not found\n";
+    auto run = run_tool("toskavel", {"--scenario", root, "--music", "5"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "toskavel: --music 5: track not found, no music\n" + window);
+    EXPECT_EQ(run.err, "toskavel: --music 5: track not found, no music\n" + refused);
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    run = run_tool("toskavel", {"--data", root, "--music", "5"});
-    EXPECT_EQ(run.err, "toskavel: audio device unavailable, running silent\n" + window);
-    run = run_tool("toskavel", {"--data", root, "--no-audio"});
-    EXPECT_EQ(run.err, window);
+    run = run_tool("toskavel", {"--scenario", root, "--music", "5"});
+    EXPECT_EQ(run.err, "toskavel: audio device unavailable, running silent\n" + refused);
+    run = run_tool("toskavel", {"--scenario", root, "--no-audio"});
+    EXPECT_EQ(run.err, refused);
+}
+
+TEST_F(ToskavelProgram, ScenarioRefusals) {
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string();
+    // Lists name sides 1 to 7: 0 and 8 lie outside, and every item is a number.
+    for (const char* list : {"0", "8", "2,x", "", "1,,2"}) {
+        const auto run = run_tool("toskavel", {"--scenario", vale, "--no-audio", "--ai-sides", list});
+        EXPECT_EQ(run.status, 1) << list;
+        EXPECT_EQ(run.err, std::string("toskavel: --ai-sides: invalid side list '") + list + "'\n");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// The window's per-frame costs on SDL's dummy video driver with the
+// software renderer: the palette-to-texel conversion and texture upload of
+// the whole 640 x 480 frame against one rectangle (a 48 x 48 tile, what a
+// pointer move or a HUD change dirties), and one scroll step of the game as
+// the main loop does it from the key press to the present: the step through
+// the event rules, the scroll, the map and HUD render of the sample's Vale
+// with its art, the upload and the present.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sdl/shell_internal.h"
+#include "tests/sample/sample_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& root() {
+    static const fs::path r = [] {
+        char tmpl[] = "/tmp/toskavel-shell-bench-XXXXXX";
+        const char* dir = mkdtemp(tmpl);
+        if (dir == nullptr) std::abort();
+        toskavel_test::write_sample_root(fs::path(dir) / "sample", fs::path(dir) / "MANIFEST");
+        return fs::path(dir) / "sample";
+    }();
+    return r;
+}
+
+// A window, renderer and texture as the run makes them.
+struct Screen {
+    std::unique_ptr<toskavel_shell_run> run = std::make_unique<toskavel_shell_run>();
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 480);
+    std::vector<uint32_t> texels = std::vector<uint32_t>(640 * 480);
+    Screen() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::abort();
+        toskavel_shell& s = run->shell;
+        s.window = SDL_CreateWindow("bench", 0, 0, 1280, 960, SDL_WINDOW_HIDDEN);
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
+        if (!s.texture) std::abort();
+        run->frame = toskavel_shell_frame{640, 480, pixels.data(), {}};
+        for (int i = 0; i < 640 * 480; ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+        for (int i = 0; i < 768; ++i) run->frame.palette[i] = static_cast<uint8_t>(i);
+        s.frame = &run->frame;
+        s.texels = texels.data();
+        toskavel_shell_refit(run.get());
+    }
+    ~Screen() {
+        if (run->fs) {
+            toskavel_shell_art_free(run.get());
+            toskavel_frontend_session_close(run->fs);
+        }
+        SDL_DestroyTexture(run->shell.texture);
+        SDL_DestroyRenderer(run->shell.renderer);
+        SDL_DestroyWindow(run->shell.window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+void BM_UploadFullFrame(benchmark::State& state) {
+    Screen s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            toskavel_present_upload(s.run->shell.texture, &s.run->frame, 0, 0, 640, 480, s.texels.data()));
+    state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_UploadFullFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_UploadOneTile(benchmark::State& state) {
+    Screen s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            toskavel_present_upload(s.run->shell.texture, &s.run->frame, 200, 150, 48, 48, s.texels.data()));
+    state.SetItemsProcessed(state.iterations() * 48 * 48);
+}
+BENCHMARK(BM_UploadOneTile)->Unit(benchmark::kMicrosecond);
+
+// The game as the run lays it out, the view scrolled one tile right or back
+// left per step by a right or left arrow the stack cannot follow.
+void BM_ScrollStepToPresent(benchmark::State& state) {
+    Screen s;
+    toskavel_shell_run* run = s.run.get();
+    static toskavel_frontend_session session;
+    const std::string scn = (root() / "Scenario/Vale").string(), data = root().string();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = scn.c_str();
+    o.data_root = data.c_str();
+    o.seed = 1;
+    o.start_gold = 100;
+    o.ai_mask = 0x1C;
+    o.ai_mask_given = 1;
+    if (toskavel_frontend_session_open(&session, &o) != TOSKAVEL_OK) std::abort();
+    run->fs = &session;
+    run->config.session = &session;
+    std::snprintf(run->scenario_dir, sizeof run->scenario_dir, "%s", scn.c_str());
+    toskavel_shell_art_load(run);
+    toskavel_shell_layout(run, SDL_GetTicks());
+    toskavel_redraw_region all{};
+    all.full = 1;
+    toskavel_shell_present(run, &all);
+    int32_t direction = 1;
+    uint64_t steps = 0;
+    for (auto _ : state) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = direction > 0 ? SDLK_RIGHT : SDLK_LEFT;
+        toskavel_shell_gate g{0, 0, 0};
+        toskavel_shell_command cmd;
+        toskavel_shell_event_rule(run, &e, &g, SDL_GetTicks(), &cmd);
+        // No stack is selected, so the step leaves the view to scroll.
+        toskavel_frontend_session_scroll(run->fs, 48 * direction, 0);
+        toskavel_redraw_mark_all(&run->redraw);
+        toskavel_redraw_wake(&run->redraw);
+        toskavel_redraw_region region{};
+        toskavel_redraw_take_region(&run->redraw, &region);
+        toskavel_shell_present(run, &region);
+        if (++steps % 4 == 0) direction = -direction;
+    }
+}
+BENCHMARK(BM_ScrollStepToPresent)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,186 @@
+// The engine's window as a player meets it, on a private Xvfb display with
+// the sample data root: the game opened from Vale with the computer playing
+// sides 2 to 4, driven with xdotool and read back with xwd. The window is
+// twice the 640 x 480 frame (1280 x 960), so frame pixel (x, y) covers window
+// pixels (2x, 2y) to (2x + 1, 2y + 1). Expected colours come from the sample
+// art's definitions, mapped into the screen palette (the terrain art's, read
+// here with Pillow) by nearest colour.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/xwindow.h"
+
+namespace toskavel_shell_window {
+
+using namespace toskavel_xwindow;
+using toskavel_test::read_file;
+using toskavel_test::run_tool;
+using toskavel_test::TempDir;
+using toskavel_test::tool_path;
+
+using Rgb = std::array<int, 3>;
+
+// The HUD art's colours (the sample's HUD palette).
+constexpr Rgb kStone{90, 90, 100};
+constexpr Rgb kStoneLight{150, 150, 160};
+constexpr Rgb kWood{120, 78, 36};
+
+// Nearest entry of a palette, skipping chroma keys other than entry 0.
+inline Rgb nearest(const std::vector<int>& pal, const Rgb& c) {
+    int best = 0;
+    long best_d = -1;
+    for (int i = 0; i < 256; ++i) {
+        const int r = pal[3 * i], g = pal[3 * i + 1], b = pal[3 * i + 2];
+        const bool magenta = r >= 248 && g <= 8 && b >= 248;
+        const bool green = g >= 248 && r <= 20 && b <= 20;
+        if (i != 0 && (magenta || green)) continue;
+        const long d = long(r - c[0]) * (r - c[0]) + long(g - c[1]) * (g - c[1]) + long(b - c[2]) * (b - c[2]);
+        if (best_d < 0 || d < best_d) best = i, best_d = d;
+    }
+    return {pal[3 * best], pal[3 * best + 1], pal[3 * best + 2]};
+}
+
+inline std::string text_of(const Rgb& c) {
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
+
+class ShellWindow : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root_ = new TempDir();
+        const auto made =
+            run_tool("toskavel-make-sample", {(*root_ / "root").string(), (*root_ / "manifest").string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+        // The screen palette is the terrain art's, which the Realm's minimap
+        // carries as well.
+        const std::string bmp = (*root_ / "root/Scenario/Realm/STRAT_S.BMP").string();
+        const std::string out = capture(
+            "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+            "print(' '.join(map(str, Image.open(sys.argv[1]).getpalette()[:768])))\" '" +
+            bmp + "'");
+        std::istringstream in(out);
+        int v = 0;
+        while (in >> v) palette_.push_back(v);
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        root_ = nullptr;
+    }
+
+    void SetUp() override {
+        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xdotool"});
+        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (scripts/deps.sh installs it)";
+        ASSERT_EQ(palette_.size(), 768u) << "Pillow could not read the terrain art's palette";
+        // Room around the window, so the pointer can rest off it.
+        x_ = std::make_unique<Xvfb>(1400, 1000, dir_ / "xvfb.log");
+        ASSERT_FALSE(x_->display().empty());
+        x_->x("xdotool mousemove 1390 990");
+    }
+    void TearDown() override {
+        if (game_.pid > 0) stop(game_);
+        // TOSKAVEL_KEEP_SHOTS=DIR keeps the grabs (PPM) of the last test.
+        if (const char* keep = std::getenv("TOSKAVEL_KEEP_SHOTS"))
+            capture("cp " + dir_.str() + "/*.ppm '" + keep + "' 2>/dev/null");
+    }
+
+    std::string vale() const { return (*root_ / "root/Scenario/Vale").string(); }
+
+    // Starts the game with these arguments after the scenario's; waits for
+    // its window.
+    void start(std::vector<std::string> extra) {
+        std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", vale(),
+                                         "--ai-sides",          "2,3,4",      "--no-audio"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        game_ = spawn(argv,
+                      {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                       "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
+                      dir_.path(), "game");
+        id_ = x_->window("toskavel", std::chrono::seconds(30));
+        ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
+    }
+    // SDL may replace the window it first showed while it sets up the
+    // renderer; a grab that fails looks the window up again.
+    std::optional<Shot> grab() {
+        std::optional<Shot> s = x_->grab(id_);
+        if (!s) {
+            const std::string id = x_->window("toskavel", std::chrono::seconds(5));
+            if (!id.empty()) id_ = id;
+        }
+        return s;
+    }
+    // The window's colour at frame pixel (x, y), checked to fill its 2 x 2.
+    static Rgb frame_px(const Shot& s, int x, int y) {
+        const Px p = s.px(2 * x, 2 * y);
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                if (s.px(2 * x + dx, 2 * y + dy) != p) return {-1, -1, -1};
+        return {p[0], p[1], p[2]};
+    }
+    Rgb screen(const Rgb& art) const { return nearest(palette_, art); }
+    // Waits for the first whole frame: the chrome is drawn.
+    Shot first_frame() {
+        const Rgb light = screen(kStoneLight);
+        auto shot = grab_until(
+            [&] { return grab(); },
+            [&](const Shot& s) { return s.width == 1280 && s.height == 960 && frame_px(s, 300, 18) == light; },
+            std::chrono::seconds(30));
+        if (!shot || shot->width != 1280) {
+            ADD_FAILURE() << describe(shot) << "\n" << diagnose(*x_, game_);
+            return Shot{};
+        }
+        return *shot;
+    }
+    // The window grabbed after it has stopped changing for 300 ms.
+    Shot settled() {
+        std::optional<Shot> last = grab();
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::optional<Shot> now = grab();
+            if (now && last && now->rgb == last->rgb) return *now;
+            last = now;
+        }
+        ADD_FAILURE() << "the window never settled";
+        return last ? *last : Shot{};
+    }
+    // Differences between two grabs inside a frame rectangle.
+    static int changed(const Shot& a, const Shot& b, int x, int y, int w, int h) {
+        int n = 0;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) n += a.at(2 * i, 2 * j) != b.at(2 * i, 2 * j);
+        return n;
+    }
+    // Moves the pointer to window (wx, wy) the way a hand does, in more than
+    // one step: a pointer that jumps in from outside brings SDL no motion of
+    // its own, only its arrival.
+    void glide(int wx, int wy) {
+        x_->move(id_, wx - 6, wy - 4);
+        x_->move(id_, wx, wy);
+    }
+    void save(const Shot& s, const std::string& name) const { s.save_ppm((dir_ / (name + ".ppm")).string()); }
+    std::optional<int> quit() {
+        x_->key(id_, "Escape");
+        return wait_exit(game_.pid, std::chrono::seconds(20));
+    }
+
+    static inline TempDir* root_ = nullptr;
+    static inline std::vector<int> palette_;
+    TempDir dir_;
+    std::unique_ptr<Xvfb> x_;
+    Child game_;
+    std::string id_;
+};
+
+}  // namespace toskavel_shell_window

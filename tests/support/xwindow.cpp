@@ -1,0 +1,252 @@
+#include "tests/support/xwindow.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace toskavel_xwindow {
+
+namespace {
+
+std::string env_name(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+}  // namespace
+
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+            const std::string& tag) {
+    Child c;
+    c.out_path = (cwd / (tag + ".out")).string();
+    c.err_path = (cwd / (tag + ".err")).string();
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+        const std::string s = *e;
+        bool replaced = false;
+        for (const std::string& x : env) replaced |= env_name(x) == env_name(s);
+        if (!replaced) envs.push_back(s);
+    }
+    for (const std::string& x : env) {
+        const size_t eq = x.find('=');
+        if (eq != std::string::npos && eq + 1 < x.size()) envs.push_back(x);
+    }
+    std::fflush(nullptr);
+    c.pid = fork();
+    if (c.pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (!freopen("/dev/null", "r", stdin) || !freopen(c.out_path.c_str(), "w", stdout) ||
+            !freopen(c.err_path.c_str(), "w", stderr))
+            _exit(126);
+        std::vector<char*> a, e;
+        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        for (const std::string& s : envs) e.push_back(const_cast<char*>(s.c_str()));
+        e.push_back(nullptr);
+        execve(a[0], a.data(), e.data());
+        _exit(127);
+    }
+    return c;
+}
+
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int ws = 0;
+        if (waitpid(pid, &ws, WNOHANG) == pid) return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void stop(const Child& c) {
+    if (c.pid > 0 && !wait_exit(c.pid, std::chrono::milliseconds(0))) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, nullptr, 0);
+    }
+}
+
+std::string capture(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string missing_tool(std::initializer_list<const char*> tools) {
+    for (const char* t : tools)
+        if (std::system((std::string("command -v ") + t + " >/dev/null 2>&1").c_str()) != 0) return t;
+    return "";
+}
+
+Px Shot::px(int x, int y) const {
+    const std::string p = at(x, y);
+    return {static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]), static_cast<uint8_t>(p[2])};
+}
+
+bool Shot::save_ppm(const std::string& path) const {
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << width << " " << height << "\n255\n";
+    f.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+    return static_cast<bool>(f);
+}
+
+std::optional<Shot> parse_xwd(const std::string& d) {
+    auto be32 = [&](size_t i) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<uint8_t>(d[4 * i + k]);
+        return v;
+    };
+    if (d.size() < 100) return std::nullopt;
+    const uint32_t header = be32(0), width = be32(4), height = be32(5), byte_order = be32(7), bpp = be32(11),
+                   line = be32(12), rmask = be32(14), gmask = be32(15), bmask = be32(16), ncolors = be32(19);
+    const uint64_t start = uint64_t{header} + 12ull * ncolors;
+    if ((bpp != 24 && bpp != 32) || start + uint64_t{line} * height > d.size()) return std::nullopt;
+    auto channel = [](uint32_t v, uint32_t mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) mask >>= 1, ++shift;
+        return static_cast<char>((v >> shift) & 0xff);
+    };
+    Shot s;
+    s.width = static_cast<int>(width);
+    s.height = static_cast<int>(height);
+    s.rgb.reserve(3ull * width * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = start + static_cast<size_t>(y) * line + x * (bpp / 8);
+            uint32_t v = 0;
+            for (uint32_t k = 0; k < bpp / 8; ++k) {
+                const uint32_t b = static_cast<uint8_t>(d[at + k]);
+                v |= byte_order == 0 ? b << (8 * k) : b << (8 * (bpp / 8 - 1 - k));
+            }
+            s.rgb += channel(v, rmask);
+            s.rgb += channel(v, gmask);
+            s.rgb += channel(v, bmask);
+        }
+    }
+    return s;
+}
+
+std::string describe(const std::optional<Shot>& s) {
+    if (!s) return "no grab (xwd failed or gave no picture)";
+    std::string d = "grab of " + std::to_string(s->width) + "x" + std::to_string(s->height);
+    if (s->rgb.size() > 3 * 64) return d;
+    d += ":";
+    char hex[8];
+    for (size_t i = 0; i + 2 < s->rgb.size(); i += 3) {
+        std::snprintf(hex, sizeof hex, " %02x%02x%02x", static_cast<uint8_t>(s->rgb[i]),
+                      static_cast<uint8_t>(s->rgb[i + 1]), static_cast<uint8_t>(s->rgb[i + 2]));
+        d += hex;
+    }
+    return d;
+}
+
+Xvfb::Xvfb(int w, int h, const fs::path& log) : log_(log.string()) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+        if (!freopen(log_.c_str(), "w", stderr)) _exit(126);
+        // -noreset: probes come and go; a server that reset whenever its last
+        // client left would refuse the program under test in between.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // The server writes the number and the line end separately, and dies if
+    // the line end finds the pipe closed: read the whole line.
+    std::string number;
+    char ch;
+    while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+}
+
+Xvfb::~Xvfb() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string Xvfb::state() const {
+    return std::string(pid_ > 0 && kill(pid_, 0) == 0 ? "server running" : "server gone") + ", its log:\n" +
+           read_text(log_);
+}
+
+std::string Xvfb::x(const std::string& cmd) const {
+    return capture("export DISPLAY=" + display_ + "; " + cmd + " 2>/dev/null");
+}
+
+std::string Xvfb::window(const std::string& title, std::chrono::milliseconds timeout) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::string info = x("xwininfo -name '" + title + "'");
+        const size_t at = info.find("Window id: ");
+        if (at != std::string::npos && info.find("Map State: IsViewable") != std::string::npos)
+            return info.substr(at + 11, info.find(' ', at + 11) - at - 11);
+        if (std::chrono::steady_clock::now() >= end) return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::optional<Shot> Xvfb::grab(const std::string& id) const {
+    return parse_xwd(capture("export DISPLAY=" + display_ + "; xwd -silent -id " + id + " 2>" + log_ + ".xwd"));
+}
+
+std::optional<Shot> Xvfb::grab_root() const { return parse_xwd(x("xwd -silent -root")); }
+
+std::string Xvfb::xwd_err() const { return read_text(log_ + ".xwd"); }
+
+void Xvfb::move(const std::string& id, int px, int py) const {
+    x("xdotool mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py));
+}
+
+void Xvfb::click(const std::string& id, int px, int py, int button) const {
+    x("xdotool mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py) + " click " +
+      std::to_string(button));
+}
+
+void Xvfb::key(const std::string& id, const std::string& keys) const { x("xdotool key --window " + id + " " + keys); }
+
+std::optional<Shot> grab_until(const std::function<std::optional<Shot>()>& grab,
+                               const std::function<bool(const Shot&)>& want, std::chrono::milliseconds timeout) {
+    std::optional<Shot> last;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        last = grab();
+        if (last && want(*last)) return last;
+        if (std::chrono::steady_clock::now() >= end) return last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+}
+
+std::string diagnose(const Xvfb& x, const Child& c) {
+    const std::string wchan = read_text("/proc/" + std::to_string(c.pid) + "/wchan");
+    return "display " + x.display() + ": " + x.state() + "windows:\n" + x.x("xwininfo -root -tree") +
+           "last xwd stderr:\n" + x.xwd_err() + "program waits in: " + wchan + "\nprogram stderr:\n" +
+           read_text(c.err_path) + "program stdout:\n" + read_text(c.out_path);
+}
+
+}  // namespace toskavel_xwindow
