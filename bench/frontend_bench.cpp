@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,36 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_fixture.h"
 #include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/game/gamedata.h"
-#include "tests/sample/sample_root.h"
 #include "tests/support/pil_sheets.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/scenario_bytes.h"
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-
-namespace {
-bool g_counting = false;
-uint64_t g_allocations = 0;
-}  // namespace
-
-// Every allocation of the program, C and C++ alike, goes through these.
-extern "C" void* malloc(size_t n) {
-    if (g_counting) ++g_allocations;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t m) {
-    if (g_counting) ++g_allocations;
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, size_t n) {
-    if (g_counting) ++g_allocations;
-    return __libc_realloc(p, n);
-}
 
 namespace {
 
@@ -70,11 +46,7 @@ void put(const fs::path& p, const std::vector<uint8_t>& bytes) {
 // A data root with the three armies, the 44 sheets and "Scenario/Large": a
 // 96 x 80 map of bands of the eleven terrains with roads, 7 x 4 cities (two
 // per side 1..7, fourteen neutral), eight ruins and eight sites.
-fs::path write_root() {
-    char tmpl[] = "/tmp/toskavel-frontend-bench-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) std::abort();
-    const fs::path root(dir);
+void write_root(const fs::path& root) {
     const char* ids[3] = {"knight", "archer", "griffin"};
     for (int i = 0; i < 3; ++i) {
         ArmFields f;
@@ -144,49 +116,37 @@ fs::path write_root() {
     for (const char* s : {"port", "goldmine", "field", "Dshrine", "smith", "mstable", "weaponsm", "e_shrine"})
         sheets.push_back({std::string("sites/") + s + ".pcx", 96, 48, seed++, 0});
     write_pil_sheets(root, sheets);
-    write_sample_root(root / "sample", root / "MANIFEST");
-    return root;
 }
 
-// Removed when the program ends.
-struct BenchRoot {
-    fs::path path = write_root();
-    ~BenchRoot() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+const fs::path& bench_root() { return toskavel_bench::data_root("frontend-bench", write_root); }
+
+struct Seats {
+    std::unique_ptr<toskavel_seats> seats;
 };
 
-const fs::path& bench_root() {
-    static const BenchRoot root;
-    return root.path;
+// Seed 5, 300 gold, computer sides at level 2; with `seated`, side 0 unused
+// and side 1 a human.
+toskavel_frontend_opts options(uint32_t tile, toskavel_seats* seats) {
+    toskavel_frontend_opts o{};
+    o.seed = 5;
+    o.start_gold = 300;
+    o.tile_size = tile;
+    o.ai_level = 2;
+    if (seats) {
+        toskavel_seats_init(seats, 8);
+        toskavel_seats_set_hotseat(seats, 1);
+        seats->seats[0].unused_allowed = 1;
+        toskavel_seats_set_unused(seats, 0);
+        toskavel_seats_set_human(seats, 1);
+        o.seats = seats;
+    }
+    return o;
 }
 
-struct Opened {
-    std::unique_ptr<toskavel_frontend_session> fs = std::make_unique<toskavel_frontend_session>();
-    std::string scn, root;
-    std::unique_ptr<toskavel_seats> seats;
+struct Opened : Seats, toskavel_bench::OpenSession {
     Opened(const fs::path& scenario, const fs::path& data, uint32_t tile, bool seated = false)
-        : scn(scenario), root(data) {
-        toskavel_frontend_opts o{};
-        o.scenario_dir = scn.c_str();
-        o.data_root = root.c_str();
-        o.seed = 5;
-        o.start_gold = 300;
-        o.tile_size = tile;
-        o.ai_level = 2;
-        if (seated) {
-            seats = std::make_unique<toskavel_seats>();
-            toskavel_seats_init(seats.get(), 8);
-            toskavel_seats_set_hotseat(seats.get(), 1);
-            seats->seats[0].unused_allowed = 1;
-            toskavel_seats_set_unused(seats.get(), 0);
-            toskavel_seats_set_human(seats.get(), 1);
-            o.seats = seats.get();
-        }
-        if (toskavel_frontend_session_open(fs.get(), &o) != TOSKAVEL_OK) std::abort();
-    }
-    ~Opened() { toskavel_frontend_session_close(fs.get()); }
+        : Seats{seated ? std::make_unique<toskavel_seats>() : nullptr},
+          OpenSession(scenario, data, options(tile, seats.get())) {}
 };
 
 void BM_Render(benchmark::State& state) {
@@ -201,16 +161,16 @@ void BM_Render(benchmark::State& state) {
     toskavel_frontend_session_scroll(o.fs.get(), int32_t(40 * tile), int32_t(30 * tile));
     std::vector<uint8_t> frame(640 * 480);
     uint64_t renders = 0;
-    g_allocations = 0;
-    g_counting = true;
+    toskavel_bench::reset_allocations();
+    toskavel_bench::count_allocations(true);
     for (auto _ : state) {
         toskavel_frontend_session_render(o.fs.get(), frame.data(), 640, 480);
         benchmark::DoNotOptimize(frame.data());
         ++renders;
     }
-    g_counting = false;
+    toskavel_bench::count_allocations(false);
     state.counters["sheets"] = loaded;
-    state.counters["allocs/render"] = double(g_allocations) / double(renders ? renders : 1);
+    state.counters["allocs/render"] = double(toskavel_bench::allocations()) / double(renders ? renders : 1);
 }
 BENCHMARK(BM_Render)->Arg(48)->Arg(8)->Unit(benchmark::kMicrosecond);
 
@@ -224,8 +184,8 @@ void BM_NoAllocationsAfterOpen(benchmark::State& state) {
     std::vector<toskavel_path_node> path(96 * 80);
     uint64_t allocations = 0;
     for (auto _ : state) {
-        g_allocations = 0;
-        g_counting = true;
+        toskavel_bench::reset_allocations();
+        toskavel_bench::count_allocations(true);
         for (int i = 0; i < 1000; ++i) {
             toskavel_frontend_session_scroll(o.fs.get(), (i % 7) - 3, (i % 5) - 2);
             toskavel_frontend_session_render(o.fs.get(), frame.data(), 640, 480);
@@ -235,8 +195,8 @@ void BM_NoAllocationsAfterOpen(benchmark::State& state) {
                                        95 - uint32_t(i % 96), 79, 0, path.data(), path.size(), &count, &cost,
                                        &o.fs->path_scratch);
         }
-        g_counting = false;
-        allocations += g_allocations;
+        toskavel_bench::count_allocations(false);
+        allocations += toskavel_bench::allocations();
     }
     state.counters["allocations"] = double(allocations);
 }

@@ -10,65 +10,42 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_fixture.h"
 #include "lib/draw/fb.h"
 #include "lib/formats/pcx.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/frontend/hud.h"
 #include "lib/mechanics/fog.h"
 #include "lib/mechanics/stack.h"
-#include "tests/sample/sample_root.h"
 #include "tests/support/files.h"
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-
-namespace {
-bool g_counting = false;
-uint64_t g_allocations = 0;
-}  // namespace
-
-extern "C" void* malloc(size_t n) {
-    if (g_counting) ++g_allocations;
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t m) {
-    if (g_counting) ++g_allocations;
-    return __libc_calloc(n, m);
-}
-extern "C" void* realloc(void* p, size_t n) {
-    if (g_counting) ++g_allocations;
-    return __libc_realloc(p, n);
-}
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& root() {
-    static const fs::path r = [] {
-        char tmpl[] = "/tmp/toskavel-hud-bench-XXXXXX";
-        const char* dir = mkdtemp(tmpl);
-        if (dir == nullptr) std::abort();
-        toskavel_test::write_sample_root(fs::path(dir) / "sample", fs::path(dir) / "MANIFEST");
-        return fs::path(dir) / "sample";
-    }();
-    return r;
+const fs::path& sample() {
+    static const fs::path sample = toskavel_bench::data_root("hud-bench", nullptr) / "sample";
+    return sample;
+}
+
+toskavel_frontend_opts options() {
+    toskavel_frontend_opts o{};
+    o.seed = 5;
+    o.ai_mask_given = 1;
+    return o;
 }
 
 struct Art {
     toskavel_indexed_image img{};
     explicit Art(const std::string& rel) {
-        const std::string bytes = toskavel_test::read_file(root() / rel);
+        const std::string bytes = toskavel_test::read_file(sample() / rel);
         if (toskavel_pcx_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &img) != TOSKAVEL_OK)
             std::abort();
     }
     ~Art() { toskavel_pcx_free(&img); }
 };
 
-struct Setup {
-    std::unique_ptr<toskavel_frontend_session> fs = std::make_unique<toskavel_frontend_session>();
-    std::string scn = (root() / "Scenario/Vale").string(), data = root().string();
+struct Setup : toskavel_bench::OpenSession {
     std::vector<std::unique_ptr<Art>> art;
     toskavel_hud_config cfg{};
     std::unique_ptr<toskavel_hud> hud = std::make_unique<toskavel_hud>();
@@ -78,13 +55,7 @@ struct Setup {
         art.push_back(std::make_unique<Art>(rel));
         return &art.back()->img;
     }
-    Setup() {
-        toskavel_frontend_opts o{};
-        o.scenario_dir = scn.c_str();
-        o.data_root = data.c_str();
-        o.seed = 5;
-        o.ai_mask_given = 1;
-        if (toskavel_frontend_session_open(fs.get(), &o) != TOSKAVEL_OK) std::abort();
+    Setup() : OpenSession(sample() / "Scenario/Vale", sample(), options()) {
         toskavel_frontend_session_set_viewport(fs.get(), 496, 408);
         const toskavel_redraw_config rc{640, 480, 0};
         toskavel_redraw_init(&redraw, &rc);
@@ -114,7 +85,6 @@ struct Setup {
         fs->session.game.current_side = 1;
         toskavel_hud_sync(hud.get(), fs.get());
     }
-    ~Setup() { toskavel_frontend_session_close(fs.get()); }
 
     // 512 stacks of side `owner` with 8 units spread over tiles from (x0, y0).
     void fill(uint32_t owner, uint16_t x0, uint16_t y0) {
@@ -155,15 +125,16 @@ void BM_HudRender(benchmark::State& state) {
     prepare(s, static_cast<int>(state.range(0)));
     std::vector<uint8_t> frame(640 * 480);
     uint64_t frames = 0;
-    g_allocations = 0;
-    g_counting = true;
+    toskavel_bench::reset_allocations();
+    toskavel_bench::count_allocations(true);
     for (auto _ : state) {
         toskavel_hud_render(s.hud.get(), s.fs.get(), frame.data(), 640, 480, 0);
         benchmark::DoNotOptimize(frame.data());
         ++frames;
     }
-    g_counting = false;
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations) / static_cast<double>(frames);
+    toskavel_bench::count_allocations(false);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(toskavel_bench::allocations()) / static_cast<double>(frames);
 }
 BENCHMARK(BM_HudRender)->Arg(VISIBLE)->Arg(FOGGED)->Arg(OFF_VIEW)->ArgName("visible0_fogged1_off2");
 
@@ -172,16 +143,17 @@ void BM_MapAndHud(benchmark::State& state) {
     prepare(s, static_cast<int>(state.range(0)));
     std::vector<uint8_t> frame(640 * 480);
     uint64_t frames = 0;
-    g_allocations = 0;
-    g_counting = true;
+    toskavel_bench::reset_allocations();
+    toskavel_bench::count_allocations(true);
     for (auto _ : state) {
         toskavel_frontend_session_render_at(s.fs.get(), frame.data(), 640, 480, 16, 52);
         toskavel_hud_render(s.hud.get(), s.fs.get(), frame.data(), 640, 480, 0);
         benchmark::DoNotOptimize(frame.data());
         ++frames;
     }
-    g_counting = false;
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations) / static_cast<double>(frames);
+    toskavel_bench::count_allocations(false);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(toskavel_bench::allocations()) / static_cast<double>(frames);
 }
 BENCHMARK(BM_MapAndHud)->Arg(VISIBLE)->Arg(FOGGED)->Arg(OFF_VIEW)->ArgName("visible0_fogged1_off2");
 

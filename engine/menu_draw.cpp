@@ -24,10 +24,6 @@ constexpr int32_t kPointerSheetW = 288;
 constexpr int32_t kPointerSheetH = 200;
 constexpr uint8_t kPointerKeyIndex = 11;
 
-bool is_chroma(const uint8_t* rgb) {
-    return (rgb[0] > 247 && rgb[1] <= 8 && rgb[2] > 247) || (rgb[1] > 247 && rgb[0] <= 20 && rgb[2] <= 20);
-}
-
 bool frame_ok(const toskavel_shell_frame* frame) {
     return frame && frame->pixels && frame->width > 0 && frame->height > 0;
 }
@@ -53,7 +49,7 @@ Recolour recolour(const toskavel_shell_frame* frame, const toskavel_indexed_imag
     for (int32_t i = 0; i < 256; ++i) {
         const uint8_t* rgb = image->palette + 3 * i;
         r.lut[i] = toskavel_palette_nearest(frame->palette, rgb[0], rgb[1], rgb[2]);
-        if (keyed && is_chroma(rgb)) r.transparent[i] = 1;
+        if (keyed && is_chroma_rgb(rgb[0], rgb[1], rgb[2])) r.transparent[i] = 1;
     }
     return r;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/draw/fb.h"
 #include "lib/formats/pcx.h"
 #include "lib/formats/vfs.h"
 
@@ -28,12 +29,6 @@ int64_t axis_to_window(int64_t c, int64_t offset, int64_t s, int64_t n) {
 
 int32_t clamp_to(int64_t v, int64_t low, int64_t high) {
     return static_cast<int32_t>(std::clamp(v, low, std::max(low, high)));
-}
-
-bool is_chroma(const uint8_t* rgb) {
-    const bool magenta = rgb[0] >= 248 && rgb[1] <= 8 && rgb[2] >= 248;
-    const bool green = rgb[1] >= 248 && rgb[0] <= 20 && rgb[2] <= 20;
-    return magenta || green;
 }
 
 // A stick axis beyond the dead zone as -1..1.
@@ -124,21 +119,7 @@ void toskavel_present_scale_window_point(int32_t ww, int32_t wh, int32_t ow, int
 }
 
 uint8_t toskavel_palette_nearest(const uint8_t palette[768], uint8_t r, uint8_t g, uint8_t b) {
-    int32_t best = 0;
-    int64_t best_distance = INT64_MAX;
-    for (int32_t i = 0; i < 256; ++i) {
-        const uint8_t* rgb = palette + 3 * i;
-        if (i != 0 && is_chroma(rgb)) continue;
-        const int64_t dr = rgb[0] - r;
-        const int64_t dg = rgb[1] - g;
-        const int64_t db = rgb[2] - b;
-        const int64_t distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = i;
-        }
-    }
-    return static_cast<uint8_t>(best);
+    return hud_nearest_rgb(palette, r, g, b, 0);
 }
 
 int32_t toskavel_load_pcx_pair(const toskavel_vfs* index, const char* path, const char* fallback,
@@ -160,13 +141,9 @@ int32_t toskavel_load_pcx_pair(const toskavel_vfs* index, const char* path, cons
 }
 
 void toskavel_frame_fill_rect(toskavel_shell_frame* frame, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t index) {
-    if (!frame || !frame->pixels || w <= 0 || h <= 0) return;
-    const int64_t x0 = std::max<int64_t>(x, 0);
-    const int64_t y0 = std::max<int64_t>(y, 0);
-    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + w, frame->width);
-    const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + h, frame->height);
-    for (int64_t row = y0; row < y1; ++row)
-        if (x1 > x0) std::memset(frame->pixels + row * frame->width + x0, index, static_cast<size_t>(x1 - x0));
+    if (!frame) return;
+    const toskavel_fb fb{frame->pixels, frame->width, frame->height, 0};
+    hud_fb_fill(&fb, x, y, w, h, index);
 }
 
 void toskavel_test_image_fill(toskavel_shell_frame* frame) {

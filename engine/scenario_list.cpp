@@ -15,6 +15,7 @@
 
 #include "engine/menu_draw.h"
 #include "lib/core/bytes.h"
+#include "lib/core/file_read.h"
 #include "lib/core/text.h"
 
 namespace {
@@ -31,24 +32,12 @@ constexpr size_t kCampaignMinimum = 60;
 constexpr size_t kCopyChunk = 4096;
 constexpr const char* kWorldNames[] = {"Random Continents", "Random Archipelago", "Random Pangaea", "Random Highlands"};
 
-// Reads up to n bytes from the start of a regular file; -1 when it is not
-// one or cannot be opened. Never blocks on a pipe.
+// The first bytes of a regular file, up to n, or -1 when it is not one or
+// cannot be read. Never blocks on a pipe.
 ssize_t read_prefix(const char* path, uint8_t* buf, size_t n) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    ssize_t total = -1;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        total = 0;
-        while (static_cast<size_t>(total) < n) {
-            const ssize_t got = read(fd, buf + total, n - static_cast<size_t>(total));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            total += got;
-        }
-    }
-    close(fd);
-    return total;
+    size_t got = 0;
+    if (toskavel_read_file_prefix(path, buf, n, &got, nullptr) != TOSKAVEL_OK) return -1;
+    return static_cast<ssize_t>(got);
 }
 
 bool write_prefix(const char* path, const uint8_t* buf, size_t n) {
@@ -74,34 +63,23 @@ bool join(char* out, size_t cap, const char* dir, const char* name) {
     return n >= 0 && static_cast<size_t>(n) < cap;
 }
 
-int32_t active_sides(const char* folder) {
+// Up to n bytes of the folder's file `name` into buf; the count, 0 when it
+// is missing or cannot be read.
+size_t read_entry(const char* folder, const char* name, uint8_t* buf, size_t n) {
     char path[TOSKAVEL_MENU_PATH_MAX];
-    if (!toskavel_menu_find_entry(folder, "SIDES.DAT", path, sizeof path)) return 0;
-    std::array<uint8_t, kSidesBytes> sides{};
-    if (read_prefix(path, sides.data(), sides.size()) != static_cast<ssize_t>(sides.size())) return 0;
-    int32_t active = 0;
-    for (size_t r = 0; r < kSideRecords; ++r)
-        if (sides[r * kSideRecord] != 0) ++active;
-    return active;
+    if (!toskavel_menu_find_entry(folder, name, path, sizeof path)) return 0;
+    const ssize_t got = read_prefix(path, buf, n);
+    return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
 bool read_scenario(const char* folder_path, const char* name, toskavel_menu_scenario* s) {
-    char dat[TOSKAVEL_MENU_PATH_MAX];
-    if (!toskavel_menu_find_entry(folder_path, "SCENARIO.DAT", dat, sizeof dat)) return false;
     std::array<uint8_t, kScenarioHead> head{};
-    const ssize_t got = read_prefix(dat, head.data(), head.size());
-    if (got < static_cast<ssize_t>(kScenarioMinimum)) return false;
-    *s = toskavel_menu_scenario{};
+    const size_t got = read_entry(folder_path, "SCENARIO.DAT", head.data(), head.size());
+    if (got < kScenarioMinimum) return false;
+    std::array<uint8_t, kSidesBytes> sides{};
+    const size_t sides_got = read_entry(folder_path, "SIDES.DAT", sides.data(), sides.size());
+    if (!toskavel_menu_scenario_from_bytes(head.data(), got, sides.data(), sides_got, name, s)) return false;
     toskavel_text::copy(s->path, sizeof s->path, std::string_view(folder_path));
-    toskavel_text::copy(s->folder, sizeof s->folder, std::string_view(name));
-    const uint16_t w = toskavel_bytes::le16(head.data() + 25);
-    const uint16_t h = toskavel_bytes::le16(head.data() + 27);
-    s->map_w = w >= 1 && w <= 300 ? w : 85;
-    s->map_h = h >= 1 && h <= 300 ? h : 80;
-    toskavel_scenario_dat_title(head.data(), static_cast<size_t>(got), s->title, sizeof s->title);
-    if (s->title[0] == '\0') toskavel_text::copy(s->title, sizeof s->title, std::string_view(s->folder));
-    const int32_t active = active_sides(folder_path);
-    s->side_count = active > 0 ? active : 8;
     if (!toskavel_menu_find_entry(folder_path, "STRAT_S.BMP", s->thumb_path, sizeof s->thumb_path))
         s->thumb_path[0] = '\0';
     return true;
@@ -117,18 +95,10 @@ bool title_before(const toskavel_menu_scenario& a, const toskavel_menu_scenario&
 }
 
 bool read_campaign(const char* folder_path, toskavel_menu_campaign* c, const char* name) {
-    char dat[TOSKAVEL_MENU_PATH_MAX];
-    if (!toskavel_menu_find_entry(folder_path, "CAMPAIGN.DAT", dat, sizeof dat)) return false;
     std::array<uint8_t, kCampaignRead> bytes{};
-    const ssize_t got = read_prefix(dat, bytes.data(), bytes.size());
-    if (got < static_cast<ssize_t>(kCampaignMinimum)) return false;
-    *c = toskavel_menu_campaign{};
+    const size_t got = read_entry(folder_path, "CAMPAIGN.DAT", bytes.data(), bytes.size());
+    if (!toskavel_menu_campaign_from_bytes(bytes.data(), got, name, c)) return false;
     toskavel_text::copy(c->path, sizeof c->path, std::string_view(folder_path));
-    printable_run(bytes.data(), static_cast<size_t>(got), 9, 31, c->title, sizeof c->title);
-    if (c->title[0] == '\0') toskavel_text::copy(c->title, sizeof c->title, std::string_view(name));
-    const uint16_t chapters = toskavel_bytes::le16(bytes.data() + 44);
-    c->chapters = chapters >= 1 && chapters <= 32 ? chapters : 8;
-    printable_run(bytes.data(), static_cast<size_t>(got), 46, 8, c->first_code, sizeof c->first_code);
     if (!toskavel_menu_find_entry(folder_path, "CAMPAIGN.PCX", c->picture_path, sizeof c->picture_path))
         c->picture_path[0] = '\0';
     return true;
@@ -273,6 +243,40 @@ size_t toskavel_scenario_dat_title(const uint8_t* bytes, size_t size, char* out,
     if (!bytes) return 0;
     printable_run(bytes, size, kTitleOffset, kTitleMax, out, cap);
     return std::strlen(out);
+}
+
+int32_t toskavel_menu_scenario_from_bytes(const uint8_t* scenario, size_t scenario_size, const uint8_t* sides,
+                                          size_t sides_size, const char* folder, toskavel_menu_scenario* out) {
+    if (!scenario || !out || scenario_size < kScenarioMinimum) return 0;
+    const size_t size = std::min(scenario_size, kScenarioHead);
+    *out = toskavel_menu_scenario{};
+    toskavel_text::copy(out->folder, sizeof out->folder, std::string_view(folder ? folder : ""));
+    const uint16_t w = toskavel_bytes::le16(scenario + 25);
+    const uint16_t h = toskavel_bytes::le16(scenario + 27);
+    out->map_w = w >= 1 && w <= 300 ? w : 85;
+    out->map_h = h >= 1 && h <= 300 ? h : 80;
+    toskavel_scenario_dat_title(scenario, size, out->title, sizeof out->title);
+    if (out->title[0] == '\0') toskavel_text::copy(out->title, sizeof out->title, std::string_view(out->folder));
+    int32_t active = 0;
+    if (sides && sides_size >= kSidesBytes)
+        for (size_t r = 0; r < kSideRecords; ++r)
+            if (sides[r * kSideRecord] != 0) ++active;
+    out->side_count = active > 0 ? active : 8;
+    return 1;
+}
+
+int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,
+                                          toskavel_menu_campaign* out) {
+    if (!bytes || !out || size < kCampaignMinimum) return 0;
+    size = std::min(size, kCampaignRead);
+    *out = toskavel_menu_campaign{};
+    printable_run(bytes, size, 9, 31, out->title, sizeof out->title);
+    if (out->title[0] == '\0')
+        toskavel_text::copy(out->title, sizeof out->title, std::string_view(folder ? folder : ""));
+    const uint16_t chapters = toskavel_bytes::le16(bytes + 44);
+    out->chapters = chapters >= 1 && chapters <= 32 ? chapters : 8;
+    printable_run(bytes, size, 46, 8, out->first_code, sizeof out->first_code);
+    return 1;
 }
 
 int32_t toskavel_menu_scan_scenarios(const char* data_root, toskavel_menu_scenario* out, int32_t cap) {

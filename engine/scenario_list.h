@@ -44,6 +44,16 @@ size_t toskavel_scenario_dat_title(const uint8_t* bytes, size_t size, char* out,
 int32_t toskavel_menu_scan_scenarios(const char* data_root, toskavel_menu_scenario* out, int32_t cap);
 int32_t toskavel_menu_scan_campaigns(const char* data_root, toskavel_menu_campaign* out, int32_t cap);
 
+// The listed fields the scans take from a folder's files, from their first
+// bytes: up to 128 of SCENARIO.DAT (at least 80, else 0 and *out untouched)
+// and up to 3,616 of SIDES.DAT (fewer, or null: 8 sides); up to 512 of
+// CAMPAIGN.DAT (at least 60). `folder` is the folder's name, the title when
+// the file has none. The paths are left empty. 1 when listed.
+int32_t toskavel_menu_scenario_from_bytes(const uint8_t* scenario, size_t scenario_size, const uint8_t* sides,
+                                          size_t sides_size, const char* folder, toskavel_menu_scenario* out);
+int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,
+                                          toskavel_menu_campaign* out);
+
 // The folder named `code` in the data root's SCENARIO folder when it exists,
 // else the first listed scenario; 1 with its path in `out`, or 0.
 int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code, const toskavel_menu_scenario* list,

@@ -25,14 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         costs.road_cost[t] = data[2 + t * 4 + 3] % 8;
     }
     const uint32_t type = data[13] % 3;
-    toskavel_test::MapFixture f(w, h);
+    // The map and its file image are kept between inputs too.
+    static toskavel_test::MapFixture f(1, 1);
+    static std::vector<uint8_t> bytes;
+    f.reset(w, h);
     size_t at = 14;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < f.stride(); ++x)
             for (int b = 0; b < 10; ++b) f.cell(x, y)[b] = at < size ? data[at++] : 0;
     // Terrain classes and indices beyond the first three use the table's
     // neutral cost 2.
-    const std::vector<uint8_t> bytes = f.bytes();
+    f.write(&bytes);
     toskavel_map map{};
     if (toskavel_map_parse(bytes.data(), bytes.size(), &map) != TOSKAVEL_OK) __builtin_trap();
     const uint64_t tiles = uint64_t(w) * h;
@@ -53,11 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t sx = data[2] % w, sy = data[3] % h;
     if (toskavel_path_flood_scratch(&map, &costs, type, sx, sy, 0, &scratch, &flood) != TOSKAVEL_OK) __builtin_trap();
     // Every route of the flood is checked; the point-to-point search, which
-    // costs a whole search each, runs for at most kSearches goals spread over
-    // the map (all of them on small maps), so that many more maps are tried.
-    constexpr uint64_t kSearches = 4;
-    const uint64_t step = tiles <= kSearches ? 1 : tiles / kSearches;
-    const uint64_t offset = tiles <= kSearches ? 0 : data[5] % step;
+    // costs a whole search, runs for one goal the input picks (bytes 5 and
+    // 6), so that many more maps are tried.
+    const uint64_t goal = (data[5] | data[6] << 8u) % tiles;
     for (uint64_t t = 0; t < tiles; ++t) {
         const auto gx = static_cast<uint32_t>(t % w), gy = static_cast<uint32_t>(t / w);
         uint64_t n = 0;
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const toskavel_status a = toskavel_path_flood_route(&flood, gx, gy, path.data(), tiles, &n, &cost);
         if (a == TOSKAVEL_OK && toskavel_path_turn_reach(&map, &costs, type, path.data(), n, cost) != n)
             __builtin_trap();
-        if (t % step != offset) continue;
+        if (t != goal) continue;
         uint64_t n2 = 0;
         uint32_t cost2 = 0;
         const toskavel_status b = toskavel_path_find_scratch(&map, &costs, type, sx, sy, gx, gy, 0, path2.data(), tiles,
@@ -75,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (n != n2 || cost != cost2 || std::memcmp(path.data(), path2.data(), n * sizeof path[0]) != 0))
             __builtin_trap();
     }
-    // The allocating form once per input, against the flood.
-    {
+    // The allocating forms put a fresh block under the same search. Under
+    // the sanitizers each allocation costs more than a search, so each form
+    // runs for one input in four, chosen by the input (byte 13 above the
+    // move type).
+    const uint32_t allocating = data[13] / 3 % 4;
+    if (allocating == 0) {
         uint64_t n = 0, n2 = 0;
         uint32_t cost = 0, cost2 = 0;
         const toskavel_status a =
@@ -84,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const toskavel_status b = toskavel_path_flood_route(&flood, w - 1u, h - 1u, path2.data(), tiles, &n2, &cost2);
         if (a != b || (a == TOSKAVEL_OK && (n != n2 || cost != cost2))) __builtin_trap();
     }
-    // The slot-0 costs once, with a budget from the input (0: none) and
-    // without the optional outputs when the byte is even.
+    // The slot-0 costs, with a budget from the input (0: none) and without
+    // the optional outputs when the byte is even.
     uint64_t n = 0;
+    if (allocating != 1) return 0;
     if (data[4] % 2 == 0)
         (void)toskavel_path_find_slot0(&map, &costs, type, sx, sy, w - 1u, h - 1u, data[4], path.data(), tiles, nullptr,
                                        nullptr);

@@ -24,6 +24,36 @@ toskavel_status fail(toskavel_read_result* r, toskavel_read_fault fault, int err
     return st;
 }
 
+// Opens path without blocking and checks that it is a regular file; its
+// size into *size. TOSKAVEL_OK or the failure, recorded in r.
+toskavel_status open_regular(const char* path, Fd* f, uint64_t* size, toskavel_read_result* r) {
+    // Non-blocking, so that opening a FIFO with no writer returns at once;
+    // the mode only matters for what is refused below.
+    f->fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (f->fd < 0) return fail(r, TOSKAVEL_READ_OPEN, errno, TOSKAVEL_IO);
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return fail(r, TOSKAVEL_READ_OPEN, errno, TOSKAVEL_IO);
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) return fail(r, TOSKAVEL_READ_NOT_REGULAR, 0, TOSKAVEL_IO);
+    *size = static_cast<uint64_t>(st.st_size);
+    if (r) r->size = *size;
+    return TOSKAVEL_OK;
+}
+
+// Reads until n bytes are in or the file ends; the count read, and the
+// errno of a failed read in *error_number (else 0).
+uint64_t read_up_to(int fd, uint8_t* buf, uint64_t n, int* error_number) {
+    uint64_t got = 0;
+    *error_number = 0;
+    while (got < n) {
+        const ssize_t k = read(fd, buf + got, static_cast<size_t>(n - got));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) *error_number = errno;
+        if (k <= 0) break;
+        got += static_cast<uint64_t>(k);
+    }
+    return got;
+}
+
 }  // namespace
 
 toskavel_status toskavel_read_file(const char* path, uint64_t max_size, uint8_t** data_out, size_t* size_out,
@@ -31,28 +61,15 @@ toskavel_status toskavel_read_file(const char* path, uint64_t max_size, uint8_t*
     if (result) *result = toskavel_read_result{};
     if (!path || !data_out || !size_out) return fail(result, TOSKAVEL_READ_OPEN, EINVAL, TOSKAVEL_INVALID);
     Fd f;
-    // Non-blocking, so that opening a FIFO with no writer returns at once;
-    // the mode only matters for what is refused below.
-    f.fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (f.fd < 0) return fail(result, TOSKAVEL_READ_OPEN, errno, TOSKAVEL_IO);
-    struct stat st;
-    if (fstat(f.fd, &st) != 0) return fail(result, TOSKAVEL_READ_OPEN, errno, TOSKAVEL_IO);
-    if (!S_ISREG(st.st_mode) || st.st_size < 0) return fail(result, TOSKAVEL_READ_NOT_REGULAR, 0, TOSKAVEL_IO);
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (result) result->size = size;
+    uint64_t size = 0;
+    const toskavel_status opened = open_regular(path, &f, &size, result);
+    if (opened != TOSKAVEL_OK) return opened;
     if (size > max_size) return fail(result, TOSKAVEL_READ_TOO_LARGE, 0, TOSKAVEL_OVERRUN);
     if (size >= SIZE_MAX) return fail(result, TOSKAVEL_READ_NO_MEMORY, 0, TOSKAVEL_NO_MEMORY);
     auto* data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
     if (!data) return fail(result, TOSKAVEL_READ_NO_MEMORY, ENOMEM, TOSKAVEL_NO_MEMORY);
-    uint64_t got = 0;
     int read_errno = 0;
-    while (got < size) {
-        const ssize_t n = read(f.fd, data + got, static_cast<size_t>(size - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_errno = errno;
-        if (n <= 0) break;
-        got += static_cast<uint64_t>(n);
-    }
+    const uint64_t got = read_up_to(f.fd, data, size, &read_errno);
     if (got != size) {
         std::free(data);
         return fail(result, TOSKAVEL_READ_SHORT, read_errno, TOSKAVEL_IO);
@@ -60,5 +77,20 @@ toskavel_status toskavel_read_file(const char* path, uint64_t max_size, uint8_t*
     data[size] = 0;
     *data_out = data;
     *size_out = static_cast<size_t>(size);
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_read_file_prefix(const char* path, uint8_t* buf, size_t cap, size_t* got_out,
+                                          toskavel_read_result* result) {
+    if (result) *result = toskavel_read_result{};
+    if (!path || (!buf && cap > 0) || !got_out) return fail(result, TOSKAVEL_READ_OPEN, EINVAL, TOSKAVEL_INVALID);
+    Fd f;
+    uint64_t size = 0;
+    const toskavel_status opened = open_regular(path, &f, &size, result);
+    if (opened != TOSKAVEL_OK) return opened;
+    int read_errno = 0;
+    const uint64_t got = read_up_to(f.fd, buf, cap, &read_errno);
+    if (read_errno != 0) return fail(result, TOSKAVEL_READ_SHORT, read_errno, TOSKAVEL_IO);
+    *got_out = static_cast<size_t>(got);
     return TOSKAVEL_OK;
 }

@@ -1,7 +1,7 @@
-// The one whole-file reader of the project. It opens without blocking (a
-// pipe or a device never stalls the caller), insists on a regular file and
-// refuses one above the caller's limit before anything is allocated, so a
-// sparse giant or /dev/zero costs nothing.
+// The one file reader of the project, whole or the first bytes. It opens
+// without blocking (a pipe or a device never stalls the caller), insists on a
+// regular file and refuses one above the caller's limit before anything is
+// allocated, so a sparse giant or /dev/zero costs nothing.
 #pragma once
 
 #include <cstddef>
@@ -33,3 +33,11 @@ struct toskavel_read_result {
 // result (optional) is always filled.
 toskavel_status toskavel_read_file(const char* path, uint64_t max_size, uint8_t** data_out, size_t* size_out,
                                    toskavel_read_result* result);
+
+// Reads the first bytes of the regular file at path, up to cap, into buf
+// and their count into *got_out (fewer when the file is shorter). Statuses:
+// 3 for null arguments (buf may be null when cap is 0); 2 when it cannot be
+// opened or read or is not a regular file. *got_out is written only on
+// success; result (optional) is always filled, its size the file's.
+toskavel_status toskavel_read_file_prefix(const char* path, uint8_t* buf, size_t cap, size_t* got_out,
+                                          toskavel_read_result* result);

@@ -1,4 +1,5 @@
 #include "lib/formats/vfs.h"
+#include "lib/formats/vfs_internal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -110,6 +111,7 @@ std::string join_path(std::string_view a, std::string_view b) {
 // The state of one tree's walk.
 struct Walk {
     Index& index;
+    uint64_t max_entries;  // files one tree may hold
     std::unordered_set<DirId, DirIdHash> seen;
     // Links to directories met on the way, entered after every real folder
     // so that a folder reached both ways is listed under its real path.
@@ -120,7 +122,7 @@ struct Walk {
 // Adds a file of the folder dirs[dir].
 void add_file(Walk& w, uint32_t dir, std::string_view name) {
     Index& ix = w.index;
-    if (ix.entries.size() >= TOSKAVEL_VFS_MAX_ENTRIES) throw toskavel_status{TOSKAVEL_OVERRUN};
+    if (ix.entries.size() >= w.max_entries) throw toskavel_status{TOSKAVEL_OVERRUN};
     if (name.size() > 255) throw toskavel_status{TOSKAVEL_OVERRUN};
     if (ix.block_used + name.size() + 1 > kBlockBytes) {
         if (ix.blocks.size() >= (size_t{1} << (32 - kBlockBits))) throw toskavel_status{TOSKAVEL_OVERRUN};
@@ -295,8 +297,9 @@ bool same_key(const Index& index, const Entry& x, const Entry& y) {
     return index.compare_key(x, index.lower(y)) == 0;
 }
 
-toskavel_status build_index(Index& index, const char* root, uint64_t& duplicates, std::string& failed) {
-    Walk w{index, {}, {}, {}};
+toskavel_status build_index(Index& index, const char* root, uint64_t max_entries, uint64_t& duplicates,
+                            std::string& failed) {
+    Walk w{index, max_entries, {}, {}, {}};
     try {
         index.root = root;
         index.entries.reserve(64);
@@ -384,15 +387,22 @@ toskavel_status toskavel_vfs_open(toskavel_vfs** out, const char* root, const ch
 
 toskavel_status toskavel_vfs_open_report(toskavel_vfs** out, const char* root, const char* overlay_root,
                                          uint64_t* duplicates_out, char* failed_dir, size_t failed_dir_size) {
+    return toskavel_vfs_internal::open_capped(out, root, overlay_root, duplicates_out, failed_dir, failed_dir_size,
+                                              TOSKAVEL_VFS_MAX_ENTRIES);
+}
+
+toskavel_status toskavel_vfs_internal::open_capped(toskavel_vfs** out, const char* root, const char* overlay_root,
+                                                   uint64_t* duplicates_out, char* failed_dir, size_t failed_dir_size,
+                                                   uint64_t max_entries) {
     if (failed_dir && failed_dir_size > 0) failed_dir[0] = '\0';
     if (!out || !root) return TOSKAVEL_INVALID;
     toskavel_vfs* vfs = new (std::nothrow) toskavel_vfs;
     if (!vfs) return TOSKAVEL_NO_MEMORY;
     uint64_t duplicates = 0;
     std::string failed;
-    toskavel_status status = build_index(vfs->base, root, duplicates, failed);
+    toskavel_status status = build_index(vfs->base, root, max_entries, duplicates, failed);
     if (status == TOSKAVEL_OK && overlay_root) {
-        status = build_index(vfs->overlay, overlay_root, duplicates, failed);
+        status = build_index(vfs->overlay, overlay_root, max_entries, duplicates, failed);
         vfs->has_overlay = status == TOSKAVEL_OK;
     }
     if (status != TOSKAVEL_OK) {

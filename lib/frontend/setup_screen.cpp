@@ -202,13 +202,27 @@ int32_t toskavel_setup_apply(toskavel_setup* setup, int32_t action) {
     }
 }
 
+namespace {
+
+// The last-setup file is this user's own state, kept in a folder of this
+// user: a symbolic link in its place was planted by someone else, so it is
+// neither read through nor replaced.
+bool is_link(const char* path) {
+    struct stat st {};
+    return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
 toskavel_status toskavel_setup_save_last(const toskavel_setup* setup, const char* path) {
-    if (!bound(setup)) return TOSKAVEL_INVALID;
+    if (!bound(setup) || !path) return TOSKAVEL_INVALID;
+    if (is_link(path)) return TOSKAVEL_UNSUPPORTED;
     return toskavel_seats_save_file(setup->seats, path);
 }
 
 toskavel_status toskavel_setup_load_last(toskavel_setup* setup, const char* path) {
-    if (!bound(setup)) return TOSKAVEL_INVALID;
+    if (!bound(setup) || !path) return TOSKAVEL_INVALID;
+    if (is_link(path)) return TOSKAVEL_UNSUPPORTED;
     auto loaded = std::make_unique<toskavel_seats>();
     toskavel_status st = toskavel_seats_load_file(path, loaded.get());
     if (st != TOSKAVEL_OK) return st;
@@ -260,6 +274,11 @@ bool ensure_dir(const std::string& path, bool own) {
 }
 
 }  // namespace
+
+const char* toskavel_setup_last_status_text(toskavel_status status) {
+    if (status == TOSKAVEL_UNSUPPORTED) return "the file is a symbolic link (the last setup is kept in a plain file)";
+    return toskavel_strerror(status);
+}
 
 toskavel_status toskavel_setup_last_path(char* buf, size_t cap) {
     if (!buf || cap == 0) return TOSKAVEL_INVALID;

@@ -108,8 +108,14 @@ toskavel_status toskavel_setup_cycle_type(toskavel_setup* setup, int32_t side, i
 toskavel_status toskavel_setup_reorder(toskavel_setup* setup, int32_t side_a, int32_t side_b);
 void toskavel_setup_refresh(toskavel_setup* setup);
 int32_t toskavel_setup_apply(toskavel_setup* setup, int32_t action);
+// The last setup's seats to and from the file at path. A symbolic link in
+// the file's place is refused by both with 6 (the link is left as it is);
+// otherwise the seat file's statuses.
 toskavel_status toskavel_setup_save_last(const toskavel_setup* setup, const char* path);
 toskavel_status toskavel_setup_load_last(toskavel_setup* setup, const char* path);
+// Text for a status of the two above: names the link for 6, else
+// toskavel_strerror's.
+const char* toskavel_setup_last_status_text(toskavel_status status);
 size_t toskavel_setup_debug_dump(const toskavel_setup* setup, char* buf, size_t cap);
 
 // The last-setup file's place: "toskavel/last_setup.seats" in

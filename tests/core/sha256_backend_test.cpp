@@ -1,53 +1,51 @@
 // Which SHA-256 code runs: the processor's SHA instructions whenever it has
-// them. The expectation comes from outside the library: the emulated
-// processor of a cross build (set with the emulator), or else the kernel's
-// feature list in /proc/cpuinfo.
+// them. The expectation is asked of the processor itself (cpuid on x86, the
+// kernel's hardware capability word on ARM64), not of the library; a cross
+// build also names the backend its emulated processor must lead to.
 #include "lib/core/sha256.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#elif defined(__aarch64__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 namespace {
 
-// Feature words of the first "flags" (x86) or "Features" (ARM) line.
-std::set<std::string> cpu_features() {
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::string key = line.substr(0, colon);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-        if (key != "flags" && key != "Features") continue;
-        std::istringstream words(line.substr(colon + 1));
-        std::set<std::string> out;
-        for (std::string w; words >> w;) out.insert(w);
-        return out;
-    }
-    return {};
-}
-
-std::string expected_backend() {
-    const std::string emulated = TOSKAVEL_EXPECTED_SHA256_BACKEND;
-    if (!emulated.empty()) return emulated;
-    const std::set<std::string> f = cpu_features();
+// The backend the processor's features call for.
+std::string processor_backend() {
 #if defined(__x86_64__) || defined(__i386__)
-    if (f.count("sha_ni") && f.count("ssse3") && f.count("sse4_1")) return "x86-sha";
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return "portable";
+    __cpuid(1, eax, ebx, ecx, edx);
+    const bool ssse3 = (ecx & (1u << 9)) != 0;
+    const bool sse41 = (ecx & (1u << 19)) != 0;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    const bool sha = (ebx & (1u << 29)) != 0;
+    return sha && ssse3 && sse41 ? "x86-sha" : "portable";
 #elif defined(__aarch64__)
-    if (f.count("sha2")) return "armv8-sha2";
-#endif
+    return (getauxval(AT_HWCAP) & HWCAP_SHA2) != 0 ? "armv8-sha2" : "portable";
+#else
     return "portable";
+#endif
 }
-
-}  // namespace
 
 TEST(Sha256Backend, ProcessorShaCodeIsChosenWhenPresent) {
     toskavel_sha256_force_portable(0);
     uint8_t d[32];
     toskavel_sha256_compute("abc", 3, d);
-    EXPECT_EQ(std::string(toskavel_sha256_backend()), expected_backend());
+    EXPECT_EQ(std::string(toskavel_sha256_backend()), processor_backend());
 }
+
+TEST(Sha256Backend, EmulatedProcessorOffersTheExpectedCode) {
+    const std::string emulated = TOSKAVEL_EXPECTED_SHA256_BACKEND;
+    if (emulated.empty()) GTEST_SKIP() << "not an emulated build";
+    EXPECT_EQ(processor_backend(), emulated);
+}
+
+}  // namespace

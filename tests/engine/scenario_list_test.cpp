@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,6 +118,68 @@ TEST_F(ScenarioList, Campaigns) {
     EXPECT_STREQ(plain.title, "plain");
     EXPECT_EQ(plain.chapters, 8);
     EXPECT_STREQ(plain.picture_path, "");
+}
+
+TEST(ScenarioListBytes, ScenarioFieldsFromTheBytes) {
+    const auto five = sides_dat({0, 2, 3, 5, 7});
+    const auto short_sides = std::vector<uint8_t>(five.begin(), five.end() - 1);
+    // A title running past byte 128 is cut where the scan's read ends.
+    auto long_title = scenario_dat(40, 30, std::string(100, 'T'), 200);
+    const struct {
+        std::vector<uint8_t> dat;
+        const std::vector<uint8_t>* sides;
+        int32_t listed, w, h, side_count;
+        std::string title;
+    } cases[] = {
+        {scenario_dat(40, 30, "Vale"), &five, 1, 40, 30, 5, "Vale"},
+        {scenario_dat(0, 301, ""), &short_sides, 1, 85, 80, 8, "folder"},
+        {scenario_dat(300, 1, "A\x7f"), nullptr, 1, 300, 1, 8, "A"},
+        {long_title, nullptr, 1, 40, 30, 8, std::string(31, 'T')},
+        {scenario_dat(40, 30, "Short", 80), nullptr, 1, 40, 30, 8, "Short"},
+        {scenario_dat(40, 30, "Short", 79), nullptr, 0, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        toskavel_menu_scenario s;
+        std::memset(&s, 0x5a, sizeof s);
+        const uint8_t* sides = c.sides ? c.sides->data() : nullptr;
+        const size_t sides_size = c.sides ? c.sides->size() : 0;
+        ASSERT_EQ(toskavel_menu_scenario_from_bytes(c.dat.data(), c.dat.size(), sides, sides_size, "folder", &s),
+                  c.listed)
+            << c.title;
+        if (!c.listed) {
+            EXPECT_EQ(s.map_w, 0x5a5a5a5a) << "untouched when not listed";
+            continue;
+        }
+        EXPECT_EQ(s.map_w, c.w);
+        EXPECT_EQ(s.map_h, c.h);
+        EXPECT_EQ(s.side_count, c.side_count);
+        EXPECT_EQ(std::string(s.title), c.title);
+        EXPECT_STREQ(s.folder, "folder");
+        EXPECT_STREQ(s.path, "");
+        EXPECT_STREQ(s.thumb_path, "");
+    }
+}
+
+TEST(ScenarioListBytes, CampaignFieldsFromTheBytes) {
+    std::vector<uint8_t> dat(600, 0);
+    const std::string title = "Long March", code = "VALEFORTX";
+    for (size_t i = 0; i < title.size(); ++i) dat[9 + i] = static_cast<uint8_t>(title[i]);
+    dat[44] = 32;
+    for (size_t i = 0; i < code.size(); ++i) dat[46 + i] = static_cast<uint8_t>(code[i]);
+    toskavel_menu_campaign c;
+    ASSERT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), dat.size(), "march", &c), 1);
+    EXPECT_STREQ(c.title, "Long March");
+    EXPECT_EQ(c.chapters, 32);
+    EXPECT_STREQ(c.first_code, "VALEFORT");
+    EXPECT_STREQ(c.picture_path, "");
+    dat[9] = 0;
+    dat[44] = 33;
+    ASSERT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), 60, "march", &c), 1);
+    EXPECT_STREQ(c.title, "march");
+    EXPECT_EQ(c.chapters, 8);
+    EXPECT_STREQ(c.first_code, "VALEFORT");
+    EXPECT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), 59, "march", &c), 0);
+    EXPECT_EQ(toskavel_menu_campaign_from_bytes(nullptr, 100, "march", &c), 0);
 }
 
 TEST_F(ScenarioList, CampaignFirstScenario) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/files.h"
 #include "tests/support/tamb_bytes.h"
@@ -172,12 +173,19 @@ TEST(SetupScreen, RefreshAfterShrink) {
     EXPECT_EQ(m.focus, 0);
 }
 
-TEST(SetupScreen, LastSetupFileRoundTrip) {
+// A setup of three sides, the second a human, and a folder for its file.
+class LastSetup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(toskavel_seats_set_human(seats.get(), 1), TOSKAVEL_OK);
+        toskavel_setup_init(&m, seats.get());
+    }
     TempDir dir;
-    auto seats = make_seats(3);
-    ASSERT_EQ(toskavel_seats_set_human(seats.get(), 1), TOSKAVEL_OK);
-    toskavel_setup m;
-    toskavel_setup_init(&m, seats.get());
+    std::unique_ptr<toskavel_seats> seats = make_seats(3);
+    toskavel_setup m{};
+};
+
+TEST_F(LastSetup, FileRoundTrip) {
     m.focus = 2;
     toskavel_seats before = *seats;
     EXPECT_EQ(toskavel_setup_load_last(&m, (dir / "missing").c_str()), TOSKAVEL_NOT_FOUND);
@@ -193,6 +201,34 @@ TEST(SetupScreen, LastSetupFileRoundTrip) {
     EXPECT_EQ(other->side_count, 3);
     EXPECT_EQ(other->seats[1].type, TOSKAVEL_SEAT_HUMAN);
     EXPECT_EQ(n.focus, 4);
+}
+
+TEST_F(LastSetup, FileIsNeverALink) {
+    const std::string target = (dir / "target.seats").string();
+    write_file(dir / "target.seats", "not a seat file");
+    const std::string link = (dir / "last.seats").string(), dangling = (dir / "dangling.seats").string();
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink((dir / "nowhere").c_str(), dangling.c_str()), 0);
+    for (const std::string& p : {link, dangling}) {
+        EXPECT_EQ(toskavel_setup_save_last(&m, p.c_str()), TOSKAVEL_UNSUPPORTED) << p;
+        struct stat st {};
+        ASSERT_EQ(lstat(p.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link: " << p;
+    }
+    EXPECT_EQ(read_file(dir / "target.seats"), "not a seat file");
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    // Loading through the link is refused the same way, the seats untouched.
+    ASSERT_EQ(toskavel_setup_save_last(&m, target.c_str()), TOSKAVEL_OK);
+    auto other = make_seats(5);
+    const toskavel_seats before = *other;
+    toskavel_setup n;
+    toskavel_setup_init(&n, other.get());
+    EXPECT_EQ(toskavel_setup_load_last(&n, link.c_str()), TOSKAVEL_UNSUPPORTED);
+    EXPECT_EQ(std::memcmp(&before, other.get(), sizeof before), 0);
+    EXPECT_EQ(toskavel_setup_load_last(&n, target.c_str()), TOSKAVEL_OK);
+    const std::string text = toskavel_setup_last_status_text(TOSKAVEL_UNSUPPORTED);
+    EXPECT_NE(text.find("symbolic link"), std::string::npos) << text;
+    EXPECT_STREQ(toskavel_setup_last_status_text(TOSKAVEL_IO), toskavel_strerror(TOSKAVEL_IO));
 }
 
 TEST(SetupScreen, LastSetupPathIsPerUser) {

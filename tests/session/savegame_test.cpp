@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +16,7 @@
 #include "lib/core/sha256.h"
 #include "tests/support/bytes.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/savegame_fixture.h"
 
 using toskavel_test::Game;
 
@@ -55,60 +54,7 @@ std::vector<uint8_t> section_of(const std::vector<uint8_t>& file, uint32_t e) {
     return std::vector<uint8_t>(file.begin() + off, file.begin() + off + len);
 }
 
-class SaveGame : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(scn_.status(), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_game_init(&game_.g, scn_.get(), &cfg_), TOSKAVEL_OK);
-        toskavel_codepatch_defaults(&switches_);
-        switches_.words[3] = 0;
-        switches_.words[7] = 5;  // any non-zero word is saved as 1
-        toskavel_diplo_init(&diplo_, 8);
-        toskavel_seats_init(&seats_, 8);
-        view_.game = &game_.g;
-        view_.switches = &switches_;
-        view_.diplo = &diplo_;
-        view_.seats = &seats_;
-    }
-
-    toskavel_savegame_load_view load_view(Game& into) {
-        toskavel_savegame_load_view v{};
-        v.game = &into.g;
-        v.map = scn_.map();
-        v.config = &cfg_;
-        return v;
-    }
-
-    std::vector<uint8_t> save(const toskavel_savegame_view& v) {
-        const uint64_t size = toskavel_savegame_size(&v);
-        EXPECT_GT(size, 0u);
-        std::vector<uint8_t> buf(size);
-        uint64_t written = 0;
-        EXPECT_EQ(toskavel_savegame_save(&v, buf.data(), buf.size(), &written), TOSKAVEL_OK);
-        EXPECT_EQ(written, size);
-        return buf;
-    }
-
-    std::vector<toskavel_test::ScnCity> cities() {
-        std::vector<toskavel_test::ScnCity> c(2);
-        c[0].name = "Alpha";
-        c[0].owner = 1;
-        c[0].level = 1;
-        c[1].name = "Beta";
-        c[1].x = 6;
-        c[1].owner = 2;
-        c[1].level = 1;
-        return c;
-    }
-
-    OpenScenario scn_{small_scenario(24, 16, cities(), (1u << 1) | (1u << 2))};
-    toskavel_game_config cfg_{};
-    Game game_;
-    toskavel_codepatch switches_{};
-    toskavel_diplo diplo_{};
-    toskavel_seats seats_{};
-    toskavel_savegame_view view_{};
-};
+using SaveGame = toskavel_test::SaveGameFixture;
 
 TEST_F(SaveGame, FourSectionsLayout) {
     const std::vector<uint8_t> file = save(view_);
@@ -564,32 +510,6 @@ TEST_F(SaveGame, CampaignProgressRidesAlongAndIsPutBackOnFailure) {
     EXPECT_EQ(toskavel_savegame_load(&lv2, bad.data(), bad.size()), TOSKAVEL_INVALID);
     EXPECT_EQ(std::memcmp(&target->progress, &before, sizeof before), 0);
     EXPECT_EQ(flag, 9u);
-}
-
-// With TOSKAVEL_SEED_DIR set, writes the fuzz seeds for the container
-// reader from the writer (the fuzz target loads over a 24 x 16 map too).
-TEST_F(SaveGame, WritesFuzzSeedsOnRequest) {
-    const char* dir = std::getenv("TOSKAVEL_SEED_DIR");
-    if (!dir) GTEST_SKIP() << "TOSKAVEL_SEED_DIR not set";
-    toskavel_hero hero;
-    toskavel_hero_init(&hero, "Aldric");
-    hero.level = 2;
-    toskavel_quest_side quest;
-    toskavel_quest_side_init(&quest);
-    quest.quests[0] = toskavel_quest{1, 1, 2, 0, 3, 1};
-    auto all = view_;
-    all.compact_heroes = &hero;
-    all.compact_count = 1;
-    all.quests = &quest;
-    all.quest_count = 1;
-    toskavel_savegame_view game_only{};
-    game_only.game = &game_.g;
-    const std::pair<const char*, toskavel_savegame_view> seeds[] = {
-        {"four_sections", view_}, {"all_sections", all}, {"game_only", game_only}};
-    for (const auto& [name, v] : seeds) {
-        const std::vector<uint8_t> bytes = save(v);
-        toskavel_test::write_file(std::filesystem::path(dir) / name, bytes);
-    }
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -521,24 +519,6 @@ TEST_F(SaveLoad, AGamePastTurn65535StillSavesAndLoads) {
     toskavel_session_attach_seats(s_.get(), &seats);
     EXPECT_EQ(seats.round, 65535);
     EXPECT_GT(toskavel_session_save_size(s_.get()), 0u);
-}
-
-TEST_F(SaveLoad, WritesFuzzSeedsOnRequest) {
-    const char* dir = std::getenv("TOSKAVEL_SEED_DIR");
-    if (!dir) GTEST_SKIP() << "TOSKAVEL_SEED_DIR not set";
-    toskavel_seats& seats = keep(seats_of({U, H, A, H, A}));
-    const auto plain = save_of(s_.get());
-    toskavel_session_attach_seats(s_.get(), &seats);
-    place_stack(game(), 1, 6, 6, 3);
-    toskavel_session_end_turn(s_.get());
-    const auto with_seats = save_of(s_.get());
-    auto cg = std::make_unique<toskavel_campaign_game>();
-    toskavel_session_attach_campaign(s_.get(), cg.get());
-    const auto with_campaign = save_of(s_.get());
-    toskavel_session_attach_campaign(s_.get(), nullptr);
-    toskavel_test::write_file(std::filesystem::path(dir) / "plain", plain);
-    toskavel_test::write_file(std::filesystem::path(dir) / "with_seats", with_seats);
-    toskavel_test::write_file(std::filesystem::path(dir) / "with_campaign", with_campaign);
 }
 
 // ---------------------------------------------------------------- new game from a setup

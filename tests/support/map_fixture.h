@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/bytes.h"
-
 namespace toskavel_test {
 
 class MapFixture {
   public:
-    MapFixture(uint16_t width, uint16_t height) : width_(width), height_(height) {
+    MapFixture(uint16_t width, uint16_t height) { reset(width, height); }
+    // A blank map of the new size; the cell memory is kept when it is large
+    // enough (fuzz targets build one map per input).
+    void reset(uint16_t width, uint16_t height) {
+        width_ = width;
+        height_ = height;
         stride_ = 1;
         log2_ = 0;
         while (stride_ < width) {
@@ -48,11 +51,20 @@ class MapFixture {
         return *this;
     }
     std::vector<uint8_t> bytes() const {
-        Bytes b;
-        b.u16(width_).u16(height_).u16(stride_).u16(log2_);
-        b.u16(static_cast<uint32_t>(stride_) * height_).u16(250).u16(200).u16(0).u16(0);
-        b.raw(cells_);
-        return b.vec();
+        std::vector<uint8_t> out;
+        write(&out);
+        return out;
+    }
+    // The file into *out, reusing its memory.
+    void write(std::vector<uint8_t>* out) const {
+        const uint16_t header[9] = {width_, height_, stride_, log2_, static_cast<uint16_t>(stride_ * height_),
+                                    250,    200,     0,       0};
+        out->clear();
+        for (const uint16_t v : header) {
+            out->push_back(static_cast<uint8_t>(v & 0xff));
+            out->push_back(static_cast<uint8_t>(v >> 8));
+        }
+        out->insert(out->end(), cells_.begin(), cells_.end());
     }
 
   private:

@@ -1,0 +1,116 @@
+#include "lib/core/file_read.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+#include "tests/support/files.h"
+
+using toskavel_test::TempDir;
+using toskavel_test::write_file;
+
+namespace {
+
+const std::string kText = "0123456789";
+
+struct Prefix {
+    toskavel_status status;
+    std::string bytes;
+    toskavel_read_result result;
+};
+
+Prefix prefix(const std::string& path, size_t cap) {
+    Prefix p{};
+    std::string buf(cap + 1, '#');
+    size_t got = 999;
+    p.status = toskavel_read_file_prefix(path.c_str(), reinterpret_cast<uint8_t*>(buf.data()), cap, &got, &p.result);
+    if (p.status == TOSKAVEL_OK) p.bytes = buf.substr(0, got);
+    EXPECT_EQ(buf[cap], '#') << "nothing written past the cap";
+    if (p.status != TOSKAVEL_OK) {
+        EXPECT_EQ(got, 999u) << "the count is written only on success";
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST(FileRead, PrefixTakesTheFirstBytesUpToTheCap) {
+    TempDir t;
+    write_file(t / "ten", kText);
+    write_file(t / "empty", std::string());
+    const struct {
+        const char* name;
+        size_t cap;
+        std::string want;
+    } cases[] = {
+        {"ten", 4, "0123"}, {"ten", 10, kText}, {"ten", 64, kText}, {"ten", 0, ""}, {"empty", 16, ""},
+    };
+    for (const auto& c : cases) {
+        const Prefix p = prefix((t / c.name).string(), c.cap);
+        ASSERT_EQ(p.status, TOSKAVEL_OK) << c.name << " " << c.cap;
+        EXPECT_EQ(p.bytes, c.want) << c.name << " " << c.cap;
+        EXPECT_EQ(p.result.fault, TOSKAVEL_READ_OK);
+        EXPECT_EQ(p.result.size, std::string(c.name) == "ten" ? 10u : 0u);
+    }
+}
+
+TEST(FileRead, PrefixRefusesWhatIsNotARegularFile) {
+    TempDir t;
+    ASSERT_EQ(mkfifo((t / "pipe").c_str(), 0600), 0);  // no writer: a blocking open would hang
+    std::filesystem::create_directories(t / "folder");
+    const struct {
+        std::string path;
+        toskavel_read_fault fault;
+    } cases[] = {
+        {(t / "pipe").string(), TOSKAVEL_READ_NOT_REGULAR},
+        {(t / "folder").string(), TOSKAVEL_READ_NOT_REGULAR},
+        {"/dev/zero", TOSKAVEL_READ_NOT_REGULAR},
+        {(t / "missing").string(), TOSKAVEL_READ_OPEN},
+    };
+    for (const auto& c : cases) {
+        const Prefix p = prefix(c.path, 8);
+        EXPECT_EQ(p.status, TOSKAVEL_IO) << c.path;
+        EXPECT_EQ(p.result.fault, c.fault) << c.path;
+    }
+}
+
+TEST(FileRead, PrefixRefusesNullArguments) {
+    TempDir t;
+    write_file(t / "ten", kText);
+    const std::string path = (t / "ten").string();
+    uint8_t buf[4];
+    size_t got = 7;
+    EXPECT_EQ(toskavel_read_file_prefix(nullptr, buf, 4, &got, nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_read_file_prefix(path.c_str(), nullptr, 4, &got, nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_read_file_prefix(path.c_str(), buf, 4, nullptr, nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(got, 7u);
+    EXPECT_EQ(toskavel_read_file_prefix(path.c_str(), nullptr, 0, &got, nullptr), TOSKAVEL_OK);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST(FileRead, WholeFileIsReadWithATerminatingNulAndItsLimitHolds) {
+    TempDir t;
+    write_file(t / "ten", kText);
+    const std::string path = (t / "ten").string();
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    toskavel_read_result r{};
+    ASSERT_EQ(toskavel_read_file(path.c_str(), 10, &data, &size, &r), TOSKAVEL_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), kText);
+    EXPECT_EQ(data[size], 0);
+    std::free(data);
+    data = nullptr;
+    EXPECT_EQ(toskavel_read_file(path.c_str(), 9, &data, &size, &r), TOSKAVEL_OVERRUN);
+    EXPECT_EQ(r.fault, TOSKAVEL_READ_TOO_LARGE);
+    EXPECT_EQ(r.size, 10u);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(toskavel_read_file((t / "missing").c_str(), 9, &data, &size, &r), TOSKAVEL_IO);
+    EXPECT_EQ(r.fault, TOSKAVEL_READ_OPEN);
+    EXPECT_NE(r.error_number, 0);
+    EXPECT_EQ(toskavel_read_file("/dev/zero", 100, &data, &size, &r), TOSKAVEL_IO);
+    EXPECT_EQ(r.fault, TOSKAVEL_READ_NOT_REGULAR);
+}
