@@ -23,14 +23,11 @@ echo "toskavel-manifest-check: every listed file is present and intact"
 
 # The sample scenario "Scenario/Vale" has sides 1 to 4.
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    # The game straight from the scenario, the computer playing sides 2 to 4.
-    # Once the menus play in the window, the data root alone is the way in:
-    #   start_from=menus
-    start_from=scenario
-    window=(build/release/engine/sdl/toskavel --data "$sample/root")
-    if [ "$start_from" = scenario ]; then
-        window+=(--scenario "$sample/root/Scenario/Vale" --ai-sides 2,3,4)
-    fi
+    # The main menu of the sample data root. The game is saved when it ends
+    # (and with F5) to a per-user file that LOAD GAME finds on the next run.
+    saves="${XDG_DATA_HOME:-$HOME/.local/share}/toskavel"
+    mkdir -p -m 0700 "$saves"
+    window=(build/release/engine/sdl/toskavel --data "$sample/root" --save "$saves/sample.sav")
     echo
     echo "starting the sample game in a window: ${window[*]}"
     exec "${window[@]}"

@@ -224,6 +224,8 @@ int32_t run_shell(toskavel_shell_run* run) {
         // A game this run opened is written here; a failure is the run's.
         if (!toskavel_shell_save(run)) result = 1;
         toskavel_frontend_session_close(&run->own_session);
+        // A random map's folder is needed until its game is closed.
+        toskavel_frontend_menu_cleanup();
     }
     return result;
 }

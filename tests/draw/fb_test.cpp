@@ -486,8 +486,9 @@ TEST(Font, GlyphsFromTheTable) {
 }
 
 TEST(Font, TheHudsPunctuationIsDrawn) {
-    // "IRE %d > %d", "RUIN AT %d,%d" and "< 8 SIDES >" need these three.
-    for (char c : {',', '<', '>'}) {
+    // "IRE %d > %d", "RUIN AT %d,%d" and "< 8 SIDES >" need the first three;
+    // "LOW (15%)", folder names and a sides' possessive the others.
+    for (char c : {',', '<', '>', '%', '_', '\''}) {
         Frame f(8, 9);
         toskavel_fb fb = f.fb();
         const char text[2] = {c, 0};
@@ -501,6 +502,12 @@ TEST(Font, TheHudsPunctuationIsDrawn) {
     hud_draw_text(&fbb, 0, 0, ">", 1);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(a.at(x, y), b.at(4 - x, y));
+    // The underscore is the bottom row alone, all five columns.
+    Frame u(8, 9);
+    toskavel_fb fu = u.fb();
+    hud_draw_text(&fu, 0, 0, "_", 1);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(u.at(x, 6), 1) << x;
+    EXPECT_EQ(u.count(1), 5);
 }
 
 TEST(Font, LowerCaseUnknownAndHighBytes) {

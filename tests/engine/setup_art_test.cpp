@@ -195,10 +195,10 @@ TEST(SetupArt, SampleRootArt) {
     EXPECT_EQ(images.standard_buttons.height, 100);
     ASSERT_EQ(images.shields.width, 160);
     ASSERT_EQ(images.shields.height, 112);
-    // "picts/cursors.pcx" is tried before "sets/fantasy/cursors.pcx"; the
-    // sample root has a small picture there.
-    EXPECT_EQ(pointer.width, 16);
-    EXPECT_EQ(pointer.height, 16);
+    // The sample root has no "picts/cursors.pcx": the pointer comes from
+    // "sets/fantasy/cursors.pcx", nine columns of 32 by four rows of 25.
+    EXPECT_EQ(pointer.width, 288);
+    EXPECT_EQ(pointer.height, 200);
     // Each colour's base face (left of every crest) and its top band, in
     // the sheet's own indices; the HUD's small shields at x + 33 stay.
     const uint8_t face[8] = {73, 67, 66, 74, 69, 40, 47, 20};

@@ -31,7 +31,7 @@ void write_images(SampleRoot& s) {
     // The file the engine looks for to recognise a data root; odd width, so
     // each line carries one byte of padding.
     s.write("Terrain/DATA/Plains0.pcx", vec(pcx_of(sample_pixels(33, 16, 3), 1).bytes()));
-    s.write("PICTS/Cursors.PCX", vec(pcx_of(sample_pixels(16, 16, 4)).bytes()));
+    s.write("PICTS/Pattern.PCX", vec(pcx_of(sample_pixels(16, 16, 4)).bytes()));
     s.write("Picts/Photo.BMP", vec(bmp_of(sample_pixels(30, 20, 5)).bytes()));
     s.write("picts/Banner.bmp", vec(bmp_of(sample_pixels(7, 3, 6), true).bytes()));
 }

@@ -120,7 +120,7 @@ TEST(ViewTool, ShowsTheSampleRootArt) {
         unsigned w, h, seed;
     } arts[] = {
         {"PICTS\\TOWN.pcx", 64, 48, 1},   {"picts/army.PCX", 32, 32, 2},  {"terrain/data/PLAINS0.PCX", 33, 16, 3},
-        {"picts/cursors.pcx", 16, 16, 4}, {"Picts/photo.bmp", 30, 20, 5}, {"PICTS/BANNER.BMP", 7, 3, 6},
+        {"picts/pattern.pcx", 16, 16, 4}, {"Picts/photo.bmp", 30, 20, 5}, {"PICTS/BANNER.BMP", 7, 3, 6},
     };
     const Palette pal = distinct_palette();
     for (const Art& a : arts) {
