@@ -203,15 +203,6 @@ void hide_pointer(Run& r, bool draw_now) {
     in->pointer.visible = 0;
 }
 
-void point_at(int32_t x, int32_t y) {
-    toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
-    p.fx = static_cast<float>(x);
-    p.fy = static_cast<float>(y);
-    p.x = x;
-    p.y = y;
-    p.visible = 1;
-}
-
 void click_at(Run& r, int32_t x, int32_t y) {
     if (r.pending != TOSKAVEL_MENU_REQ_NONE || r.quit) return;
     note(r, toskavel_menu_click(&r.state, x, y));
@@ -219,14 +210,7 @@ void click_at(Run& r, int32_t x, int32_t y) {
 
 // A touch (finger or the mouse SDL makes of it) hides the pointer; a second
 // one within 60 ms is the same tap seen twice.
-bool touch_accepted() {
-    toskavel_shell_input* in = toskavel_shell_input_state();
-    in->pointer.visible = 0;
-    const uint32_t now = SDL_GetTicks();
-    if (in->last_touch_ms != 0 && now - in->last_touch_ms < kTouchGuardMs) return false;
-    in->last_touch_ms = now;
-    return true;
-}
+bool touch_accepted() { return toskavel_touch_accept(SDL_GetTicks(), kTouchGuardMs) != 0; }
 
 void on_mouse_button(Run& r, const SDL_MouseButtonEvent& b) {
     if (b.button != SDL_BUTTON_LEFT) return;
@@ -240,7 +224,7 @@ void on_mouse_button(Run& r, const SDL_MouseButtonEvent& b) {
                                             r.shell->scaling, b.x, b.y, &lx, &ly))
         return;
     if (!touch) {
-        point_at(lx, ly);
+        toskavel_pointer_show_at(lx, ly);
         r.redraw = true;
     }
     click_at(r, lx, ly);
@@ -261,7 +245,7 @@ void on_motion(Run& r, const SDL_Event& e) {
     if (!toskavel_present_window_to_logical(r.shell->window, r.shell->renderer, width_of(r), height_of(r),
                                             r.shell->scaling, e.motion.x, e.motion.y, &lx, &ly))
         return;
-    point_at(lx, ly);
+    toskavel_pointer_show_at(lx, ly);
     toskavel_menu_hover(&r.state, lx, ly);
     r.redraw = true;
 }

@@ -196,10 +196,7 @@ int32_t press_action(Run& run, const SDL_Event& e) {
     const bool finger = e.type == SDL_FINGERDOWN;
     const bool touch = finger || e.button.which == SDL_TOUCH_MOUSEID;
     if (touch) {
-        const uint32_t now = SDL_GetTicks();
-        if (input->last_touch_ms != 0 && now - input->last_touch_ms < kTouchGuardMs) return -1;
-        input->last_touch_ms = now;
-        input->pointer.visible = 0;
+        if (!toskavel_touch_accept(SDL_GetTicks(), kTouchGuardMs)) return -1;
     }
     int32_t x = -1, y = -1, inside = 0;
     if (finger) {
@@ -211,12 +208,7 @@ int32_t press_action(Run& run, const SDL_Event& e) {
     }
     if (!touch) {
         input->pointer.visible = 1;
-        if (inside) {
-            input->pointer.fx = static_cast<float>(x);
-            input->pointer.fy = static_cast<float>(y);
-            input->pointer.x = x;
-            input->pointer.y = y;
-        }
+        if (inside) toskavel_pointer_show_at(x, y);
     }
     return inside ? click_at(run, x, y, -1) : -1;
 }
@@ -228,12 +220,7 @@ void motion(Run& run, const SDL_Event& e) {
     if (!toskavel_present_window_to_logical(run.shell->window, run.shell->renderer, frame->width, frame->height,
                                             run.shell->scaling, e.motion.x, e.motion.y, &x, &y))
         return;
-    toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
-    p.fx = static_cast<float>(x);
-    p.fy = static_cast<float>(y);
-    p.x = x;
-    p.y = y;
-    p.visible = 1;
+    toskavel_pointer_show_at(x, y);
     focus_under(run, x, y);
     run.draw();
 }

@@ -21,12 +21,7 @@ void clear_path(toskavel_shell_run* run) {
 }
 
 void set_pointer(toskavel_shell_run* run, int32_t x, int32_t y) {
-    toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
-    p.x = x;
-    p.y = y;
-    p.fx = static_cast<float>(x);
-    p.fy = static_cast<float>(y);
-    p.visible = 1;
+    toskavel_pointer_show_at(x, y);
     run->hud.pointer_x = x;
     run->hud.pointer_y = y;
     run->hud.pointer_visible = 1;

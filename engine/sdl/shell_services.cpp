@@ -303,3 +303,20 @@ int32_t toskavel_pointer_motion_accept(const SDL_Event* event) {
     g_input.motion_seen = 1;
     return 1;
 }
+
+void toskavel_pointer_show_at(int32_t x, int32_t y) {
+    toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
+    p.fx = static_cast<float>(x);
+    p.fy = static_cast<float>(y);
+    p.x = x;
+    p.y = y;
+    p.visible = 1;
+}
+
+int32_t toskavel_touch_accept(uint32_t now, uint32_t guard_ms) {
+    toskavel_shell_input* in = toskavel_shell_input_state();
+    in->pointer.visible = 0;
+    if (in->last_touch_ms != 0 && now - in->last_touch_ms < guard_ms) return 0;
+    in->last_touch_ms = now;
+    return 1;
+}

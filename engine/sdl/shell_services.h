@@ -84,3 +84,8 @@ int32_t toskavel_pads_stick_strongest(int32_t* x, int32_t* y);
 int32_t toskavel_pads_stick_pointer(int32_t logical_width, int32_t logical_height);
 // 1 when a mouse motion should move the pointer.
 int32_t toskavel_pointer_motion_accept(const SDL_Event* event);
+// Puts the shared pointer at a logical point and shows it.
+void toskavel_pointer_show_at(int32_t x, int32_t y);
+// The menus' and the setup screen's touch rule: a touch hides the pointer,
+// and one within `guard_ms` of the last is the same tap seen twice (0).
+int32_t toskavel_touch_accept(uint32_t now, uint32_t guard_ms);

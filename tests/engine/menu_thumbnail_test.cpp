@@ -79,7 +79,8 @@ struct Case {
 };
 
 std::vector<Case> write_cases(const std::filesystem::path& dir) {
-    const toskavel_test::ToolRun run = toskavel_test::run_program("/usr/bin/python3", {"-c", kScript, dir.string()});
+    const toskavel_test::ToolRun run =
+        toskavel_test::run_host_program("/usr/bin/python3", {"-c", kScript, dir.string()});
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<Case> cases;
     std::ifstream list(dir / "list.txt");

@@ -81,10 +81,25 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     return run_program(tool_path(program), args, stdin_text);
 }
 
+namespace {
+ToolRun run_argv(std::vector<std::string> argv_s, const std::string& stdin_text);
+}  // namespace
+
 ToolRun run_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text) {
     std::vector<std::string> argv_s = split_words(TOSKAVEL_EMULATOR);
     argv_s.push_back(path);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
+    return run_argv(std::move(argv_s), stdin_text);
+}
+
+ToolRun run_host_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text) {
+    std::vector<std::string> argv_s{path};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    return run_argv(std::move(argv_s), stdin_text);
+}
+
+namespace {
+ToolRun run_argv(std::vector<std::string> argv_s, const std::string& stdin_text) {
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -138,6 +153,7 @@ ToolRun run_program(const std::string& path, const std::vector<std::string>& arg
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+}  // namespace
 
 bool permissions_ignored() { return geteuid() == 0; }
 

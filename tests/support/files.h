@@ -44,6 +44,10 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 
 // Runs a program given by its full path, as run_tool does.
 ToolRun run_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text = "");
+// Runs a program of the machine the tests run on (Python, netpbm), never
+// through the emulator.
+ToolRun run_host_program(const std::string& path, const std::vector<std::string>& args,
+                         const std::string& stdin_text = "");
 
 // A run as a user whom file permissions bind. Without root that is the
 // caller, and the program runs as run_tool runs it. As root the program is
