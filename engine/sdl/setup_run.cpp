@@ -112,8 +112,11 @@ Next start_game(Run& run) {
     int32_t failure = TOSKAVEL_SETUP_STARTED;
     const toskavel_status st = toskavel_setup_open_game(run.scenario, run.seats, run.config, run.fs, &failure);
     if (failure == TOSKAVEL_SETUP_NO_SETUP) {
+        // The line-up on the screen cannot make a game (nobody plays an
+        // active side): the players can still change it, so the screen stays.
         std::fprintf(stderr, "toskavel: --setup: cannot build setup from seats: %s\n", toskavel_strerror(st));
-        return Next::fail;
+        run.draw();
+        return Next::stay;
     }
     if (failure != TOSKAVEL_SETUP_STARTED) {
         std::fprintf(stderr, "toskavel: --setup: cannot start game: %s\n", toskavel_strerror(st));

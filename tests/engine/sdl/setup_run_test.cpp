@@ -270,6 +270,29 @@ TEST_F(SetupRun, StartingWithEveryoneComputerMakesTheFirstUsedSeatHuman) {
     EXPECT_EQ(seat(seats_, 2).type, TOSKAVEL_SEAT_AI);
 }
 
+// A line-up that cannot make a game is the players' to change: the screen
+// says why and stays open instead of ending the program.
+TEST_F(SetupRun, StartingWithNobodyPlayingStaysOnTheScreen) {
+    key(SDLK_DOWN);  // wraps to seat 0
+    key(SDLK_s);     // seat 1: human -> nobody
+    key(SDLK_LEFT);
+    for (int i = 0; i < 3; ++i) {
+        key(SDLK_s);  // seats 2 to 4: lord -> knight -> human -> nobody
+        for (int k = 0; k < 3; ++k) key(SDLK_LEFT);
+    }
+    key(SDLK_KP_ENTER);
+    key(SDLK_ESCAPE);
+    testing::internal::CaptureStderr();
+    const Outcome o = run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (int i = 1; i <= 4; ++i) ASSERT_EQ(seat(seats_, i).type, TOSKAVEL_SEAT_UNUSED) << i;
+    EXPECT_EQ(err.rfind("toskavel: --setup: cannot build setup from seats: ", 0), 0u) << err;
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.started, 0);
+    EXPECT_EQ(o.quit, 0);
+    EXPECT_EQ(session_->open, 0u);
+}
+
 TEST_F(SetupRun, SameAsLastWithoutAFileChangesNothing) {
     key(SDLK_UP);  // same-as-last row
     key(SDLK_ESCAPE);
