@@ -162,12 +162,14 @@ void toskavel_shell_art_load(toskavel_shell_run* run) {
         run->army[i] = toskavel_indexed_image{};
         run->colour_slot[i] = kNeutral;
     }
+    // The sides' colours come from the seats and the scenario even when
+    // there is no art to draw them with.
+    load_sides(run);
     const toskavel_vfs* index = art_index(run);
     if (!index) return;
     for (const ChromePaths& c : kChrome) toskavel_load_pcx_pair(index, c.path, c.fallback, &run->chrome[c.slot]);
     toskavel_indexed_image& shield = run->chrome[TOSKAVEL_CHROME_SHIELD];
     if (shield.pixels && shield.width >= 159 && shield.height >= 111) toskavel_setup_shields_compose(index, &shield);
-    load_sides(run);
 }
 
 void toskavel_shell_art_free(toskavel_shell_run* run) {

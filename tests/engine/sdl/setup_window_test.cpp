@@ -71,6 +71,33 @@ std::string mismatches(const Shot& s, const Probe* probes, size_t n) {
     return out;
 }
 
+Px logical(const Shot& s, int x, int y) { return s.px(kScale * x + 1, kScale * y + 1); }
+
+std::string show(const Px& p) { return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]); }
+
+// What is wrong with the hand-over banner in a grab; empty when it is right.
+std::string banner_problem(const Shot& s) {
+    if (kScale * 520 >= s.width || kScale * 300 >= s.height) return "grab too small";
+    const Px side = logical(s, 120, 180);
+    // Yellow: strong red and green, little blue.
+    if (side[0] < 200 || side[1] < 160 || side[2] > 120) return "outline not yellow: " + show(side);
+    const int outline[][2] = {{320, 180}, {519, 180}, {120, 240}, {519, 299}, {121, 181}, {518, 298}};
+    for (const auto& o : outline)
+        if (logical(s, o[0], o[1]) != side)
+            return "outline at (" + std::to_string(o[0]) + ", " + std::to_string(o[1]) + ")";
+    const Px ink = logical(s, 122, 182);
+    const Px paper = logical(s, 125, 290);
+    // Without the data root's art the palette is small: ink and side colour
+    // may be one entry, the paper never is.
+    if (paper == side || ink == paper) return "ink " + show(ink) + ", paper " + show(paper);
+    // The paper is dark (24, 20, 16), the ink light (250, 230, 140).
+    if (paper[0] + paper[1] + paper[2] > 150) return "paper not dark: " + show(paper);
+    if (ink[0] + ink[1] + ink[2] < 450) return "ink not light: " + show(ink);
+    // Just outside the box the map shows, not the box.
+    if (logical(s, 118, 240) == side && logical(s, 119, 240) == side) return "outline wider than two pixels";
+    return "";
+}
+
 // Voluntary context switches of a process's main thread so far.
 long switches(pid_t pid) {
     const std::string status = read_text("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
@@ -153,6 +180,14 @@ TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(mismatches(*shot, overlord, 1), "") << diagnose(x, c);
 
+    // Seat 4's kind box: lord, overlord, nobody, then a second person, so
+    // the game passes the screen between two people with its hand-over
+    // banner.
+    for (int i = 0; i < 3; ++i) {
+        x.click(id, 265 * kScale, 90 * kScale);
+        std::this_thread::sleep_for(150ms);
+    }
+
     // START: the game opens in the same window and the line-up is kept.
     x.click(id, 470 * kScale, 440 * kScale);
     const fs::path last = dir_ / "state" / "toskavel" / "last_setup.seats";
@@ -162,9 +197,18 @@ TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
     const std::string text = read_file(last);
     EXPECT_NE(text.find("s2.type=ai\ns2.name=Marrak\ns2.colour=2\ns2.unused=1\ns2.ai=3\n"), std::string::npos) << text;
     shot = grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return !mismatches(s, kOpening, 1).empty(); });
+    EXPECT_NE(text.find("s4.type=human\n"), std::string::npos) << text;
     save(shot, "game");
     ASSERT_TRUE(shot);
     EXPECT_NE(mismatches(*shot, kOpening, 1), "") << "the setup screen is still shown";
+
+    // The first person's hand-over banner: a box at (120, 180) of 400 x 120
+    // outlined twice in the side's colour (Hollin's yellow), ink inside that
+    // and paper within, over a map whose cities are hidden.
+    shot = grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return banner_problem(s).empty(); });
+    save(shot, "banner");
+    ASSERT_TRUE(shot) << diagnose(x, c);
+    EXPECT_EQ(banner_problem(*shot), "") << diagnose(x, c);
     stop(c);
 }
 
