@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds toskavel (release) and runs the system's main job as far as it
+# Builds the programs it runs (release) and runs the system's main job as far as it
 # exists: the synthetic sample data root is written and checked against its
 # manifest. With a display, the sample game then opens in a window; without
 # one, the sample scenario is played headlessly by toskavel-scn with every
@@ -11,8 +11,11 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 toskavel_install_deps "${TOSKAVEL_BUILD_PACKAGES[@]}"
 
+# Only the programs this script runs: the first window should not wait for
+# the tests and benchmarks, which scripts/test.sh builds.
+run_programs=(toskavel toskavel-make-sample toskavel-manifest-check toskavel-scn)
 cmake --preset release -DTOSKAVEL_BENCH=OFF >/dev/null
-cmake --build build/release
+cmake --build build/release --target "${run_programs[@]}"
 
 sample=build/release/sample
 rm -rf "$sample" && mkdir -p "$sample"
