@@ -37,6 +37,18 @@ void fill_square(toskavel_shell_frame* frame, int64_t x, int64_t y, int64_t size
                              static_cast<int32_t>(y1 - y0), colour);
 }
 
+// The part of a w x h source rectangle placed at (x, y) that lands inside
+// the frame, as source columns [col0, col1) and rows [row0, row1).
+struct Visible {
+    int64_t col0, col1, row0, row1;
+    bool empty() const { return col1 <= col0 || row1 <= row0; }
+};
+
+Visible visible(const toskavel_shell_frame* frame, int64_t x, int64_t y, int64_t w, int64_t h) {
+    return {std::max<int64_t>(0, -x), std::min<int64_t>(w, frame->width - x), std::max<int64_t>(0, -y),
+            std::min<int64_t>(h, frame->height - y)};
+}
+
 // Image colours recoloured to the frame's nearest colours; `transparent`
 // marks the indices that are not drawn.
 struct Recolour {
@@ -44,27 +56,32 @@ struct Recolour {
     std::array<uint8_t, 256> transparent{};
 };
 
-Recolour recolour(const toskavel_shell_frame* frame, const toskavel_indexed_image* image, bool keyed) {
+// Each nearest-colour look-up scans the whole frame palette, so only the
+// colours that will be drawn are looked up: a thumbnail or a pointer uses
+// far fewer than 256.
+Recolour recolour(const toskavel_shell_frame* frame, const toskavel_indexed_image* image, int64_t src_y,
+                  const Visible& v, bool keyed) {
+    std::array<uint8_t, 256> used{};
+    for (int64_t row = v.row0; row < v.row1; ++row) {
+        const uint8_t* src = image->pixels + (src_y + row) * image->width;
+        for (int64_t col = v.col0; col < v.col1; ++col) used[src[col]] = 1;
+    }
     Recolour r;
     for (int32_t i = 0; i < 256; ++i) {
         const uint8_t* rgb = image->palette + 3 * i;
-        r.lut[i] = toskavel_palette_nearest(frame->palette, rgb[0], rgb[1], rgb[2]);
+        if (used[i]) r.lut[i] = toskavel_palette_nearest(frame->palette, rgb[0], rgb[1], rgb[2]);
         if (keyed && is_chroma_rgb(rgb[0], rgb[1], rgb[2])) r.transparent[i] = 1;
     }
     return r;
 }
 
 void copy_rect(toskavel_shell_frame* frame, int64_t x, int64_t y, const toskavel_indexed_image* image, int64_t src_y,
-               int64_t w, int64_t h, const Recolour& r) {
-    for (int64_t row = 0; row < h; ++row) {
-        const int64_t dy = y + row;
-        if (dy < 0 || dy >= frame->height) continue;
+               const Visible& v, const Recolour& r) {
+    for (int64_t row = v.row0; row < v.row1; ++row) {
         const uint8_t* src = image->pixels + (src_y + row) * image->width;
-        for (int64_t col = 0; col < w; ++col) {
-            const int64_t dx = x + col;
-            if (dx < 0 || dx >= frame->width || r.transparent[src[col]]) continue;
-            frame->pixels[dy * frame->width + dx] = r.lut[src[col]];
-        }
+        uint8_t* dst = frame->pixels + (y + row) * frame->width;
+        for (int64_t col = v.col0; col < v.col1; ++col)
+            if (!r.transparent[src[col]]) dst[x + col] = r.lut[src[col]];
     }
 }
 
@@ -118,12 +135,14 @@ void toskavel_menu_blit(toskavel_shell_frame* frame, int32_t x, int32_t y, const
                         int32_t src_y, int32_t w, int32_t h, int32_t keyed) {
     if (!frame_ok(frame) || !image || !image->pixels || w <= 0 || h <= 0 || src_y < 0) return;
     if (image->width < w || static_cast<int64_t>(image->height) < static_cast<int64_t>(src_y) + h) return;
-    Recolour r = recolour(frame, image, keyed != 0);
+    const Visible v = visible(frame, x, y, w, h);
+    if (v.empty()) return;
+    Recolour r = recolour(frame, image, src_y, v, keyed != 0);
     if (keyed) {
         r.transparent[0] = 1;
         r.transparent[image->pixels[0]] = 1;
     }
-    copy_rect(frame, x, y, image, src_y, w, h, r);
+    copy_rect(frame, x, y, image, src_y, v, r);
 }
 
 void toskavel_menu_button(toskavel_shell_frame* frame, const toskavel_indexed_image* sheet, int32_t x, int32_t y,
@@ -150,9 +169,11 @@ void toskavel_menu_pointer_sprite_draw(toskavel_shell_frame* frame, const toskav
                                        int32_t y) {
     if (!frame_ok(frame) || !sheet || !sheet->pixels) return;
     if (sheet->width < kPointerSheetW || sheet->height < kPointerSheetH) return;
-    Recolour r = recolour(frame, sheet, true);
+    const Visible v = visible(frame, x, y, kPointerCellW, kPointerCellH);
+    if (v.empty()) return;
+    Recolour r = recolour(frame, sheet, 0, v, true);
     r.transparent[kPointerKeyIndex] = 1;
-    copy_rect(frame, x, y, sheet, 0, kPointerCellW, kPointerCellH, r);
+    copy_rect(frame, x, y, sheet, 0, v, r);
 }
 
 int32_t toskavel_menu_find_entry(const char* dir, const char* name, char* out, size_t cap) {

@@ -3,7 +3,10 @@
 // eight directions, a walk, taps and clicks, the next stack and the starting
 // stacks. Every position and scroll sum must stay inside 64 bits (UBSan
 // guards that) and every array access inside its array (ASan). The session
-// is opened once; each input restores the game's cities and stacks.
+// is opened once; each input restores the game's cities and stacks. The HUD
+// and the TERRAIN.DAT buffer are kept too and set afresh for every input:
+// under ASan a fresh block per input costs more than the whole input.
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -39,6 +42,8 @@ struct Fixed {
     std::unique_ptr<toskavel_frontend_session> session = std::make_unique<toskavel_frontend_session>();
     toskavel_city_table cities{};
     std::vector<uint8_t> cells;  // the map's cells as read
+    std::unique_ptr<toskavel_hud> hud = std::make_unique<toskavel_hud>();
+    std::vector<uint8_t> terrain = std::vector<uint8_t>(255 * 4);
     Fixed() {
         char tmpl[] = "/tmp/toskavel-gameview-fuzz-XXXXXX";
         const char* dir = mkdtemp(tmpl);
@@ -105,9 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_game& g = s->session.game;
     Reader r{data, size};
 
-    // TERRAIN.DAT: a length byte times 4, then that many bytes.
-    std::vector<uint8_t> terrain(static_cast<size_t>(r.take(1)) * 4);
-    for (uint8_t& b : terrain) b = static_cast<uint8_t>(r.take(1));
+    // TERRAIN.DAT: a length byte times 4, then that many bytes. They end
+    // where the kept buffer ends and the bytes before them are poisoned, so
+    // ASan still stops a read outside the file on either side.
+    const size_t terrain_size = static_cast<size_t>(r.take(1)) * 4;
+    std::vector<uint8_t>& buffer = fixed.terrain;
+    ASAN_UNPOISON_MEMORY_REGION(buffer.data(), buffer.size());
+    uint8_t* const terrain = terrain_size ? buffer.data() + buffer.size() - terrain_size : nullptr;
+    for (size_t i = 0; i < terrain_size; ++i) terrain[i] = static_cast<uint8_t>(r.take(1));
+    ASAN_POISON_MEMORY_REGION(buffer.data(), buffer.size() - terrain_size);
     // The first 40 cells' terrain, road and feature bytes.
     toskavel_scenario_slot& map_slot = s->scenario->files[TOSKAVEL_SCN_MAP];
     std::memcpy(map_slot.data, fixed.cells.data(), fixed.cells.size());
@@ -121,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_scenario_slot& terrain_slot = s->scenario->files[TOSKAVEL_SCN_TERRAIN];
     uint8_t* const kept = terrain_slot.data;
     const size_t kept_size = terrain_slot.size;
-    terrain_slot.data = terrain.data();
-    terrain_slot.size = terrain.size();
+    terrain_slot.data = terrain;
+    terrain_slot.size = terrain_size;
 
     g.cities = fixed.cities;
     g.turn = static_cast<int32_t>(r.take(1) % 3);
@@ -146,10 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_redraw redraw{};
     const toskavel_redraw_config rc{640, 480, 0};
     toskavel_redraw_init(&redraw, &rc);
-    auto hud = std::make_unique<toskavel_hud>();
+    toskavel_hud* const hud = fixed.hud.get();
     toskavel_hud_config hc{};
     hc.redraw = &redraw;
-    toskavel_hud_init(hud.get(), &hc);
+    toskavel_hud_init(hud, &hc);
     hud->selected = static_cast<int32_t>(r.take(2)) - 1;
     const toskavel_gameview_layout layout{static_cast<int32_t>(r.take(1) & 1), r.i32(), r.i32(), r.i32(), r.i32()};
 
@@ -162,14 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t x = r.i32(), y = r.i32();
         int32_t action = 0;
         switch (op) {
-        case 0: toskavel_gameview_hover(s, hud.get(), x, y, &layout, 0); break;
-        case 1: toskavel_gameview_step(s, hud.get(), &redraw, x % 3 - 1, y % 3 - 1); break;
-        case 2: toskavel_gameview_walk(nullptr, s, hud.get(), &redraw, x, y); break;
+        case 0: toskavel_gameview_hover(s, hud, x, y, &layout, 0); break;
+        case 1: toskavel_gameview_step(s, hud, &redraw, x % 3 - 1, y % 3 - 1); break;
+        case 2: toskavel_gameview_walk(nullptr, s, hud, &redraw, x, y); break;
         case 3:
-            toskavel_gameview_click(nullptr, &config, hud.get(), &redraw, &layout, 0, 0, 0, x & 1, x >> 1, y, &action);
+            toskavel_gameview_click(nullptr, &config, hud, &redraw, &layout, 0, 0, 0, x & 1, x >> 1, y, &action);
             break;
-        case 4: toskavel_gameview_next_stack(s, hud.get()); break;
-        default: toskavel_gameview_seed_stacks(s, hud.get()); break;
+        case 4: toskavel_gameview_next_stack(s, hud); break;
+        default: toskavel_gameview_seed_stacks(s, hud); break;
         }
     }
     terrain_slot.data = kept;

@@ -1,6 +1,12 @@
 // The map renderer over random map cells, placements, views and origins:
 // every write must land inside the frame (ASan guards it on both sides),
-// in both the sprite and the flat mode, with the minimap and its pick.
+// in both the sprite and the flat mode, with the minimap and its pick. The
+// cell, placement and colour buffers are kept between inputs (under ASan a
+// fresh block per input costs more than the render); the cells end where
+// their buffer ends and the bytes before them are poisoned, so a read
+// outside the map still stops on either side.
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +22,9 @@ struct Fixed {
     std::vector<uint8_t> large, small, city, ruin, narrow_ruin, site;
     toskavel_map_sprites sp{};
     std::vector<uint8_t> frame;
+    std::vector<uint8_t> cells = std::vector<uint8_t>(32 * 24 * 10);
+    std::vector<uint8_t> recs = std::vector<uint8_t>(208 * 6);
+    std::vector<uint8_t> tc = std::vector<uint8_t>(1942);
     Fixed()
         : large(864 * 432),
           small(384 * 192),
@@ -71,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t w = uint16_t(1 + in.take(1) % 24), h = uint16_t(1 + in.take(1) % 24);
     uint16_t stride = 1;
     while (stride < w) stride = uint16_t(stride * 2);
-    std::vector<uint8_t> cells(size_t(stride) * h * 10);
+    const size_t cells_size = size_t(stride) * h * 10;
+    ASAN_UNPOISON_MEMORY_REGION(fx.cells.data(), fx.cells.size());
+    uint8_t* const cells = fx.cells.data() + fx.cells.size() - cells_size;
+    std::memset(cells, 0, cells_size);
+    ASAN_POISON_MEMORY_REGION(fx.cells.data(), fx.cells.size() - cells_size);
     const uint32_t mode = uint32_t(in.take(1));
     const uint32_t tiles[8] = {1, 8, 15, 16, 24, 48, 97, 0xFFFFFFFFu};
     const uint32_t tile = mode & 8 ? uint32_t(in.take(4)) : tiles[mode & 7];
@@ -79,12 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t vw = int32_t(in.take(2) % 200) - 10, vh = int32_t(in.take(2) % 200) - 10;
     const int32_t ox = int32_t(in.take(2) % 300) - 150, oy = int32_t(in.take(2) % 300) - 150;
     // The map: the rest of the input, cell by cell (and truncated maps).
-    const size_t cell_bytes = mode & 16 ? cells.size() : cells.size() / 2;
+    const size_t cell_bytes = mode & 16 ? cells_size : cells_size / 2;
     for (size_t i = 0; i < cell_bytes && in.n; ++i) cells[i] = uint8_t(in.take(1));
     toskavel_map map{};
-    map.width = w, map.height = h, map.stride = stride, map.cells = cells.data(), map.cell_bytes = cell_bytes;
+    map.width = w, map.height = h, map.stride = stride, map.cells = cells, map.cell_bytes = cell_bytes;
     // Placements from the same bytes (coordinates off the map included).
-    std::vector<uint8_t> recs(208 * 6);
+    std::vector<uint8_t>& recs = fx.recs;
     for (auto& b : recs) b = uint8_t(in.take(1));
     toskavel_placement_table cities{recs.data(), 6, 208, 162, 164}, ruins{recs.data(), 6, 192, 148, 150},
         sites{recs.data(), 6, 154, 148, 150};
@@ -97,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     toskavel_ruin_searched searched{};
     searched.bits[0] = uint32_t(in.take(4));
-    std::vector<uint8_t> tc(1942);
+    std::vector<uint8_t>& tc = fx.tc;
+    std::memset(tc.data(), 0, tc.size());
     for (size_t i = 0; i < 200; ++i) tc[8 + i] = uint8_t(in.take(1));
     toskavel_terrcol terrcol;
     toskavel_terrcol_parse(tc.data(), tc.size(), &terrcol);

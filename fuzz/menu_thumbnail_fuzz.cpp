@@ -28,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t x = size > 2 ? static_cast<int32_t>(data[size - 1]) * 2 - 300 : 100;
     const int32_t y = size > 2 ? static_cast<int32_t>(data[size - 2]) * 2 - 260 : 30;
     std::memset(frame.pixels.data(), 0xA5, frame.pixels.size());
-    if (toskavel_menu_thumbnail_draw(&frame.f, data, size, x, y) == 0) {
-        for (uint8_t p : frame.pixels)
-            if (p != 0xA5) std::abort();
-    }
+    // A refused file leaves the frame as filled. The comparison is one
+    // memcmp: a loop here would run a coverage callback for every pixel.
+    static const std::vector<uint8_t> untouched(kW * kH, 0xA5);
+    if (toskavel_menu_thumbnail_draw(&frame.f, data, size, x, y) == 0 &&
+        std::memcmp(frame.pixels.data(), untouched.data(), untouched.size()) != 0)
+        std::abort();
     return 0;
 }

@@ -1,6 +1,8 @@
 // The probe's readers of /proc/cpuinfo, /proc/meminfo and
 // /proc/bus/input/devices: the input becomes all three files of a private
-// tree, and the report of what was read is rendered.
+// tree (links to one file, written once per input), and the report of what
+// was read is rendered.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,12 @@ const std::string& tree() {
         mkdir((r + "/proc").c_str(), 0700);
         mkdir((r + "/proc/bus").c_str(), 0700);
         mkdir((r + "/proc/bus/input").c_str(), 0700);
+        // The three files are links to one: each input is written once.
+        const int fd = open((r + "/proc/cpuinfo").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) std::abort();
+        close(fd);
+        for (const char* name : {"/proc/meminfo", "/proc/bus/input/devices"})
+            if (link((r + "/proc/cpuinfo").c_str(), (r + name).c_str()) != 0) std::abort();
         static char removed_at_exit[64];
         std::snprintf(removed_at_exit, sizeof removed_at_exit, "%s", r.c_str());
         std::atexit([] {
@@ -41,18 +49,22 @@ const std::string& tree() {
 }
 
 void put(const std::string& path, const uint8_t* data, size_t size) {
-    unlink(path.c_str());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0) std::abort();
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& root = tree();
-    for (const char* name : {"/proc/cpuinfo", "/proc/meminfo", "/proc/bus/input/devices"}) put(root + name, data, size);
+    static const std::string file = root + "/proc/cpuinfo";
+    put(file, data, size);
     toskavel_probe p;
     toskavel_probe_init(&p);
     toskavel_probe_read_linux(&p, root.c_str());

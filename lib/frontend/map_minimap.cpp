@@ -1,4 +1,6 @@
 // The strategic minimap and the tile under a minimap click.
+#include <cstring>
+
 #include "lib/frontend/map_render.h"
 #include "lib/frontend/map_render_internal.h"
 
@@ -45,6 +47,21 @@ void outline(const toskavel_map_view* view, const toskavel_map* map, const toska
     }
 }
 
+// One minimap row of tile colours, pixels [i0, i1). A tile's colour takes
+// several look-ups and a minimap wider than the map shows each tile over a
+// run of pixels: the run looks its colour up once.
+void tile_row(const toskavel_map_render_ctx* ctx, const toskavel_map_view* view, const toskavel_minimap_rect* r,
+              uint32_t ty, uint8_t* row, int64_t i0, int64_t i1) {
+    const uint32_t width = ctx->map->width;
+    uint32_t tx = 0;
+    uint8_t colour = 0;
+    for (int64_t i = i0; i < i1; ++i) {
+        const uint32_t x = scale_index(width, i, r->w);
+        if (i == i0 || x != tx) colour = toskavel_map_tile_color(ctx, view, tx = x, ty);
+        row[i] = colour;
+    }
+}
+
 }  // namespace
 
 void toskavel_map_render_minimap(const toskavel_map_view* view, const toskavel_map_render_ctx* ctx,
@@ -60,6 +77,10 @@ void toskavel_map_render_minimap(const toskavel_map_view* view, const toskavel_m
         static_cast<int64_t>(height) - rect->y < rect->h ? static_cast<int64_t>(height) - rect->y : rect->h;
     const int64_t i1 =
         static_cast<int64_t>(width) - rect->x < rect->w ? static_cast<int64_t>(width) - rect->x : rect->w;
+    // A minimap taller than the map shows each tile row over several pixel
+    // rows: the later ones are copies of the first.
+    const uint8_t* last_row = nullptr;
+    uint32_t last_ty = 0;
     for (int64_t j = j0; j < j1; ++j) {
         uint8_t* row = pixels + (rect->y + j) * static_cast<int64_t>(width) + rect->x;
         if (use_image) {
@@ -68,8 +89,12 @@ void toskavel_map_render_minimap(const toskavel_map_view* view, const toskavel_m
             for (int64_t i = i0; i < i1; ++i) row[i] = src[scale_index(image->width, i, rect->w)];
         } else {
             const uint32_t ty = scale_index(map->height, j, rect->h);
-            for (int64_t i = i0; i < i1; ++i)
-                row[i] = toskavel_map_tile_color(ctx, view, scale_index(map->width, i, rect->w), ty);
+            if (last_row && ty == last_ty && i1 > i0)
+                std::memcpy(row + i0, last_row + i0, static_cast<size_t>(i1 - i0));
+            else
+                tile_row(ctx, view, rect, ty, row, i0, i1);
+            last_row = row;
+            last_ty = ty;
         }
     }
     if (rect->draw_frame) outline(view, map, rect, pixels, width, height);

@@ -150,13 +150,21 @@ TEST(MenuThumbnail, ClipsToTheFrameOnEverySide) {
     const Case& big = cases.at(2);
     ASSERT_EQ(big.name, "largest.bmp");
     const std::string path = (dir.path() / big.name).string();
-    for (const auto& [x0, y0] : {std::pair{-100, -100}, {500, 400}, {-255, 479}, {639, -255}}) {
+    for (const auto& [x0, y0] :
+         {std::pair{-100, -100}, {500, 400}, {-255, 479}, {639, -255}, {-256, 0}, {640, 0}, {0, -256}, {0, 480}}) {
         Frame fr;
         EXPECT_EQ(toskavel_menu_thumbnail_draw_file(&fr.f, path.c_str(), x0, y0), 1);
-        const int ix = std::max(0, -x0), iy = std::max(0, -y0);
-        const size_t at = 3 * (size_t(iy) * 256 + size_t(ix));
-        EXPECT_EQ(fr.pixels[size_t(std::max(0, y0)) * 640 + size_t(std::max(0, x0))],
-                  fr.nearest(uint8_t(big.rgb[at]), uint8_t(big.rgb[at + 1]), uint8_t(big.rgb[at + 2])));
+        // Every pixel of the frame: the picture where it lands, the fill elsewhere.
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int ix = x - x0, iy = y - y0;
+                uint8_t want = 250;
+                if (ix >= 0 && iy >= 0 && ix < 256 && iy < 256) {
+                    const size_t at = 3 * (size_t(iy) * 256 + size_t(ix));
+                    want = fr.nearest(uint8_t(big.rgb[at]), uint8_t(big.rgb[at + 1]), uint8_t(big.rgb[at + 2]));
+                }
+                ASSERT_EQ(fr.pixels[size_t(y) * 640 + size_t(x)], want) << x0 << "," << y0 << " at " << x << "," << y;
+            }
     }
 }
 

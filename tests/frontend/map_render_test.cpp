@@ -739,3 +739,35 @@ TEST(Minimap, PickMapsBackToTiles) {
 }
 
 }  // namespace
+
+// A minimap larger than the map shows each tile over a block of pixels that
+// are not a whole number wide or tall; every pixel is checked against the
+// tile n * i / d on each axis, also where the frame clips the left and top.
+TEST(Minimap, TilesOverUnevenBlocksAndClipped) {
+    ScnMap sm(5, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) sm.cell(x, y)[0] = uint8_t(x + 3 * y), sm.cell(x, y)[1] = 0;
+    Map m(sm);
+    std::vector<std::array<uint16_t, 7>> ramps(1);
+    ramps[0] = {40, 41, 42, 43, 44, 45, 46};
+    std::vector<uint8_t> tc = scn_terrcol_file(ramps);
+    toskavel_terrcol t;
+    ASSERT_EQ(toskavel_terrcol_parse(tc.data(), tc.size(), &t), 0);
+    toskavel_map_render_ctx ctx{};
+    ctx.map = &m.map;
+    ctx.terrain_colours = &t;
+    toskavel_map_view v;
+    toskavel_map_view_init(&v, 40, 20, 8);
+    for (const auto& [rx, ry] : {std::pair{1, 2}, {-4, -3}, {10, 9}}) {
+        const toskavel_minimap_rect r{rx, ry, 13, 11, 99, 0};
+        Frame f(20, 16, 0);
+        toskavel_map_render_minimap(&v, &ctx, nullptr, &r, f.px.data(), 20, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int i = x - rx, j = y - ry;
+                const bool inside = i >= 0 && j >= 0 && i < 13 && j < 11;
+                const int want = inside ? 40 + (5 * i / 13 + 3 * (4 * j / 11)) % 7 : 0;
+                ASSERT_EQ(f.at(x, y), want) << rx << "," << ry << " at " << x << "," << y;
+            }
+    }
+}
