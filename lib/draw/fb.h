@@ -50,7 +50,9 @@ int hud_is_chroma_rgb(uint8_t r, uint8_t g, uint8_t b);
 // Nearest screen colour for each of the 256 colours of `source` (768 bytes
 // each). Screen chroma entries other than index 0 are candidates only for a
 // wanted colour that is itself a chroma colour; the lowest index wins a tie.
-// A null palette on either side gives the identity table.
+// A null palette on either side gives the identity table. The tables of
+// the last few pairs of palettes (by contents) are kept and copied when the
+// same pair comes again; any thread may call these.
 void build_pal_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]);
 void hud_build_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]);
 // The same over all 256 screen entries with no skipping (the HUD's banner).
