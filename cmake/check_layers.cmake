@@ -14,8 +14,9 @@ set(ALLOW_frontend core formats mechanics game session draw frontend)
 set(LAYERS core formats mechanics game session draw frontend)
 
 # Files allowed to include SDL: the engine's SDL folder, the window tools,
-# the setup wizard and their tests.
-set(SDL_ALLOWED "^(engine/sdl|setup|tests/engine/sdl|tests/setup)/|^tools/toskavel-view\\.cpp$")
+# the setup wizard and their tests, and the benchmarks measured beside SDL's
+# own routines.
+set(SDL_ALLOWED "^(engine/sdl|setup|tests/engine/sdl|tests/setup)/|^tools/toskavel-view\\.cpp$|^bench/(sprite_blit_bench|first_frame_game|first_frame_reference)\\.cpp$")
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/lib/*.h ${SOURCE_DIR}/lib/*.cpp

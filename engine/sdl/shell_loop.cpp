@@ -198,8 +198,7 @@ void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_regio
     toskavel_shell_refit(run);
     const toskavel_present& p = run->present;
     SDL_Renderer* renderer = run->shell.renderer;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    toskavel_present_clear_margins(renderer, &p, run->output_w, run->output_h);
     const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
     SDL_RenderCopyEx(renderer, run->shell.texture, nullptr, &dst, 90.0 * p.rotation, nullptr, SDL_FLIP_NONE);
     SDL_RenderPresent(renderer);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -97,6 +98,55 @@ int32_t joystick_button(uint8_t button, toskavel_nav* nav) {
 
 int32_t magnitude(int32_t x, int32_t y) { return std::abs(x) + std::abs(y); }
 
+// The frame's palette as opaque ABGR8888 texels (red in the lowest byte),
+// remade only when the palette changes: a dirty rectangle of a few
+// thousand pixels would otherwise spend a tenth of its time on it.
+const uint32_t* texel_table(const uint8_t* palette) {
+    static uint8_t made_from[768];
+    static uint32_t table[256];
+    static bool made = false;
+    if (made && std::memcmp(made_from, palette, sizeof made_from) == 0) return table;
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint8_t* rgb = palette + 3 * i;
+        table[i] = 0xFF000000u | static_cast<uint32_t>(rgb[2]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[0];
+    }
+    std::memcpy(made_from, palette, sizeof made_from);
+    made = true;
+    return table;
+}
+
+// The rectangle of the frame through the table into rows `pitch` bytes apart.
+void convert_rows(const toskavel_shell_frame* frame, const uint32_t* __restrict table, const SDL_Rect& rect,
+                  uint8_t* out, int64_t pitch) {
+    const int64_t width = frame->width, w = rect.w, h = rect.h;
+    const uint8_t* first = frame->pixels + rect.y * width + rect.x;
+    for (int64_t row = 0; row < h; ++row) {
+        const uint8_t* __restrict src = first + row * width;
+        auto* __restrict dst = reinterpret_cast<uint32_t*>(out + row * pitch);
+        for (int64_t col = 0; col < w; ++col) dst[col] = table[src[col]];
+    }
+}
+
+// The parts of the output the picture leaves uncovered (at most four), or
+// -1 when the picture is turned a quarter and the whole output is cleared.
+int margin_rects(const toskavel_present* p, int32_t ow, int32_t oh, SDL_Rect out[4]) {
+    if (p->rotation == 1 || p->rotation == 3) return -1;
+    const int64_t x0 = std::clamp<int64_t>(p->offset_x, 0, ow);
+    const int64_t y0 = std::clamp<int64_t>(p->offset_y, 0, oh);
+    const int64_t x1 = std::clamp<int64_t>(static_cast<int64_t>(p->offset_x) + std::max(p->scaled_width, 0), x0, ow);
+    const int64_t y1 = std::clamp<int64_t>(static_cast<int64_t>(p->offset_y) + std::max(p->scaled_height, 0), y0, oh);
+    int n = 0;
+    auto add = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
+        if (w > 0 && h > 0)
+            out[n++] = SDL_Rect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
+    };
+    add(0, 0, ow, y0);
+    add(0, y1, ow, oh - y1);
+    add(0, y0, x0, y1 - y0);
+    add(x1, y0, ow - x1, y1 - y0);
+    return n;
+}
+
 bool counts(int32_t x, int32_t y) {
     return x < -TOSKAVEL_STICK_DEAD_ZONE || x > TOSKAVEL_STICK_DEAD_ZONE || y < -TOSKAVEL_STICK_DEAD_ZONE ||
            y > TOSKAVEL_STICK_DEAD_ZONE;
@@ -170,26 +220,43 @@ int32_t toskavel_present_upload(SDL_Texture* texture, const toskavel_shell_frame
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + std::max(w, 0), frame->width);
     const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + std::max(h, 0), frame->height);
     if (x1 <= x0 || y1 <= y0) return 0;
-    const int64_t rw = x1 - x0;
-    uint32_t* out = texels;
-    for (int64_t row = y0; row < y1; ++row) {
-        const uint8_t* src = frame->pixels + row * frame->width + x0;
-        for (int64_t col = 0; col < rw; ++col) {
-            const uint8_t* rgb = frame->palette + 3 * src[col];
-            *out++ = 0xFF000000u | static_cast<uint32_t>(rgb[2]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[0];
-        }
+    const uint32_t* table = texel_table(frame->palette);
+    const SDL_Rect rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                        static_cast<int>(y1 - y0)};
+    // Written straight into the texture's memory: the software renderer
+    // hands out its own pixels, so nothing is copied a second time.
+    void* locked = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, &rect, &locked, &pitch) == 0) {
+        convert_rows(frame, table, rect, static_cast<uint8_t*>(locked), pitch);
+        SDL_UnlockTexture(texture);
+        return 0;
     }
-    const SDL_Rect rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(rw), static_cast<int>(y1 - y0)};
-    return SDL_UpdateTexture(texture, &rect, texels, static_cast<int>(4 * rw));
+    const int texel_pitch = 4 * rect.w;
+    convert_rows(frame, table, rect, reinterpret_cast<uint8_t*>(texels), texel_pitch);
+    return SDL_UpdateTexture(texture, &rect, texels, texel_pitch);
+}
+
+void toskavel_present_clear_margins(SDL_Renderer* renderer, const toskavel_present* p, int32_t output_width,
+                                    int32_t output_height) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_Rect margins[4];
+    const int count = margin_rects(p, output_width, output_height, margins);
+    if (count < 0) {
+        SDL_RenderClear(renderer);
+    } else if (count > 0) {
+        SDL_RenderFillRects(renderer, margins, count);
+    }
 }
 
 void toskavel_present_frame(toskavel_shell* shell) {
     const toskavel_shell_frame* frame = shell->frame;
     if (toskavel_present_upload(shell->texture, frame, 0, 0, frame->width, frame->height, shell->texels) != 0) return;
+    int32_t ow = 0, oh = 0;
+    toskavel_present_output_size(shell->window, shell->renderer, frame->width, frame->height, &ow, &oh);
     const toskavel_present p =
         toskavel_present_for_window(shell->window, shell->renderer, frame->width, frame->height, shell->scaling);
-    SDL_SetRenderDrawColor(shell->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(shell->renderer);
+    toskavel_present_clear_margins(shell->renderer, &p, ow, oh);
     const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
     SDL_RenderCopy(shell->renderer, shell->texture, nullptr, &dst);
     SDL_RenderPresent(shell->renderer);

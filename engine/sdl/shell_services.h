@@ -57,10 +57,18 @@ int32_t toskavel_present_touch_to_logical(SDL_Window* window, SDL_Renderer* rend
                                           float fx, float fy);
 
 // Converts the rectangle (clipped to the frame) through the palette into
-// `texels` and updates that part of the texture; SDL's result (0 on success,
-// and 0 for an empty rectangle).
+// that part of the texture, written in place through SDL_LockTexture; only
+// when the texture cannot be locked does it go through `texels` and
+// SDL_UpdateTexture. SDL's result (0 on success, and 0 for an empty
+// rectangle).
 int32_t toskavel_present_upload(SDL_Texture* texture, const toskavel_shell_frame* frame, int32_t x, int32_t y,
                                 int32_t w, int32_t h, uint32_t* texels);
+// Fills with black what the picture placed by `p` leaves uncovered of an
+// output of output_width x output_height, and nothing under the picture:
+// the copy that follows overwrites it. Margins are filled at every present,
+// since a renderer's back buffer keeps nothing from one present to the next.
+void toskavel_present_clear_margins(SDL_Renderer* renderer, const toskavel_present* p, int32_t output_width,
+                                    int32_t output_height);
 // Uploads the whole frame and presents it centred on black.
 void toskavel_present_frame(toskavel_shell* shell);
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "lib/formats/indexed_image.h"
+
 namespace toskavel_draw_detail {
 
 // 128-bit integers for products of 64-bit edges (a GCC and Clang extension).
@@ -25,6 +27,12 @@ inline int clip_span(int64_t a, int64_t len, int64_t lo, int64_t hi, int64_t* fr
     *from = max64(a, lo);
     *to = min64(sat_add(a, len), hi);
     return *from < *to;
+}
+
+// True when the w x h part of the image at (sx, sy) lies inside it.
+inline bool image_part_ok(const toskavel_indexed_image* image, int64_t sx, int64_t sy, int64_t w, int64_t h) {
+    return image && image->pixels && w >= 1 && h >= 1 && sx >= 0 && sy >= 0 && sx <= image->width - w &&
+           sy <= image->height - h;
 }
 
 }  // namespace toskavel_draw_detail

@@ -37,11 +37,6 @@ int whole_frame(const toskavel_fb* fb, toskavel_fb_target* t) {
 
 uint8_t* at(const toskavel_fb_target* t, int64_t x, int64_t y) { return t->pixels + y * t->pitch + x; }
 
-bool image_part_ok(const toskavel_indexed_image* image, int64_t sx, int64_t sy, int64_t w, int64_t h) {
-    return image && image->pixels && w >= 1 && h >= 1 && sx >= 0 && sy >= 0 && sx <= image->width - w &&
-           sy <= image->height - h;
-}
-
 // One pixel through the LUT, kept when keyed. The keyed case is written
 // without a branch: sprite art alternates keyed and drawn pixels too often
 // for a branch to be predicted.

@@ -50,7 +50,9 @@ int hud_is_chroma_rgb(uint8_t r, uint8_t g, uint8_t b);
 // Nearest screen colour for each of the 256 colours of `source` (768 bytes
 // each). Screen chroma entries other than index 0 are candidates only for a
 // wanted colour that is itself a chroma colour; the lowest index wins a tie.
-// A null palette on either side gives the identity table.
+// A null palette on either side gives the identity table. The tables of
+// the last few pairs of palettes (by contents) are kept and copied when the
+// same pair comes again; any thread may call these.
 void build_pal_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]);
 void hud_build_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]);
 // The same over all 256 screen entries with no skipping (the HUD's banner).
@@ -80,6 +82,49 @@ void hud_draw_icon(const toskavel_fb* fb, int64_t x, int64_t y, int64_t size, in
 // (identity when null), skipping pixels whose key entry is 1.
 void hud_fb_blit_sub(const toskavel_fb* fb, int64_t dx, int64_t dy, const toskavel_indexed_image* image, int64_t sx,
                      int64_t sy, int64_t w, int64_t h, const uint8_t* lut, const uint8_t* key);
+
+// --- Opaque runs of keyed sheets --------------------------------------------
+
+inline constexpr uint32_t TOSKAVEL_FB_RUNS_MAX = 32768;
+inline constexpr uint32_t TOSKAVEL_FB_RUN_ROWS_MAX = 4096;
+
+// Columns [x, x + length) of one sheet row, none of them keyed.
+struct toskavel_fb_run {
+    uint16_t x;
+    uint16_t length;
+};
+
+// The runs of several sheets, appended as each sheet loads; fixed capacity,
+// no pointers, so the record holding it can be copied and cleared.
+struct toskavel_fb_run_store {
+    uint32_t run_count;
+    uint32_t row_count;
+    uint32_t row_start[TOSKAVEL_FB_RUN_ROWS_MAX];  // per sheet row: its first run; one more ends a sheet
+    toskavel_fb_run runs[TOSKAVEL_FB_RUNS_MAX];
+};
+
+// One sheet's runs in a store: row r's runs are runs[row_start[first_row +
+// r]] up to runs[row_start[first_row + r + 1]], left to right. They belong
+// to the pixels, size and key table they were found with; `pixels` null
+// means none were found.
+struct toskavel_fb_sheet_runs {
+    const uint8_t* pixels;
+    int32_t width, height;
+    uint32_t first_row;
+};
+
+// Finds the image's opaque runs under the key table (1 = keyed) and appends
+// them to the store; 1 when they fit, else 0 with the store as it was and
+// *out empty (the sheet is then blitted pixel by pixel).
+int fb_runs_build(toskavel_fb_run_store* store, const toskavel_indexed_image* image, const uint8_t* key,
+                  toskavel_fb_sheet_runs* out);
+// The same pixels as hud_fb_blit_sub with the key table the runs were found
+// with, copying only the opaque runs through the LUT; hud_fb_blit_sub
+// itself when the runs are missing or belong to another image.
+void hud_fb_blit_runs(const toskavel_fb* fb, int64_t dx, int64_t dy, const toskavel_indexed_image* image, int64_t sx,
+                      int64_t sy, int64_t w, int64_t h, const uint8_t* lut, const uint8_t* key,
+                      const toskavel_fb_run_store* store, const toskavel_fb_sheet_runs* runs);
+
 // Text in the 5 x 7 font, 6 pixels a character; lower case draws as upper
 // case and any other byte the font lacks (bytes 128..255 included) as a blank.
 void hud_draw_text(const toskavel_fb* fb, int64_t x, int64_t y, const char* text, uint8_t colour);

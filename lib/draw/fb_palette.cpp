@@ -1,5 +1,7 @@
-// Palette lookup tables by nearest RGB colour and colour-key tables.
+// Palette lookup tables by nearest RGB colour (each pair of palettes built
+// once and kept) and colour-key tables.
 #include <cstring>
+#include <mutex>
 
 #include "lib/draw/fb.h"
 
@@ -29,6 +31,63 @@ uint8_t nearest(const uint8_t* screen, uint8_t r, uint8_t g, uint8_t b, bool ski
     return best_index;
 }
 
+// Tables already built, by source and screen palette: a session's sheets
+// share a handful of palettes, and each table is 65,536 distance tests.
+// Few enough entries that a miss costs little beside the build it avoids;
+// the oldest entry makes room. Guarded, since any thread may build tables.
+struct LutCache {
+    struct Entry {
+        uint8_t source[768];
+        uint8_t screen[768];
+        uint8_t lut[256];
+        uint8_t plain;  // built with no chroma skipping
+        uint8_t used;
+    };
+    static constexpr uint32_t kEntries = 16;
+    std::mutex lock;
+    Entry entries[kEntries];
+    uint32_t next = 0;
+};
+
+LutCache& lut_cache() {
+    static LutCache cache;
+    return cache;
+}
+
+void build_uncached(const uint8_t* source, const uint8_t* screen, bool plain, uint8_t lut[256]) {
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint8_t* c = source + 3 * i;
+        lut[i] = nearest(screen, c[0], c[1], c[2], !plain && !is_chroma_rgb(c[0], c[1], c[2]));
+    }
+}
+
+void build_cached(const uint8_t* source, const uint8_t* screen, bool plain, uint8_t lut[256]) {
+    LutCache& cache = lut_cache();
+    {
+        const std::lock_guard<std::mutex> guard(cache.lock);
+        for (const LutCache::Entry& e : cache.entries) {
+            if (e.used && e.plain == plain && std::memcmp(e.source, source, 768) == 0 &&
+                std::memcmp(e.screen, screen, 768) == 0) {
+                std::memcpy(lut, e.lut, 256);
+                return;
+            }
+        }
+    }
+    // Built outside the lock; a table that two threads both missed is
+    // stored twice, which costs only the room.
+    uint8_t built[256];
+    build_uncached(source, screen, plain, built);
+    std::memcpy(lut, built, 256);
+    const std::lock_guard<std::mutex> guard(cache.lock);
+    LutCache::Entry& e = cache.entries[cache.next];
+    cache.next = (cache.next + 1) % LutCache::kEntries;
+    std::memcpy(e.source, source, 768);
+    std::memcpy(e.screen, screen, 768);
+    std::memcpy(e.lut, built, 256);
+    e.plain = plain ? 1 : 0;
+    e.used = 1;
+}
+
 void identity(uint8_t lut[256]) {
     for (uint32_t i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
 }
@@ -47,10 +106,7 @@ void build_pal_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256
         identity(lut);
         return;
     }
-    for (uint32_t i = 0; i < 256; ++i) {
-        const uint8_t* c = source + 3 * i;
-        lut[i] = nearest(screen, c[0], c[1], c[2], !is_chroma_rgb(c[0], c[1], c[2]));
-    }
+    build_cached(source, screen, false, lut);
 }
 
 void hud_build_lut(const uint8_t* source, const uint8_t* screen, uint8_t lut[256]) {
@@ -63,8 +119,7 @@ void hud_build_lut_plain(const uint8_t* source, const uint8_t* screen, uint8_t l
         identity(lut);
         return;
     }
-    for (uint32_t i = 0; i < 256; ++i)
-        lut[i] = nearest(screen, source[3 * i], source[3 * i + 1], source[3 * i + 2], false);
+    build_cached(source, screen, true, lut);
 }
 
 uint8_t hud_nearest_rgb(const uint8_t* palette, uint8_t r, uint8_t g, uint8_t b, uint8_t fallback) {

@@ -81,6 +81,7 @@ void take_images(toskavel_hud* hud, const toskavel_hud_config* c) {
     if (c->boat != nullptr) {
         hud->boat = c->boat;
         hud_build_key(c->boat->palette, 0, 14, hud->boat_key);
+        fb_runs_build(&hud->runs, c->boat, hud->boat_key, &hud->boat_runs);
         for (int s = 0; s < TOSKAVEL_HUD_SIDES; ++s) {
             hud_build_lut(c->boat->palette, c->palette, hud->boat_lut[s]);
             recolour(c->boat, c->palette, hud->colour_slot[s], hud->boat_lut[s]);
@@ -92,11 +93,13 @@ void take_images(toskavel_hud* hud, const toskavel_hud_config* c) {
             hud_build_lut(a->palette, c->palette, hud->army_lut[s]);
             recolour(a, c->palette, hud->colour_slot[s], hud->army_lut[s]);
             hud_build_key(a->palette, 0, 14, hud->army_key[s]);
+            fb_runs_build(&hud->runs, a, hud->army_key[s], &hud->army_runs[s]);
         }
         if (const toskavel_indexed_image* f = c->flags[s]) {
             hud->flags[s] = f;
             hud_build_lut(f->palette, c->palette, hud->flags_lut[s]);
             hud_build_key(f->palette, 0, 14, hud->flags_key[s]);
+            fb_runs_build(&hud->runs, f, hud->flags_key[s], &hud->flags_runs[s]);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "lib/core/error.h"
+#include "lib/draw/fb.h"
 #include "lib/draw/redraw.h"
 #include "lib/formats/indexed_image.h"
 #include "lib/frontend/victory_view.h"
@@ -175,6 +176,12 @@ struct toskavel_hud {
     uint8_t boat_lut[TOSKAVEL_HUD_SIDES][256], boat_key[256];
     uint8_t army_lut[TOSKAVEL_HUD_SIDES][256], army_key[TOSKAVEL_HUD_SIDES][256];
     uint8_t flags_lut[TOSKAVEL_HUD_SIDES][256], flags_key[TOSKAVEL_HUD_SIDES][256];
+    // The opaque runs of the sheets drawn once per stack, under their keys,
+    // held in `runs`.
+    toskavel_fb_sheet_runs boat_runs;
+    toskavel_fb_sheet_runs army_runs[TOSKAVEL_HUD_SIDES];
+    toskavel_fb_sheet_runs flags_runs[TOSKAVEL_HUD_SIDES];
+    toskavel_fb_run_store runs;
 
     uint8_t colour_green;
     uint8_t colour_gold;

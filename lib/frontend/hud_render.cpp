@@ -135,25 +135,29 @@ void sprite_stack(const hud_draw_ctx& c, const toskavel_stack& s, uint32_t index
     const toskavel_indexed_image* sheet;
     const uint8_t* lut;
     const uint8_t* key;
+    const toskavel_fb_sheet_runs* runs;
     if (drawn_as_ship(c, s)) {
         sheet = hud->boat;
         lut = hud->boat_lut[owner];
         key = hud->boat_key;
+        runs = &hud->boat_runs;
     } else if (hud_image_ok(hud->army[owner])) {
         sheet = hud->army[owner];
         lut = hud->army_lut[owner];
         key = hud->army_key[owner];
+        runs = &hud->army_runs[owner];
     } else {
         sheet = hud->army[0];
         lut = hud->army_lut[0];
         key = hud->army_key[0];
+        runs = &hud->army_runs[0];
     }
     int64_t sx = 0, sy = 0;
     if (!hud_image_ok(sheet) || !sprite_cell(sheet, hud->facing[index], hud->walk_frame[index], &sx, &sy)) {
         plain_marker(c, s, px, py, t, under, selected);
         return;
     }
-    hud_fb_blit_sub(&c.fb, px, py, sheet, sx, sy, 48, 48, lut, key);
+    hud_fb_blit_runs(&c.fb, px, py, sheet, sx, sy, 48, 48, lut, key, &hud->runs, runs);
     if (selected) {
         const uint8_t g = hud_gold_or_ink(hud);
         const int64_t r = px + t, b = py + t;
@@ -171,8 +175,8 @@ void sprite_stack(const hud_draw_ctx& c, const toskavel_stack& s, uint32_t index
     const toskavel_indexed_image* flag = hud->flags[fo];
     if (hud_image_ok(flag) && flag->width > 144 && flag->height > 82) {
         const int64_t n = std::clamp<int64_t>(s.unit_count, 1, 8);
-        hud_fb_blit_sub(&c.fb, px - 2, py - 2, flag, 18 * n - 17, selected ? 19 : 1, 17, 17, hud->flags_lut[fo],
-                        hud->flags_key[fo]);
+        hud_fb_blit_runs(&c.fb, px - 2, py - 2, flag, 18 * n - 17, selected ? 19 : 1, 17, 17, hud->flags_lut[fo],
+                         hud->flags_key[fo], &hud->runs, &hud->flags_runs[fo]);
     }
 }
 

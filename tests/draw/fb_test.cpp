@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,6 +126,49 @@ TEST(PaletteLut, MatchesBruteForceOnRandomPalettes) {
                       model_nearest(scr, r, g, b, false, true));
         }
     }
+}
+
+// The model's table for a pair of palettes.
+std::vector<uint8_t> model_lut(const Pal& src, const Pal& scr, bool plain) {
+    std::vector<uint8_t> out(256);
+    for (int i = 0; i < 256; ++i) {
+        const int r = src[3 * i], g = src[3 * i + 1], b = src[3 * i + 2];
+        out[i] = static_cast<uint8_t>(plain ? model_nearest(scr, r, g, b, true, false)
+                                            : model_nearest(scr, r, g, b, model_chroma(r, g, b), false));
+    }
+    return out;
+}
+
+// Tables are kept by the palettes' contents: one buffer changed in place,
+// one source met with another screen, the plain and the skipping table of
+// one pair in either order, and pairs met again after many others.
+TEST(PaletteLut, KeptTablesFollowThePalettesContents) {
+    std::mt19937 rng(99);
+    std::vector<std::pair<Pal, Pal>> pairs;
+    for (int i = 0; i < 40; ++i) pairs.emplace_back(random_palette(rng, 30), random_palette(rng, 40));
+    // Same source, screens differing in one byte.
+    Pal other = pairs[0].second;
+    other[3 * 17] = static_cast<uint8_t>(other[3 * 17] ^ 0x40);
+    pairs.emplace_back(pairs[0].first, other);
+    std::uniform_int_distribution<size_t> pick(0, pairs.size() - 1);
+    for (int call = 0; call < 300; ++call) {
+        const size_t k = call < 60 ? static_cast<size_t>(call) % pairs.size() : pick(rng);
+        const bool plain = (rng() & 1) != 0;
+        uint8_t lut[256];
+        if (plain)
+            hud_build_lut_plain(pairs[k].first.data(), pairs[k].second.data(), lut);
+        else
+            build_pal_lut(pairs[k].first.data(), pairs[k].second.data(), lut);
+        ASSERT_EQ(std::vector<uint8_t>(lut, lut + 256), model_lut(pairs[k].first, pairs[k].second, plain))
+            << "call " << call << " pair " << k << (plain ? " plain" : "");
+    }
+    // A buffer rewritten in place gives the table of its new contents.
+    Pal src = pairs[3].first, scr = pairs[3].second;
+    uint8_t lut[256];
+    build_pal_lut(src.data(), scr.data(), lut);
+    for (uint8_t& c : scr) c = static_cast<uint8_t>(255 - c);
+    build_pal_lut(src.data(), scr.data(), lut);
+    EXPECT_EQ(std::vector<uint8_t>(lut, lut + 256), model_lut(src, scr, false));
 }
 
 TEST(PaletteLut, EdgeCases) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -103,8 +105,6 @@ TEST_F(ShellServices, UploadOfOneRectangle) {
     // Change the frame everywhere, upload only a rectangle partly off the frame.
     std::fill(s.pixels.begin(), s.pixels.end(), uint8_t{200});
     ASSERT_EQ(toskavel_present_upload(s.texture, &s.frame, 600, 470, 100, 100, s.texels.data()), 0);
-    // The texels of the clipped rectangle are contiguous: 40 × 10.
-    EXPECT_EQ(s.texels[0], 0xFF000000u | (144u << 16) | (55u << 8) | 200u);
     SDL_RenderClear(s.renderer);
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     EXPECT_EQ(s.at(600, 470), s.palette_rgb(200));
@@ -112,6 +112,113 @@ TEST_F(ShellServices, UploadOfOneRectangle) {
     EXPECT_EQ(s.at(599, 470), s.palette_rgb(static_cast<uint8_t>((470 >> 4) ^ (599 >> 4))));
     EXPECT_EQ(toskavel_present_upload(s.texture, &s.frame, 700, 0, 10, 10, s.texels.data()), 0);
     EXPECT_EQ(toskavel_present_upload(s.texture, &s.frame, 0, 0, 0, 10, s.texels.data()), 0);
+}
+
+// The upload as it was first written, kept as the model: each texel built
+// from the palette's bytes, the rectangle clipped to the frame.
+void model_upload(const toskavel_shell_frame& f, int x, int y, int w, int h, std::vector<uint32_t>& texture) {
+    for (int row = std::max(y, 0); row < std::min(y + std::max(h, 0), f.height); ++row) {
+        for (int col = std::max(x, 0); col < std::min(x + std::max(w, 0), f.width); ++col) {
+            const uint8_t* rgb = f.palette + 3 * f.pixels[row * f.width + col];
+            texture[row * f.width + col] =
+                0xFF000000u | static_cast<uint32_t>(rgb[2]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 | rgb[0];
+        }
+    }
+}
+
+// The whole output as ABGR8888 words.
+std::vector<uint32_t> read_output(SDL_Renderer* renderer, int w, int h) {
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, out.data(), 4 * w);
+    return out;
+}
+
+void randomise(Screen& s, std::mt19937& rng) {
+    for (uint8_t& p : s.pixels) p = static_cast<uint8_t>(rng());
+    for (uint8_t& c : s.frame.palette) c = static_cast<uint8_t>(rng());
+}
+
+TEST_F(ShellServices, UploadMatchesThePerPixelModelForEveryRectangle) {
+    // A streaming texture is written in place; a static one cannot be locked
+    // and goes through the texels and SDL_UpdateTexture.
+    for (const int access : {SDL_TEXTUREACCESS_STREAMING, SDL_TEXTUREACCESS_STATIC}) {
+        Screen s(640, 480);
+        SDL_DestroyTexture(s.texture);
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ABGR8888, access, 640, 480);
+        ASSERT_NE(s.texture, nullptr) << SDL_GetError();
+        std::mt19937 rng(static_cast<uint32_t>(access) + 11);
+        std::vector<uint32_t> want(640 * 480);
+        randomise(s, rng);
+        ASSERT_EQ(toskavel_present_upload(s.texture, &s.frame, 0, 0, 640, 480, s.texels.data()), 0);
+        model_upload(s.frame, 0, 0, 640, 480, want);
+        // Rectangles inside, across every edge and corner, beyond the frame
+        // and empty, then random ones.
+        std::vector<std::array<int, 4>> rects = {
+            {200, 150, 48, 48}, {-20, 100, 48, 48}, {620, 100, 48, 48}, {300, -30, 48, 48},
+            {300, 460, 48, 48}, {-5, -5, 700, 500}, {639, 479, 1, 1},   {0, 0, 1, 480},
+            {700, 0, 10, 10},   {0, 0, 0, 10},      {10, 10, -4, 20},   {0, 0, 640, 480},
+        };
+        for (int i = 0; i < 40; ++i)
+            rects.push_back({static_cast<int>(rng() % 760) - 60, static_cast<int>(rng() % 600) - 60,
+                             static_cast<int>(rng() % 200), static_cast<int>(rng() % 200)});
+        for (const auto& r : rects) {
+            randomise(s, rng);
+            ASSERT_EQ(toskavel_present_upload(s.texture, &s.frame, r[0], r[1], r[2], r[3], s.texels.data()), 0);
+            model_upload(s.frame, r[0], r[1], r[2], r[3], want);
+            SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(s.renderer);
+            SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+            const std::vector<uint32_t> got = read_output(s.renderer, 640, 480);
+            ASSERT_TRUE(got == want) << "access " << access << " rectangle " << r[0] << "," << r[1] << " " << r[2]
+                                     << "x" << r[3];
+        }
+    }
+}
+
+// What the present looked like when it cleared the whole output first.
+std::vector<uint32_t> present_with_whole_clear(const Screen& s, toskavel_scaling scaling, int w, int h) {
+    const toskavel_present p = toskavel_present_for_window(s.window, s.renderer, 640, 480, scaling);
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, &dst);
+    return read_output(s.renderer, w, h);
+}
+
+TEST_F(ShellServices, PresentClearsTheMarginsAndNothingElseDiffers) {
+    struct Case {
+        int w, h;
+        toskavel_scaling scaling;
+    };
+    // Margins left and right, above and below, on all four sides, none, and
+    // a picture larger than the window.
+    const Case cases[] = {
+        {1000, 700, TOSKAVEL_SCALING_NEAREST}, {1000, 600, TOSKAVEL_SCALING_NEAREST},
+        {700, 1000, TOSKAVEL_SCALING_INTEGER}, {1280, 960, TOSKAVEL_SCALING_NEAREST},
+        {640, 480, TOSKAVEL_SCALING_INTEGER},  {600, 400, TOSKAVEL_SCALING_INTEGER},
+    };
+    std::mt19937 rng(5);
+    for (const Case& c : cases) {
+        Screen s(c.w, c.h);
+        toskavel_shell shell{s.window, s.renderer, s.texture, &s.frame, s.texels.data(), c.scaling};
+        for (int frame = 0; frame < 2; ++frame) {
+            randomise(s, rng);
+            ASSERT_EQ(toskavel_present_upload(s.texture, &s.frame, 0, 0, 640, 480, s.texels.data()), 0);
+            const std::vector<uint32_t> want = present_with_whole_clear(s, c.scaling, c.w, c.h);
+            // Whatever the output held before (a frame, or stale colour) must
+            // not show in the margins.
+            SDL_SetRenderDrawColor(s.renderer, 255, 0, 0, 255);
+            SDL_RenderClear(s.renderer);
+            toskavel_present_frame(&shell);
+            const std::vector<uint32_t> got = read_output(s.renderer, c.w, c.h);
+            ASSERT_EQ(got.size(), want.size());
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != want[i] && differ++ == 0) first = i;
+            EXPECT_EQ(differ, 0u) << c.w << "x" << c.h << " frame " << frame << ": first at (" << first % c.w << ", "
+                                  << first / c.w << ")";
+        }
+    }
 }
 
 SDL_Event button_event(uint32_t type, SDL_JoystickID which, uint8_t button) {

@@ -1,0 +1,105 @@
+// Opaque runs of keyed sheets: found once per sheet, then a keyed blit
+// copies whole runs through the LUT and never looks at a keyed pixel.
+#include <algorithm>
+#include <cstring>
+
+#include "lib/draw/draw_internal.h"
+#include "lib/draw/fb.h"
+
+using namespace toskavel_draw_detail;
+
+namespace {
+
+bool runs_fit(const toskavel_fb_run_store* store, const toskavel_fb_sheet_runs* runs,
+              const toskavel_indexed_image* image) {
+    return store && runs && runs->pixels && runs->pixels == image->pixels && runs->width == image->width &&
+           runs->height == image->height &&
+           static_cast<uint64_t>(runs->first_row) + runs->height < TOSKAVEL_FB_RUN_ROWS_MAX;
+}
+
+// n bytes through the table, eight at a time: one load and one store per
+// eight pixels instead of per pixel.
+void lut_copy(uint8_t* d, const uint8_t* s, int64_t n, const uint8_t* lut) {
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t in;
+        std::memcpy(&in, s + i, 8);
+        uint64_t out = 0;
+        for (int k = 0; k < 8; ++k) out |= static_cast<uint64_t>(lut[(in >> (8 * k)) & 0xFF]) << (8 * k);
+        std::memcpy(d + i, &out, 8);
+    }
+    for (; i < n; ++i) d[i] = lut[s[i]];
+}
+
+// Source columns [c0, c1) of one sheet row to dst (the frame pixel of
+// column c0), run by run. The first run that reaches c0 is found by halving.
+void copy_row(uint8_t* dst, const uint8_t* src, int64_t c0, int64_t c1, const toskavel_fb_run* first,
+              const toskavel_fb_run* last, const uint8_t* lut) {
+    const toskavel_fb_run* r =
+        std::partition_point(first, last, [c0](const toskavel_fb_run& run) { return run.x + run.length <= c0; });
+    for (; r < last && r->x < c1; ++r) {
+        const int64_t a = std::max<int64_t>(r->x, c0);
+        const int64_t b = std::min<int64_t>(r->x + r->length, c1);
+        uint8_t* d = dst + (a - c0);
+        const uint8_t* s = src + a;
+        if (lut) {
+            lut_copy(d, s, b - a, lut);
+        } else {
+            std::copy(s, s + (b - a), d);
+        }
+    }
+}
+
+}  // namespace
+
+int fb_runs_build(toskavel_fb_run_store* store, const toskavel_indexed_image* image, const uint8_t* key,
+                  toskavel_fb_sheet_runs* out) {
+    if (!out) return 0;
+    *out = toskavel_fb_sheet_runs{};
+    if (!store || !key || !image || !image->pixels || image->width < 1 || image->height < 1) return 0;
+    // Rows of this sheet, plus the entry that ends its last row.
+    if (static_cast<uint64_t>(store->row_count) + image->height + 1 > TOSKAVEL_FB_RUN_ROWS_MAX) return 0;
+    uint32_t runs = store->run_count;
+    const uint32_t first_row = store->row_count;
+    for (int64_t y = 0; y < image->height; ++y) {
+        store->row_start[first_row + y] = runs;
+        const uint8_t* row = image->pixels + y * image->width;
+        for (int64_t x = 0; x < image->width;) {
+            if (key[row[x]]) {
+                ++x;
+                continue;
+            }
+            const int64_t start = x;
+            while (x < image->width && !key[row[x]]) ++x;
+            if (runs == TOSKAVEL_FB_RUNS_MAX) return 0;
+            store->runs[runs++] = toskavel_fb_run{static_cast<uint16_t>(start), static_cast<uint16_t>(x - start)};
+        }
+    }
+    store->row_start[first_row + image->height] = runs;
+    // Committed only now: a sheet that did not fit leaves the counts alone.
+    store->run_count = runs;
+    store->row_count = first_row + image->height + 1;
+    *out = toskavel_fb_sheet_runs{image->pixels, image->width, image->height, first_row};
+    return 1;
+}
+
+void hud_fb_blit_runs(const toskavel_fb* fb, int64_t dx, int64_t dy, const toskavel_indexed_image* image, int64_t sx,
+                      int64_t sy, int64_t w, int64_t h, const uint8_t* lut, const uint8_t* key,
+                      const toskavel_fb_run_store* store, const toskavel_fb_sheet_runs* runs) {
+    if (!image_part_ok(image, sx, sy, w, h)) return;
+    if (!runs_fit(store, runs, image)) {
+        hud_fb_blit_sub(fb, dx, dy, image, sx, sy, w, h, lut, key);
+        return;
+    }
+    toskavel_fb_target t;
+    if (!fb_target_make(fb, 0, 0, fb ? fb->width : 0, fb ? fb->height : 0, &t)) return;
+    int64_t x0, x1, y0, y1;
+    if (!clip_span(dx, w, t.x0, t.x1, &x0, &x1) || !clip_span(dy, h, t.y0, t.y1, &y0, &y1)) return;
+    const int64_t c0 = sx + (x0 - dx), c1 = sx + (x1 - dx);
+    const uint32_t* rows = store->row_start + runs->first_row;
+    for (int64_t y = y0; y < y1; ++y) {
+        const int64_t r = sy + (y - dy);
+        copy_row(t.pixels + y * t.pitch + x0, image->pixels + r * image->width, c0, c1, store->runs + rows[r],
+                 store->runs + rows[r + 1], lut);
+    }
+}
