@@ -124,8 +124,8 @@ void toskavel_frontend_session_close(toskavel_frontend_session* fs);
 // when one of them changed or the path scratch served another search since.
 // The scratch grows (once) when the costs need a larger one. Null when the
 // session is not open or has no map, for a bad move type, or when no scratch
-// can be had; the flood stays valid until the next call that changes the
-// session's game or searches.
+// can be had. The flood read stays as it is until the next call or the next
+// computer turn of the session; open and close drop it.
 const toskavel_path_flood* toskavel_frontend_session_flood(toskavel_frontend_session* fs,
                                                            const toskavel_move_costs* costs, int32_t by_index,
                                                            uint32_t move_type, uint32_t x, uint32_t y);
