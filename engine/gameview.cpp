@@ -203,6 +203,19 @@ bool search_allowed(const toskavel_frontend_session* fs, int32_t side, uint32_t 
            TOSKAVEL_RUIN_SEARCH_POSSIBLE;
 }
 
+// The route to the tile under the pointer, read from the session's kept
+// flood from the stack: a pointer moving over the map costs one search per
+// selection or change, not one per motion. The search of its own serves when
+// no flood can be kept.
+bool hover_route(toskavel_frontend_session* fs, const Costs& c, const toskavel_stack* s, uint32_t x, uint32_t y,
+                 toskavel_path_node* nodes, uint64_t* count) {
+    const toskavel_path_flood* flood =
+        toskavel_frontend_session_flood(fs, &c.table, c.by_index ? 1 : 0, s->move_class, s->x, s->y);
+    if (flood == nullptr) return find_path(fs, c, s, x, y, nodes, count);
+    *count = 0;
+    return toskavel_path_flood_route(flood, x, y, nodes, kPathNodes, count, nullptr) == TOSKAVEL_OK;
+}
+
 // The cursor and preview over a map tile inside the map.
 uint8_t hover_tile(toskavel_frontend_session* fs, toskavel_hud* hud, uint32_t x, uint32_t y) {
     const int32_t side = fs->session.game.current_side;
@@ -227,7 +240,7 @@ uint8_t hover_tile(toskavel_frontend_session* fs, toskavel_hud* hud, uint32_t x,
     costs_of(fs, &c);
     toskavel_path_node nodes[kPathNodes];
     uint64_t count = 0;
-    if (!find_path(fs, c, s, x, y, nodes, &count) || count < 2) {
+    if (!hover_route(fs, c, s, x, y, nodes, &count) || count < 2) {
         clear_preview(hud);
         return kNoPath;
     }

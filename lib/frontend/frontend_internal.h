@@ -30,3 +30,6 @@ void frontend_apply_ai_mask_to_seats(toskavel_frontend_session* fs, uint32_t mas
 bool frontend_play_computer_sides(toskavel_frontend_session* fs, int32_t already, bool require_human, int32_t* winner);
 // Centres the view on the bound seats' camera tile when the map exists.
 void frontend_center_on_camera(toskavel_frontend_session* fs);
+// The path scratch for a search of its own (null when there is none); the
+// kept flood in it goes.
+toskavel_path_scratch* frontend_lend_path_scratch(toskavel_frontend_session* fs);

@@ -177,6 +177,27 @@ void alloc_path_scratch(toskavel_frontend_session* fs) {
     if (fs->path_scratch.memory) fs->path_scratch.size = static_cast<size_t>(bytes);
 }
 
+// Makes the path scratch hold searches with these costs over the whole map;
+// false when it cannot (the old block stays).
+bool fit_path_scratch(toskavel_frontend_session* fs, const toskavel_move_costs* costs) {
+    const uint64_t need = toskavel_path_scratch_bytes_for_map(fs->render.map, costs);
+    if (need == 0 || need > SIZE_MAX) return false;
+    if (fs->path_scratch.memory && fs->path_scratch.size >= need) return true;
+    void* memory = std::malloc(static_cast<size_t>(need));
+    if (!memory) return false;
+    std::free(fs->path_scratch.memory);
+    fs->path_scratch.memory = memory;
+    fs->path_scratch.size = static_cast<size_t>(need);
+    fs->kept_flood.valid = 0;
+    return true;
+}
+
+bool kept_flood_matches(const toskavel_frontend_kept_flood& k, const toskavel_move_costs* costs, uint32_t by_index,
+                        uint32_t move_type, uint32_t x, uint32_t y) {
+    return k.valid && k.by_index == by_index && k.move_type == move_type && k.flood.start_x == x &&
+           k.flood.start_y == y && std::memcmp(&k.costs, costs, sizeof k.costs) == 0;
+}
+
 // Step 18 of open: the seats and the computer's sides up to the first
 // human turn.
 void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, bool had_seats_section) {
@@ -265,6 +286,31 @@ void toskavel_frontend_session_close(toskavel_frontend_session* fs) {
     delete fs->gamedata;
     toskavel_vfs_close(fs->vfs);
     clear_record(fs);
+}
+
+toskavel_path_scratch* frontend_lend_path_scratch(toskavel_frontend_session* fs) {
+    fs->kept_flood.valid = 0;
+    return fs->path_scratch.memory ? &fs->path_scratch : nullptr;
+}
+
+const toskavel_path_flood* toskavel_frontend_session_flood(toskavel_frontend_session* fs,
+                                                           const toskavel_move_costs* costs, int32_t by_index,
+                                                           uint32_t move_type, uint32_t x, uint32_t y) {
+    if (!fs || !fs->open || !fs->render.map || !costs || move_type > TOSKAVEL_MOVE_FLYING) return nullptr;
+    const uint32_t mode = by_index ? 1u : 0u;
+    toskavel_frontend_kept_flood& k = fs->kept_flood;
+    if (kept_flood_matches(k, costs, mode, move_type, x, y)) return &k.flood;
+    k.valid = 0;
+    if (!fit_path_scratch(fs, costs)) return nullptr;
+    const toskavel_status st =
+        mode ? toskavel_path_flood_scratch_slot0(fs->render.map, costs, move_type, x, y, 0, &fs->path_scratch, &k.flood)
+             : toskavel_path_flood_scratch(fs->render.map, costs, move_type, x, y, 0, &fs->path_scratch, &k.flood);
+    if (st != TOSKAVEL_OK) return nullptr;
+    k.costs = *costs;
+    k.by_index = mode;
+    k.move_type = move_type;
+    k.valid = 1;
+    return &k.flood;
 }
 
 const uint8_t* toskavel_frontend_session_palette(const toskavel_frontend_session* fs) {

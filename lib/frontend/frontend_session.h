@@ -47,6 +47,18 @@ struct toskavel_frontend_opts {
     const toskavel_newgame_setup* setup;  // null: the plain scenario game
 };
 
+// A flood from one tile kept in the session's path scratch, so that routes
+// from the same start (the path preview under a moving pointer) are read
+// rather than searched. It holds while its start, move type and costs stay
+// and the scratch serves no other search.
+struct toskavel_frontend_kept_flood {
+    toskavel_path_flood flood;
+    toskavel_move_costs costs;
+    uint32_t by_index;  // costs read by terrain index (toskavel_move_tile_cost_slot0)
+    uint32_t move_type;
+    uint32_t valid;
+};
+
 // The largest save file open reads.
 inline constexpr uint64_t TOSKAVEL_FRONTEND_SAVE_MAX = 16777216;
 
@@ -63,6 +75,7 @@ struct toskavel_frontend_session {
     toskavel_map_view map_view;
     uint8_t palette[768];
     toskavel_path_scratch path_scratch;
+    toskavel_frontend_kept_flood kept_flood;  // lives in path_scratch
     toskavel_gamedata* gamedata;
     toskavel_vfs* vfs;
     toskavel_map_sprites* sprites;
@@ -105,6 +118,17 @@ struct toskavel_pending_conquest {
 toskavel_status toskavel_frontend_session_open(toskavel_frontend_session* fs, const toskavel_frontend_opts* opts);
 // Releases everything and clears the record (also one never opened).
 void toskavel_frontend_session_close(toskavel_frontend_session* fs);
+
+// The kept flood from (x, y) over the whole map for the move type and costs
+// (read by terrain index when by_index is non-zero), searched again only
+// when one of them changed or the path scratch served another search since.
+// The scratch grows (once) when the costs need a larger one. Null when the
+// session is not open or has no map, for a bad move type, or when no scratch
+// can be had. The flood read stays as it is until the next call or the next
+// computer turn of the session; open and close drop it.
+const toskavel_path_flood* toskavel_frontend_session_flood(toskavel_frontend_session* fs,
+                                                           const toskavel_move_costs* costs, int32_t by_index,
+                                                           uint32_t move_type, uint32_t x, uint32_t y);
 
 const uint8_t* toskavel_frontend_session_palette(const toskavel_frontend_session* fs);
 int32_t toskavel_frontend_session_current_side(const toskavel_frontend_session* fs);

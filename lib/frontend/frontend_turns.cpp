@@ -32,7 +32,7 @@ uint32_t computer_level(const toskavel_frontend_session* fs) {
 
 int32_t step_ai_side(toskavel_frontend_session* fs) {
     toskavel_ai_report report{};
-    toskavel_path_scratch* scratch = fs->path_scratch.memory ? &fs->path_scratch : nullptr;
+    toskavel_path_scratch* scratch = frontend_lend_path_scratch(fs);
     toskavel_session_ai_turn(&fs->session, static_cast<int32_t>(computer_level(fs)), nullptr, scratch, &report);
     return finish_turn_step(fs);
 }

@@ -185,6 +185,7 @@ struct Turn {
     std::array<uint8_t, TOSKAVEL_CITY_MAX> marks;
     toskavel_ai_report report;
     std::array<toskavel_path_node, ROUTE_NODES> route;
+    std::array<toskavel_path_node, TOSKAVEL_CITY_MAX> goals;
 };
 
 const toskavel_diplo* diplomacy_of(const Turn& t) { return t.params ? t.params->diplomacy : nullptr; }
@@ -306,6 +307,31 @@ int32_t choose_target(Turn& t, const toskavel_path_flood& flood, bool neutral_ok
     return -1;
 }
 
+// The target of a stack at (x, y). The flood stops once the cheapest
+// candidate cities are settled: they are then exactly the candidates the
+// whole flood ranks first, with the same costs and routes, so the choice is
+// the whole flood's. Only when none of their routes fits does the whole
+// flood decide among the dearer ones.
+int32_t flood_and_choose(Turn& t, const toskavel_map* map, toskavel_move_type type, uint32_t x, uint32_t y,
+                         toskavel_path_scratch* scratch, bool neutral_ok, uint64_t* nodes) {
+    const toskavel_game* g = t.game;
+    uint64_t goals = 0;
+    for (int32_t c = 0; c < city_limit(g); ++c) {
+        const toskavel_city& city = g->cities.cities[c];
+        if (!is_candidate(t, c, neutral_ok) || city.x >= map->width || city.y >= map->height) continue;
+        t.goals[goals++] = toskavel_path_node{city.x, city.y};
+    }
+    toskavel_path_flood flood{};
+    uint32_t cut = 0;
+    if (goals == 0 || toskavel_path_flood_goals_scratch(map, t.costs, type, x, y, 0, t.goals.data(), goals, scratch,
+                                                        &flood, &cut) != TOSKAVEL_OK)
+        return -1;
+    const int32_t target = choose_target(t, flood, neutral_ok, nodes);
+    if (target >= 0 || cut == 0) return target;
+    if (toskavel_path_flood_scratch(map, t.costs, type, x, y, 0, scratch, &flood) != TOSKAVEL_OK) return -1;
+    return choose_target(t, flood, neutral_ok, nodes);
+}
+
 // Takes the first candidate city on the stack's tile unless a foreign stack
 // holds it. The city taken when it was neutral, else -1.
 int32_t capture_check(Turn& t, uint32_t index, bool neutral_ok) {
@@ -388,9 +414,7 @@ int32_t play_stack(Turn& t, uint32_t index, bool neutral_ok) {
                 scratch = &own;
             }
         }
-        toskavel_path_flood flood{};
-        if (scratch && toskavel_path_flood_scratch(map, t.costs, type, st->x, st->y, 0, scratch, &flood) == TOSKAVEL_OK)
-            target = choose_target(t, flood, neutral_ok, &nodes);
+        if (scratch) target = flood_and_choose(t, map, type, st->x, st->y, scratch, neutral_ok, &nodes);
         ::operator delete(memory);
     }
     if (target < 0 || nodes < 2) return capture_check(t, index, neutral_ok);

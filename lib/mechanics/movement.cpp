@@ -9,6 +9,11 @@ namespace {
 constexpr uint32_t NONE = 0xFFFFFFFFu;
 constexpr uint32_t CELL_BYTES = 10;
 
+// Bits of a tile's queued byte: in a bucket now, and a goal of a search that
+// stops at its cheapest goals (set before the search, kept through it).
+constexpr uint8_t QUEUED = 1;
+constexpr uint8_t GOAL = 2;
+
 // Neighbours are always tried in this order; it decides which of two
 // equal-cost paths a search returns, and callers rely on that.
 constexpr int32_t STEP_DX[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
@@ -136,14 +141,14 @@ inline void relax(Search& s, uint64_t& queued, uint32_t u, uint32_t d, uint32_t 
     const uint32_t nb = s.buckets;
     uint32_t to = cb + c;
     if (to >= nb) to -= nb;
-    if (s.queued[n]) {
+    if (s.queued[n] & QUEUED) {
         // A queued tile lies within one largest step of d, so its bucket is
         // found the same way, without a division.
         uint32_t from = cb + (old - d);
         if (from >= nb) from -= nb;
         bucket_remove(s, from, n);
     } else {
-        s.queued[n] = 1;
+        s.queued[n] |= QUEUED;
         ++queued;
     }
     bucket_append(s, to, n);
@@ -154,8 +159,11 @@ inline void relax(Search& s, uint64_t& queued, uint32_t u, uint32_t d, uint32_t 
 // Dial's search from the start within the budget. With a goal other than
 // NONE it stops as soon as the goal is closed: the goal's distance and parent
 // chain are final then, so the result is the one the full search gives.
-template <int Mode>
-void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type, Search& s, uint32_t start,
+// With Goals it stops once the whole bucket of the cheapest tile marked GOAL
+// is closed: every tile of that cost or less is closed then, as in the full
+// search, and nothing else is. True when it stopped with tiles still queued.
+template <int Mode, bool Goals>
+bool dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type, Search& s, uint32_t start,
                  uint32_t budget, uint32_t goal) {
     const uint32_t nb = s.buckets;
     const uint32_t width = g.width;
@@ -176,26 +184,29 @@ void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type,
 
     s.distance[start] = 0;
     bucket_append(s, 0, start);
-    s.queued[start] = 1;
+    s.queued[start] |= QUEUED;
     uint64_t queued = 1;
-    uint32_t cursor = 0;  // distance of the bucket the scan starts at
-    uint32_t cb = 0;      // its bucket, cursor mod nb
+    uint32_t cursor = 0;   // distance of the bucket the scan starts at
+    uint32_t cb = 0;       // its bucket, cursor mod nb
+    uint32_t stop = NONE;  // with Goals: the cost of the cheapest goal once one is closed
 
     while (queued > 0) {
         uint32_t k = 0;
         while (s.head[cb] == NONE) {
-            if (++k > nb) return;  // max step + 2 empty buckets in a row: nothing is left
+            if (++k > nb) return false;  // max step + 2 empty buckets in a row: nothing is left
             ++cursor;
             if (++cb == nb) cb = 0;
         }
+        if (Goals && cursor > stop) return true;
         const uint32_t u = s.head[cb];
         bucket_remove(s, cb, u);
         --queued;
-        s.queued[u] = 0;
+        s.queued[u] &= GOAL;
         const uint32_t d = cursor;
         if (s.closed[u]) continue;
         s.closed[u] = 1;
-        if (u == goal) return;
+        if (u == goal) return false;
+        if (Goals && (s.queued[u] & GOAL) && stop == NONE) stop = d;
         const uint32_t room = budget - d;  // d never exceeds the budget
         uint32_t uy = static_cast<uint32_t>(u * inv_width);
         if (static_cast<uint64_t>(uy) * width > u)
@@ -231,14 +242,53 @@ void dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type,
             relax(s, queued, u, d, cb, n, cell ? cell_cost<Mode>(costs, type, cell) : TOSKAVEL_MOVE_IMPASSABLE, room);
         }
     }
+    return false;
 }
 
 void dj_run(const Grid& g, const toskavel_move_costs& costs, uint32_t type, Search& s, uint32_t start, uint32_t budget,
             uint32_t goal, int mode) {
     if (mode == 0)
-        dj_run_mode<0>(g, costs, type, s, start, budget, goal);
+        dj_run_mode<0, false>(g, costs, type, s, start, budget, goal);
     else
-        dj_run_mode<1>(g, costs, type, s, start, budget, goal);
+        dj_run_mode<1, false>(g, costs, type, s, start, budget, goal);
+}
+
+// The flood behind toskavel_path_flood_scratch and its variants. With goals
+// (goal_count above 0) the search stops at the cheapest of them.
+toskavel_status flood_in(const toskavel_map* map, const toskavel_move_costs* costs, toskavel_move_type type,
+                         uint32_t sx, uint32_t sy, uint32_t budget, const toskavel_path_node* goals,
+                         uint64_t goal_count, toskavel_path_scratch* scratch, toskavel_path_flood* out, uint32_t* cut,
+                         int mode) {
+    if (out) *out = toskavel_path_flood{};
+    if (cut) *cut = 0;
+    if (!map || !costs || !scratch || !out || type > TOSKAVEL_MOVE_FLYING || (goal_count > 0 && !goals))
+        return TOSKAVEL_INVALID;
+    const Grid g = grid_of(*map);
+    const uint64_t tiles = grid_tiles(g);
+    if (tiles == 0 || !endpoints_ok(g, sx, sy, sx, sy)) return TOSKAVEL_INVALID;
+    Search s{};
+    if (!dj_place(scratch->memory, scratch->size, tiles, toskavel_move_cost_table_max_step(costs, type), &s))
+        return TOSKAVEL_NO_MEMORY;
+    const uint32_t start = sx + sy * g.width;
+    const uint32_t limit = budget == 0 ? NONE : budget;
+    bool stopped = false;
+    if (goal_count == 0) {
+        dj_run(g, *costs, type, s, start, limit, NONE, mode);
+    } else {
+        for (uint64_t i = 0; i < goal_count; ++i)
+            if (goals[i].x < g.width && goals[i].y < g.height) s.queued[goals[i].x + goals[i].y * g.width] = GOAL;
+        stopped = mode == 0 ? dj_run_mode<0, true>(g, *costs, type, s, start, limit, NONE)
+                            : dj_run_mode<1, true>(g, *costs, type, s, start, limit, NONE);
+    }
+    out->distance = s.distance;
+    out->parent = s.parent;
+    out->closed = s.closed;
+    out->width = g.width;
+    out->height = g.height;
+    out->start_x = sx;
+    out->start_y = sy;
+    if (cut) *cut = stopped ? 1 : 0;
+    return TOSKAVEL_OK;
 }
 
 // Writes the parent chain ending at the goal as a path from the start. The
@@ -384,23 +434,21 @@ toskavel_status toskavel_path_find_scratch(const toskavel_map* map, const toskav
 toskavel_status toskavel_path_flood_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
                                             toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
                                             toskavel_path_scratch* scratch, toskavel_path_flood* out) {
-    if (out) *out = toskavel_path_flood{};
-    if (!map || !costs || !scratch || !out || type > TOSKAVEL_MOVE_FLYING) return TOSKAVEL_INVALID;
-    const Grid g = grid_of(*map);
-    const uint64_t tiles = grid_tiles(g);
-    if (tiles == 0 || !endpoints_ok(g, sx, sy, sx, sy)) return TOSKAVEL_INVALID;
-    Search s{};
-    if (!dj_place(scratch->memory, scratch->size, tiles, toskavel_move_cost_table_max_step(costs, type), &s))
-        return TOSKAVEL_NO_MEMORY;
-    dj_run(g, *costs, type, s, sx + sy * g.width, budget == 0 ? NONE : budget, NONE, 0);
-    out->distance = s.distance;
-    out->parent = s.parent;
-    out->closed = s.closed;
-    out->width = g.width;
-    out->height = g.height;
-    out->start_x = sx;
-    out->start_y = sy;
-    return TOSKAVEL_OK;
+    return flood_in(map, costs, type, sx, sy, budget, nullptr, 0, scratch, out, nullptr, 0);
+}
+
+toskavel_status toskavel_path_flood_scratch_slot0(const toskavel_map* map, const toskavel_move_costs* costs,
+                                                  toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
+                                                  toskavel_path_scratch* scratch, toskavel_path_flood* out) {
+    return flood_in(map, costs, type, sx, sy, budget, nullptr, 0, scratch, out, nullptr, 1);
+}
+
+toskavel_status toskavel_path_flood_goals_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
+                                                  toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
+                                                  const toskavel_path_node* goals, uint64_t goal_count,
+                                                  toskavel_path_scratch* scratch, toskavel_path_flood* out,
+                                                  uint32_t* cut) {
+    return flood_in(map, costs, type, sx, sy, budget, goals, goal_count, scratch, out, cut, 0);
 }
 
 toskavel_status toskavel_path_flood_route(const toskavel_path_flood* flood, uint32_t gx, uint32_t gy,

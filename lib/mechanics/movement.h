@@ -98,6 +98,23 @@ toskavel_status toskavel_path_find_scratch(const toskavel_map* map, const toskav
 toskavel_status toskavel_path_flood_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
                                             toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
                                             toskavel_path_scratch* scratch, toskavel_path_flood* out);
+// toskavel_path_flood_scratch with the costs of toskavel_move_tile_cost_slot0.
+toskavel_status toskavel_path_flood_scratch_slot0(const toskavel_map* map, const toskavel_move_costs* costs,
+                                                  toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
+                                                  toskavel_path_scratch* scratch, toskavel_path_flood* out);
+// A flood that stops at its cheapest goals: once the first goal tile is
+// closed, the rest of that cost is closed too and the search ends. The tiles
+// closed then are exactly the tiles the whole flood closes at that cost or
+// less, with the same distances and parents, so each of the cheapest goals
+// routes as in the whole flood; a tile not closed holds no final distance.
+// Goals off the map are ignored; without goals (count 0) it is the whole
+// flood. *cut (nullable) is 1 when the search ended with tiles still queued,
+// 0 when it closed everything the whole flood closes.
+toskavel_status toskavel_path_flood_goals_scratch(const toskavel_map* map, const toskavel_move_costs* costs,
+                                                  toskavel_move_type type, uint32_t sx, uint32_t sy, uint32_t budget,
+                                                  const toskavel_path_node* goals, uint64_t goal_count,
+                                                  toskavel_path_scratch* scratch, toskavel_path_flood* out,
+                                                  uint32_t* cut);
 // The path from the flood's start to the goal. 1 when the flood did not reach
 // the goal, TOSKAVEL_OVERRUN when the capacity is too small.
 toskavel_status toskavel_path_flood_route(const toskavel_path_flood* flood, uint32_t gx, uint32_t gy,

@@ -555,6 +555,84 @@ TEST(AiTurn, TargetAndStopMatchRoutingEveryCandidateOnRandomMaps) {
     EXPECT_GT(moved, 30);  // the maps are not all walls
 }
 
+// Many cities at equal costs: open maps of cost-2 land with a few roads and
+// cities scattered around the stack, so that the cheapest cost is often shared
+// by several cities. The earlier city wins, whichever one a search settles
+// first.
+TEST(AiTurn, TargetsOfEqualCostGoToTheEarlierCityOnRandomMaps) {
+    uint64_t state = 0xD1B54A32D192ED03ull;
+    auto next = [&state](uint32_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>((state >> 33) % n);
+    };
+    int tied = 0;
+    for (int round = 0; round < 200; ++round) {
+        const uint16_t w = static_cast<uint16_t>(10 + next(30)), h = static_cast<uint16_t>(10 + next(20));
+        ScnMap m(w, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                if (next(40) == 0) m.road(x, y);
+                if (next(30) == 0) m.terrain(x, y, 5);
+            }
+        const uint16_t sx = static_cast<uint16_t>(next(w)), sy = static_cast<uint16_t>(next(h));
+        std::vector<ScnCity> cities;
+        const uint32_t n = 2 + next(14);
+        for (uint32_t i = 0; i < n; ++i) {
+            // Most of them mirror an earlier city through the stack's tile.
+            uint16_t x = static_cast<uint16_t>(next(w)), y = static_cast<uint16_t>(next(h));
+            if (i > 0 && next(4) != 0) {
+                const ScnCity& o = cities[next(i)];
+                const int mx = 2 * sx - o.x, my = 2 * sy - o.y;
+                if (mx >= 0 && mx < w && my >= 0 && my < h) {
+                    x = static_cast<uint16_t>(mx);
+                    y = static_cast<uint16_t>(my);
+                }
+            }
+            cities.push_back(city(x, y, static_cast<uint8_t>(next(3))));
+        }
+        World world(m, cities);
+        toskavel_game& g = world.start();
+        toskavel_move_costs costs;
+        toskavel_move_cost_table_neutral(&costs);
+        costs.cost[0][5] = TOSKAVEL_MOVE_IMPASSABLE;
+        const int32_t s = put(g, 1, sx, sy, 1, static_cast<uint16_t>(1 + next(12)));
+        const toskavel_stack before = *toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
+        const Stop want = model_stop(g, before, costs);
+        {
+            // Count the rounds where the cheapest cost is shared.
+            std::vector<uint8_t> memory(toskavel_path_scratch_bytes(uint64_t{w} * h, 2));
+            toskavel_path_scratch scratch{memory.data(), memory.size()};
+            toskavel_path_flood fl{};
+            ASSERT_EQ(toskavel_path_flood_scratch(g.map, &costs, 0, sx, sy, 0, &scratch, &fl), TOSKAVEL_OK);
+            uint32_t best = 0xFFFFFFFFu, at_best = 0;
+            for (int32_t c = 0; c < g.cities.count; ++c) {
+                const toskavel_city& ct = g.cities.cities[c];
+                const uint32_t t = ct.x + uint32_t{ct.y} * w;
+                if (ct.owner == 1 || !fl.closed[t]) continue;
+                if (fl.distance[t] < best) {
+                    best = fl.distance[t];
+                    at_best = 0;
+                }
+                at_best += fl.distance[t] == best;
+            }
+            tied += at_best > 1;
+        }
+        std::vector<uint8_t> memory(toskavel_path_scratch_bytes(uint64_t{w} * h, 2));
+        toskavel_path_scratch scratch{memory.data(), memory.size()};
+        toskavel_ai_params p = params(3);
+        p.move_costs = &costs;
+        if (round % 2) p.path_scratch = &scratch;
+        toskavel_ai_report rep{};
+        ASSERT_EQ(toskavel_ai_take_turn(&g, 1, &p, nullptr, &rep), TOSKAVEL_OK);
+        const toskavel_stack* st = toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
+        EXPECT_EQ(st->x, want.x) << "round " << round;
+        EXPECT_EQ(st->y, want.y) << "round " << round;
+        EXPECT_EQ(toskavel_stack_move_points(st), toskavel_stack_move_points(&before) - want.spent)
+            << "round " << round;
+    }
+    EXPECT_GT(tied, 40);
+}
+
 TEST(AiTurn, ACityWhoseRouteIsTooLongGivesWayToTheNextCheapest) {
     // A road winds through 64 corridors of 66 tiles to side 2's city at
     // (0,126): 64 x 66 tiles and 63 connectors, less the two corners cut at

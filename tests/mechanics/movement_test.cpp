@@ -434,6 +434,177 @@ TEST(PathFlood, RoutesAndRefusals) {
     EXPECT_EQ(toskavel_path_flood_scratch(&m, &c, 0, 0, 0, 0, &s, nullptr), 3);
 }
 
+TEST(PathFlood, GoalsStopAfterTheCheapestGoalsCost) {
+    // A plain row: tile x costs 2x from (0,0). Goals at x = 2 and x = 4.
+    MapFixture f(8, 1);
+    Map m(f);
+    const toskavel_move_costs c = neutral();
+    std::vector<uint8_t> mem(toskavel_path_scratch_bytes(8, 2));
+    toskavel_path_scratch s{mem.data(), mem.size()};
+    toskavel_path_flood fl{};
+    const toskavel_path_node goals[] = {{4, 0}, {2, 0}, {100, 0}};  // one off the map, ignored
+    uint32_t cut = 9;
+    ASSERT_EQ(toskavel_path_flood_goals_scratch(&m, &c, 0, 0, 0, 0, goals, 3, &s, &fl, &cut), 0);
+    EXPECT_EQ(cut, 1u);
+    for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(fl.closed[x], x <= 2 ? 1 : 0) << x;
+    EXPECT_EQ(fl.distance[2], 4u);
+    toskavel_path_node p[8];
+    uint64_t n = 0;
+    uint32_t cost = 0;
+    ASSERT_EQ(toskavel_path_flood_route(&fl, 2, 0, p, 8, &n, &cost), 0);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(cost, 4u);
+    EXPECT_EQ(toskavel_path_flood_route(&fl, 4, 0, p, 8, &n, &cost), 1);  // dearer: not settled
+    // A goal nobody reaches: the whole flood, not cut.
+    MapFixture walled(8, 1);
+    walled.terrain(3, 0, 9);
+    Map mw(walled);
+    toskavel_move_costs cw = neutral();
+    cw.cost[0][9] = IMP;
+    const toskavel_path_node far[] = {{6, 0}};
+    ASSERT_EQ(toskavel_path_flood_goals_scratch(&mw, &cw, 0, 0, 0, 0, far, 1, &s, &fl, &cut), 0);
+    EXPECT_EQ(cut, 0u);
+    for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(fl.closed[x], x < 3 ? 1 : 0) << x;
+    // The start as a goal settles only what costs nothing.
+    const toskavel_path_node here[] = {{0, 0}};
+    ASSERT_EQ(toskavel_path_flood_goals_scratch(&m, &c, 0, 0, 0, 0, here, 1, &s, &fl, nullptr), 0);
+    EXPECT_EQ(fl.closed[0], 1);
+    EXPECT_EQ(fl.closed[1], 0);
+    // Refusals: goals missing with a count, and the plain flood's.
+    EXPECT_EQ(toskavel_path_flood_goals_scratch(&m, &c, 0, 0, 0, 0, nullptr, 1, &s, &fl, &cut), 3);
+    EXPECT_EQ(toskavel_path_flood_goals_scratch(&m, &c, 0, 9, 0, 0, goals, 1, &s, &fl, &cut), 3);
+    toskavel_path_scratch small{mem.data(), mem.size() - 1};
+    EXPECT_EQ(toskavel_path_flood_goals_scratch(&m, &c, 0, 0, 0, 0, goals, 1, &small, &fl, &cut), 7);
+}
+
+// Over random maps, costs, starts and goal sets the cut flood closes exactly
+// the whole flood's tiles of at most the cheapest goal's cost, with the same
+// distances and parents; so the cheapest goals, ranked by cost and then by
+// their place in the list as the computer opponent does, route the same.
+TEST(PathFlood, GoalsFloodIsTheWholeFloodUpToTheCheapestGoal) {
+    std::mt19937 rng(77031);
+    auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng); };
+    int cut_rounds = 0, tied_rounds = 0;
+    for (int round = 0; round < 500; ++round) {
+        const auto w = static_cast<uint16_t>(pick(1, 40)), h = static_cast<uint16_t>(pick(1, 30));
+        MapFixture f(w, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                f.terrain(x, y, static_cast<uint8_t>(pick(0, 4)));
+                f.terrain_index(x, y, static_cast<uint8_t>(pick(0, 4)));
+                if (pick(0, 4) == 0) f.road(x, y);
+            }
+        Map m(f);
+        toskavel_move_costs c = neutral();
+        for (uint32_t t = 0; t < 4; ++t) c.cost[0][t] = static_cast<uint16_t>(pick(0, 3) == 0 ? 1 : 2);
+        c.cost[0][4] = pick(0, 1) ? IMP : 3;
+        c.road_cost[0] = static_cast<uint16_t>(pick(0, 1));
+        const uint64_t tiles = uint64_t{w} * h;
+        std::vector<uint8_t> whole_mem(toskavel_path_scratch_bytes(tiles, 3)), cut_mem(whole_mem.size());
+        toskavel_path_scratch whole_s{whole_mem.data(), whole_mem.size()}, cut_s{cut_mem.data(), cut_mem.size()};
+        const uint32_t sx = pick(0, w - 1u), sy = pick(0, h - 1u);
+        const uint32_t budget = pick(0, 3) == 0 ? pick(1, 30) : 0;
+        std::vector<toskavel_path_node> goals(pick(1, 12));
+        for (auto& g : goals) g = {static_cast<uint16_t>(pick(0, w - 1u)), static_cast<uint16_t>(pick(0, h - 1u))};
+        toskavel_path_flood whole{}, part{};
+        ASSERT_EQ(toskavel_path_flood_scratch(&m, &c, 0, sx, sy, budget, &whole_s, &whole), 0);
+        uint32_t cut = 0;
+        ASSERT_EQ(toskavel_path_flood_goals_scratch(&m, &c, 0, sx, sy, budget, goals.data(), goals.size(), &cut_s,
+                                                    &part, &cut),
+                  0);
+        uint32_t cheapest = 0xFFFFFFFFu;
+        for (const auto& g : goals) {
+            const uint64_t t = g.x + uint64_t{g.y} * w;
+            if (whole.closed[t]) cheapest = std::min(cheapest, whole.distance[t]);
+        }
+        bool missing = false;
+        for (uint64_t t = 0; t < tiles; ++t) {
+            const bool want = whole.closed[t] && whole.distance[t] <= cheapest;
+            ASSERT_EQ(part.closed[t] != 0, want) << "round " << round << " tile " << t;
+            if (want) {
+                ASSERT_EQ(part.distance[t], whole.distance[t]) << "round " << round << " tile " << t;
+                ASSERT_EQ(part.parent[t], whole.parent[t]) << "round " << round << " tile " << t;
+            }
+            missing |= whole.closed[t] && !want;
+        }
+        EXPECT_EQ(cut, missing ? 1u : 0u) << "round " << round;
+        cut_rounds += missing;
+        // The choice: the cheapest goal, the earlier one in the list on ties,
+        // read from either flood.
+        auto choose = [&](const toskavel_path_flood& fl) {
+            int best = -1;
+            for (size_t i = 0; i < goals.size(); ++i) {
+                const uint64_t t = goals[i].x + uint64_t{goals[i].y} * w;
+                if (fl.closed[t] &&
+                    (best < 0 || fl.distance[t] < fl.distance[goals[static_cast<size_t>(best)].x +
+                                                              uint64_t{goals[static_cast<size_t>(best)].y} * w]))
+                    best = static_cast<int>(i);
+            }
+            return best;
+        };
+        const int a = choose(whole), b = choose(part);
+        ASSERT_EQ(a, b) << "round " << round;
+        int ties = 0;
+        for (const auto& g : goals) {
+            const uint64_t t = g.x + uint64_t{g.y} * w;
+            ties += whole.closed[t] && whole.distance[t] == cheapest;
+        }
+        tied_rounds += ties > 1;
+        if (a >= 0) {
+            toskavel_path_node pa[1300], pb[1300];
+            uint64_t na = 0, nb = 0;
+            ASSERT_EQ(toskavel_path_flood_route(&whole, goals[static_cast<size_t>(a)].x,
+                                                goals[static_cast<size_t>(a)].y, pa, 1300, &na, nullptr),
+                      0);
+            ASSERT_EQ(toskavel_path_flood_route(&part, goals[static_cast<size_t>(a)].x, goals[static_cast<size_t>(a)].y,
+                                                pb, 1300, &nb, nullptr),
+                      0);
+            ASSERT_EQ(nodes_of(std::vector<toskavel_path_node>(pa, pa + na), na),
+                      nodes_of(std::vector<toskavel_path_node>(pb, pb + nb), nb));
+        }
+    }
+    EXPECT_GT(cut_rounds, 200);  // most rounds really stop early
+    EXPECT_GT(tied_rounds, 20);  // and ties between goals of one cost are common
+}
+
+// The slot-0 flood routes as the slot-0 path find does.
+TEST(PathFlood, Slot0FloodRoutesAsTheSlot0Find) {
+    std::mt19937 rng(5150);
+    auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng); };
+    for (int round = 0; round < 100; ++round) {
+        const auto w = static_cast<uint16_t>(pick(2, 24)), h = static_cast<uint16_t>(pick(2, 20));
+        MapFixture f(w, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                f.terrain_index(x, y, static_cast<uint8_t>(pick(0, 3)));
+                if (pick(0, 5) == 0) f.road2(x, y);
+            }
+        Map m(f);
+        toskavel_move_costs c = neutral();
+        c.cost[0][1] = 3;
+        c.cost[0][2] = 4;
+        c.cost[0][3] = IMP;
+        std::vector<uint8_t> mem(toskavel_path_scratch_bytes(uint64_t{w} * h, 4));
+        toskavel_path_scratch s{mem.data(), mem.size()};
+        const uint32_t sx = pick(0, w - 1u), sy = pick(0, h - 1u);
+        toskavel_path_flood fl{};
+        ASSERT_EQ(toskavel_path_flood_scratch_slot0(&m, &c, 0, sx, sy, 0, &s, &fl), 0);
+        for (uint32_t gy = 0; gy < h; ++gy)
+            for (uint32_t gx = 0; gx < w; ++gx) {
+                const Found want = find(m, c, 0, sx, sy, gx, gy, 0, true);
+                std::vector<toskavel_path_node> p(4096);
+                uint64_t n = 0;
+                uint32_t cost = 0;
+                const toskavel_status st = toskavel_path_flood_route(&fl, gx, gy, p.data(), p.size(), &n, &cost);
+                ASSERT_EQ(st, want.status) << round << " " << gx << "," << gy;
+                if (st == 0) {
+                    ASSERT_EQ(nodes_of(p, n), want.path);
+                    ASSERT_EQ(cost, want.cost);
+                }
+            }
+    }
+}
+
 TEST(PathFlood, DamagedParentsEndInThreeNotALoop) {
     MapFixture f(4, 1);
     Map m(f);
