@@ -1,6 +1,7 @@
 // The event rules of the windowed run: controller navigation, window
 // changes, keys, mouse, wheel and fingers. Each rule reads one event and
 // the loop state; what touches the game goes into the command.
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/sdl/audio.h"
@@ -29,7 +30,8 @@ void set_pointer(toskavel_shell_run* run, int32_t x, int32_t y) {
 
 bool pointer_visible() { return toskavel_shell_input_state()->pointer.visible != 0; }
 
-void note_touch(uint32_t now) { toskavel_shell_input_state()->last_touch_ms = now; }
+// 0 means "no touch yet"; a touch at tick 0 is kept as tick 1.
+void note_touch(uint32_t now) { toskavel_shell_input_state()->last_touch_ms = std::max<uint32_t>(now, 1); }
 
 // A step of the selected stack; when it does not move, the view scrolls.
 void step(toskavel_shell_command* cmd, int32_t dx, int32_t dy) {
@@ -282,7 +284,7 @@ void click_rule(toskavel_shell_run* run, const SDL_MouseButtonEvent& b, uint32_t
     const bool tap = b.which == SDL_TOUCH_MOUSEID;
     if (tap) {
         const uint32_t last = toskavel_shell_input_state()->last_touch_ms;
-        if (run->touch.finger_down || now - last < kTapQuietMs) return;
+        if (run->touch.finger_down || (last != 0 && toskavel_tick_recent(now, last, kTapQuietMs))) return;
         note_touch(now);
         toskavel_shell_hide_pointer(run);
     } else {
