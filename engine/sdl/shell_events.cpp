@@ -244,6 +244,10 @@ void game_key_rule(SDL_Keycode key, int32_t repeat, const toskavel_shell_gate* g
 
 void key_rule(toskavel_shell_run* run, const SDL_KeyboardEvent& k, const toskavel_shell_gate* g,
               toskavel_shell_command* cmd) {
+    // Alt+Return belongs to the desktop (full screen on many): it must not
+    // confirm a dialog or end the turn.
+    const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
+    if (enter && (k.keysym.mod & KMOD_ALT)) return;
     // A pointer a key hides must also leave the screen.
     if (pointer_visible()) cmd->mark_all = 1;
     toskavel_shell_hide_pointer(run);

@@ -155,6 +155,11 @@ TEST_F(ShellEvents, KeysOfTheGame) {
         {SDLK_TAB, 0, kFree, "key:257"},
         {SDLK_RETURN, 0, kFree, "key:258"},
         {SDLK_KP_ENTER, 0, kBanner, "key:258"},
+        {SDLK_RETURN, 0, kFree, "key:258", KMOD_LCTRL | KMOD_SHIFT},
+        // Alt+Return is the desktop's (full screen), never the end of a turn.
+        {SDLK_RETURN, 0, kFree, "", KMOD_LALT},
+        {SDLK_RETURN, 0, kDialog, "", KMOD_RALT},
+        {SDLK_KP_ENTER, 0, kBanner, "", KMOD_LALT | KMOD_NUM},
         {SDLK_SPACE, 0, kDialog, "key:259"},
         {SDLK_EQUALS, 0, kFree, "zoom:1"},
         {SDLK_PLUS, 0, kFree, "zoom:1"},
