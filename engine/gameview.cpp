@@ -108,6 +108,11 @@ using namespace toskavel_gameview_internal;
 
 namespace {
 
+// The animated pointer shows frame (ms / 150) mod 4.
+constexpr uint32_t kPointerFrameMs = 150;
+
+uint8_t pointer_frame(uint32_t now) { return static_cast<uint8_t>(now / kPointerFrameMs % 4); }
+
 constexpr uint64_t kTerrainNamesMin = 200;
 constexpr uint32_t kTerrainNames = 32;
 constexpr uint16_t kBlocked = TOSKAVEL_MOVE_IMPASSABLE;
@@ -251,6 +256,21 @@ uint8_t hover_tile(toskavel_frontend_session* fs, toskavel_hud* hud, uint32_t x,
 
 }  // namespace
 
+int32_t toskavel_gameview_pointer_animates(const toskavel_hud* hud, int32_t over_map) {
+    return over_map && toskavel_hud_pointer_animated(hud) ? 1 : 0;
+}
+
+int32_t toskavel_gameview_pointer_tick(toskavel_hud* hud, int32_t over_map, uint32_t now) {
+    if (!toskavel_gameview_pointer_animates(hud, over_map)) return 0;
+    // Nothing else on the screen changes with the pointer's frame.
+    return toskavel_hud_pointer_frame(hud, pointer_frame(now));
+}
+
+int32_t toskavel_gameview_pointer_due_in(const toskavel_hud* hud, int32_t over_map, uint32_t now) {
+    if (!toskavel_gameview_pointer_animates(hud, over_map)) return -1;
+    return static_cast<int32_t>(kPointerFrameMs - now % kPointerFrameMs);
+}
+
 uint32_t toskavel_gameview_ticks() {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
@@ -305,7 +325,7 @@ void toskavel_gameview_hover(toskavel_frontend_session* fs, toskavel_hud* hud, i
     if (hud == nullptr) return;
     hud->pointer_x = x;
     hud->pointer_y = y;
-    hud->cursor_frame = static_cast<uint8_t>(toskavel_gameview_ticks() / 150 % 4);
+    hud->cursor_frame = pointer_frame(toskavel_gameview_ticks());
     const toskavel_map* map = session_map(fs);
     if (map != nullptr && !blocked && layout != nullptr &&
         in_rect(x, y, layout->map_x, layout->map_y, layout->map_width, layout->map_height)) {

@@ -66,6 +66,17 @@ void toskavel_gameview_hover(toskavel_frontend_session* fs, toskavel_hud* hud, i
 // pointer's animation frame from; whoever advances that frame between hovers
 // takes it from the same clock so the two agree.
 uint32_t toskavel_gameview_ticks();
+// The pointer animates only while it is shown over the map (`over_map`:
+// in the map area, in the window, no dialog up) as a kind that moves (move,
+// move by air, own city) drawn from the cursor sheet.
+int32_t toskavel_gameview_pointer_animates(const toskavel_hud* hud, int32_t over_map);
+// Takes the animated pointer to its frame at `now` (ms of
+// toskavel_gameview_ticks); when that is a new frame, marks only the
+// pointer's rectangle. 1 when it marked.
+int32_t toskavel_gameview_pointer_tick(toskavel_hud* hud, int32_t over_map, uint32_t now);
+// Milliseconds from `now` to the animated pointer's next frame (1..150);
+// -1 when it does not animate, so nothing needs waking for it.
+int32_t toskavel_gameview_pointer_due_in(const toskavel_hud* hud, int32_t over_map, uint32_t now);
 // One step of the selected stack toward (dx, dy), each taken by its sign (a
 // step always reaches one of the eight neighbours); a
 // toskavel_gameview_step_result.

@@ -160,6 +160,11 @@ void toskavel_test_image_fill(toskavel_shell_frame* frame) {
                 static_cast<uint8_t>(((y >> 4) ^ (x >> 4)) % 256);
 }
 
+int32_t toskavel_tick_recent(uint32_t now, uint32_t stamp, uint32_t span) {
+    const auto since = static_cast<int64_t>(static_cast<int32_t>(now - stamp));
+    return since < static_cast<int64_t>(span) ? 1 : 0;
+}
+
 int32_t toskavel_stick_pointer_step(toskavel_stick_pointer* pointer, int32_t ax, int32_t ay, uint32_t now_ms,
                                     int32_t width, int32_t height) {
     const float vx = stick_value(ax);
@@ -170,8 +175,8 @@ int32_t toskavel_stick_pointer_step(toskavel_stick_pointer* pointer, int32_t ax,
     }
     uint32_t dt = 16;
     if (pointer->last_ms != 0) {
-        dt = now_ms - pointer->last_ms;  // unsigned: the tick may wrap
-        if (dt < 8) return 0;
+        if (toskavel_tick_recent(now_ms, pointer->last_ms, 8)) return 0;
+        dt = now_ms - pointer->last_ms;  // the tick may wrap
         dt = std::min<uint32_t>(dt, 50);
     }
     pointer->last_ms = now_ms;

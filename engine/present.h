@@ -85,6 +85,13 @@ struct toskavel_stick_pointer {
     uint32_t visible;
     uint32_t last_ms;
 };
+// 1 when `stamp` lies less than `span` ms before `now` on the wrapping
+// millisecond clock, or after it: a stamp taken "in the future" (a clock
+// read at 0 and nudged to 1, or an earlier read of a later clock) is as
+// recent as one taken now, never 49 days old. Stamps further than 2^31 ms
+// apart read as in the future.
+int32_t toskavel_tick_recent(uint32_t now, uint32_t stamp, uint32_t span);
+
 // One step of the pointer for a stick at (ax, ay) at time `now_ms` in a frame
 // of width × height; 1 when it moved. A stick inside the dead zone on both
 // axes idles the pointer.

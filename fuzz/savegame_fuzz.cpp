@@ -29,6 +29,8 @@ struct Loaded {
     toskavel_hero heroes[8];
     uint32_t hero_count = 0;
     uint32_t heroes_loaded = 0;
+    toskavel_ruin_searched ruins{};
+    uint32_t ruins_loaded = 0;
 };
 
 toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const toskavel_game_config* config) {
@@ -52,6 +54,8 @@ toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const to
     v.hero_capacity = 8;
     v.hero_count = &l.hero_count;
     v.heroes_loaded = &l.heroes_loaded;
+    v.ruins = &l.ruins;
+    v.ruins_loaded = &l.ruins_loaded;
     return v;
 }
 
@@ -67,6 +71,7 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
     v.seats = l.seats_loaded ? &l.seats : nullptr;
     v.heroes = l.heroes;
     v.hero_count = l.hero_count;
+    v.ruins = l.ruins_loaded ? &l.ruins : nullptr;
     std::vector<uint8_t> out(toskavel_savegame_size(&v));
     uint64_t written = 0;
     if (out.empty() || toskavel_savegame_save(&v, out.data(), out.size(), &written) != TOSKAVEL_OK ||

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the session's save loader over a 24 x 16 map,
-// with seats and a campaign play state bound and a switch set to receive the
-// saved switches. A refused load must leave session, seats, campaign and
-// switches as they were; an accepted one must leave valid seats and save
+// with seats, a campaign play state and a searched-ruin set bound and a
+// switch set to receive the saved switches. A refused load must leave
+// session, seats, campaign, searched ruins and switches as they were; an accepted one must leave valid seats and save
 // again, and that save must load and save to the same bytes.
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@ struct State {
     toskavel_seats seats;
     toskavel_campaign_game campaign;
     toskavel_codepatch switches;
+    toskavel_ruin_searched ruins;
 };
 
 void make_fresh(State* s) {
@@ -27,6 +28,7 @@ void make_fresh(State* s) {
     toskavel_seats_init(&s->seats, 8);
     toskavel_session_attach_seats(&s->session, &s->seats);
     toskavel_session_attach_campaign(&s->session, &s->campaign);
+    toskavel_session_attach_ruins(&s->session, &s->ruins);
 }
 
 // Two states made once and their fresh image: every input starts from that

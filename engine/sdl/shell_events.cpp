@@ -1,6 +1,7 @@
 // The event rules of the windowed run: controller navigation, window
 // changes, keys, mouse, wheel and fingers. Each rule reads one event and
 // the loop state; what touches the game goes into the command.
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/sdl/audio.h"
@@ -29,7 +30,8 @@ void set_pointer(toskavel_shell_run* run, int32_t x, int32_t y) {
 
 bool pointer_visible() { return toskavel_shell_input_state()->pointer.visible != 0; }
 
-void note_touch(uint32_t now) { toskavel_shell_input_state()->last_touch_ms = now; }
+// 0 means "no touch yet"; a touch at tick 0 is kept as tick 1.
+void note_touch(uint32_t now) { toskavel_shell_input_state()->last_touch_ms = std::max<uint32_t>(now, 1); }
 
 // A step of the selected stack; when it does not move, the view scrolls.
 void step(toskavel_shell_command* cmd, int32_t dx, int32_t dy) {
@@ -242,6 +244,10 @@ void game_key_rule(SDL_Keycode key, int32_t repeat, const toskavel_shell_gate* g
 
 void key_rule(toskavel_shell_run* run, const SDL_KeyboardEvent& k, const toskavel_shell_gate* g,
               toskavel_shell_command* cmd) {
+    // Alt+Return belongs to the desktop (full screen on many): it must not
+    // confirm a dialog or end the turn.
+    const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
+    if (enter && (k.keysym.mod & KMOD_ALT)) return;
     // A pointer a key hides must also leave the screen.
     if (pointer_visible()) cmd->mark_all = 1;
     toskavel_shell_hide_pointer(run);
@@ -282,7 +288,7 @@ void click_rule(toskavel_shell_run* run, const SDL_MouseButtonEvent& b, uint32_t
     const bool tap = b.which == SDL_TOUCH_MOUSEID;
     if (tap) {
         const uint32_t last = toskavel_shell_input_state()->last_touch_ms;
-        if (run->touch.finger_down || now - last < kTapQuietMs) return;
+        if (run->touch.finger_down || (last != 0 && toskavel_tick_recent(now, last, kTapQuietMs))) return;
         note_touch(now);
         toskavel_shell_hide_pointer(run);
     } else {

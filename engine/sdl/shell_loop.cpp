@@ -1,6 +1,6 @@
 // The windowed run's main loop: present when the redraw scheduler has a
 // dirty region, otherwise sleep in SDL's event wait no longer than the
-// scheduler, the held stick or the shown pointer's animation needs, then
+// scheduler, the held stick or the animated pointer's next frame needs, then
 // drain the events through the rules and carry out their commands.
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +10,6 @@
 namespace {
 
 constexpr uint32_t kStickWaitMs = 16;
-constexpr uint32_t kPointerWaitMs = 150;
-constexpr uint32_t kPointerFrameMs = 150;
 constexpr uint32_t kWalkPauseMs = 80;
 
 void report_save_failure(const toskavel_shell_run* run, toskavel_status status) {
@@ -32,20 +30,16 @@ void walk_present(void* context) {
 
 toskavel_gameview_presenter presenter(toskavel_shell_run* run) { return {walk_present, run}; }
 
-void pointer_animation(toskavel_shell_run* run) {
-    // Hover picks its frame from the game view's clock; so does this.
-    const auto frame = static_cast<uint8_t>((toskavel_gameview_ticks() / kPointerFrameMs) % 4);
-    if (frame == run->hud.cursor_frame) return;
-    run->hud.cursor_frame = frame;
-    toskavel_redraw_mark_all(&run->redraw);
+// The pointer rests over the map: the ticker heard it there (it hears
+// when it leaves the map or the window), the window shows and no dialog or
+// banner is up.
+int32_t pointer_over_map(const toskavel_shell_run* run) {
+    return run->fs && run->ticker.pointer_inside && !run->ticker.hidden && !blocked(run) ? 1 : 0;
 }
 
 void stick_pointer(toskavel_shell_run* run) {
     const toskavel_shell_input* input = toskavel_shell_input_state();
-    if (!toskavel_pads_stick_pointer(run->frame.width, run->frame.height)) {
-        if (input->pointer.visible) pointer_animation(run);
-        return;
-    }
+    if (!toskavel_pads_stick_pointer(run->frame.width, run->frame.height)) return;
     const uint32_t now = SDL_GetTicks();
     const bool map_blocked = blocked(run);
     run->hud.pointer_visible = 1;
@@ -165,8 +159,11 @@ int32_t wait_event(toskavel_shell_run* run, SDL_Event* event) {
     const auto limit = static_cast<uint32_t>(timeout);
     if (toskavel_pads_stick_strongest(nullptr, nullptr))
         return SDL_WaitEventTimeout(event, static_cast<int>(std::min(limit, kStickWaitMs)));
-    if (toskavel_shell_input_state()->pointer.visible)
-        return SDL_WaitEventTimeout(event, static_cast<int>(std::min(limit, kPointerWaitMs)));
+    // Hover picks the pointer's frame from the game view's clock; so does this.
+    const int32_t frame_due =
+        toskavel_gameview_pointer_due_in(&run->hud, pointer_over_map(run), toskavel_gameview_ticks());
+    if (frame_due >= 0)
+        return SDL_WaitEventTimeout(event, static_cast<int>(std::min(limit, static_cast<uint32_t>(frame_due))));
     if (timeout < 0) return SDL_WaitEvent(event);
     return SDL_WaitEventTimeout(event, timeout);
 }
@@ -231,10 +228,7 @@ void toskavel_shell_loop(toskavel_shell_run* run) {
             while (!quit && SDL_PollEvent(&event)) quit = dispatch(run, &event);
         }
         if (run->fs) toskavel_view_tick_update(&run->ticker, SDL_GetTicks(), nullptr);
-        const uint8_t kind = run->hud.cursor_kind;
-        if (run->hud.pointer_visible &&
-            (kind == TOSKAVEL_CURSOR_MOVE || kind == TOSKAVEL_CURSOR_MOVE_AIR || kind == TOSKAVEL_CURSOR_OWN_CITY))
-            pointer_animation(run);
+        toskavel_gameview_pointer_tick(&run->hud, pointer_over_map(run), toskavel_gameview_ticks());
         if (quit) break;
     }
 }

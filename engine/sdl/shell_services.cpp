@@ -16,7 +16,9 @@ toskavel_shell_input g_input = [] {
     return input;
 }();
 
-bool touch_recent() { return g_input.last_touch_ms != 0 && SDL_GetTicks() - g_input.last_touch_ms < kTouchQuietMs; }
+bool touch_recent() {
+    return g_input.last_touch_ms != 0 && toskavel_tick_recent(SDL_GetTicks(), g_input.last_touch_ms, kTouchQuietMs);
+}
 
 // Slots whose device went away are freed, so the device index a re-plugged
 // controller gets can be opened again.
@@ -363,7 +365,7 @@ int32_t toskavel_pointer_motion_accept(const SDL_Event* event) {
     if (touch_recent()) return 0;
     if (event->motion.xrel == 0 && event->motion.yrel == 0) return 0;
     if (g_input.motion_seen) return 1;
-    const bool late = SDL_GetTicks() - g_input.start_ms >= kFirstMotionMs;
+    const bool late = !toskavel_tick_recent(SDL_GetTicks(), g_input.start_ms, kFirstMotionMs);
     const bool held = event->motion.state != 0;
     const bool moved = event->motion.x != event->motion.xrel || event->motion.y != event->motion.yrel;
     if (!(late || held || moved)) return 0;
@@ -383,7 +385,8 @@ void toskavel_pointer_show_at(int32_t x, int32_t y) {
 int32_t toskavel_touch_accept(uint32_t now, uint32_t guard_ms) {
     toskavel_shell_input* in = toskavel_shell_input_state();
     in->pointer.visible = 0;
-    if (in->last_touch_ms != 0 && now - in->last_touch_ms < guard_ms) return 0;
-    in->last_touch_ms = now;
+    if (in->last_touch_ms != 0 && toskavel_tick_recent(now, in->last_touch_ms, guard_ms)) return 0;
+    // 0 means "no touch yet"; a touch at tick 0 is kept as tick 1.
+    in->last_touch_ms = std::max<uint32_t>(now, 1);
     return 1;
 }

@@ -134,6 +134,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     if (toskavel_read_file(o->load_path, TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size, &read) != TOSKAVEL_OK)
         return save_read_status(read.fault);
     const Bytes bytes(raw);
+    toskavel_session_attach_ruins(&fs->session, &fs->ruins_searched);
     st = toskavel_session_load(&fs->session, bytes.get(), size, map, &fs->game_config, &fs->switches);
     if (st != TOSKAVEL_OK) return st;
     had_seats_section = save_lists_seats(bytes.get(), size);
@@ -249,6 +250,8 @@ toskavel_status toskavel_frontend_session_open(toskavel_frontend_session* fs, co
         release_start(fs);
         return st;
     }
+    // Searched ruins travel with the save; a fresh start searched none.
+    toskavel_session_attach_ruins(&fs->session, &fs->ruins_searched);
     if (o->load_path || !o->setup) {
         if (mask_specified(o)) {
             const uint32_t sides = static_cast<uint32_t>(std::clamp(fs->session.game.side_count, 0, 32));

@@ -167,6 +167,10 @@ void hud_mark_status(toskavel_hud* hud) {
     hud_mark_rect(hud, 0, 465, 640, 9);
 }
 
+void hud_mark_all(toskavel_hud* hud) {
+    if (hud != nullptr && hud->redraw != nullptr) toskavel_redraw_mark_all(hud->redraw);
+}
+
 void hud_mark_dialog(toskavel_hud* hud) {
     switch (hud->dialog) {
     case TOSKAVEL_HUD_MODAL_INCOMING_PEACE: hud_mark_rect(hud, 160, 150, 320, 160); break;

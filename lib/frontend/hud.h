@@ -216,6 +216,18 @@ toskavel_hud_action toskavel_hud_button_action(const toskavel_hud* hud, uint32_t
 toskavel_status toskavel_hud_apply_action(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t action,
                                           uint32_t* result);
 
+// 1 when the shown pointer's picture changes with `cursor_frame`: drawn
+// from the cursor sheet as a kind that moves (move, move by air, own city)
+// whose frames in the sheet are not all one picture.
+int32_t toskavel_hud_pointer_animated(const toskavel_hud* hud);
+// Sets `cursor_frame`; when that changes the pointer's picture, marks only
+// the pointer's rectangle. 1 when it marked.
+int32_t toskavel_hud_pointer_frame(toskavel_hud* hud, uint8_t frame);
+// The frame rectangle the shown pointer covers; 0 when it is hidden.
+int32_t toskavel_hud_pointer_rect(const toskavel_hud* hud, int32_t* x, int32_t* y, int32_t* w, int32_t* h);
+// Marks only the pointer's rectangle (clipped to the screen).
+void toskavel_hud_mark_pointer(toskavel_hud* hud);
+
 // Draws the HUD over the frame; the session may be null or closed (then
 // only the chrome, a dialog and the pointer from the HUD's own values).
 void toskavel_hud_render(const toskavel_hud* hud, const toskavel_frontend_session* fs, uint8_t* pixels, int32_t width,

@@ -189,6 +189,9 @@ uint32_t search_ruin(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t 
         hud->refuse_search = 1;
         return TOSKAVEL_HUD_RESULT_HANDLED;
     }
+    // A search changes the map anywhere in the sage's reach: the ruin's
+    // picture, the fog, a stack lost or grown.
+    hud_mark_all(hud);
     return TOSKAVEL_HUD_RESULT_RUIN_SEARCHED;
 }
 

@@ -13,6 +13,8 @@ void hud_mark_rect(toskavel_hud* hud, int64_t x, int64_t y, int64_t w, int64_t h
 // Marks every place the status values are drawn: the status bar's line, and
 // with the framed screen its turn band, gold and mana row and message line.
 void hud_mark_status(toskavel_hud* hud);
+// Marks the whole frame: the map, the minimap and everything over them.
+void hud_mark_all(toskavel_hud* hud);
 // Marks the open dialog's box.
 void hud_mark_dialog(toskavel_hud* hud);
 // Closes the open dialog and clears every dialog member.

@@ -197,11 +197,33 @@ void hud_draw_banner(const hud_draw_ctx& c) {
     text(c, 260, 274, "[ENTER] BEGIN TURN");
 }
 
+namespace {
+
+bool cursor_sheet_ok(const toskavel_hud* h) {
+    return hud_image_ok(h->cursors) && h->cursors->width >= 288 && h->cursors->height >= 200;
+}
+
+// Whether the pointer of this kind looks the same in frames a and b: the
+// same 32 x 25 cells of the sheet are drawn the same way.
+bool same_picture(const toskavel_hud* h, uint8_t kind, uint8_t a, uint8_t b) {
+    const Cursor ca = cursor_of(kind, a), cb = cursor_of(kind, b);
+    if (ca.column == cb.column && ca.row == cb.row) return true;
+    const toskavel_indexed_image& sheet = *h->cursors;
+    for (int32_t y = 0; y < 25; ++y) {
+        const uint8_t* ra = sheet.pixels + static_cast<size_t>(25 * ca.row + y) * sheet.width + 32 * ca.column;
+        const uint8_t* rb = sheet.pixels + static_cast<size_t>(25 * cb.row + y) * sheet.width + 32 * cb.column;
+        if (std::memcmp(ra, rb, 32) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void hud_draw_pointer(const hud_draw_ctx& c) {
     const toskavel_hud* h = c.hud;
     if (!h->pointer_visible) return;
     const int64_t x = h->pointer_x, y = h->pointer_y;
-    if (hud_image_ok(h->cursors) && h->cursors->width >= 288 && h->cursors->height >= 200) {
+    if (cursor_sheet_ok(h)) {
         const Cursor k = cursor_of(h->cursor_kind, h->cursor_frame);
         hud_fb_blit_sub(&c.fb, x - k.hot_x, y - k.hot_y, h->cursors, 32 * k.column, 25 * k.row, 32, 25, h->cursors_lut,
                         h->cursors_key);
@@ -210,4 +232,46 @@ void hud_draw_pointer(const hud_draw_ctx& c) {
     const uint8_t g = hud_gold_or_ink(h);
     hud_fb_fill(&c.fb, x - 4, y, 9, 1, g);
     hud_fb_fill(&c.fb, x, y - 4, 1, 9, g);
+}
+
+int32_t toskavel_hud_pointer_animated(const toskavel_hud* hud) {
+    if (hud == nullptr || !hud->pointer_visible || !cursor_sheet_ok(hud)) return 0;
+    const uint8_t k = hud->cursor_kind;
+    if (k != 2 && k != 3 && k != 5) return 0;
+    // A sheet whose four frames are one picture does not animate.
+    for (uint8_t f = 1; f < 4; ++f)
+        if (!same_picture(hud, k, 0, f)) return 1;
+    return 0;
+}
+
+int32_t toskavel_hud_pointer_frame(toskavel_hud* hud, uint8_t frame) {
+    if (hud == nullptr || frame == hud->cursor_frame) return 0;
+    const uint8_t before = hud->cursor_frame;
+    hud->cursor_frame = frame;
+    if (!toskavel_hud_pointer_animated(hud) || same_picture(hud, hud->cursor_kind, before, frame)) return 0;
+    toskavel_hud_mark_pointer(hud);
+    return 1;
+}
+
+int32_t toskavel_hud_pointer_rect(const toskavel_hud* hud, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+    if (hud == nullptr || !hud->pointer_visible) return 0;
+    // The sheet's 32 x 25 cell at the hot spot, or the 9 x 9 cross.
+    int32_t rx = hud->pointer_x - 4, ry = hud->pointer_y - 4, rw = 9, rh = 9;
+    if (cursor_sheet_ok(hud)) {
+        const Cursor k = cursor_of(hud->cursor_kind, hud->cursor_frame);
+        rx = hud->pointer_x - k.hot_x;
+        ry = hud->pointer_y - k.hot_y;
+        rw = 32;
+        rh = 25;
+    }
+    if (x) *x = rx;
+    if (y) *y = ry;
+    if (w) *w = rw;
+    if (h) *h = rh;
+    return 1;
+}
+
+void toskavel_hud_mark_pointer(toskavel_hud* hud) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    if (toskavel_hud_pointer_rect(hud, &x, &y, &w, &h)) hud_mark_rect(hud, x, y, w, h);
 }

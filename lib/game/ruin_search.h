@@ -2,8 +2,8 @@
 // scenario's ruins searches it, the roll's reward goes to the side and the
 // stack, the sage uncovers the land around the ruin, and the ruin is marked
 // searched. The set of searched ruins belongs to its owner (the front-end
-// session); the game-state blob does not carry it. Plain caller-owned
-// records; nothing is allocated.
+// session); the game-state blob does not carry it, the save file keeps it in
+// a section of its own. Plain caller-owned records; nothing is allocated.
 #pragma once
 
 #include <cstdint>

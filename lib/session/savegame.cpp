@@ -17,7 +17,7 @@ namespace {
 using toskavel_bytes::LeReader;
 using toskavel_bytes::LeWriter;
 
-constexpr uint32_t kTypes = 8;
+constexpr uint32_t kTypes = 9;
 
 // A fixed text field whose last byte counts as NUL (a short section reads
 // as empty text and marks the cursor).
@@ -40,7 +40,7 @@ const toskavel_codepatch* switch_set(const toskavel_savegame_view* v) {
     return v->switches ? v->switches : v->game->switches;
 }
 
-// Planned size of each section (0: not written), in type order 1..8.
+// Planned size of each section (0: not written), in type order.
 bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
     for (auto& s : sizes) s = 0;
     if (!v || !v->game) return false;
@@ -65,7 +65,12 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
     }
     if (v->heroes && v->hero_count > 0)
         sizes[TOSKAVEL_SAVE_HEROES] = toskavel_heroes_save_size(v->heroes, v->hero_count);
+    if (v->ruins) sizes[TOSKAVEL_SAVE_RUINS] = TOSKAVEL_SAVEGAME_RUINS_SIZE;
     return true;
+}
+
+void write_ruins(LeWriter& w, const toskavel_ruin_searched* ruins) {
+    for (const uint32_t word : ruins->bits) w.u32(word);
 }
 
 void write_compact(LeWriter& w, const toskavel_hero* heroes, uint32_t count) {
@@ -201,6 +206,14 @@ bool switches_ok(const Section& sw) {
     return true;
 }
 
+// Any bit pattern is a set of searched ruins; only the length is checked.
+bool ruins_ok(const Section& rs) { return !rs.present || rs.len == TOSKAVEL_SAVEGAME_RUINS_SIZE; }
+
+void read_ruins(const Section& rs, toskavel_ruin_searched* out) {
+    LeReader r(rs.p, rs.len);
+    for (uint32_t& word : out->bits) word = r.u32();
+}
+
 // Checks the quest section against the view's room; its side count into *count.
 toskavel_status check_quests(const toskavel_savegame_load_view* view, const Section& qs, uint32_t* count) {
     *count = 0;
@@ -287,6 +300,12 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
             break;
         case TOSKAVEL_SAVE_SEATS: wrote = toskavel_seats_save(view->seats, dst, static_cast<size_t>(len)); break;
         case TOSKAVEL_SAVE_HEROES: wrote = toskavel_heroes_save(view->heroes, view->hero_count, dst, len); break;
+        case TOSKAVEL_SAVE_RUINS: {
+            LeWriter w(dst, len);
+            write_ruins(w, view->ruins);
+            wrote = w.overflowed() ? 0 : w.pos();
+            break;
+        }
         default: return TOSKAVEL_INVALID;
         }
         if (wrote != len) return TOSKAVEL_INVALID;
@@ -319,6 +338,8 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!sec[TOSKAVEL_SAVE_GAME].present) return TOSKAVEL_INVALID;
     const Section& sw = sec[TOSKAVEL_SAVE_SWITCHES];
     if (!switches_ok(sw)) return TOSKAVEL_INVALID;
+    const Section& rs = sec[TOSKAVEL_SAVE_RUINS];
+    if (!ruins_ok(rs)) return TOSKAVEL_INVALID;
 
     const bool has_heroes = sec[TOSKAVEL_SAVE_HEROES].present;
     // Where the heroes section goes: the hero array, or the compact array
@@ -419,6 +440,8 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (diplo_read) *view->diplo = diplo;
     if (view->seats_loaded) *view->seats_loaded = seats_read && view->seats ? 1 : 0;
     if (seats_read && view->seats) *view->seats = seats;
+    if (view->ruins_loaded) *view->ruins_loaded = rs.present && view->ruins ? 1 : 0;
+    if (rs.present && view->ruins) read_ruins(rs, view->ruins);
     if (view->heroes_loaded) *view->heroes_loaded = 0;
     if (view->hero_count) *view->hero_count = 0;
     if (has_heroes && hero_dest) {

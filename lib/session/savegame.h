@@ -1,8 +1,8 @@
 // The save file: one "TKSV" container with a directory of up to 16 sections,
 // each with its type, place, length and SHA-256 digest. The game state is the
-// one required section; switches, diplomacy, seats and heroes ride along,
-// each in the format of the module that owns it. Compact heroes and quest
-// states are written and read here. Works on caller buffers; allocates
+// one required section; switches, diplomacy, seats, heroes and the searched
+// ruins ride along, each in the format of the module that owns it. Compact
+// heroes, quest states and searched ruins are written and read here. Works on caller buffers; allocates
 // nothing but what the game-state reader allocates for the loaded game.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "lib/mechanics/hero.h"
 #include "lib/mechanics/quest.h"
 #include "lib/formats/records.h"
+#include "lib/game/ruin_search.h"
 
 struct toskavel_game;
 struct toskavel_game_config;
@@ -32,6 +33,7 @@ inline constexpr uint32_t TOSKAVEL_SAVEGAME_MAX_HEROES = 256;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_SWITCHES_SIZE = 20;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_COMPACT_HERO = 293;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_QUEST_SIDE = 128;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_RUINS_SIZE = 32;
 
 enum toskavel_save_section : uint16_t {
     TOSKAVEL_SAVE_GAME = 1,
@@ -42,6 +44,9 @@ enum toskavel_save_section : uint16_t {
     TOSKAVEL_SAVE_DIPLOMACY = 6,
     TOSKAVEL_SAVE_SEATS = 7,
     TOSKAVEL_SAVE_HEROES = 8,
+    // 32 bytes: bit i (byte i / 8, bit i % 8) set when ruin record i was
+    // searched. Saves written before it existed simply lack it.
+    TOSKAVEL_SAVE_RUINS = 9,
 };
 
 // What a save writes. Only the game is required.
@@ -57,6 +62,7 @@ struct toskavel_savegame_view {
     const toskavel_seats* seats;
     const toskavel_hero* heroes;
     uint32_t hero_count;  // at most 256
+    const toskavel_ruin_searched* ruins;
 };
 
 // What a load fills. game, map and config are required; every other field,
@@ -87,6 +93,8 @@ struct toskavel_savegame_load_view {
     uint64_t her_count;
     const toskavel_itm* items;  // null: the configuration's tables
     uint64_t item_count;
+    toskavel_ruin_searched* ruins;  // written only when the section is there
+    uint32_t* ruins_loaded;
 };
 
 // Size in bytes of the save of the view; 0 when the view is refused.

@@ -39,6 +39,7 @@ toskavel_savegame_view view(const toskavel_session* s) {
     v.quest_count = 0;
     v.diplo = &s->diplomacy;
     v.seats = s->seats;
+    v.ruins = s->ruins;
     if (s->game.heroes && s->game.hero_count > 0) {
         v.heroes = s->game.heroes;
         // A count the container cannot hold stays one it refuses.
@@ -130,6 +131,10 @@ void toskavel_session_attach_seats(toskavel_session* session, toskavel_seats* se
 
 void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campaign_game* campaign) {
     if (session) session->campaign = campaign;
+}
+
+void toskavel_session_attach_ruins(toskavel_session* session, toskavel_ruin_searched* ruins) {
+    if (session) session->ruins = ruins;
 }
 
 toskavel_status toskavel_session_attack(toskavel_session* session, uint32_t stack, uint32_t x, uint32_t y,
@@ -251,6 +256,9 @@ toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* 
     clear(&tmp);
     tmp.campaign = session->campaign;
     tmp.seats = session->seats;
+    tmp.ruins = session->ruins;
+    toskavel_ruin_searched loaded_ruins;
+    toskavel_ruin_search_init(&loaded_ruins);
     toskavel_seats loaded_seats;
     std::memset(static_cast<void*>(&loaded_seats), 0, sizeof loaded_seats);
     toskavel_campaign_game campaign;
@@ -299,6 +307,7 @@ toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* 
     lv.her_count = config->her_count;
     lv.items = config->items;
     lv.item_count = config->item_count;
+    lv.ruins = &loaded_ruins;
     const toskavel_status st = toskavel_savegame_load(&lv, data, size);
     if (st != TOSKAVEL_OK) return st;
 
@@ -329,6 +338,8 @@ toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* 
         loaded_seats.game_bound = 1;
         *tmp.seats = loaded_seats;
     }
+    // A save from before the searched ruins were kept searched none.
+    if (tmp.ruins) *tmp.ruins = loaded_ruins;
     std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
 
     // 5. Seats the save knew nothing of are fitted, with someone to play.

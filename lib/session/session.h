@@ -22,6 +22,7 @@
 #include "lib/core/error.h"
 #include "lib/game/game.h"
 #include "lib/game/game_actions.h"
+#include "lib/game/ruin_search.h"
 #include "lib/mechanics/movement.h"
 #include "lib/session/newgame_setup.h"
 #include "lib/formats/scenario.h"
@@ -38,6 +39,9 @@ struct toskavel_session {
     const toskavel_codepatch* switches;
     toskavel_campaign_game* campaign;  // nullable, set only by attach_campaign
     toskavel_seats* seats;             // the bound seats, nullable
+    // The bound set of searched ruins (nullable): saved with the game, and
+    // a load fills it (cleared when the save has none).
+    toskavel_ruin_searched* ruins;
 };
 
 // Starts a game from a scenario into a temporary and copies it over the
@@ -59,6 +63,8 @@ toskavel_status toskavel_session_init_newgame(toskavel_session* session, const t
 // the new seats' flag is cleared instead.
 void toskavel_session_attach_seats(toskavel_session* session, toskavel_seats* seats);
 void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campaign_game* campaign);
+// Binds the searched-ruin set (null unbinds); init does not keep it.
+void toskavel_session_attach_ruins(toskavel_session* session, toskavel_ruin_searched* ruins);
 
 // The stack attacks the first stack of another side at (x, y); a successful
 // attack on a playable side is told to the diplomacy, whatever the outcome.
@@ -97,7 +103,8 @@ toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* 
 // needs switches_out (3 otherwise); the session then runs with those
 // switches, else with the configuration's. Heroes of the save are copied
 // over the configuration's hero table. Session, bound seats, campaign and
-// switches_out change only on success. TOSKAVEL_INVALID for a null session or
+// switches_out change only on success; the bound searched-ruin set then
+// holds the save's (nothing searched when the save has no such section). TOSKAVEL_INVALID for a null session or
 // configuration, a campaign section without a bound campaign, a seats
 // section that does not fit the loaded game; otherwise the container's
 // status (7 when the hero buffer cannot be had).

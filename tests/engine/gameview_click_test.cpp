@@ -174,6 +174,51 @@ TEST(GameviewClick, ClickingTheSelectedStackOnAnUnsearchedRuinAsksForTheSearch) 
     EXPECT_EQ(v.hud->selected, a);
 }
 
+TEST(GameviewClick, ASearchedRuinStaysSearchedThroughSaveAndLoad) {
+    ClickView v;
+    v.ruins.push_back({4, 4});
+    v.start();
+    const int32_t a = v.place(1, 4, 4, 3);
+    v.select(a);
+    ASSERT_EQ(v.click_tile(4, 4).action, TOSKAVEL_HUD_ACTION_SEARCH_RUIN);
+    uint32_t result = 0;
+    ASSERT_EQ(toskavel_hud_apply_action(v.hud.get(), v.fs.get(), TOSKAVEL_HUD_ACTION_SEARCH_RUIN, &result),
+              TOSKAVEL_OK);
+    ASSERT_EQ(v.hud->dialog, TOSKAVEL_HUD_MODAL_SEARCH_RUIN);
+    ASSERT_EQ(toskavel_hud_apply_action(v.hud.get(), v.fs.get(), TOSKAVEL_HUD_ACTION_CONFIRM, &result), TOSKAVEL_OK);
+    ASSERT_EQ(result, TOSKAVEL_HUD_RESULT_RUIN_SEARCHED);
+    TempDir out;
+    const std::string save = (out / "game.sav").string();
+    ASSERT_EQ(toskavel_frontend_session_save_file(v.fs.get(), save.c_str()), TOSKAVEL_OK);
+
+    // The saved game, opened again as --load and LOAD GAME open it.
+    auto loaded = std::make_unique<toskavel_frontend_session>();
+    const std::string folder = v.dir.str();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = folder.c_str();
+    o.load_path = save.c_str();
+    o.tile_size = 48;
+    ASSERT_EQ(toskavel_frontend_session_open(loaded.get(), &o), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_ruin_search_done(&loaded->ruins_searched, 0), 1);
+    // A fresh stack on the ruin cannot search it again.
+    toskavel_game& g = loaded->session.game;
+    g.current_side = 1;
+    const int32_t b = toskavel_stack_spawn(&g.stacks, 1, 4, 4, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(toskavel_stack_add_unit(&g.stacks.slots[b], toskavel_unit{12, 12, kStrong, 0}), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_ruin_search_preview(&loaded->ruins_searched, loaded->scenario, &g, 1, static_cast<uint32_t>(b)),
+              TOSKAVEL_RUIN_SEARCH_SEARCHED);
+    toskavel_frontend_session_close(loaded.get());
+
+    // A save without the section (as saves were before) loads as nothing
+    // searched.
+    toskavel_session_attach_ruins(&v.fs->session, nullptr);
+    ASSERT_EQ(toskavel_frontend_session_save_file(v.fs.get(), save.c_str()), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_open(loaded.get(), &o), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_ruin_search_done(&loaded->ruins_searched, 0), 0);
+    toskavel_frontend_session_close(loaded.get());
+}
+
 // A road on row 5 from column 2 to 12 (each step 1, the cheapest path unique).
 struct RoadClick : ClickView {
     int32_t s = -1;

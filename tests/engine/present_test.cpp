@@ -201,6 +201,31 @@ TEST(Present, StickPointer) {
     EXPECT_NEAR(p.fx, 360.0f * 0.032f, 1e-3);
 }
 
+TEST(Present, TickRecentAcrossZeroAndTheWrap) {
+    struct Case {
+        uint32_t now, stamp, span;
+        int32_t recent;
+    } const cases[] = {
+        {0, 1, 250, 1},                      // stamped "in the future" right after start
+        {0, 0, 250, 1},                      // the same tick
+        {249, 0, 250, 1},                    // one short of the quiet time
+        {250, 0, 250, 0},                    // exactly the quiet time has passed
+        {100000, 100120, 120, 1},            // a later stamp than the clock
+        {0x10u, 0xFFFFFFF0u, 250, 1},        // 32 ms across the wrap
+        {0x10u, 0xFFFFFFF0u, 32, 0},         // exactly the span across the wrap
+        {100000, 1, 250, 0},                 // long ago
+        {0x80000000u, 0x7FFFFFFFu, 250, 1},  // half-way round the clock
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toskavel_tick_recent(c.now, c.stamp, c.span), c.recent) << c.now << " " << c.stamp << " " << c.span;
+}
+
+TEST(Present, StickPointerStampAheadOfTheClockIsNoStep) {
+    toskavel_stick_pointer p{320.0f, 240.0f, 320, 240, 1, 1005};
+    EXPECT_EQ(toskavel_stick_pointer_step(&p, 32767, 0, 1000, 640, 480), 0);
+    EXPECT_EQ(p.x, 320);
+}
+
 TEST(Present, PcxPairReadsThePathOrTheFallback) {
     toskavel_test::TempDir dir;
     const toskavel_test::Bytes pcx = toskavel_test::pcx_of({{1, 2}, {3, 4}}).bytes();

@@ -287,6 +287,23 @@ TEST(HudApply, RuinSearch) {
     }
 }
 
+TEST(HudApply, ASearchMarksTheWholeMap) {
+    HudGame g;
+    const int32_t s = stack_on_ruin(g);
+    ASSERT_GE(s, 0);
+    toskavel_hud_select_stack(g.hud.get(), g.fs.get(), static_cast<uint32_t>(s));
+    g.apply(RUIN);
+    g.take();
+    ASSERT_EQ(g.apply(OK), TOSKAVEL_HUD_RESULT_RUIN_SEARCHED);
+    // The ruin's picture, the revealed fog and the stack may change
+    // anywhere on the map, not only under the dialog.
+    EXPECT_TRUE(covered(g.take(), 0, 0, 640, 480));
+    // A refused search changes nothing on the map.
+    g.apply(RUIN);
+    EXPECT_EQ(g.hud->refuse_search, 1u);
+    EXPECT_FALSE(g.take().full);
+}
+
 TEST(HudApply, EndTurnOnlyWithoutADialog) {
     HudGame g;
     g.all_at_war();

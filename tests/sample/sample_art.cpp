@@ -11,8 +11,10 @@
 
 namespace toskavel_test {
 
-const char* const kArtTerrainStems[11] = {"tkplains", "tkforest", "tkhills", "tkmount", "tkswamp", "tkdesert",
-                                          "tktundra", "tklava",   "tkwater", "tkshore", "tkbridge"};
+// The game reads a terrain's cost from how its name begins, so each name
+// says what the terrain is.
+const char* const kArtTerrainStems[11] = {"plains", "forest", "hills", "mount", "swamp", "desert",
+                                          "tundra", "lava",   "water", "shore", "bridge"};
 const char* const kArtRoadStem = "tkroad";
 const char* const kArtCityStems[4] = {"stdcast0", "oldfort", "elfcastl", "orchuts"};
 const char* const kArtRuinStems[8] = {"henge", "tower", "cave", "monolith", "ruin_lrg", "ruin_sml", "tomb", "one"};

@@ -47,7 +47,11 @@ TEST_F(SaveGameSeeds, Write) {
     toskavel_quest_side quest;
     toskavel_quest_side_init(&quest);
     quest.quests[0] = toskavel_quest{1, 1, 2, 0, 3, 1};
+    toskavel_ruin_searched ruins;
+    toskavel_ruin_search_init(&ruins);
+    ruins.bits[0] = 0x5u;
     auto all = view_;
+    all.ruins = &ruins;
     all.compact_heroes = &hero;
     all.compact_count = 1;
     all.quests = &quest;
@@ -60,7 +64,7 @@ TEST_F(SaveGameSeeds, Write) {
 }
 
 // Whole-session saves of the sample scenario: plain, with seats after a
-// turn, and with a campaign bound.
+// turn, with a campaign bound, and with searched ruins.
 class SessionSeeds : public toskavel_test::SampleSession {
   protected:
     std::vector<uint8_t> save() {
@@ -86,7 +90,14 @@ TEST_F(SessionSeeds, Write) {
     toskavel_session_attach_campaign(s_.get(), cg.get());
     const auto with_campaign = save();
     toskavel_session_attach_campaign(s_.get(), nullptr);
+    toskavel_ruin_searched ruins;
+    toskavel_ruin_search_init(&ruins);
+    ruins.bits[0] = 0x2u;
+    toskavel_session_attach_ruins(s_.get(), &ruins);
+    const auto with_ruins = save();
+    toskavel_session_attach_ruins(s_.get(), nullptr);
     toskavel_test::write_file(dir / "plain", plain);
+    toskavel_test::write_file(dir / "with_ruins", with_ruins);
     toskavel_test::write_file(dir / "with_seats", with_seats);
     toskavel_test::write_file(dir / "with_campaign", with_campaign);
 }

@@ -170,7 +170,14 @@ TEST_F(SaveGame, HeaderAndDirectoryTable) {
     cases.push_back(
         {"directory past the end", std::vector<uint8_t>(file.begin(), file.begin() + 100), TOSKAVEL_TRUNCATED});
     cases.push_back({"two diplomacy sections", container({{1, game}, {6, dip}, {6, dip}}), TOSKAVEL_INVALID});
-    cases.push_back({"type 9", container({{1, game}, {9, sw}}), TOSKAVEL_INVALID});
+    cases.push_back({"type 10", container({{1, game}, {10, sw}}), TOSKAVEL_INVALID});
+    cases.push_back({"20-byte searched ruins", container({{1, game}, {9, sw}}), TOSKAVEL_INVALID});
+    cases.push_back(
+        {"33-byte searched ruins", container({{1, game}, {9, std::vector<uint8_t>(33, 0)}}), TOSKAVEL_INVALID});
+    cases.push_back({"two searched-ruin sections",
+                     container({{1, game}, {9, std::vector<uint8_t>(32, 0)}, {9, std::vector<uint8_t>(32, 0)}}),
+                     TOSKAVEL_INVALID});
+    cases.push_back({"searched ruins alone", container({{9, std::vector<uint8_t>(32, 0)}}), TOSKAVEL_INVALID});
     cases.push_back({"type 0", container({{1, game}, {0, sw}}), TOSKAVEL_INVALID});
     cases.push_back({"no game section", container({{2, sw}, {6, dip}}), TOSKAVEL_INVALID});
     cases.push_back({"21-byte switches",
@@ -472,6 +479,61 @@ TEST_F(SaveGame, FailedLoadLeavesTargetsAlone) {
     EXPECT_EQ(std::memcmp(&seats, &seats_before, sizeof seats), 0);
     EXPECT_EQ(flag, 7u);
     for (uint32_t w : words) EXPECT_EQ(w, 0u);
+}
+
+TEST_F(SaveGame, SearchedRuinsRideAlongAsTheLastSection) {
+    toskavel_ruin_searched searched;
+    toskavel_ruin_search_init(&searched);
+    for (const uint32_t i : {0u, 37u, 200u, 255u}) searched.bits[i / 32] |= 1u << (i % 32);
+    auto v = view_;
+    v.ruins = &searched;
+    const std::vector<uint8_t> file = save(v);
+    ASSERT_EQ(u16_at(file, 6), 5u);
+    EXPECT_EQ(u16_at(file, 8 + 42 * 4), 9u);
+    // Ruin i is bit i % 8 of byte i / 8.
+    std::vector<uint8_t> want(32, 0);
+    want[0] = 0x01;
+    want[4] = 0x20;
+    want[25] = 0x01;
+    want[31] = 0x80;
+    EXPECT_EQ(section_of(file, 4), want);
+    EXPECT_EQ(file.size(), save(view_).size() + 42 + 32);
+
+    Game loaded;
+    toskavel_ruin_searched back;
+    std::memset(&back, 0xA5, sizeof back);
+    uint32_t flag = 7;
+    auto lv = load_view(loaded);
+    lv.ruins = &back;
+    lv.ruins_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(std::memcmp(&back, &searched, sizeof back), 0);
+    // Without a target the section is only checked.
+    Game plain;
+    auto pv = load_view(plain);
+    EXPECT_EQ(toskavel_savegame_load(&pv, file.data(), file.size()), TOSKAVEL_OK);
+}
+
+TEST_F(SaveGame, ASaveWithoutSearchedRuinsLeavesTheTargetAlone) {
+    const std::vector<uint8_t> file = save(view_);
+    Game loaded;
+    toskavel_ruin_searched target;
+    std::memset(&target, 0x5A, sizeof target);
+    const toskavel_ruin_searched before = target;
+    uint32_t flag = 7;
+    auto lv = load_view(loaded);
+    lv.ruins = &target;
+    lv.ruins_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(std::memcmp(&target, &before, sizeof target), 0);
+    // Nor does a refused file touch it.
+    const std::vector<uint8_t> bad = container({{1, section_of(file, 0)}, {9, std::vector<uint8_t>(31, 0xFF)}});
+    flag = 7;
+    EXPECT_EQ(toskavel_savegame_load(&lv, bad.data(), bad.size()), TOSKAVEL_INVALID);
+    EXPECT_EQ(flag, 7u);
+    EXPECT_EQ(std::memcmp(&target, &before, sizeof target), 0);
 }
 
 TEST_F(SaveGame, CampaignProgressRidesAlongAndIsPutBackOnFailure) {

@@ -364,6 +364,40 @@ TEST_F(SaveLoad, SaveThenLoadThenSaveGivesTheSameBytes) {
     EXPECT_EQ(save_of(into_.get()), first);
 }
 
+TEST_F(SaveLoad, TheBoundSearchedRuinsTravelWithTheSave) {
+    toskavel_ruin_searched searched, into_set;
+    toskavel_ruin_search_init(&searched);
+    searched.bits[0] = 0x2u;  // ruin 1
+    std::memset(&into_set, 0xFF, sizeof into_set);
+    toskavel_session_attach_ruins(s_.get(), &searched);
+    const auto with = save_of(s_.get());
+    EXPECT_EQ(section_types(with), (std::vector<uint16_t>{1, 2, 6, 9}));
+    toskavel_session_attach_ruins(into_.get(), &into_set);
+    toskavel_codepatch loaded{};
+    ASSERT_EQ(toskavel_session_load(into_.get(), with.data(), with.size(), scn_.map(), &cfg_, &loaded), TOSKAVEL_OK);
+    EXPECT_EQ(into_->ruins, &into_set);
+    EXPECT_EQ(std::memcmp(&into_set, &searched, sizeof into_set), 0);
+    EXPECT_EQ(save_of(into_.get()), with);
+
+    // A save that has no such section (one from before they were kept)
+    // loads as nothing searched.
+    toskavel_session_attach_ruins(s_.get(), nullptr);
+    const auto without = save_of(s_.get());
+    EXPECT_EQ(section_types(without), (std::vector<uint16_t>{1, 2, 6}));
+    ASSERT_EQ(toskavel_session_load(into_.get(), without.data(), without.size(), scn_.map(), &cfg_, &loaded),
+              TOSKAVEL_OK);
+    EXPECT_EQ(into_->ruins, &into_set);
+    for (const uint32_t word : into_set.bits) EXPECT_EQ(word, 0u);
+
+    // A refused file leaves the bound set as it was.
+    into_set.bits[3] = 0x10u;
+    auto broken = with;
+    broken.back() ^= 1u;
+    EXPECT_NE(toskavel_session_load(into_.get(), broken.data(), broken.size(), scn_.map(), &cfg_, &loaded),
+              TOSKAVEL_OK);
+    EXPECT_EQ(into_set.bits[3], 0x10u);
+}
+
 TEST_F(SaveLoad, FailedLoadsLeaveSessionSeatsAndSwitchesAlone) {
     const auto good = save_of(s_.get());
     toskavel_seats& seats = keep(seats_of({U, A, H, A, A}));

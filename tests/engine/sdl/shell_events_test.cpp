@@ -65,10 +65,11 @@ class ShellEvents : public ::testing::Test {
         return cmd;
     }
 
-    static SDL_Event key(SDL_Keycode sym, int repeat = 0) {
+    static SDL_Event key(SDL_Keycode sym, int repeat = 0, uint16_t mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
         e.key.repeat = static_cast<uint8_t>(repeat);
         return e;
     }
@@ -147,12 +148,18 @@ TEST_F(ShellEvents, KeysOfTheGame) {
         int repeat;
         toskavel_shell_gate gate;
         const char* want;
+        uint16_t mod = KMOD_NONE;
     } cases[] = {
         {SDLK_ESCAPE, 0, kFree, "quit"},
         {SDLK_ESCAPE, 0, kDialog, "key:256"},
         {SDLK_TAB, 0, kFree, "key:257"},
         {SDLK_RETURN, 0, kFree, "key:258"},
         {SDLK_KP_ENTER, 0, kBanner, "key:258"},
+        {SDLK_RETURN, 0, kFree, "key:258", KMOD_LCTRL | KMOD_SHIFT},
+        // Alt+Return is the desktop's (full screen), never the end of a turn.
+        {SDLK_RETURN, 0, kFree, "", KMOD_LALT},
+        {SDLK_RETURN, 0, kDialog, "", KMOD_RALT},
+        {SDLK_KP_ENTER, 0, kBanner, "", KMOD_LALT | KMOD_NUM},
         {SDLK_SPACE, 0, kDialog, "key:259"},
         {SDLK_EQUALS, 0, kFree, "zoom:1"},
         {SDLK_PLUS, 0, kFree, "zoom:1"},
@@ -189,7 +196,7 @@ TEST_F(ShellEvents, KeysOfTheGame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.key));
-        EXPECT_EQ(said(rule(key(c.key, c.repeat), c.gate)), c.want);
+        EXPECT_EQ(said(rule(key(c.key, c.repeat, c.mod), c.gate)), c.want);
     }
 }
 
@@ -337,6 +344,17 @@ TEST_F(ShellEvents, TapsSoonAfterATouchAreIgnored) {
     EXPECT_EQ(said(rule(button(SDL_BUTTON_LEFT, 200, 200, SDL_TOUCH_MOUSEID))), "tap:100,100");
     EXPECT_EQ(toskavel_shell_input_state()->last_touch_ms, kNow);
     EXPECT_EQ(toskavel_shell_input_state()->pointer.visible, 0u);
+}
+
+TEST_F(ShellEvents, TapGuardRightAfterStartAndAheadOfTheClock) {
+    // No touch yet: a tap in the first milliseconds counts, and is stamped
+    // so a second sight of it at the same tick is dropped.
+    EXPECT_EQ(said(rule(button(SDL_BUTTON_LEFT, 200, 200, SDL_TOUCH_MOUSEID), {}, 0)), "tap:100,100");
+    EXPECT_NE(toskavel_shell_input_state()->last_touch_ms, 0u);
+    EXPECT_EQ(said(rule(button(SDL_BUTTON_LEFT, 200, 200, SDL_TOUCH_MOUSEID), {}, 0)), "");
+    // A touch stamped after the clock is recent.
+    toskavel_shell_input_state()->last_touch_ms = kNow + 1;
+    EXPECT_EQ(said(rule(button(SDL_BUTTON_LEFT, 200, 200, SDL_TOUCH_MOUSEID))), "");
 }
 
 TEST_F(ShellEvents, TwelvePixelsIsATapThirteenAPan) {

@@ -75,4 +75,39 @@ TEST_F(ShellWindow, AnIdleGameNeitherWakesNorPresents) {
     EXPECT_EQ(st.uploads, st.presents);
 }
 
+TEST_F(ShellWindow, APointerAtRestAnywhereCostsNoFrames) {
+    start({"--stats"});
+    first_frame();
+    settled();
+    // The shown pointer resting beside the stack the view is centred on
+    // (where it shows the way: the sample's moving cursors have one picture
+    // in all four frames), over the side panel, over the status line, and
+    // gone off the window from the map. None of them is a reason to wake:
+    // a loop that still animated it would wake every 150 ms, 20 times in
+    // each 3 s.
+    struct Rest {
+        const char* where;
+        int x, y;  // window point (twice the frame's)
+        bool leave;
+    } const rests[] = {
+        {"over the map", 720, 512, false},
+        {"over the side panel", 1160, 600, false},
+        {"over the status line", 600, 940, false},
+        {"off the window", 720, 512, true},
+    };
+    for (const Rest& r : rests) {
+        SCOPED_TRACE(r.where);
+        glide(r.x, r.y);
+        if (r.leave) x_->x("xdotool mousemove 1395 995");
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const long sleeps = main_thread_sleeps(game_.pid);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const long slept = main_thread_sleeps(game_.pid) - sleeps;
+        EXPECT_LE(slept, 3) << "the main thread woke " << slept << " times";
+    }
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0);
+}
+
 }  // namespace

@@ -333,6 +333,22 @@ TEST_F(ShellServices, MouseMotionJudgement) {
     EXPECT_EQ(toskavel_pointer_motion_accept(&e), 1);
 }
 
+TEST_F(ShellServices, TouchGuardRightAfterStart) {
+    toskavel_shell_input* input = toskavel_shell_input_state();
+    input->last_touch_ms = 0;
+    // A touch at tick 0 still counts: the next one at tick 0 or 100 is the
+    // same tap seen twice, the one at 250 a new tap.
+    EXPECT_EQ(toskavel_touch_accept(0, 250), 1);
+    EXPECT_NE(input->last_touch_ms, 0u);
+    EXPECT_EQ(toskavel_touch_accept(0, 250), 0);
+    EXPECT_EQ(toskavel_touch_accept(100, 250), 0);
+    EXPECT_EQ(toskavel_touch_accept(251, 250), 1);
+    // A stamp ahead of the clock is recent, not 49 days old.
+    input->last_touch_ms = 5000;
+    EXPECT_EQ(toskavel_touch_accept(4000, 250), 0);
+    input->last_touch_ms = 0;
+}
+
 TEST_F(ShellServices, VirtualControllerDrivesThePointerAndComesBack) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
