@@ -4,17 +4,21 @@
 #include "engine/setup_art.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/scenario_list.h"
 #include "lib/formats/vfs.h"
 #include "tests/sample/sample_root.h"
+#include "lib/session/seats.h"
+#include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/tamb_bytes.h"
@@ -366,6 +370,46 @@ TEST(SetupTitle, SameAsTheScenarioBrowser) {
         char out[TOSKAVEL_SETUP_TITLE_MAX];
         toskavel_setup_title(s.path, dat.data(), dat.size(), out, sizeof out);
         EXPECT_STREQ(out, s.title) << s.folder;
+    }
+}
+
+// A random map is named after its world and number ("Random Continents
+// #1"); the setup screen's title shows the number sign, drawn by hand here.
+TEST(SetupTitle, ARandomMapsNumberSignIsDrawn) {
+    TempDir dir;
+    const ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").c_str());
+    write_sample_root(dir / "root", dir / "manifest");
+    std::vector<toskavel_menu_scenario> list(8);
+    const int32_t count = toskavel_menu_scan_scenarios((dir / "root").c_str(), list.data(), 8);
+    ASSERT_GT(count, 0);
+    char copy[TOSKAVEL_MENU_PATH_MAX];
+    ASSERT_EQ(toskavel_random_map_prepare(list.data(), count, TOSKAVEL_RANDOM_SMALL, 0, 8, 1, copy, sizeof copy), 1);
+    std::string dat;
+    for (const auto& e : std::filesystem::directory_iterator(copy))
+        if (e.path().filename().string().size() == 12 && strcasecmp(e.path().filename().c_str(), "scenario.dat") == 0)
+            dat = read_file(e.path());
+    toskavel_random_map_remove(copy);
+    char title[TOSKAVEL_SETUP_TITLE_MAX];
+    toskavel_setup_title(copy, reinterpret_cast<const uint8_t*>(dat.data()), dat.size(), title, sizeof title);
+    ASSERT_STREQ(title, "Random Continents #1");
+
+    // Without art the title is centred on the built-in anchor (229, 16) in
+    // palette entry 7: 20 characters start at 229 - 119 / 2 = 170, and the
+    // '#' is the nineteenth, at 170 + 18 x 6 = 278.
+    toskavel_seats seats{};
+    toskavel_seats_init(&seats, 2);
+    toskavel_setup model{};
+    toskavel_setup_init(&model, &seats);
+    toskavel_setup_art art{};
+    art.title = title;
+    std::vector<uint8_t> frame(640 * 480);
+    toskavel_setup_render_chrome(&model, &art, frame.data(), 640, 480, 640, nullptr);
+    const char* const sign[7] = {".#.#.", ".#.#.", "#####", ".#.#.", "#####", ".#.#.", ".#.#."};
+    for (int r = 0; r < 7; ++r) {
+        std::string got;
+        for (int c = 0; c < 5; ++c)
+            got += frame[static_cast<size_t>(16 + r) * 640 + 278 + static_cast<size_t>(c)] == 7 ? '#' : '.';
+        EXPECT_EQ(got, sign[r]) << "row " << r;
     }
 }
 
