@@ -57,13 +57,18 @@ void button(toskavel_shell_frame* f, const toskavel_menu_art* art, const toskave
     toskavel_menu_button(f, &art->buttons, x, y, label, lower ? 1 : 0, c.dark_brown, c.light_gold, c.near_black);
 }
 
-// Copies the image's pixels and palette into the frame, clipped to both.
+// Copies the image's pixels and palette into the frame, clipped to both. A
+// frame larger than the image (another resolution) is black beyond it: the
+// setup screen or the game drew there last, in another palette.
 void copy_image(toskavel_shell_frame* f, const toskavel_indexed_image& image) {
     std::memcpy(f->palette, image.palette, sizeof f->palette);
     const int32_t w = std::min<int32_t>(f->width, image.width), h = std::min<int32_t>(f->height, image.height);
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(f->pixels + static_cast<int64_t>(y) * f->width,
                     image.pixels + static_cast<int64_t>(y) * image.width, static_cast<size_t>(w));
+    const uint8_t black = toskavel_palette_nearest(f->palette, 0, 0, 0);
+    toskavel_frame_fill_rect(f, w, 0, f->width - w, h, black);
+    toskavel_frame_fill_rect(f, 0, h, f->width, f->height - h, black);
 }
 
 // Rows y0..y1 of columns x0..x1 of the plain screen, recoloured.
