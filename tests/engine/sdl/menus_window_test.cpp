@@ -85,4 +85,47 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     EXPECT_EQ(*status, 0) << toskavel_test::read_file(c.err_path);
 }
 
+// At 800 x 600 (a launch preset's resolution) the menus' 640 x 480 picture
+// leaves margins; coming back from the setup screen, which filled the whole
+// frame, they are black, not what the setup screen drew there.
+TEST_F(MenusWindow, MarginsAtAnotherResolutionAreBlackAfterTheSetupScreen) {
+    const auto preset = dir_.path() / "wide.toml";
+    toskavel_test::write_file(preset, "resolution = [800, 600]\n");
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    const std::string scenario = (dir_.path() / "root" / "Scenario" / "Vale").string();
+    Child c = spawn({toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--setup",
+                     "--scenario", scenario, "--preset", preset.string(), "--no-audio"},
+                    {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                     "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(),
+                     "XDG_STATE_HOME=" + (dir_.path() / "state").string(), kNoLeakCheck},
+                    dir_.path(), "toskavel");
+    const std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+
+    // The setup screen first (the scenario was named): its planks, and its
+    // dark fill out in the margin.
+    const Px kWood{96, 66, 38}, kBlack{0, 0, 0};
+    auto setup = [&](const Shot& s) {
+        return s.width == 1600 && at(s, 620, 100) == kWood && at(s, 700, 550) != kBlack;
+    };
+    auto shot = grab_until([&] { return x.grab(id); }, setup);
+    ASSERT_TRUE(shot && setup(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    shot->save_ppm((dir_.path() / "setup.ppm").string());
+
+    x.key(id, "Escape");
+    auto main_menu = [](const Shot& s) { return at(s, 204, 170) == kGold && at(s, 205, 171) == kMidBlue; };
+    shot = grab_until([&] { return x.grab(id); }, main_menu);
+    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    shot->save_ppm((dir_.path() / "main.ppm").string());
+    int wrong = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int lx = 0; lx < 800; ++lx)
+            if ((lx >= 640 || y >= 480) && at(*shot, lx, y) != kBlack) ++wrong;
+    EXPECT_EQ(wrong, 0) << "margin pixels that are not black";
+    // The picture itself reaches its last column and row.
+    EXPECT_NE(at(*shot, 639, 479), kBlack);
+    stop(c);
+}
+
 }  // namespace
