@@ -54,11 +54,13 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     shot->save_ppm((dir_.path() / "main.ppm").string());
 
     // Enter opens the scenario browser: the list panel, the first entry's
-    // bar, the details' thumbnail frame.
+    // bar, the details' thumbnail frame in the shape of its 24 x 16 map
+    // (a 100 x 67 box at (400, 159)).
     x.key(id, "Return");
     auto browser = [](const Shot& s) {
         return at(s, 86, 122) == kGold && at(s, 88, 124) == kMidBlue && at(s, 87, 150) == kDarkBlue &&
-               at(s, 399, 129) == kGold && at(s, 500, 255) == kGold;
+               at(s, 399, 158) == kGold && at(s, 500, 226) == kGold && at(s, 450, 157) == kDarkBlue &&
+               at(s, 450, 227) == kDarkBlue;
     };
     shot = grab_until([&] { return x.grab(id); }, browser);
     ASSERT_TRUE(shot && browser(*shot)) << describe(shot) << "\n" << diagnose(x, c);
