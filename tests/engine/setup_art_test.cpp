@@ -204,20 +204,25 @@ TEST(SetupArt, SampleRootArt) {
     EXPECT_EQ(pointer.width, 288);
     EXPECT_EQ(pointer.height, 200);
     // Each colour's base face (left of every crest) and its top band, in
-    // the sheet's own indices; the HUD's small shields at x + 33 stay.
-    const uint8_t face[8] = {73, 67, 66, 74, 69, 40, 47, 20};
+    // the sheet's own indices; the HUD's small shields at x + 33 stay. Face
+    // and small shield are the side's colour.
+    const int side_rgb[8][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},
+                                {50, 185, 65},   {55, 115, 230}, {70, 205, 225}, {75, 75, 85}};
     for (int c = 0; c < 8; ++c) {
         const int cx = (c % 3) * 53, cy = (c / 3) * 37;
         auto at = [&](int x, int y) { return images.shields.pixels[(cy + y) * 160 + cx + x]; };
-        EXPECT_EQ(at(3, 20), face[c]) << c;
+        const uint8_t face = at(3, 20);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(images.shields.palette[3 * face + k], side_rgb[c][k]) << c;
         EXPECT_EQ(at(3, 1), 20) << c;
         EXPECT_EQ(at(0, 0), 0) << c;       // the base's magenta corner left the sheet's black
         EXPECT_EQ(at(34, 5), 1 + c) << c;  // the HUD's own shield
+        EXPECT_EQ(at(34, 5), face) << c;
     }
     // The sun's centre and the skull's eye (index 0, see-through: the face).
     EXPECT_EQ(images.shields.pixels[15 * 160 + 53 + 16], 20);
-    EXPECT_EQ(images.shields.pixels[(37 * 2 + 14) * 160 + 53 + 14], 20);
-    EXPECT_EQ(images.shields.pixels[(37 * 2 + 14) * 160 + 53 + 18], 20);
+    const uint8_t black_face = images.shields.pixels[(37 * 2 + 20) * 160 + 53 + 3];
+    EXPECT_EQ(images.shields.pixels[(37 * 2 + 14) * 160 + 53 + 14], black_face);
+    EXPECT_EQ(images.shields.pixels[(37 * 2 + 14) * 160 + 53 + 18], black_face);
     toskavel_setup_art art = toskavel_setup_art_of(&images, &chrome, "Vale");
     EXPECT_EQ(art.background, &images.background);
     EXPECT_EQ(art.layout, &chrome);
