@@ -120,3 +120,16 @@ int32_t toskavel_menu_thumbnail_draw(toskavel_shell_frame* frame, const uint8_t*
                                      int32_t y);
 // The same from a file (a regular file of at most 1 MiB).
 int32_t toskavel_menu_thumbnail_draw_file(toskavel_shell_frame* frame, const char* path, int32_t x, int32_t y);
+// The same stretched (nearest pixel) to fill the w × h box at (x, y).
+int32_t toskavel_menu_thumbnail_draw_scaled(toskavel_shell_frame* frame, const uint8_t* bytes, size_t size, int32_t x,
+                                            int32_t y, int32_t w, int32_t h);
+int32_t toskavel_menu_thumbnail_draw_file_scaled(toskavel_shell_frame* frame, const char* path, int32_t x, int32_t y,
+                                                 int32_t w, int32_t h);
+
+// The scenario browser's thumbnail box: as large as fits the 100 × 125
+// place at (400, 130), centred in it, with the map's width : height
+// (rounded to whole pixels, at least 1). Sizes below 1 count as 1.
+struct toskavel_menu_box {
+    int32_t x, y, w, h;
+};
+toskavel_menu_box toskavel_menu_thumbnail_box(int32_t map_w, int32_t map_h);

@@ -26,6 +26,8 @@ constexpr int64_t kThumbFileMax = 1 << 20;
 constexpr int64_t kPictureFileMax = 199999;
 constexpr int32_t kThumbX = 400;
 constexpr int32_t kThumbY = 130;
+constexpr int32_t kThumbW = 100;
+constexpr int32_t kThumbH = 125;
 
 bool has_pixels(const toskavel_indexed_image& image) { return image.pixels && image.width && image.height; }
 
@@ -57,13 +59,18 @@ void button(toskavel_shell_frame* f, const toskavel_menu_art* art, const toskave
     toskavel_menu_button(f, &art->buttons, x, y, label, lower ? 1 : 0, c.dark_brown, c.light_gold, c.near_black);
 }
 
-// Copies the image's pixels and palette into the frame, clipped to both.
+// Copies the image's pixels and palette into the frame, clipped to both. A
+// frame larger than the image (another resolution) is black beyond it: the
+// setup screen or the game drew there last, in another palette.
 void copy_image(toskavel_shell_frame* f, const toskavel_indexed_image& image) {
     std::memcpy(f->palette, image.palette, sizeof f->palette);
     const int32_t w = std::min<int32_t>(f->width, image.width), h = std::min<int32_t>(f->height, image.height);
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(f->pixels + static_cast<int64_t>(y) * f->width,
                     image.pixels + static_cast<int64_t>(y) * image.width, static_cast<size_t>(w));
+    const uint8_t black = toskavel_palette_nearest(f->palette, 0, 0, 0);
+    toskavel_frame_fill_rect(f, w, 0, f->width - w, h, black);
+    toskavel_frame_fill_rect(f, 0, h, f->width, f->height - h, black);
 }
 
 // Rows y0..y1 of columns x0..x1 of the plain screen, recoloured.
@@ -136,8 +143,10 @@ void draw_scenarios(toskavel_shell_frame* f, toskavel_menu_state* s, const toska
     panel(f, c, 352, 122, 196, 218);
     if (s->scenario_sel >= 0 && s->scenario_sel < s->scenario_count) {
         const toskavel_menu_scenario& e = s->scenarios[s->scenario_sel];
-        toskavel_menu_outline(f, 399, 129, 102, 127, c.gold);
-        if (e.thumb_path[0]) toskavel_menu_thumbnail_draw_file(f, e.thumb_path, kThumbX, kThumbY);
+        // The picture takes the map's shape, whatever shape its file has.
+        const toskavel_menu_box box = toskavel_menu_thumbnail_box(e.map_w, e.map_h);
+        toskavel_menu_outline(f, box.x - 1, box.y - 1, box.w + 2, box.h + 2, c.gold);
+        if (e.thumb_path[0]) toskavel_menu_thumbnail_draw_file_scaled(f, e.thumb_path, box.x, box.y, box.w, box.h);
         upper_cut(line, sizeof line, e.title, 28);
         toskavel_menu_text_centered(f, 450, 266, line, c.light_gold);
         std::snprintf(line, sizeof line, "MAP SIZE: %d X %d", e.map_w, e.map_h);
@@ -319,20 +328,77 @@ void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state,
     }
 }
 
-int32_t toskavel_menu_thumbnail_draw(toskavel_shell_frame* frame, const uint8_t* bytes, size_t size, int32_t x,
-                                     int32_t y) {
+namespace {
+
+// The picture stretched to w x h at (x, y) (its own size when w is 0),
+// recoloured by nearest colour, clipped to the frame.
+int32_t draw_thumbnail(toskavel_shell_frame* frame, const uint8_t* bytes, size_t size, int32_t x, int32_t y, int32_t w,
+                       int32_t h) {
     if (!frame || !frame->pixels || !bytes) return 0;
     toskavel_indexed_image image{};
     if (toskavel_bmp_decode(bytes, size, &image) != TOSKAVEL_OK) return 0;
     const bool fits = image.width <= kThumbMax && image.height <= kThumbMax;
-    if (fits) toskavel_menu_blit(frame, x, y, &image, 0, image.width, image.height, 0);
+    if (fits && w == 0) {
+        toskavel_menu_blit(frame, x, y, &image, 0, image.width, image.height, 0);
+    } else if (fits && w > 0 && h > 0 && image.width > 0 && image.height > 0) {
+        std::array<uint8_t, 256> lut{};
+        for (int32_t i = 0; i < 256; ++i)
+            lut[i] = toskavel_palette_nearest(frame->palette, image.palette[3 * i], image.palette[3 * i + 1],
+                                              image.palette[3 * i + 2]);
+        for (int32_t r = std::max(0, -y); r < h && y + r < frame->height; ++r) {
+            const int64_t sy = static_cast<int64_t>(r) * image.height / h;
+            for (int32_t c = std::max(0, -x); c < w && x + c < frame->width; ++c) {
+                const int64_t sx = static_cast<int64_t>(c) * image.width / w;
+                frame->pixels[static_cast<int64_t>(y + r) * frame->width + x + c] =
+                    lut[image.pixels[sy * image.width + sx]];
+            }
+        }
+    }
     toskavel_bmp_free(&image);
     return fits ? 1 : 0;
 }
 
-int32_t toskavel_menu_thumbnail_draw_file(toskavel_shell_frame* frame, const char* path, int32_t x, int32_t y) {
+int32_t draw_thumbnail_file(toskavel_shell_frame* frame, const char* path, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (!path || !path[0]) return 0;
     size_t size = 0;
     const auto bytes = read_small_file(path, kThumbFileMax, &size);
-    return bytes ? toskavel_menu_thumbnail_draw(frame, bytes.get(), size, x, y) : 0;
+    return bytes ? draw_thumbnail(frame, bytes.get(), size, x, y, w, h) : 0;
+}
+
+// n * num / den to the nearest whole number, at least 1.
+int32_t scaled_round(int64_t n, int64_t num, int64_t den) {
+    return static_cast<int32_t>(std::max<int64_t>(1, (2 * n * num + den) / (2 * den)));
+}
+
+}  // namespace
+
+int32_t toskavel_menu_thumbnail_draw(toskavel_shell_frame* frame, const uint8_t* bytes, size_t size, int32_t x,
+                                     int32_t y) {
+    return draw_thumbnail(frame, bytes, size, x, y, 0, 0);
+}
+
+int32_t toskavel_menu_thumbnail_draw_file(toskavel_shell_frame* frame, const char* path, int32_t x, int32_t y) {
+    return draw_thumbnail_file(frame, path, x, y, 0, 0);
+}
+
+int32_t toskavel_menu_thumbnail_draw_scaled(toskavel_shell_frame* frame, const uint8_t* bytes, size_t size, int32_t x,
+                                            int32_t y, int32_t w, int32_t h) {
+    return w > 0 && h > 0 ? draw_thumbnail(frame, bytes, size, x, y, w, h) : 0;
+}
+
+int32_t toskavel_menu_thumbnail_draw_file_scaled(toskavel_shell_frame* frame, const char* path, int32_t x, int32_t y,
+                                                 int32_t w, int32_t h) {
+    return w > 0 && h > 0 ? draw_thumbnail_file(frame, path, x, y, w, h) : 0;
+}
+
+toskavel_menu_box toskavel_menu_thumbnail_box(int32_t map_w, int32_t map_h) {
+    const int64_t mw = std::max(map_w, 1), mh = std::max(map_h, 1);
+    toskavel_menu_box box{kThumbX, kThumbY, kThumbW, kThumbH};
+    if (mw * kThumbH >= mh * kThumbW)
+        box.h = scaled_round(kThumbW, mh, mw);
+    else
+        box.w = scaled_round(kThumbH, mw, mh);
+    box.x += (kThumbW - box.w) / 2;
+    box.y += (kThumbH - box.h) / 2;
+    return box;
 }

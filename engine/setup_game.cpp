@@ -12,6 +12,26 @@ namespace {
 
 constexpr uint32_t kDefaultGold = 100;
 
+uint32_t slot_kind_of(const toskavel_seat& seat) {
+    if (seat.type == TOSKAVEL_SEAT_HUMAN) return TOSKAVEL_SLOT_HUMAN;
+    if (seat.type != TOSKAVEL_SEAT_AI) return TOSKAVEL_SLOT_CLOSED;
+    if (seat.ai_level == 3) return TOSKAVEL_SLOT_AI_OVERLORD;
+    return seat.ai_level == 2 ? TOSKAVEL_SLOT_AI_LORD : TOSKAVEL_SLOT_AI_KNIGHT;
+}
+
+// A person who played on a controller waits for it (by GUID and serial)
+// instead of taking the keyboard.
+void keep_controller(const toskavel_seat& from, toskavel_seat& seat) {
+    if (seat.type != TOSKAVEL_SEAT_HUMAN || from.type != TOSKAVEL_SEAT_HUMAN || from.device != TOSKAVEL_DEVICE_PAD)
+        return;
+    seat.device = TOSKAVEL_DEVICE_PAD;
+    seat.pad = TOSKAVEL_PAD_NONE;
+    seat.conn = TOSKAVEL_CONN_WAITING;
+    std::memcpy(seat.guid, from.guid, sizeof seat.guid);
+    std::memcpy(seat.serial, from.serial, sizeof seat.serial);
+    std::memcpy(seat.layout, from.layout, sizeof seat.layout);
+}
+
 }  // namespace
 
 toskavel_status toskavel_setup_seats_prefill(const toskavel_scenario* scenario, toskavel_seats* seats) {
@@ -24,6 +44,40 @@ toskavel_status toskavel_setup_seats_prefill(const toskavel_scenario* scenario, 
     if (st == TOSKAVEL_OK) st = toskavel_newgame_setup_apply_seats(&prefill, sides, seats, nullptr);
     if (st != TOSKAVEL_OK) return st;
     toskavel_seats_set_hotseat(seats, 1);
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_setup_seats_apply_last(const toskavel_scenario* scenario, const toskavel_seats* last,
+                                                toskavel_seats* seats) {
+    if (!last || !seats) return TOSKAVEL_INVALID;
+    const toskavel_sides* sides = toskavel_scenario_sides(scenario);
+    toskavel_newgame_setup setup{};
+    toskavel_status st = toskavel_newgame_setup_init(&setup, sides, 0);
+    if (st != TOSKAVEL_OK) return st;
+    // Where each slot's player comes from: the line-up, else the screen.
+    const toskavel_seat* from[TOSKAVEL_SETUP_SLOTS] = {};
+    uint32_t humans = 0;
+    for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k) {
+        const auto i = static_cast<int32_t>(k);
+        if (i < last->side_count)
+            from[k] = &last->seats[k];
+        else if (i < seats->side_count)
+            from[k] = &seats->seats[k];
+        if (!setup.present[k] || !from[k]) continue;
+        uint32_t kind = slot_kind_of(*from[k]);
+        if (kind == TOSKAVEL_SLOT_HUMAN && humans == TOSKAVEL_SETUP_MAX_HUMANS) kind = TOSKAVEL_SLOT_AI_LORD;
+        if (kind == TOSKAVEL_SLOT_HUMAN) ++humans;
+        setup.kind[k] = kind;
+    }
+    toskavel_seats fresh{};
+    toskavel_seats_init(&fresh, TOSKAVEL_SEATS_MAX);
+    st = toskavel_newgame_setup_apply_seats(&setup, sides, &fresh, nullptr);
+    if (st != TOSKAVEL_OK) return st;
+    for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k)
+        if (from[k]) keep_controller(*from[k], fresh.seats[k]);
+    toskavel_seats_set_hotseat(&fresh, 1);
+    if (!toskavel_seats_invariants_ok(&fresh)) return TOSKAVEL_INVALID;
+    *seats = fresh;
     return TOSKAVEL_OK;
 }
 

@@ -19,6 +19,20 @@ struct toskavel_frontend_session;
 // cleared and set up for eight sides).
 toskavel_status toskavel_setup_seats_prefill(const toskavel_scenario* scenario, toskavel_seats* seats);
 
+// Puts a line-up kept from an earlier game (the last-setup file) onto the
+// seats slot by slot: each side this scenario has takes who played the same
+// slot then (a person, the computer at its strength, or nobody), a person
+// keeping the controller they used, which binds again by its GUID when the
+// caller registers the connected controllers. A side the line-up had no
+// seat for keeps what `seats` shows; a side the scenario lacks stays
+// unused; names, colours and which sides exist stay the scenario's. Humans
+// past six become computer lords. Hotseat is on, the controller table
+// empty. TOSKAVEL_INVALID (seats untouched) when nobody would be left
+// playing, or for null seats; the setup model's status when the scenario's
+// side records cannot seat a game.
+toskavel_status toskavel_setup_seats_apply_last(const toskavel_scenario* scenario, const toskavel_seats* last,
+                                                toskavel_seats* seats);
+
 enum toskavel_setup_start_failure : int32_t {
     TOSKAVEL_SETUP_STARTED = 0,
     TOSKAVEL_SETUP_NO_SETUP = 1,  // the seats do not make a new game's setup

@@ -94,10 +94,15 @@ void prepare(Run& run) {
     run.setup.focus = run.start_row();
 }
 
+// The last line-up is read aside and put onto this scenario's sides by slot.
 void same_as_last(Run& run) {
     char path[1024];
+    toskavel_seats last{};
+    toskavel_setup read{};
+    toskavel_setup_init(&read, &last);
     if (toskavel_setup_last_path(path, sizeof path) == TOSKAVEL_OK &&
-        toskavel_setup_load_last(&run.setup, path) == TOSKAVEL_OK) {
+        toskavel_setup_load_last(&read, path) == TOSKAVEL_OK &&
+        toskavel_setup_seats_apply_last(run.scenario.get(), &last, run.seats) == TOSKAVEL_OK) {
         toskavel_seats_set_hotseat(run.seats, 1);
         register_controllers(run.seats);
         toskavel_setup_refresh(&run.setup);

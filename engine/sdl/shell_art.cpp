@@ -165,6 +165,8 @@ void toskavel_shell_art_load(toskavel_shell_run* run) {
     // The sides' colours come from the seats and the scenario even when
     // there is no art to draw them with.
     load_sides(run);
+    // The cities fly the same colours.
+    if (run->fs) run->fs->render.owner_colours = run->colour_slot;
     const toskavel_vfs* index = art_index(run);
     if (!index) return;
     for (const ChromePaths& c : kChrome) toskavel_load_pcx_pair(index, c.path, c.fallback, &run->chrome[c.slot]);
@@ -173,6 +175,7 @@ void toskavel_shell_art_load(toskavel_shell_run* run) {
 }
 
 void toskavel_shell_art_free(toskavel_shell_run* run) {
+    if (run->fs && run->fs->render.owner_colours == run->colour_slot) run->fs->render.owner_colours = nullptr;
     for (toskavel_indexed_image& i : run->chrome) toskavel_pcx_free(&i);
     for (int32_t i = 0; i < TOSKAVEL_HUD_SIDES; ++i) {
         toskavel_pcx_free(&run->flags[i]);

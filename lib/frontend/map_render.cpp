@@ -200,7 +200,9 @@ void render_city_sprite(const Frame& f, int64_t px, int64_t py, uint32_t style, 
     if (img.width < 630 || img.height < 450) return;
     const int64_t t = f.tile, lvl = level > 3 ? 3 : level;
     const bool owned = level >= 1 && owner >= 1 && owner <= 8;
-    const int64_t o = owned ? owner - 1 : 0;
+    int64_t o = owned ? owner - 1 : 0;
+    const uint8_t* colours = f.ctx->owner_colours;
+    if (owned && colours && owner < 8 && colours[owner] <= 7) o = colours[owner];
     Piece pieces[8];
     int n = 0;
     if (level >= 1) pieces[n++] = {level >= 3 ? 467 : 370, 326, 96, 96, 0, 0, 2 * t, 2 * t};

@@ -82,6 +82,10 @@ struct toskavel_map_render_ctx {
     const toskavel_map_sprites* sprites;
     const toskavel_city_table* live_cities;
     const toskavel_ruin_searched* ruins_searched;
+    // The colour (0..7) of each owner 0..7, whose banner, shield and pennant
+    // its cities fly, so that they match the side's colour elsewhere; null,
+    // or an entry above 7, takes the pieces of colour owner - 1.
+    const uint8_t* owner_colours;
 };
 
 struct toskavel_minimap_rect {

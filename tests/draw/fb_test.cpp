@@ -554,6 +554,24 @@ TEST(Font, TheHudsPunctuationIsDrawn) {
     EXPECT_EQ(u.count(1), 5);
 }
 
+// A random map is named "Random Continents #271": the number sign is two
+// upright strokes crossed by two bars, drawn here by hand.
+TEST(Font, TheNumberSign) {
+    const std::vector<std::string> expected = {
+        ".#.#.", ".#.#.", "#####", ".#.#.", "#####", ".#.#.", ".#.#.",
+    };
+    Frame f(40, 9);
+    toskavel_fb fb = f.fb();
+    hud_draw_text(&fb, 1, 1, "N#1", 1);
+    EXPECT_EQ(glyph_bits(f, 7, 1), expected);
+    // It keeps to its cell: the columns between it and its neighbours stay clear.
+    for (int y = 0; y < 9; ++y) {
+        EXPECT_EQ(f.at(6, y), 0) << y;
+        EXPECT_EQ(f.at(12, y), 0) << y;
+    }
+    EXPECT_EQ(glyph_bits(f, 13, 1), rows_of({0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e}));
+}
+
 TEST(Font, LowerCaseUnknownAndHighBytes) {
     Frame up(30, 9), low(30, 9);
     toskavel_fb fu = up.fb(), fl = low.fb();
@@ -561,10 +579,10 @@ TEST(Font, LowerCaseUnknownAndHighBytes) {
     hud_draw_text(&fl, 0, 0, "ab", 1);
     EXPECT_EQ(up.px, low.px);
 
-    // '#' and bytes 128..255 draw nothing but advance 6 pixels.
+    // '@' and bytes 128..255 draw nothing but advance 6 pixels.
     Frame f(40, 9);
     toskavel_fb fb = f.fb();
-    const char text[] = {'#', char(0xC9), char(0xFF), char(0x80), 'I', 0};
+    const char text[] = {'@', char(0xC9), char(0xFF), char(0x80), 'I', 0};
     hud_draw_text(&fb, 0, 0, text, 1);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 24; ++x) EXPECT_EQ(f.at(x, y), 0);

@@ -12,6 +12,7 @@
 
 #include "lib/draw/fb.h"
 #include "tests/support/files.h"
+#include "tests/support/scenario_bytes.h"
 
 namespace {
 
@@ -441,9 +442,11 @@ TEST(MenuScreens, ScenarioBrowserShowsTheWindowAroundTheSelection) {
     EXPECT_EQ(fx.at(88, 330), DARK_BLUE);
     // Details of entry 15.
     EXPECT_EQ(fx.at(352, 122), GOLD);
-    EXPECT_EQ(fx.at(399, 129), GOLD);
-    EXPECT_EQ(fx.at(500, 255), GOLD);
-    EXPECT_EQ(fx.at(400, 130), DARK_BLUE);  // no thumbnail
+    // The thumbnail box of a 65 x 40 map: 100 x 62 (100 x 40 / 65 = 61.5),
+    // centred in the 100 x 125 place at (400, 130): y 130 + 63 / 2 = 161.
+    EXPECT_EQ(fx.at(399, 160), GOLD);
+    EXPECT_EQ(fx.at(500, 223), GOLD);
+    EXPECT_EQ(fx.at(400, 161), DARK_BLUE);  // no thumbnail
     expect_text(fx, "ENTRY 15", centred_x("ENTRY 15", 450), 266, LIGHT_GOLD, DARK_BLUE);
     expect_text(fx, "MAP SIZE: 65 X 40", centred_x("MAP SIZE: 65 X 40", 450), 284, GOLD, DARK_BLUE);
     expect_text(fx, "FACTIONS: 4 SIDES", centred_x("FACTIONS: 4 SIDES", 450), 300, GREY_BLUE, DARK_BLUE);
@@ -458,6 +461,64 @@ TEST(MenuScreens, ScenarioBrowserShowsTheWindowAroundTheSelection) {
     fx.draw();
     EXPECT_EQ(fx.s.scenario_top, 1);
     expect_text(fx, "ENTRY 01", 94, 127, LIGHT_GOLD, MID_BLUE);
+}
+
+// Each scenario's thumbnail takes its map's shape, whatever the shape of
+// its picture: the box is the largest of the map's width : height that fits
+// the 100 x 125 place at (400, 130), centred, framed in gold one pixel out.
+TEST(MenuScreens, ThumbnailBoxesHaveTheirMapsShape) {
+    struct Case {
+        int map_w, map_h;
+        int x, y, w, h;  // worked out by hand
+    } cases[] = {
+        {24, 16, 400, 159, 100, 67},    // 66.7 high
+        {128, 96, 400, 155, 100, 75},   // 4 : 3
+        {50, 50, 400, 142, 100, 100},   // square
+        {80, 100, 400, 130, 100, 125},  // the place's own shape
+        {112, 156, 405, 130, 90, 125},  // 89.7 wide
+        {10, 300, 448, 130, 4, 125},    // 4.2 wide
+        {300, 1, 400, 192, 100, 1},     // 0.3 high: at least a row
+    };
+    // A 100 x 125 picture (the portrait shape every sample thumbnail has):
+    // its left half light gold, its right half mid blue.
+    toskavel_test::TempDir dir;
+    std::vector<uint8_t> px(100 * 125), pal(768, 0);
+    for (int y = 0; y < 125; ++y)
+        for (int x = 0; x < 100; ++x) px[size_t(y) * 100 + size_t(x)] = x < 50 ? 1 : 2;
+    const uint8_t light_gold[3] = {255, 245, 175}, mid_blue[3] = {45, 75, 125};
+    std::memcpy(&pal[3], light_gold, 3);
+    std::memcpy(&pal[6], mid_blue, 3);
+    const std::string thumb = (dir.path() / "strat_s.bmp").string();
+    toskavel_test::write_file(thumb, toskavel_test::scn_bmp8(100, 125, px, pal));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.map_w) + " x " + std::to_string(c.map_h));
+        const toskavel_menu_box box = toskavel_menu_thumbnail_box(c.map_w, c.map_h);
+        EXPECT_EQ(box.x, c.x);
+        EXPECT_EQ(box.y, c.y);
+        EXPECT_EQ(box.w, c.w);
+        EXPECT_EQ(box.h, c.h);
+        Fixture fx;
+        fx.add_scenarios(1);
+        fx.scenarios[0].map_w = c.map_w;
+        fx.scenarios[0].map_h = c.map_h;
+        std::snprintf(fx.scenarios[0].thumb_path, sizeof fx.scenarios[0].thumb_path, "%s", thumb.c_str());
+        fx.s.screen = TOSKAVEL_MENU_SCENARIOS;
+        fx.draw();
+        // Every pixel of the details' upper part: the frame's ring in gold,
+        // the box filled by the picture (stretched: its halves meet at the
+        // box's middle column), dark blue around.
+        int wrong = 0;
+        for (int y = 124; y < 262; ++y)
+            for (int x = 354; x < 546; ++x) {
+                const bool in = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                const bool ring = !in && x >= c.x - 1 && x <= c.x + c.w && y >= c.y - 1 && y <= c.y + c.h;
+                const uint8_t want = in     ? ((x - c.x) * 100 / c.w < 50 ? LIGHT_GOLD : MID_BLUE)
+                                     : ring ? GOLD
+                                            : DARK_BLUE;
+                wrong += fx.at(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(MenuScreens, RandomMapRowsAndSummary) {

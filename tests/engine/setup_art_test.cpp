@@ -4,17 +4,21 @@
 #include "engine/setup_art.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/scenario_list.h"
 #include "lib/formats/vfs.h"
 #include "tests/sample/sample_root.h"
+#include "lib/session/seats.h"
+#include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/tamb_bytes.h"
@@ -200,20 +204,25 @@ TEST(SetupArt, SampleRootArt) {
     EXPECT_EQ(pointer.width, 288);
     EXPECT_EQ(pointer.height, 200);
     // Each colour's base face (left of every crest) and its top band, in
-    // the sheet's own indices; the HUD's small shields at x + 33 stay.
-    const uint8_t face[8] = {73, 67, 66, 74, 69, 40, 47, 20};
+    // the sheet's own indices; the HUD's small shields at x + 33 stay. Face
+    // and small shield are the side's colour.
+    const int side_rgb[8][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},
+                                {50, 185, 65},   {55, 115, 230}, {70, 205, 225}, {75, 75, 85}};
     for (int c = 0; c < 8; ++c) {
         const int cx = (c % 3) * 53, cy = (c / 3) * 37;
         auto at = [&](int x, int y) { return images.shields.pixels[(cy + y) * 160 + cx + x]; };
-        EXPECT_EQ(at(3, 20), face[c]) << c;
+        const uint8_t face = at(3, 20);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(images.shields.palette[3 * face + k], side_rgb[c][k]) << c;
         EXPECT_EQ(at(3, 1), 20) << c;
         EXPECT_EQ(at(0, 0), 0) << c;       // the base's magenta corner left the sheet's black
         EXPECT_EQ(at(34, 5), 1 + c) << c;  // the HUD's own shield
+        EXPECT_EQ(at(34, 5), face) << c;
     }
     // The sun's centre and the skull's eye (index 0, see-through: the face).
     EXPECT_EQ(images.shields.pixels[15 * 160 + 53 + 16], 20);
-    EXPECT_EQ(images.shields.pixels[(37 * 2 + 14) * 160 + 53 + 14], 20);
-    EXPECT_EQ(images.shields.pixels[(37 * 2 + 14) * 160 + 53 + 18], 20);
+    const uint8_t black_face = images.shields.pixels[(37 * 2 + 20) * 160 + 53 + 3];
+    EXPECT_EQ(images.shields.pixels[(37 * 2 + 14) * 160 + 53 + 14], black_face);
+    EXPECT_EQ(images.shields.pixels[(37 * 2 + 14) * 160 + 53 + 18], black_face);
     toskavel_setup_art art = toskavel_setup_art_of(&images, &chrome, "Vale");
     EXPECT_EQ(art.background, &images.background);
     EXPECT_EQ(art.layout, &chrome);
@@ -366,6 +375,46 @@ TEST(SetupTitle, SameAsTheScenarioBrowser) {
         char out[TOSKAVEL_SETUP_TITLE_MAX];
         toskavel_setup_title(s.path, dat.data(), dat.size(), out, sizeof out);
         EXPECT_STREQ(out, s.title) << s.folder;
+    }
+}
+
+// A random map is named after its world and number ("Random Continents
+// #1"); the setup screen's title shows the number sign, drawn by hand here.
+TEST(SetupTitle, ARandomMapsNumberSignIsDrawn) {
+    TempDir dir;
+    const ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").c_str());
+    write_sample_root(dir / "root", dir / "manifest");
+    std::vector<toskavel_menu_scenario> list(8);
+    const int32_t count = toskavel_menu_scan_scenarios((dir / "root").c_str(), list.data(), 8);
+    ASSERT_GT(count, 0);
+    char copy[TOSKAVEL_MENU_PATH_MAX];
+    ASSERT_EQ(toskavel_random_map_prepare(list.data(), count, TOSKAVEL_RANDOM_SMALL, 0, 8, 1, copy, sizeof copy), 1);
+    std::string dat;
+    for (const auto& e : std::filesystem::directory_iterator(copy))
+        if (e.path().filename().string().size() == 12 && strcasecmp(e.path().filename().c_str(), "scenario.dat") == 0)
+            dat = read_file(e.path());
+    toskavel_random_map_remove(copy);
+    char title[TOSKAVEL_SETUP_TITLE_MAX];
+    toskavel_setup_title(copy, reinterpret_cast<const uint8_t*>(dat.data()), dat.size(), title, sizeof title);
+    ASSERT_STREQ(title, "Random Continents #1");
+
+    // Without art the title is centred on the built-in anchor (229, 16) in
+    // palette entry 7: 20 characters start at 229 - 119 / 2 = 170, and the
+    // '#' is the nineteenth, at 170 + 18 x 6 = 278.
+    toskavel_seats seats{};
+    toskavel_seats_init(&seats, 2);
+    toskavel_setup model{};
+    toskavel_setup_init(&model, &seats);
+    toskavel_setup_art art{};
+    art.title = title;
+    std::vector<uint8_t> frame(640 * 480);
+    toskavel_setup_render_chrome(&model, &art, frame.data(), 640, 480, 640, nullptr);
+    const char* const sign[7] = {".#.#.", ".#.#.", "#####", ".#.#.", "#####", ".#.#.", ".#.#."};
+    for (int r = 0; r < 7; ++r) {
+        std::string got;
+        for (int c = 0; c < 5; ++c)
+            got += frame[static_cast<size_t>(16 + r) * 640 + 278 + static_cast<size_t>(c)] == 7 ? '#' : '.';
+        EXPECT_EQ(got, sign[r]) << "row " << r;
     }
 }
 

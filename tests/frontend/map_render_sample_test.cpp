@@ -153,9 +153,21 @@ TEST(MapRenderSample, ValeReadsAsItsMap) {
     EXPECT_LT(forest[0] + forest[1] + forest[2], plains[0] + plains[1] + plains[2]);
     EXPECT_LT(std::abs(mount[0] - mount[2]), 30);
     EXPECT_GT(river[2], river[0] + 60);
-    // Aldmoor (owner 1, red) at (2, 1): its shield shows red at (px + 4, py + 72).
+    // Aldmoor (owner 1) at (2, 1): its shield at (px + 4, py + 72) shows the
+    // pieces of colour owner - 1 (white) by default, and those of the
+    // owner's colour when one is given (yellow, colour 1).
     const uint8_t* shield = s.palette + 3 * f[size_t(48 + 72 + 8) * 640 + 96 + 4 + 10];
-    EXPECT_GT(shield[0], shield[1] + 80);
+    EXPECT_GT(shield[0], 200);
+    EXPECT_GT(shield[1], 200);
+    EXPECT_GT(shield[2], 200);
+    const uint8_t colours[8] = {8, 1, 2, 3, 4, 5, 6, 7};
+    s.ctx.owner_colours = colours;
+    const std::vector<uint8_t> coloured = s.render(0, 0, 48, "vale48_coloured");
+    s.ctx.owner_colours = nullptr;
+    shield = s.palette + 3 * coloured[size_t(48 + 72 + 8) * 640 + 96 + 4 + 10];
+    EXPECT_GT(shield[0], 200);
+    EXPECT_GT(shield[1], 170);
+    EXPECT_LT(shield[2], 100);
     // The sea beyond the coast, scrolled to the right edge.
     const std::vector<uint8_t> g = s.render(1 << 20, 0, 48, "vale48_east");
     const auto sea = s.mean(g, 12, 3);

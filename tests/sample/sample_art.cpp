@@ -210,8 +210,10 @@ Palette art_palette() {
     ramp(p, kArtRoof, 8, 176, 62, 42);
     ramp(p, kArtWood, 8, 124, 84, 44);
     ramp(p, kArtGold, 8, 196, 160, 30);
-    const int side[8][3] = {{214, 40, 40},  {40, 84, 224},  {232, 204, 40}, {40, 164, 64},
-                            {144, 62, 184}, {240, 134, 30}, {40, 194, 204}, {236, 236, 236}};
+    // The side colours in their own order (white, yellow, orange, red, green,
+    // blue, cyan, black), as the setup screen, the flags and the shields show them.
+    const int side[8][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},
+                            {50, 185, 65},   {55, 115, 230}, {70, 205, 225}, {75, 75, 85}};
     for (uint32_t s = 0; s < 8; ++s) ramp(p, kArtSide + 4 * s, 4, side[s][0], side[s][1], side[s][2]);
     ramp(p, kArtPale, 8, 170, 204, 172);
     ramp(p, kArtDark, 8, 92, 90, 104);

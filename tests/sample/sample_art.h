@@ -49,14 +49,14 @@ inline constexpr uint8_t kArtStone = 112;
 inline constexpr uint8_t kArtRoof = 120;
 inline constexpr uint8_t kArtWood = 128;
 inline constexpr uint8_t kArtGold = 136;
-inline constexpr uint8_t kArtSide = 144;  // side s (1..8), shade k (0..3): 144 + 4(s - 1) + k
+inline constexpr uint8_t kArtSide = 144;  // side colour c (0..7), shade k (0..3): 144 + 4c + k
 inline constexpr uint8_t kArtPale = 176;
 inline constexpr uint8_t kArtDark = 184;
 inline constexpr uint8_t kArtWhite = 250;
 inline constexpr uint8_t kArtInk = 251;
 inline constexpr uint8_t kArtKey = 255;  // magenta: see-through in every keyed sheet
 inline uint8_t art_terrain(uint32_t t, uint32_t k) { return static_cast<uint8_t>(kArtTerrain + 8 * t + k); }
-inline uint8_t art_side(uint32_t s, uint32_t k) { return static_cast<uint8_t>(kArtSide + 4 * (s - 1) + k); }
+inline uint8_t art_colour(uint32_t c, uint32_t k) { return static_cast<uint8_t>(kArtSide + 4 * c + k); }
 
 Palette art_palette();
 

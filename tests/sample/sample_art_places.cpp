@@ -58,27 +58,27 @@ void city_pieces(Canvas& c, uint32_t style) {
         c.rect(bx + 64, fy + 28, 28, 28, kArtWood + 1);
         for (int i = 0; i < 28; i += 5) c.rect(bx + 64 + i, fy + 28, 1, 28, kArtInk);
         c.rect(bx + 70 - 6 * lvl / 2, fy + 16, 16 + 6 * lvl, 4, st.trim);
-        // Banners of the eight owners, two rows of four.
+        // Banners of the eight colours, two rows of four.
         for (int o = 0; o < 8 && W3[lvl] > 0; ++o) {
             const int x = X3[lvl] + 157 * (o % 4), y = o < 4 ? 212 : 269, w = W3[lvl];
             c.rect(x + w / 2 - 1, y, 3, 56, kArtWood);
-            c.rect(x + 2, y + 6, w - 4, 30, art_side(static_cast<uint32_t>(o + 1), 2));
-            c.peak(x + w / 2, y + 36, w / 2 - 2, y + 50, art_side(static_cast<uint32_t>(o + 1), 2));
-            c.rect(x + 2, y + 6, w - 4, 3, art_side(static_cast<uint32_t>(o + 1), 3));
+            c.rect(x + 2, y + 6, w - 4, 30, art_colour(static_cast<uint32_t>(o), 2));
+            c.peak(x + w / 2, y + 36, w / 2 - 2, y + 50, art_colour(static_cast<uint32_t>(o), 2));
+            c.rect(x + 2, y + 6, w - 4, 3, art_colour(static_cast<uint32_t>(o), 3));
         }
     }
-    // Shields and pennants of the eight owners.
+    // Shields and pennants of the eight colours.
     for (int o = 0; o < 8; ++o) {
         const int sx = 41 * o + 1;
-        c.rect(sx + 4, 326, 32, 18, art_side(static_cast<uint32_t>(o + 1), 2));
-        c.peak(sx + 20, 340, 16, 355, art_side(static_cast<uint32_t>(o + 1), 2));
+        c.rect(sx + 4, 326, 32, 18, art_colour(static_cast<uint32_t>(o), 2));
+        c.peak(sx + 20, 340, 16, 355, art_colour(static_cast<uint32_t>(o), 2));
         c.rect(sx + 18, 330, 4, 20, kArtWhite);
         c.rect(sx + 10, 336, 20, 4, kArtWhite);
         const int px = 21 * o + 418;
         c.rect(px + 1, 1, 2, 21, kArtWood);
         for (int j = 0; j < 12; ++j)
             c.rect(px + 3, 2 + j, 16 - (j > 6 ? (j - 6) * 2 : (6 - j) * 2) / 2, 1,
-                   art_side(static_cast<uint32_t>(o + 1), 3));
+                   art_colour(static_cast<uint32_t>(o), 3));
     }
     // Ground squares: cobbles for levels 1 and 2, paved for 3 and above.
     for (int g = 0; g < 2; ++g) {
@@ -129,7 +129,7 @@ void ruin_picture(Canvas& c, int x, int y, uint32_t kind, bool searched) {
         break;
     default:  // one: a pillar under an eye
         c.rect(x + 36, y + 30, 14, 56, static_cast<uint8_t>(s + 5));
-        c.disc(x + 43, y + 16, 12, searched ? kArtDark : art_side(5, 3));
+        c.disc(x + 43, y + 16, 12, searched ? kArtDark : art_colour(5, 3));
         break;
     }
     if (!searched) {
@@ -159,7 +159,7 @@ void site_picture(Canvas& c, uint32_t kind) {
     case 3:  // dark shrine
         c.peak(48, 2, 22, 20, kArtDark + 1);
         c.rect(30, 20, 36, 26, kArtDark + 3);
-        c.rect(44, 30, 8, 16, kArtSide + 4 * 4 + 3);
+        c.rect(44, 30, 8, 16, art_colour(5, 3));
         break;
     case 4:  // smith: a hut and an anvil
         c.rect(8, 18, 40, 28, kArtWood + 5);

@@ -1,7 +1,8 @@
 // The in-game HUD's art in the sample data root, drawn here from simple
 // shapes at the sizes the HUD reads: main screen, borders, portraits,
 // shields, buttons, move arrows, cursors, the warship, an army sheet and a
-// flag-disc sheet per colour. Index 11 is the borders' and arrows' key,
+// flag-disc sheet per colour. Indices 1 to 9 are the side colours 0 to 8
+// (shields and flag discs); index 11 is the borders' and arrows' key,
 // 14 the army and flag sheets'; the army sheets carry the side ramp in
 // indices 32 to 47 (entry 32 is (0, 0, 63)).
 #include <cmath>
@@ -58,6 +59,12 @@ Palette hud_palette() {
     set(STEEL, 190, 195, 205);
     set(SAIL, 240, 235, 220);
     set(HULL, 100, 60, 30);
+    // The side colours 0..8 (white, yellow, orange, red, green, blue, cyan,
+    // black, neutral) at 1..9: the shields and flag discs are drawn in them.
+    static constexpr uint8_t kSide[9][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30},
+                                            {215, 45, 45},   {50, 185, 65},  {55, 115, 230},
+                                            {70, 205, 225},  {75, 75, 85},   {165, 160, 150}};
+    for (int c = 0; c < 9; ++c) set(1 + c, kSide[c][0], kSide[c][1], kSide[c][2]);
     set(RAMP, 0, 0, 63);  // marks the side ramp
     for (int i = 1; i < 16; ++i) set(RAMP + i, 0, 0, 63 + i * 12);
     return p;

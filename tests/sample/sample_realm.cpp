@@ -282,7 +282,9 @@ SampleScenario realm_scenario() {
         for (uint32_t k = 0; k < 7; ++k) r[k] = art_terrain(t, 1 + k);
         ramps.push_back(r);
     }
-    // Minimaps in the art's palette: terrain shade 4, cities in their owner's colour.
+    // Minimaps in the art's palette: terrain shade 4, cities in their owner's
+    // colour (sides 1 to 4 play the side records of their own numbers, whose
+    // colours share them).
     const Palette pal = art_palette();
     const std::vector<uint8_t> palette(pal.begin(), pal.end());
     auto minimap = [&](uint32_t w, uint32_t h) {
@@ -298,7 +300,7 @@ SampleScenario realm_scenario() {
         for (const auto& city : s.cities)
             for (uint32_t r = city.y * h / H; r < std::min<uint32_t>(h, (city.y + 2u) * h / H); ++r)
                 for (uint32_t c = city.x * w / W; c < std::min<uint32_t>(w, (city.x + 2u) * w / W); ++c)
-                    px[size_t(r) * w + c] = city.owner ? art_side(city.owner, 3) : kArtWhite;
+                    px[size_t(r) * w + c] = city.owner >= 1 && city.owner <= 7 ? art_colour(city.owner, 3) : kArtWhite;
         return px;
     };
     Bytes world;

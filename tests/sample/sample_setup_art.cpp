@@ -3,9 +3,9 @@
 // its panels, the sheet of colour buttons, the sheet of seat-kind marks, the
 // small option boxes, and each colour's shield base and crest, which the
 // screen paints into the HUD's shield sheet. The shield parts use indices
-// of that sheet's palette (they are copied unchanged): 73 pale, 67 gold,
-// 66 light wood, 74 hull brown, 69 light stone, 40 blue, 47 bright blue,
-// 20 near black; their see-through parts are magenta (255) or index 0.
+// of that sheet's palette (they are copied unchanged): 1 + c for side colour
+// c's face, 73 pale, 67 gold, 74 hull brown, 20 near black for the crests;
+// their see-through parts are magenta (255) or index 0.
 #include <string>
 #include <tuple>
 
@@ -143,8 +143,10 @@ Canvas standard_buttons() {
 }
 
 // Shield parts, in the HUD shield sheet's indices (see the top of the file).
-constexpr uint8_t kShieldFace[8] = {73, 67, 66, 74, 69, 40, 47, 20};
-constexpr uint8_t kCrestInk[8] = {74, 20, 20, 67, 73, 73, 73, 73};
+constexpr uint8_t kSideRgb[8][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},
+                                    {50, 185, 65},   {55, 115, 230}, {70, 205, 225}, {75, 75, 85}};
+constexpr uint8_t kShieldFace[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr uint8_t kCrestInk[8] = {4, 20, 20, 67, 73, 73, 74, 73};
 
 Palette part_palette() {
     Palette p{};
@@ -154,6 +156,7 @@ Palette part_palette() {
         p[i * 3 + 1] = static_cast<uint8_t>(g);
         p[i * 3 + 2] = static_cast<uint8_t>(b);
     };
+    for (int c = 0; c < 8; ++c) set(1 + c, kSideRgb[c][0], kSideRgb[c][1], kSideRgb[c][2]);
     set(66, 170, 120, 60);
     set(67, 230, 190, 70);
     set(69, 150, 150, 160);

@@ -26,14 +26,20 @@ using toskavel_test::ScopedEnv;
 using toskavel_test::TempDir;
 
 struct Shell {
-    SDL_Window* window = SDL_CreateWindow("menus", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 480);
-    std::vector<uint32_t> texels = std::vector<uint32_t>(640 * 480);
-    toskavel_shell_frame frame{640, 480, nullptr, {}};
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> texels;
+    toskavel_shell_frame frame;
     toskavel_shell shell{};
-    Shell() {
+    explicit Shell(int w = 640, int h = 480)
+        : window(SDL_CreateWindow("menus", 0, 0, w, h, SDL_WINDOW_HIDDEN)),
+          renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)),
+          texture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h)),
+          pixels(size_t(w) * size_t(h)),
+          texels(size_t(w) * size_t(h)),
+          frame{w, h, nullptr, {}} {
         frame.pixels = pixels.data();
         shell = toskavel_shell{window, renderer, texture, &frame, texels.data(), TOSKAVEL_SCALING_NEAREST};
     }
@@ -44,7 +50,7 @@ struct Shell {
     }
     // The RGB of the frame pixel at (x, y) as 0xRRGGBB.
     uint32_t rgb(int x, int y) const {
-        const uint8_t* p = frame.palette + 3 * pixels[size_t(y) * 640 + size_t(x)];
+        const uint8_t* p = frame.palette + 3 * pixels[size_t(y) * size_t(frame.width) + size_t(x)];
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
 };
@@ -139,6 +145,40 @@ TEST_F(MenusTest, ClosingTheWindowEndsWithoutAGame) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(started_, 0);
     EXPECT_FALSE(fs_.open);
+}
+
+// At another resolution the frame is larger than the menus' 640 x 480
+// picture; coming back from the setup screen, which filled the whole frame,
+// the menus leave nothing of it in the margins: they are black.
+TEST_F(MenusTest, MarginsAreClearedAtAnotherResolution) {
+    Shell big(800, 600);
+    const std::string scenario = root_ + "/Scenario/Vale";
+    config_.scenario_dir = scenario.c_str();
+    push_key(SDLK_ESCAPE);  // leaves the setup screen for the main menu
+    push_quit();
+    dir_buf_.assign(512, '\0');
+    ASSERT_EQ(toskavel_frontend_menu_run(&big.shell, &config_, &fs_, seats_.get(), &started_, dir_buf_.data(),
+                                         dir_buf_.size()),
+              0);
+    EXPECT_EQ(started_, 0);
+    // The palette's colour nearest to black, found here by its own search.
+    uint32_t darkest = 0xFFFFFFFF;
+    int best = 1 << 30;
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* p = big.frame.palette + 3 * i;
+        const int d = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+        if (d < best) {
+            best = d;
+            darkest = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    }
+    int wrong = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if ((x >= 640 || y >= 480) && big.rgb(x, y) != darkest) ++wrong;
+    EXPECT_EQ(wrong, 0) << "margin pixels not black";
+    // The main menu itself is drawn: NEW SCENARIO's focus box outlined in gold.
+    EXPECT_EQ(big.rgb(204, 170), kGold);
 }
 
 TEST_F(MenusTest, WithoutADataRootNothingRuns) {

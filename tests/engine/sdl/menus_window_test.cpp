@@ -54,11 +54,13 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     shot->save_ppm((dir_.path() / "main.ppm").string());
 
     // Enter opens the scenario browser: the list panel, the first entry's
-    // bar, the details' thumbnail frame.
+    // bar, the details' thumbnail frame in the shape of its 24 x 16 map
+    // (a 100 x 67 box at (400, 159)).
     x.key(id, "Return");
     auto browser = [](const Shot& s) {
         return at(s, 86, 122) == kGold && at(s, 88, 124) == kMidBlue && at(s, 87, 150) == kDarkBlue &&
-               at(s, 399, 129) == kGold && at(s, 500, 255) == kGold;
+               at(s, 399, 158) == kGold && at(s, 500, 226) == kGold && at(s, 450, 157) == kDarkBlue &&
+               at(s, 450, 227) == kDarkBlue;
     };
     shot = grab_until([&] { return x.grab(id); }, browser);
     ASSERT_TRUE(shot && browser(*shot)) << describe(shot) << "\n" << diagnose(x, c);
@@ -83,6 +85,49 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     stop(c);
     ASSERT_TRUE(status) << "Escape did not end the menus\n" << diagnose(x, c);
     EXPECT_EQ(*status, 0) << toskavel_test::read_file(c.err_path);
+}
+
+// At 800 x 600 (a launch preset's resolution) the menus' 640 x 480 picture
+// leaves margins; coming back from the setup screen, which filled the whole
+// frame, they are black, not what the setup screen drew there.
+TEST_F(MenusWindow, MarginsAtAnotherResolutionAreBlackAfterTheSetupScreen) {
+    const auto preset = dir_.path() / "wide.toml";
+    toskavel_test::write_file(preset, "resolution = [800, 600]\n");
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    const std::string scenario = (dir_.path() / "root" / "Scenario" / "Vale").string();
+    Child c = spawn({toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--setup",
+                     "--scenario", scenario, "--preset", preset.string(), "--no-audio"},
+                    {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                     "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(),
+                     "XDG_STATE_HOME=" + (dir_.path() / "state").string(), kNoLeakCheck},
+                    dir_.path(), "toskavel");
+    const std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+
+    // The setup screen first (the scenario was named): its planks, and its
+    // dark fill out in the margin.
+    const Px kWood{96, 66, 38}, kBlack{0, 0, 0};
+    auto setup = [&](const Shot& s) {
+        return s.width == 1600 && at(s, 620, 100) == kWood && at(s, 700, 550) != kBlack;
+    };
+    auto shot = grab_until([&] { return x.grab(id); }, setup);
+    ASSERT_TRUE(shot && setup(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    shot->save_ppm((dir_.path() / "setup.ppm").string());
+
+    x.key(id, "Escape");
+    auto main_menu = [](const Shot& s) { return at(s, 204, 170) == kGold && at(s, 205, 171) == kMidBlue; };
+    shot = grab_until([&] { return x.grab(id); }, main_menu);
+    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    shot->save_ppm((dir_.path() / "main.ppm").string());
+    int wrong = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int lx = 0; lx < 800; ++lx)
+            if ((lx >= 640 || y >= 480) && at(*shot, lx, y) != kBlack) ++wrong;
+    EXPECT_EQ(wrong, 0) << "margin pixels that are not black";
+    // The picture itself reaches its last column and row.
+    EXPECT_NE(at(*shot, 639, 479), kBlack);
+    stop(c);
 }
 
 }  // namespace

@@ -336,6 +336,109 @@ TEST_F(SetupRun, SameAsLastLoadsTheFileAndMovesToStart) {
     EXPECT_EQ(session_->open, 1u);
 }
 
+// A seat of a last-setup text: its type ("human", "ai", "unused"), name and,
+// for the computer, its strength.
+struct LastSeat {
+    const char* type;
+    const char* name;
+    int level;
+};
+
+std::string last_setup_text(const std::vector<LastSeat>& seats) {
+    std::string t =
+        "# toskavel last-setup\nversion=1\nsides=" + std::to_string(seats.size()) + "\ninactive_mode=ignore\n";
+    int player = 0;
+    for (size_t i = 0; i < seats.size(); ++i) {
+        const std::string s = "s" + std::to_string(i) + ".";
+        t += s + "type=" + seats[i].type + "\n" + s + "name=" + seats[i].name + "\n" + s +
+             "colour=" + std::to_string(i) + "\n" + s + "unused=1\n";
+        if (std::string(seats[i].type) == "ai") t += s + "ai=" + std::to_string(seats[i].level) + "\n";
+        if (std::string(seats[i].type) == "human")
+            t +=
+                s + "player=" + std::to_string(++player) + "\n" + s + "pname=" + seats[i].name + "\n" + s + "dev=kmt\n";
+    }
+    return t;
+}
+
+// Who plays a slot: 0 nobody, 1 a person, 2..4 the computer at strength 1..3.
+int slot_kind(const toskavel_seat& s) {
+    if (s.type == TOSKAVEL_SEAT_HUMAN) return 1;
+    return s.type == TOSKAVEL_SEAT_AI ? 1 + static_cast<int>(s.ai_level) : 0;
+}
+
+// The line-up kept from a game of another scenario goes onto this
+// scenario's sides (1 to 4) by slot; names and sides stay this scenario's,
+// and the game that starts is the one the screen showed.
+TEST_F(SetupRun, SameAsLastFromAnotherScenarioGoesOnBySlot) {
+    const char* names[8] = {"", "Hollin", "Marrak", "Ysolde", "Tarn", "", "", ""};
+    struct Case {
+        const char* what;
+        std::vector<LastSeat> last;
+        int shown[8];   // slot kinds on the screen after SAME AS LAST
+        int played[8];  // slot kinds the game starts with (START makes someone human)
+    } cases[] = {
+        {"three sides, people on slots 0 and 2",
+         {{"human", "Avar", 0}, {"ai", "Bryn", 3}, {"human", "Cael", 0}},
+         {0, 4, 1, 3, 3, 0, 0, 0},
+         {0, 4, 1, 3, 3, 0, 0, 0}},
+        {"eight sides, the person on slot 0 which this scenario lacks",
+         {{"human", "Avar", 0},
+          {"ai", "Bryn", 1},
+          {"ai", "Cael", 3},
+          {"unused", "Dorn", 0},
+          {"ai", "Eira", 2},
+          {"human", "Fenn", 0},
+          {"ai", "Gald", 1},
+          {"ai", "Hest", 1}},
+         {0, 2, 4, 0, 3, 0, 0, 0},
+         {0, 1, 4, 0, 3, 0, 0, 0}},
+        {"two sides, nobody on slot 1",
+         {{"ai", "Avar", 2}, {"unused", "Bryn", 0}},
+         {0, 0, 3, 3, 3, 0, 0, 0},
+         {0, 0, 1, 3, 3, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(last_setup().parent_path());
+        write_file(last_setup(), last_setup_text(c.last));
+        // What the screen shows after SAME AS LAST.
+        key(SDLK_UP);
+        key(SDLK_RETURN);
+        key(SDLK_ESCAPE);
+        Outcome o = run();
+        EXPECT_EQ(o.started, 0);
+        EXPECT_EQ(seats_.side_count, 8);
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_EQ(slot_kind(seat(seats_, k)), c.shown[k]) << "slot " << k;
+            EXPECT_STREQ(seat(seats_, k).side_name, names[k]) << "slot " << k;
+            EXPECT_EQ(seat(seats_, k).colour, k) << "slot " << k;
+        }
+        // The same again, then START: every side of the game is played as
+        // the screen said, by the slot of its colour.
+        write_file(last_setup(), last_setup_text(c.last));
+        key(SDLK_UP);
+        key(SDLK_RETURN);
+        key(SDLK_RETURN);
+        o = run();
+        ASSERT_EQ(o.started, 1);
+        int sides_played = 0;
+        for (int side = 1; side < seats_.side_count; ++side) {
+            const toskavel_seat& s = seat(seats_, side);
+            if (s.type == TOSKAVEL_SEAT_UNUSED) continue;
+            ++sides_played;
+            ASSERT_GE(s.colour, 0);
+            ASSERT_LT(s.colour, 8);
+            EXPECT_EQ(slot_kind(s), c.played[s.colour]) << "side " << side;
+            EXPECT_STREQ(s.side_name, names[s.colour]) << "side " << side;
+            EXPECT_EQ((session_->ai_mask >> side) & 1u, s.type == TOSKAVEL_SEAT_AI ? 1u : 0u) << "side " << side;
+        }
+        int slots_played = 0;
+        for (int k : c.played) slots_played += k != 0;
+        EXPECT_EQ(sides_played, slots_played);
+        toskavel_frontend_session_close(session_.get());
+    }
+}
+
 TEST_F(SetupRun, MouseAndTouch) {
     // Seat 2's kind box (left column, third row: 45, 290, 45 x 44), then a
     // finger on seat 3's (45, 395) that the touch-made mouse click repeats,

@@ -212,6 +212,104 @@ TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
     stop(c);
 }
 
+// The side colours by colour number: white, yellow, orange, red, green,
+// blue, cyan, black, and the neutral side's.
+constexpr int kSideRgb[9][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},  {50, 185, 65},
+                                {55, 115, 230},  {70, 205, 225}, {75, 75, 85},   {165, 160, 150}};
+
+// The side colour a pixel shows: the nearest of the table.
+int side_colour_of(const Px& p) {
+    int best = 0, best_d = 1 << 30;
+    for (int c = 0; c < 9; ++c) {
+        const int dr = p[0] - kSideRgb[c][0], dg = p[1] - kSideRgb[c][1], db = p[2] - kSideRgb[c][2];
+        if (dr * dr + dg * dg + db * db < best_d) best_d = dr * dr + dg * dg + db * db, best = c;
+    }
+    return best;
+}
+
+// Each side shows one colour everywhere: Hollin, Marrak, Ysolde and Tarn
+// play slots 1 to 4, so yellow, orange, red and green on the setup screen
+// (colour button and shield), and in the game on the top bar's shields, on
+// their cities' banners and shields, and on the hand-over banners; within
+// the game these are the very same screen colour.
+TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
+    Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty()) << x.state();
+    // With the data root, so that the game draws with its art too.
+    Child c = spawn({tool_path("toskavel"), "--data", (dir_ / "root").string(), "--setup", "--scenario",
+                     (dir_ / "root" / kSampleScenarioDir).string(), "--no-audio"},
+                    {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck,
+                     "XDG_STATE_HOME=" + (dir_ / "state").string(), "XDG_CACHE_HOME=" + (dir_ / "cache").string(),
+                     "HOME=" + dir_.str()},
+                    dir_.path(), "toskavel");
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    auto shot = grab_until([&] { return grab(x, id); },
+                           [&](const Shot& s) { return mismatches(s, kOpening, std::size(kOpening)).empty(); });
+    save(shot, "setup-colours");
+    ASSERT_TRUE(shot) << diagnose(x, c);
+    // Slot k's colour button at (117, y + 2) and its shield's face, the
+    // 31 x 36 cell centred in the 41 x 47 box at (192, y + 20); slot 4
+    // heads the right column (210 further right).
+    const int row_y[5] = {0, 162, 268, 373, 56};
+    for (int k = 1; k <= 4; ++k) {
+        const int dx = k == 4 ? 210 : 0, y = row_y[k];
+        EXPECT_EQ(side_colour_of(logical(*shot, 119 + dx, y + 4)), k) << "slot " << k << " colour button";
+        EXPECT_EQ(side_colour_of(logical(*shot, 199 + dx, y + 36)), k) << "slot " << k << " shield";
+    }
+
+    // Marrak becomes a second person (lord, overlord, nobody, person), so
+    // that the game hands the screen over with a banner in each person's
+    // colour. START.
+    for (int i = 0; i < 3; ++i) {
+        x.click(id, 60 * kScale, 300 * kScale);
+        std::this_thread::sleep_for(150ms);
+    }
+    x.click(id, 470 * kScale, 440 * kScale);
+    // Hollin's hand-over banner: a box at (120, 180) outlined in yellow.
+    auto banner_of = [&](int colour) {
+        return [&, colour](const Shot& s) {
+            const Px edge = logical(s, 120, 180);
+            for (const auto& o : {std::pair{320, 180}, {519, 180}, {120, 240}, {519, 299}})
+                if (logical(s, o.first, o.second) != edge) return false;
+            return side_colour_of(edge) == colour;
+        };
+    };
+    shot = grab_until([&] { return grab(x, id); }, banner_of(1));
+    save(shot, "banner-hollin");
+    ASSERT_TRUE(shot && banner_of(1)(*shot)) << diagnose(x, c);
+    const Px hollin_banner = logical(*shot, 120, 180);
+
+    // Taken: the map, scrolled to its top-left corner at (16, 52) in tiles
+    // of 48, and the top bar, whose shield of the k-th side is at
+    // (60 + 15k, 18), its face inside a gold edge.
+    x.key(id, "Return");
+    auto in_game = [&](const Shot& s) {
+        return side_colour_of(logical(s, 65, 23)) == 1 && side_colour_of(logical(s, 162, 87)) == 1;
+    };
+    shot = grab_until([&] { return grab(x, id); }, in_game);
+    save(shot, "game-colours");
+    ASSERT_TRUE(shot && in_game(*shot)) << diagnose(x, c);
+    Px shield[5];
+    for (int side = 1; side <= 4; ++side) {
+        shield[side] = logical(*shot, 60 + 15 * (side - 1) + 5, 23);
+        EXPECT_EQ(side_colour_of(shield[side]), side) << "side " << side << " top-bar shield " << show(shield[side]);
+    }
+    EXPECT_EQ(hollin_banner, shield[1]) << "Hollin's hand-over banner";
+    // Hollin's city Aldmoor (level 3) on tile (2, 1), at (112, 100): its
+    // banner from (152, 72), its shield from (116, 172).
+    EXPECT_EQ(logical(*shot, 162, 87), shield[1]) << "Aldmoor's banner";
+    EXPECT_EQ(logical(*shot, 121, 174), shield[1]) << "Aldmoor's shield";
+
+    // Hollin ends the turn: Marrak's banner is orange, as Marrak's shield.
+    x.key(id, "space");
+    shot = grab_until([&] { return grab(x, id); }, banner_of(2));
+    save(shot, "banner-marrak");
+    ASSERT_TRUE(shot && banner_of(2)(*shot)) << diagnose(x, c);
+    EXPECT_EQ(logical(*shot, 120, 180), shield[2]) << "Marrak's hand-over banner";
+    stop(c);
+}
+
 TEST_F(SetupWindow, EscapeLeavesWithoutAGame) {
     Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << x.state();
