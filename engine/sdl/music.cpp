@@ -38,7 +38,7 @@ struct toskavel_music_stream {
     std::atomic<uint32_t> stop{0};
     std::atomic<uint32_t> started{0};
     std::thread helper;
-    int16_t ring[TOSKAVEL_MUSIC_RING_FRAMES * 2]{};
+    int16_t ring[TOSKAVEL_MUSIC_RING_FRAMES * 2];  // read only where written
 };
 
 namespace {

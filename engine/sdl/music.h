@@ -15,9 +15,10 @@
 
 struct toskavel_vfs;
 
-// Source frames decoded ahead: about 0.7 s at 44,100 Hz, far more than a
-// rewind or a busy machine delays the helper thread.
-inline constexpr uint64_t TOSKAVEL_MUSIC_RING_FRAMES = 32768;
+// Source frames decoded ahead: about 0.37 s at 44,100 Hz, far more than a
+// rewind or a busy machine delays the helper thread, which refills the ring
+// once half of it has been played.
+inline constexpr uint64_t TOSKAVEL_MUSIC_RING_FRAMES = 16384;
 // Largest music file opened. libvorbisfile looks for the last page by
 // scanning backwards from the end of the file, in time that grows with the
 // square of whatever follows the Ogg data; 32 MiB still holds 20 minutes at

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,16 +29,17 @@ struct Music {
 };
 
 // Renders in callback-sized pieces until the stream stops or max frames,
-// decoding ahead before each piece as the helper thread would.
+// decoding ahead before each piece as the helper thread would. A piece
+// larger than the ring comes out over several calls.
 std::vector<int16_t> render_all(toskavel_music* m, uint64_t max, uint64_t piece = 1024) {
     std::vector<int16_t> out;
     std::vector<int16_t> buf(piece * 2);
     while (out.size() / 2 < max) {
         uint64_t got = 0;
         toskavel_music_decode(m);
-        EXPECT_EQ(toskavel_music_render(m, buf.data(), piece, &got), 0);
+        EXPECT_EQ(toskavel_music_render(m, buf.data(), std::min<uint64_t>(piece, max - out.size() / 2), &got), 0);
         out.insert(out.end(), buf.begin(), buf.begin() + static_cast<long>(got * 2));
-        if (got < piece) break;
+        if (got == 0 || !toskavel_music_playing(m)) break;
     }
     return out;
 }
