@@ -70,7 +70,7 @@ void open_sound(Sound& sound, const char* data_root, const char* scenario, int32
     // that nothing reads before the window runs, and a slow open must still
     // end at SIGTERM.
     toskavel_music_stream* track = nullptr;
-    const toskavel_status track_status = music ? toskavel_audio_open_music(sound.index, music, 1, &track) : 0;
+    const toskavel_status track_status = music ? toskavel_audio_open_music(sound.index, music, 1, &track) : TOSKAVEL_OK;
     sound.audio.reset(new (std::nothrow) toskavel_audio{});
     if (!sound.audio || toskavel_audio_open(sound.audio.get(), sound.index, TOSKAVEL_AUDIO_DEFAULT_RATE,
                                             TOSKAVEL_MIXER_MAX_VOICES) != TOSKAVEL_OK) {

@@ -96,6 +96,11 @@ TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
     auto run = run_tool("toskavel", {"--scenario", root, "--music", "5"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "toskavel: --music 5: track not found, no music\n" + refused);
+    // A track above the size cap is named as such (a sparse file: no disk).
+    toskavel_test::write_file(dir.path() / "root" / "Music" / "Track06.ogg", "OggS");
+    fs::resize_file(dir.path() / "root" / "Music" / "Track06.ogg", uint64_t{64} << 20);
+    run = run_tool("toskavel", {"--scenario", root, "--music", "6"});
+    EXPECT_EQ(run.err, "toskavel: --music 6: track larger than 32 MiB, no music\n" + refused);
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     run = run_tool("toskavel", {"--scenario", root, "--music", "5"});
     EXPECT_EQ(run.err, "toskavel: audio device unavailable, running silent\n" + refused);
