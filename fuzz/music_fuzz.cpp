@@ -1,6 +1,6 @@
 // The music stream on arbitrary bytes: vorbisfile opens them through the
-// stream's own file callbacks (a memory file here), and up to 64 buffers of
-// the looping track are decoded, resampled and mixed.
+// decoder's own file callbacks (a memory file here), and up to 64 buffers of
+// the looping track are decoded ahead, resampled and mixed.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (toskavel_music_open_file(&music, file, 1, data[0] & 4) != TOSKAVEL_OK) return 0;
     for (int i = 0; i < 64 && toskavel_music_playing(&music); ++i) {
         uint64_t got = 0;
+        toskavel_music_decode(&music);
         toskavel_music_render(&music, chunk, 1024, &got);
         toskavel_mixer_render(&mixer, chunk, got, out, 1024);
     }

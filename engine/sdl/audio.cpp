@@ -102,17 +102,60 @@ int32_t toskavel_audio_play_sound(toskavel_audio* audio, const toskavel_sample* 
     return toskavel_mixer_play(&audio->mixer, sample, volume, loop);
 }
 
+toskavel_status toskavel_audio_open_music(const toskavel_vfs* vfs, int32_t track, int32_t loop,
+                                          toskavel_music_stream** out) {
+    if (!out) return TOSKAVEL_INVALID;
+    *out = nullptr;
+    if (!vfs) return TOSKAVEL_NOT_FOUND;
+    toskavel_music_stream* stream = nullptr;
+    toskavel_status st = toskavel_music_stream_open_track(vfs, track, loop, &stream);
+    if (st == TOSKAVEL_OK) st = toskavel_music_stream_start(stream);
+    if (st != TOSKAVEL_OK) {
+        toskavel_music_stream_free(stream);
+        return st;
+    }
+    *out = stream;
+    return TOSKAVEL_OK;
+}
+
+void toskavel_audio_attach_music(toskavel_audio* audio, toskavel_music_stream* stream, int32_t track, int32_t loop) {
+    if (!audio || audio->device == 0) {
+        toskavel_music_stream_free(stream);
+        return;
+    }
+    toskavel_music_stream* old = nullptr;
+    {
+        DeviceLock lock(audio->device);
+        old = toskavel_music_attach(&audio->music, stream, track, loop);
+    }
+    // Stopping the old decoder waits for its thread: never under the lock.
+    toskavel_music_stream_free(old);
+}
+
+static_assert(TOSKAVEL_MUSIC_MAX_FILE == uint64_t{32} << 20, "the message names the cap");
+
+const char* toskavel_audio_music_error(toskavel_status status) {
+    switch (status) {
+    case TOSKAVEL_NOT_FOUND: return "track not found";
+    case TOSKAVEL_IO: return "track cannot be opened";
+    case TOSKAVEL_OVERRUN: return "track larger than 32 MiB";
+    case TOSKAVEL_INVALID: return "track is no Ogg Vorbis stream of one rate and layout";
+    default: return toskavel_strerror(status);
+    }
+}
+
 toskavel_status toskavel_audio_play_music(toskavel_audio* audio, int32_t track, int32_t loop) {
     if (!audio || !audio->vfs) return TOSKAVEL_NOT_FOUND;
     if (audio->device == 0) return TOSKAVEL_INVALID;
-    DeviceLock lock(audio->device);
-    return toskavel_music_play_track(&audio->music, audio->vfs, track, loop);
+    toskavel_music_stream* stream = nullptr;
+    const toskavel_status st = toskavel_audio_open_music(audio->vfs, track, loop, &stream);
+    toskavel_audio_attach_music(audio, stream, track, loop);
+    return st;
 }
 
 void toskavel_audio_stop_music(toskavel_audio* audio) {
     if (!audio || audio->device == 0) return;
-    DeviceLock lock(audio->device);
-    toskavel_music_reset(&audio->music);
+    toskavel_audio_attach_music(audio, nullptr, 0, static_cast<int32_t>(audio->music.loop));
 }
 
 void toskavel_audio_set_volumes(toskavel_audio* audio, int32_t master, int32_t effects, int32_t music) {

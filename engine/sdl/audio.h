@@ -1,7 +1,8 @@
 // The engine's sound device: one SDL output device in signed 16-bit stereo
 // whose callback mixes the music, the movie sound ring and the effect
 // voices. Every main-thread operation holds the device lock while it touches
-// the shared state; the callback runs with that lock held by SDL.
+// the shared state, and does no file work while it holds it; the callback
+// runs with that lock held by SDL and only reads decoded music.
 #pragma once
 
 #include <SDL.h>
@@ -35,6 +36,20 @@ toskavel_status toskavel_audio_open(toskavel_audio* audio, const toskavel_vfs* v
 // record that is closed already, or whose SDL was shut down first, is fine.
 void toskavel_audio_close(toskavel_audio* audio);
 int32_t toskavel_audio_play_sound(toskavel_audio* audio, const toskavel_sample* sample, int32_t volume, int32_t loop);
+// Opens track (looping or not) through the index and starts its decoder:
+// all the file work of starting music, done on the calling thread without
+// the device lock (and so possible before the device opens). Statuses as
+// toskavel_music_stream_open_track; TOSKAVEL_NOT_FOUND without an index.
+// *out is null on failure.
+toskavel_status toskavel_audio_open_music(const toskavel_vfs* vfs, int32_t track, int32_t loop,
+                                          toskavel_music_stream** out);
+// Makes stream (null: silence) the playing music under the lock and frees
+// the decoder it replaces after the lock; without a device it frees stream.
+void toskavel_audio_attach_music(toskavel_audio* audio, toskavel_music_stream* stream, int32_t track, int32_t loop);
+// Why a track could not be started, for messages: "track not found" and the
+// like.
+const char* toskavel_audio_music_error(toskavel_status status);
+// Both of the above; a failure leaves the music idle with track and loop.
 toskavel_status toskavel_audio_play_music(toskavel_audio* audio, int32_t track, int32_t loop);
 void toskavel_audio_stop_music(toskavel_audio* audio);
 void toskavel_audio_set_volumes(toskavel_audio* audio, int32_t master, int32_t effects, int32_t music);

@@ -66,15 +66,22 @@ void open_sound(Sound& sound, const char* data_root, const char* scenario, int32
     const char* music_root = data_root ? data_root : scenario;
     if (music_root && toskavel_vfs_open(&sound.index, music_root, nullptr, nullptr) != TOSKAVEL_OK)
         sound.index = nullptr;
+    // The track opens before SDL starts: SDL turns SIGTERM into a quit event
+    // that nothing reads before the window runs, and a slow open must still
+    // end at SIGTERM.
+    toskavel_music_stream* track = nullptr;
+    const toskavel_status track_status = music ? toskavel_audio_open_music(sound.index, music, 1, &track) : TOSKAVEL_OK;
     sound.audio.reset(new (std::nothrow) toskavel_audio{});
     if (!sound.audio || toskavel_audio_open(sound.audio.get(), sound.index, TOSKAVEL_AUDIO_DEFAULT_RATE,
                                             TOSKAVEL_MIXER_MAX_VOICES) != TOSKAVEL_OK) {
+        toskavel_music_stream_free(track);
         sound.audio.reset();
         std::fprintf(stderr, "toskavel: audio device unavailable, running silent\n");
         return;
     }
-    if (music && toskavel_audio_play_music(sound.audio.get(), music, 1) != TOSKAVEL_OK)
-        std::fprintf(stderr, "toskavel: --music %d: track not found, no music\n", music);
+    if (music) toskavel_audio_attach_music(sound.audio.get(), track, music, 1);
+    if (track_status != TOSKAVEL_OK)
+        std::fprintf(stderr, "toskavel: --music %d: %s, no music\n", music, toskavel_audio_music_error(track_status));
 }
 
 // A game opened straight from a scenario folder: main owns the session,

@@ -1,8 +1,11 @@
 // The music stream: one Ogg Vorbis track ("MUSIC/Track%02d.ogg" in the data
-// root), decoded with libvorbisfile into a 4096-frame buffer and resampled
-// to the device rate in 16.16 fixed point. Decoding happens inside render,
-// in reads of at most 2048 bytes, so render runs on the audio thread under
-// the device lock. Needs libvorbisfile but not SDL.
+// root). A decoder (toskavel_music_stream) owns the file and the
+// libvorbisfile handle and decodes ahead into a ring of source frames; the
+// music record resamples that ring to the device rate in 16.16 fixed point.
+// All file work (opening, decoding, the rewind of a looping track) happens on
+// the thread that opens the decoder and afterwards on the decoder's helper
+// thread, never in render, so render can run on the audio thread under the
+// device lock. Needs libvorbisfile but not SDL.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +14,22 @@
 #include "lib/core/error.h"
 
 struct toskavel_vfs;
-struct OggVorbis_File;
 
-inline constexpr uint64_t TOSKAVEL_MUSIC_BUFFER_FRAMES = 4096;
+// Source frames decoded ahead: about 0.37 s at 44,100 Hz, far more than a
+// rewind or a busy machine delays the helper thread, which refills the ring
+// once half of it has been played.
+inline constexpr uint64_t TOSKAVEL_MUSIC_RING_FRAMES = 16384;
+// Largest music file opened. libvorbisfile looks for the last page by
+// scanning backwards from the end of the file, in time that grows with the
+// square of whatever follows the Ogg data; 32 MiB still holds 20 minutes at
+// 192 kbit/s or 9 at the highest quality, longer than any game's track.
+inline constexpr uint64_t TOSKAVEL_MUSIC_MAX_FILE = uint64_t{32} << 20;
+
+// The decoder: the open file, the libvorbisfile handle, the ring and, once
+// started, the helper thread. Whoever opened it owns it and frees it with
+// toskavel_music_stream_free, until it is attached to a music record, which
+// then owns it.
+struct toskavel_music_stream;
 
 struct toskavel_music {
     uint32_t rate;  // device rate
@@ -23,23 +39,51 @@ struct toskavel_music {
     int32_t track;
     uint32_t source_rate;
     uint32_t source_channels;
-    int16_t buffer[TOSKAVEL_MUSIC_BUFFER_FRAMES * 2];
-    uint64_t buffered;  // frames
-    uint64_t position;  // 16.16 frames into the buffer
-    uint32_t end_of_stream;
-    uint64_t decode_calls;
-    OggVorbis_File* vorbis;  // owned
+    uint64_t position;              // 16.16 source frames since the track's first
+    toskavel_music_stream* stream;  // owned, null when idle
 };
+
+// Opens the regular file at path (TOSKAVEL_IO when it cannot be opened or
+// is no regular file, TOSKAVEL_OVERRUN above TOSKAVEL_MUSIC_MAX_FILE) and
+// its Vorbis stream (TOSKAVEL_INVALID when it is none, or when a further
+// link differs from the first in rate or channels), then fills the ring.
+// *out is written only on success.
+toskavel_status toskavel_music_stream_open(const char* path, int32_t loop, toskavel_music_stream** out);
+// As above on an already opened file, which the decoder owns from here on
+// (closed on every path); the fuzz target feeds memory this way.
+toskavel_status toskavel_music_stream_open_file(FILE* file, int32_t loop, toskavel_music_stream** out);
+// Resolves "MUSIC/Track%02d.ogg" through the data-root index and opens it.
+toskavel_status toskavel_music_stream_open_track(const toskavel_vfs* vfs, int32_t track, int32_t loop,
+                                                 toskavel_music_stream** out);
+// Decodes on the calling thread until the ring is full or the track ended.
+// Does nothing once the helper thread runs: it alone decodes then.
+void toskavel_music_stream_decode(toskavel_music_stream* stream);
+// Starts the helper thread that keeps the ring full; TOSKAVEL_NO_MEMORY
+// when no thread can be made.
+toskavel_status toskavel_music_stream_start(toskavel_music_stream* stream);
+// Vorbis reads made so far, and reads, seeks and tells of the file.
+uint64_t toskavel_music_stream_decode_calls(const toskavel_music_stream* stream);
+uint64_t toskavel_music_stream_file_calls(const toskavel_music_stream* stream);
+// Stops the helper thread and closes the file. Accepts null.
+void toskavel_music_stream_free(toskavel_music_stream* stream);
 
 void toskavel_music_init(toskavel_music* music, uint32_t rate);
 toskavel_status toskavel_music_track_path(int32_t track, char* buffer, uint64_t size);
+// Makes stream (null: none) the music's, from its first frame, with track
+// and loop, and returns the decoder it replaces for the caller to free. No
+// file work and no waiting: safe under the device lock.
+toskavel_music_stream* toskavel_music_attach(toskavel_music* music, toskavel_music_stream* stream, int32_t track,
+                                             int32_t loop);
+// Open, attach and free the replaced decoder, all on the calling thread.
+// A failure leaves the music idle with track and loop stored.
 toskavel_status toskavel_music_open(toskavel_music* music, const char* path, int32_t track, int32_t loop);
-// Opens an already opened file, which the stream owns from here on (closed
-// on every path). open() is this after fopen; the fuzz target feeds memory.
 toskavel_status toskavel_music_open_file(toskavel_music* music, FILE* file, int32_t track, int32_t loop);
 toskavel_status toskavel_music_play_track(toskavel_music* music, const toskavel_vfs* vfs, int32_t track, int32_t loop);
 toskavel_status toskavel_music_next_track(toskavel_music* music, const toskavel_vfs* vfs);
-// Writes up to frames stereo frames; *produced says how many.
+// toskavel_music_stream_decode on the attached decoder.
+void toskavel_music_decode(toskavel_music* music);
+// Writes up to frames stereo frames from the ring; *produced says how many.
+// Fewer than asked while the track still plays means the decoder is behind.
 toskavel_status toskavel_music_render(toskavel_music* music, int16_t* out, uint64_t frames, uint64_t* produced);
 void toskavel_music_close(toskavel_music* music);
 void toskavel_music_reset(toskavel_music* music);

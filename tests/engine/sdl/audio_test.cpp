@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +122,53 @@ TEST_F(DiskAudio, EmptyLoopingTrackDoesNotHangTheDevice) {
     EXPECT_EQ(toskavel_audio_play_music(audio_.get(), 9, 1), 1);  // missing
     toskavel_audio_stop_music(audio_.get());
     EXPECT_EQ(audio_->music.track, 0);
+    toskavel_audio_close(audio_.get());
+    toskavel_vfs_close(vfs);
+}
+
+// Whether this process has the file at path open.
+bool file_is_open(const fs::path& path) {
+    std::error_code ec;
+    const fs::path want = fs::canonical(path, ec);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code link_ec;
+        if (fs::read_symlink(entry.path(), link_ec) == want) return true;
+    }
+    return false;
+}
+
+// Starting music opens the file and sets up its decoder before it takes the
+// device lock: with the lock held elsewhere the track still gets opened, and
+// only attaching it waits for the lock.
+TEST_F(DiskAudio, TracksOpenOutsideTheDeviceLock) {
+    toskavel_vfs* vfs = root_with("Track03.ogg", 44100, 2, 0.5);
+    const fs::path track = dir_ / "root" / "Music" / "Track03.ogg";
+    ASSERT_EQ(toskavel_audio_open(audio_.get(), vfs, 44100, 0), 0);
+    std::atomic<int> stage{0};  // 1: lock held, 2: let it go
+    std::thread holder([&] {
+        SDL_LockAudioDevice(audio_->device);
+        stage = 1;
+        while (stage.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        SDL_UnlockAudioDevice(audio_->device);
+    });
+    while (stage.load() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<int> played{-1};
+    std::thread player([&] { played = toskavel_audio_play_music(audio_.get(), 3, 1); });
+    bool opened = false;
+    for (int i = 0; i < 20000 && !opened; ++i) {
+        opened = file_is_open(track);
+        if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(opened) << "the track was not opened while the device lock was held";
+    EXPECT_EQ(played.load(), -1) << "music started without the lock";
+    stage = 2;
+    holder.join();
+    player.join();
+    EXPECT_EQ(played.load(), 0);
+    EXPECT_EQ(toskavel_audio_music_playing(audio_.get()), 1);
+    EXPECT_EQ(audio_->music.track, 3);
+    toskavel_audio_stop_music(audio_.get());
+    EXPECT_FALSE(file_is_open(track));
     toskavel_audio_close(audio_.get());
     toskavel_vfs_close(vfs);
 }

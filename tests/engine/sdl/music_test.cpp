@@ -1,7 +1,9 @@
 #include "engine/sdl/music.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,15 +28,18 @@ struct Music {
     toskavel_music* get() { return m.get(); }
 };
 
-// Renders in callback-sized pieces until the stream stops or max frames.
+// Renders in callback-sized pieces until the stream stops or max frames,
+// decoding ahead before each piece as the helper thread would. A piece
+// larger than the ring comes out over several calls.
 std::vector<int16_t> render_all(toskavel_music* m, uint64_t max, uint64_t piece = 1024) {
     std::vector<int16_t> out;
     std::vector<int16_t> buf(piece * 2);
     while (out.size() / 2 < max) {
         uint64_t got = 0;
-        EXPECT_EQ(toskavel_music_render(m, buf.data(), piece, &got), 0);
+        toskavel_music_decode(m);
+        EXPECT_EQ(toskavel_music_render(m, buf.data(), std::min<uint64_t>(piece, max - out.size() / 2), &got), 0);
         out.insert(out.end(), buf.begin(), buf.begin() + static_cast<long>(got * 2));
-        if (got < piece) break;
+        if (got == 0 || !toskavel_music_playing(m)) break;
     }
     return out;
 }
@@ -127,7 +132,7 @@ TEST_F(MusicFiles, ChainedStreams) {
     Music m(44100);
     EXPECT_EQ(toskavel_music_open(m.get(), path("chained_rates.ogg").c_str(), 1, 0), 3);
     EXPECT_EQ(toskavel_music_playing(m.get()), 0);
-    EXPECT_EQ(m->vorbis, nullptr);
+    EXPECT_EQ(m->stream, nullptr);
     // Two links of one rate play one after the other.
     ASSERT_EQ(toskavel_music_open(m.get(), path("chained_same.ogg").c_str(), 1, 0), 0);
     // oggdec writes each link on its own: the reference is their sequence.
@@ -148,7 +153,7 @@ TEST_F(MusicFiles, EmptyLoopingTrackEndsInsteadOfSpinning) {
     EXPECT_EQ(toskavel_music_render(m.get(), buf.data(), 1024, &got), 0);
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(toskavel_music_playing(m.get()), 0);
-    EXPECT_LE(m->decode_calls, 3u);
+    EXPECT_LE(toskavel_music_stream_decode_calls(m->stream), 3u);
 }
 
 TEST_F(MusicFiles, TruncatedAndBrokenFiles) {
@@ -229,4 +234,83 @@ TEST(MusicSample, SampleRootTrackPlaysLikeOggdec) {
     EXPECT_GT(ref.size(), 44100u * 2 * 2);
     EXPECT_TRUE(render_all(m.get(), 1u << 20) == ref);
     toskavel_vfs_close(vfs);
+}
+
+// Render reads nothing but the ring: with no decoding in between it plays
+// what was decoded ahead and then waits, still playing, and once the ring is
+// refilled the track goes on where it stopped, loop rewinds included.
+TEST_F(MusicFiles, RenderPlaysOnlyWhatWasDecodedAhead) {
+    const std::string long_track = path("long.ogg");
+    ASSERT_TRUE(toskavel_test::make_ogg(long_track, 44100, 2, 1.2, "sine 330 sine 495"));
+    const std::vector<int16_t> ref = toskavel_test::oggdec_samples(long_track);
+    const uint64_t frames = ref.size() / 2;
+    ASSERT_GT(frames, TOSKAVEL_MUSIC_RING_FRAMES);
+    Music m(44100);
+    ASSERT_EQ(toskavel_music_open(m.get(), long_track.c_str(), 1, 1), 0);
+    const uint64_t file_calls = toskavel_music_stream_file_calls(m->stream);
+    std::vector<int16_t> out;
+    std::vector<int16_t> buf(1000 * 2);
+    uint64_t got = 0;
+    do {
+        ASSERT_EQ(toskavel_music_render(m.get(), buf.data(), 1000, &got), 0);
+        out.insert(out.end(), buf.begin(), buf.begin() + static_cast<long>(got * 2));
+    } while (got == 1000);
+    EXPECT_EQ(toskavel_music_stream_file_calls(m->stream), file_calls) << "render touched the file";
+    EXPECT_EQ(toskavel_music_playing(m.get()), 1);
+    // A decoder that fills to less than a read's room from the end of the
+    // ring: every frame but the last decoded one (it needs its successor).
+    EXPECT_GT(out.size() / 2, TOSKAVEL_MUSIC_RING_FRAMES - 1024);
+    EXPECT_LT(out.size() / 2, TOSKAVEL_MUSIC_RING_FRAMES);
+    const uint64_t want = 2 * frames + 300;
+    while (out.size() / 2 < want) {
+        toskavel_music_decode(m.get());
+        ASSERT_EQ(toskavel_music_render(m.get(), buf.data(), 1000, &got), 0);
+        ASSERT_GT(got, 0u);
+        out.insert(out.end(), buf.begin(), buf.begin() + static_cast<long>(got * 2));
+    }
+    for (uint64_t k = 0; k < want; ++k) {
+        ASSERT_EQ(out[2 * k], ref[2 * (k % frames)]) << k;
+        ASSERT_EQ(out[2 * k + 1], ref[2 * (k % frames) + 1]) << k;
+    }
+}
+
+// vorbisfile looks for the last page backwards from the end of the file, in
+// time that grows with the square of what follows the Ogg data: a file above
+// the cap is refused by its size before a byte is read, whatever it holds.
+// Sparse files, so the giant costs no disk.
+TEST_F(MusicFiles, OversizedAndIrregularFilesAreRefusedBeforeReading) {
+    const std::string clean = toskavel_test::read_file(path("stereo44.ogg"));
+    const auto sparse = [&](const std::string& name, const std::string& head, uint64_t size) {
+        toskavel_test::write_file(*dir_ / name, head);
+        fs::resize_file(*dir_ / name, size);
+        return path(name);
+    };
+    ASSERT_EQ(mkfifo(path("fifo.ogg").c_str(), 0600), 0);
+    fs::create_directories(*dir_ / "folder.ogg");
+    const struct {
+        std::string file;
+        toskavel_status want;
+    } cases[] = {
+        {sparse("giant.ogg", clean, uint64_t{128} << 20), TOSKAVEL_OVERRUN},
+        {sparse("over.ogg", clean, TOSKAVEL_MUSIC_MAX_FILE + 1), TOSKAVEL_OVERRUN},
+        // At the cap the size passes; zeros from the start are no Ogg data,
+        // which vorbisfile finds within its first read.
+        {sparse("at_cap.ogg", "", TOSKAVEL_MUSIC_MAX_FILE), TOSKAVEL_INVALID},
+        {path("fifo.ogg"), TOSKAVEL_IO},  // no writer: opening must not wait for one
+        {path("folder.ogg"), TOSKAVEL_IO},
+    };
+    for (const auto& c : cases) {
+        Music m(44100);
+        EXPECT_EQ(toskavel_music_open(m.get(), c.file.c_str(), 4, 1), c.want) << c.file;
+        EXPECT_EQ(m->stream, nullptr);
+        EXPECT_EQ(m->track, 4);
+        EXPECT_EQ(toskavel_music_playing(m.get()), 0);
+    }
+    // A short tail of junk within the cap is ignored.
+    std::string tailed = clean;
+    for (uint32_t i = 0; i < 300000; ++i) tailed += static_cast<char>(i * 7919u >> 3);
+    toskavel_test::write_file(*dir_ / "tailed.ogg", tailed);
+    Music m(44100);
+    ASSERT_EQ(toskavel_music_open(m.get(), path("tailed.ogg").c_str(), 1, 0), 0);
+    EXPECT_TRUE(render_all(m.get(), 1u << 20) == toskavel_test::oggdec_samples(path("stereo44.ogg")));
 }
