@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sdl/audio.h"
+#include "engine/sdl/sound/audio.h"
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Heap calls are counted while `counting` is set, by wrapping glibc's own.

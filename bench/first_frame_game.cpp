@@ -16,8 +16,8 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/cli.h"
-#include "engine/sdl/shell.h"
+#include "engine/start/cli.h"
+#include "engine/sdl/view/shell.h"
 #include "lib/frontend/frontend_session.h"
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/bench_fixture.h"
-#include "engine/gameview.h"
+#include "engine/view/gameview.h"
 #include "lib/draw/redraw.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/frontend/hud.h"

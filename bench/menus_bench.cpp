@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/menu_screens.h"
+#include "engine/menus/menu_screens.h"
 #include "tests/support/scenario_bytes.h"
 
 namespace {

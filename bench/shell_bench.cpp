@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/bench_ratio.h"
-#include "engine/sdl/shell_internal.h"
+#include "engine/sdl/view/shell_internal.h"
 #include "tests/sample/sample_root.h"
 
 namespace {

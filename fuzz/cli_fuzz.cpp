@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cli.h"
+#include "engine/start/cli.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Words end at a NUL, as in argv.

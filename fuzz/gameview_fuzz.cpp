@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gameview.h"
-#include "engine/run_config.h"
+#include "engine/view/gameview.h"
+#include "engine/start/run_config.h"
 #include "lib/draw/redraw.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/frontend/hud.h"

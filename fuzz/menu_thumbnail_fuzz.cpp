@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/menu_screens.h"
+#include "engine/menus/menu_screens.h"
 
 namespace {
 

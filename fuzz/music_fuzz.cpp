@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/mixer.h"
-#include "engine/sdl/music.h"
+#include "engine/sound/mixer.h"
+#include "engine/sdl/sound/music.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static toskavel_music music;

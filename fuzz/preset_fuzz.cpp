@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/input_class.h"
-#include "engine/preset.h"
+#include "engine/start/input_class.h"
+#include "engine/start/preset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

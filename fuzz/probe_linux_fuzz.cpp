@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/probe.h"
+#include "engine/probe/probe.h"
 
 namespace {
 

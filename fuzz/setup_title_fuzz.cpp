@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/setup_art.h"
+#include "engine/menus/setup_art.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte splits the input into the folder path and the file.

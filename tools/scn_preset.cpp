@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input_class.h"
+#include "engine/start/input_class.h"
 #include "lib/formats/codepatch.h"
 #include "lib/core/error.h"
 #include "tools/tool_file.h"

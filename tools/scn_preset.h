@@ -2,7 +2,7 @@
 // the switch set of its headless turn loop.
 #pragma once
 
-#include "engine/preset.h"
+#include "engine/start/preset.h"
 
 // Reads and parses the preset file, reporting on standard error as the
 // tool does (a read failure, a parse error with its line, a warning per

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/probe.h"
+#include "engine/probe/probe.h"
 #include "lib/core/error.h"
 
 namespace {

@@ -1,0 +1,135 @@
+// The six screens of the front-end menus without SDL: the menu state, what
+// each key, pad button and click does on each screen, and the drawing of
+// each screen into the shell's 8-bit frame. engine/sdl/menus runs the event
+// loop around it; everything a person sees or does here can be checked
+// without a window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/view/present.h"
+#include "engine/menus/scenario_list.h"
+#include "lib/formats/indexed_image.h"
+
+enum toskavel_menu_screen : int32_t {
+    TOSKAVEL_MENU_MAIN = 0,
+    TOSKAVEL_MENU_SCENARIOS = 1,
+    TOSKAVEL_MENU_CAMPAIGNS = 2,
+    TOSKAVEL_MENU_RANDOM = 3,
+    TOSKAVEL_MENU_LOAD = 4,
+    TOSKAVEL_MENU_CREDITS = 5,
+};
+
+// What a key or pad button asks for. Activate and back come in the kinds
+// the screens tell apart: the random-map screen steps its option on pad A
+// but plays on Enter; the main menu ends on Escape or pad Back, not pad B.
+enum toskavel_menu_input : int32_t {
+    TOSKAVEL_MENU_IN_UP,
+    TOSKAVEL_MENU_IN_DOWN,
+    TOSKAVEL_MENU_IN_LEFT,
+    TOSKAVEL_MENU_IN_RIGHT,
+    TOSKAVEL_MENU_IN_ACTIVATE,    // Enter, keypad Enter, Space, pad X, pad Start
+    TOSKAVEL_MENU_IN_PAD_A,       // pad A (confirm)
+    TOSKAVEL_MENU_IN_ESCAPE,      // the Escape key
+    TOSKAVEL_MENU_IN_PAD_B,       // pad B
+    TOSKAVEL_MENU_IN_PAD_SELECT,  // pad Back or Guide
+};
+
+// What the loop does after an input or a click.
+enum toskavel_menu_request : int32_t {
+    TOSKAVEL_MENU_REQ_NONE = 0,    // nothing changed
+    TOSKAVEL_MENU_REQ_REDRAW = 1,  // the screen changed
+    TOSKAVEL_MENU_REQ_START = 2,   // run the setup screen for `chosen`
+    TOSKAVEL_MENU_REQ_RANDOM = 3,  // prepare a random map, then start it
+    TOSKAVEL_MENU_REQ_LOAD = 4,    // load the save file
+    TOSKAVEL_MENU_REQ_QUIT = 5,    // leave the menus
+};
+
+constexpr int32_t TOSKAVEL_MENU_MAIN_BUTTONS = 7;
+constexpr int32_t TOSKAVEL_MENU_RANDOM_ROWS = 6;
+
+// One run of the menus. The lists and paths are the caller's and must
+// outlive the state; the campaign picture is the state's own.
+struct toskavel_menu_state {
+    int32_t screen;
+    int32_t focus;  // main-menu button 0..6
+    int32_t scenario_sel;
+    int32_t scenario_top;
+    int32_t campaign_sel;
+    int32_t campaign_shown;  // campaign whose picture is loaded, -1 none
+    toskavel_indexed_image campaign_picture;
+    uint32_t size;    // 0..2
+    uint32_t world;   // 0..3
+    uint32_t water;   // 0..2, shown only
+    uint32_t cities;  // 0..2, shown only
+    uint32_t sides;   // 2..8
+    uint32_t seed;
+    int32_t row;  // focused random-map option row 0..5
+    char chosen[TOSKAVEL_MENU_PATH_MAX];
+    const toskavel_menu_scenario* scenarios;
+    int32_t scenario_count;
+    const toskavel_menu_campaign* campaigns;
+    int32_t campaign_count;
+    const char* data_root;
+    const char* save_path;  // may be null
+    // Shown on the load screen when the save could not be loaded.
+    char load_error[96];
+};
+
+// The menus' art; images without pixels are not drawn.
+struct toskavel_menu_art {
+    toskavel_indexed_image background;
+    toskavel_indexed_image dialog;
+    toskavel_indexed_image plain;
+    toskavel_indexed_image buttons;
+};
+
+// The eight colours every redraw picks from the frame's palette.
+struct toskavel_menu_colours {
+    uint8_t gold, light_gold, grey_blue, near_white, dark_brown, near_black, dark_blue, mid_blue;
+};
+
+// A state on the main menu with NEW SCENARIO focused and the random-map
+// options at their starts; the seed is the run's seed, or 4271 for 0.
+void toskavel_menu_state_init(toskavel_menu_state* state, uint64_t run_seed);
+// Frees the campaign picture.
+void toskavel_menu_state_release(toskavel_menu_state* state);
+
+toskavel_menu_colours toskavel_menu_pick_colours(const toskavel_shell_frame* frame);
+
+toskavel_menu_request toskavel_menu_input_apply(toskavel_menu_state* state, toskavel_menu_input input);
+// A click at a logical point inside the picture.
+toskavel_menu_request toskavel_menu_click(toskavel_menu_state* state, int32_t x, int32_t y);
+// The pointer moved to (x, y): on the main menu the button under it is
+// focused; 1 when the focus changed.
+int32_t toskavel_menu_hover(toskavel_menu_state* state, int32_t x, int32_t y);
+// The main-menu button under a point, or -1.
+int32_t toskavel_menu_main_hit(int32_t x, int32_t y);
+// 1 when the save file names a regular file that opens.
+int32_t toskavel_menu_save_exists(const toskavel_menu_state* state);
+
+// Draws the current screen into the frame (palette included); the pointer
+// is the caller's. Loads the campaign picture when the selection changed.
+void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state, const toskavel_menu_art* art);
+
+// Draws an 8-bit BMP of at most 256 × 256 with its top-left at (x, y),
+// recoloured into the frame's palette; 1 when drawn, 0 (nothing drawn) for
+// anything it cannot read.
+int32_t toskavel_menu_thumbnail_draw(toskavel_shell_frame* frame, const uint8_t* bytes, size_t size, int32_t x,
+                                     int32_t y);
+// The same from a file (a regular file of at most 1 MiB).
+int32_t toskavel_menu_thumbnail_draw_file(toskavel_shell_frame* frame, const char* path, int32_t x, int32_t y);
+// The same stretched (nearest pixel) to fill the w × h box at (x, y).
+int32_t toskavel_menu_thumbnail_draw_scaled(toskavel_shell_frame* frame, const uint8_t* bytes, size_t size, int32_t x,
+                                            int32_t y, int32_t w, int32_t h);
+int32_t toskavel_menu_thumbnail_draw_file_scaled(toskavel_shell_frame* frame, const char* path, int32_t x, int32_t y,
+                                                 int32_t w, int32_t h);
+
+// The scenario browser's thumbnail box: as large as fits the 100 × 125
+// place at (400, 130), centred in it, with the map's width : height
+// (rounded to whole pixels, at least 1). Sizes below 1 count as 1.
+struct toskavel_menu_box {
+    int32_t x, y, w, h;
+};
+toskavel_menu_box toskavel_menu_thumbnail_box(int32_t map_w, int32_t map_h);

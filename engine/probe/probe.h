@@ -1,0 +1,72 @@
+// The hardware probe: processor, memory, graphics adapters and input-device
+// classes read from /proc and /sys (optionally under a root folder, so a
+// copied tree can be probed), the SDL facts the engine adds, and the JSON
+// report "toskavel-probe/1".
+#pragma once
+
+#include <cstdint>
+
+#include "lib/core/error.h"
+
+// The probe's own numbering of input classes. A distinct type from the
+// launch presets' classes (engine/start/input_class.h), which number differently.
+enum class toskavel_probe_input_class : int32_t {
+    keyboard = 0,
+    mouse = 1,
+    touch = 2,
+    pen = 3,
+    joystick = 4,
+};
+constexpr int32_t TOSKAVEL_PROBE_INPUT_CLASSES = 5;
+
+struct toskavel_probe_gpu {
+    char vendor_id[8];
+    char name[64];
+};
+
+struct toskavel_probe_display {
+    int32_t index;
+    int32_t width;
+    int32_t height;
+    int32_t rotation;  // 0, 90, 180, 270, or -1 when unknown
+};
+
+struct toskavel_probe {
+    char arch[16];
+    char model[128];
+    int32_t cores;
+    uint64_t ram_total_kib;
+    uint32_t low_ram;
+    toskavel_probe_gpu gpus[8];
+    int32_t gpu_count;
+    int32_t input_counts[TOSKAVEL_PROBE_INPUT_CLASSES];
+    uint32_t sdl_present;
+    char renderers[16][64];
+    int32_t renderer_count;
+    uint32_t opengles2;
+    toskavel_probe_display displays[8];
+    int32_t display_count;
+    int32_t controllers;
+    int32_t touch_devices;
+};
+
+// Room for the longest report any record can produce, every text byte
+// escaped included.
+constexpr uint64_t TOSKAVEL_PROBE_REPORT_MAX = 32768;
+
+void toskavel_probe_init(toskavel_probe* probe);
+const char* toskavel_probe_host_arch();
+const char* toskavel_probe_input_class_name(toskavel_probe_input_class cls);
+toskavel_status toskavel_probe_read_linux(toskavel_probe* probe, const char* root);
+toskavel_status toskavel_probe_locate_gamecontrollerdb(const char* root, char* out, uint64_t out_size);
+toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buffer, uint64_t size,
+                                          uint64_t* out_length);
+// "-" is standard output; any other path is written through a temporary in
+// its folder and renamed into place.
+toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path);
+
+// The probe as the programs run it: init, the Linux facts without a root,
+// the build's architecture when none was found, then `sdl_facts` (the
+// engine's SDL part; null for the SDL-free tool), and the report to
+// `out_path` ("-" or null: standard output). The status of the write.
+toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*));

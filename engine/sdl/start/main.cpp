@@ -1,0 +1,188 @@
+// The toskavel engine: the hardware probe and the controller-mapping wizard
+// as first-argument modes, then the options, their checks, the data root,
+// the launch preset, and the way to run. Messages go to standard error and
+// begin "toskavel: "; only --version writes to standard output.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "engine/start/cli.h"
+#include "engine/start/preset.h"
+#include "engine/start/run_config.h"
+#include "engine/sdl/sound/audio.h"
+#include "engine/sdl/pads/map_controller.h"
+#include "engine/sdl/probe/probe_sdl.h"
+#include "engine/sdl/view/shell.h"
+#include "lib/formats/codepatch.h"
+#include "lib/frontend/frontend_session.h"
+#include "lib/formats/vfs.h"
+
+namespace {
+
+constexpr const char* kVersion = "0.0.1-bootstrap";
+
+int fail(const char* message) {
+    std::fprintf(stderr, "toskavel: %s\n", message);
+    return 1;
+}
+
+int print_version() {
+    SDL_version linked{};
+    SDL_GetVersion(&linked);
+    std::printf("toskavel %s (SDL %u.%u.%u)\n", kVersion, linked.major, linked.minor, linked.patch);
+    return 0;
+}
+
+// A data root given with --data must at least be indexable; a run that
+// would show empty menus for a mistyped folder helps nobody.
+bool data_root_opens(const char* root) {
+    toskavel_vfs* index = nullptr;
+    const toskavel_status status = toskavel_vfs_open(&index, root, nullptr, nullptr);
+    if (status != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel: cannot open data root '%s': %s\n", root, toskavel_strerror(status));
+        return false;
+    }
+    toskavel_vfs_close(index);
+    return true;
+}
+
+// The sound device and the index music is read through, both for the whole
+// run; closed in that order when the run ends.
+struct Sound {
+    toskavel_vfs* index = nullptr;
+    std::unique_ptr<toskavel_audio> audio;
+    ~Sound() {
+        if (audio) toskavel_audio_close(audio.get());
+        toskavel_vfs_close(index);
+    }
+};
+
+// Opens audio with music from the data root, else the scenario folder. A
+// machine without sound runs silent.
+void open_sound(Sound& sound, const char* data_root, const char* scenario, int32_t music) {
+    const char* music_root = data_root ? data_root : scenario;
+    if (music_root && toskavel_vfs_open(&sound.index, music_root, nullptr, nullptr) != TOSKAVEL_OK)
+        sound.index = nullptr;
+    // The track opens before SDL starts: SDL turns SIGTERM into a quit event
+    // that nothing reads before the window runs, and a slow open must still
+    // end at SIGTERM.
+    toskavel_music_stream* track = nullptr;
+    const toskavel_status track_status = music ? toskavel_audio_open_music(sound.index, music, 1, &track) : TOSKAVEL_OK;
+    sound.audio.reset(new (std::nothrow) toskavel_audio{});
+    if (!sound.audio || toskavel_audio_open(sound.audio.get(), sound.index, TOSKAVEL_AUDIO_DEFAULT_RATE,
+                                            TOSKAVEL_MIXER_MAX_VOICES) != TOSKAVEL_OK) {
+        toskavel_music_stream_free(track);
+        sound.audio.reset();
+        std::fprintf(stderr, "toskavel: audio device unavailable, running silent\n");
+        return;
+    }
+    if (music) toskavel_audio_attach_music(sound.audio.get(), track, music, 1);
+    if (track_status != TOSKAVEL_OK)
+        std::fprintf(stderr, "toskavel: --music %d: %s, no music\n", music, toskavel_audio_music_error(track_status));
+}
+
+// A game opened straight from a scenario folder: main owns the session,
+// the shell plays it, and main writes the save at the end.
+int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
+    toskavel_frontend_opts opts{};
+    opts.scenario_dir = cli.scenario;
+    opts.load_path = cli.load;
+    opts.seed = 1;
+    opts.start_gold = 100;
+    opts.tile_size = 0;
+    opts.ai_level = config.ai_difficulty;
+    opts.data_root = config.data_root;
+    opts.rules_path = cli.rules;
+    toskavel_codepatch switches{};
+    if (config.preset_loaded) {
+        static_assert(sizeof switches.words == sizeof config.switches);
+        std::memcpy(switches.words, config.switches, sizeof switches.words);
+        opts.switches = &switches;
+    }
+    if (cli.ai_sides) {
+        if (toskavel_frontend_session_parse_ai_sides(cli.ai_sides, 8, &opts.ai_mask) != TOSKAVEL_OK) {
+            std::fprintf(stderr, "toskavel: --ai-sides: invalid side list '%s'\n", cli.ai_sides);
+            return 1;
+        }
+        opts.ai_mask_given = 1;
+    }
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    const toskavel_status opened = toskavel_frontend_session_open(fs.get(), &opts);
+    if (opened != TOSKAVEL_OK) {
+        std::fprintf(stderr, "toskavel: cannot open scenario '%s': %s\n", cli.scenario, toskavel_strerror(opened));
+        return 1;
+    }
+    config.session = fs.get();
+    config.save_path = cli.save;
+    config.scenario_dir = cli.scenario;
+    int result = toskavel_engine_run(&config);
+    if (result == 0 && cli.save) {
+        const toskavel_status saved = toskavel_frontend_session_save_file(fs.get(), cli.save);
+        if (saved != TOSKAVEL_OK) {
+            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", cli.save, toskavel_strerror(saved));
+            result = 1;
+        }
+    }
+    toskavel_frontend_session_close(fs.get());
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_run_config config{};
+    config.pause_when_hidden = 1;
+    toskavel_cli cli{};
+    char message[512];
+    switch (toskavel_cli_parse(argc, argv, &cli, message, sizeof message)) {
+    case toskavel_cli_action::probe: return toskavel_probe_run(cli.probe_out);
+    case toskavel_cli_action::map_controller: return toskavel_map_controller_run();
+    case toskavel_cli_action::version: return print_version();
+    case toskavel_cli_action::fail: return fail(message);
+    case toskavel_cli_action::run: break;
+    }
+    if (!toskavel_cli_check_combinations(&cli, message, sizeof message)) return fail(message);
+
+    char derived[TOSKAVEL_CLI_PATH_MAX];
+    const char* data_root = cli.data;
+    if (!data_root && cli.scenario && toskavel_cli_derive_data_root(cli.scenario, derived, sizeof derived))
+        data_root = derived;
+    if (!toskavel_cli_check_setup(&cli, data_root != nullptr, message, sizeof message)) return fail(message);
+    if (cli.data && !data_root_opens(cli.data)) return 1;
+    if (cli.preset && toskavel_preset_load(cli.preset, &config) != 0) return 1;
+    if (cli.ai_difficulty && !toskavel_cli_parse_ai_difficulty(cli.ai_difficulty, &config.ai_difficulty)) {
+        std::snprintf(message, sizeof message, "--ai-difficulty: expected integer %d..%d, got '%s'", 1, 3,
+                      cli.ai_difficulty);
+        return fail(message);
+    }
+    // SDL goes last of all, after the sound device.
+    struct SdlQuit {
+        ~SdlQuit() { SDL_Quit(); }
+    } sdl_quit;
+    Sound sound;
+    if (!cli.no_audio) open_sound(sound, data_root, cli.scenario, cli.music);
+    config.audio = sound.audio.get();
+    config.stats = cli.stats;
+    config.fullscreen = cli.fullscreen;
+    config.movie_path = cli.movie;
+    config.data_root = data_root;
+    config.rules_path = cli.rules;
+
+    int result = 0;
+    switch (toskavel_cli_choose(&cli, data_root != nullptr)) {
+    case toskavel_cli_run::nothing: result = fail("nothing playable yet, see docs/ROADMAP.md"); break;
+    case toskavel_cli_run::menus:
+        config.scenario_dir = cli.scenario;
+        config.seed = 1;
+        config.start_gold = 100;
+        config.setup_save_path = cli.save;
+        result = toskavel_engine_run(&config);
+        break;
+    case toskavel_cli_run::test_image: result = toskavel_engine_run(&config); break;
+    case toskavel_cli_run::scenario: result = play_scenario(cli, config); break;
+    }
+    return result;
+}

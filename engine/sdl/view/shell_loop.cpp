@@ -1,0 +1,234 @@
+// The windowed run's main loop: present when the redraw scheduler has a
+// dirty region, otherwise sleep in SDL's event wait no longer than the
+// scheduler, the held stick or the animated pointer's next frame needs, then
+// drain the events through the rules and carry out their commands.
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/sdl/view/shell_internal.h"
+
+namespace {
+
+constexpr uint32_t kStickWaitMs = 16;
+constexpr uint32_t kWalkPauseMs = 80;
+
+void report_save_failure(const toskavel_shell_run* run, toskavel_status status) {
+    std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", run->config.save_path, toskavel_strerror(status));
+}
+
+bool blocked(const toskavel_shell_run* run) { return toskavel_gameview_map_blocked(run->fs, &run->hud) != 0; }
+
+// Draws the whole frame as it stands, shows it and pauses, for each step of
+// a walk.
+void walk_present(void* context) {
+    auto* run = static_cast<toskavel_shell_run*>(context);
+    toskavel_redraw_region all{};
+    all.full = 1;
+    toskavel_shell_present(run, &all);
+    SDL_Delay(kWalkPauseMs);
+}
+
+toskavel_gameview_presenter presenter(toskavel_shell_run* run) { return {walk_present, run}; }
+
+// The pointer rests over the map: the ticker heard it there (it hears
+// when it leaves the map or the window), the window shows and no dialog or
+// banner is up.
+int32_t pointer_over_map(const toskavel_shell_run* run) {
+    return run->fs && run->ticker.pointer_inside && !run->ticker.hidden && !blocked(run) ? 1 : 0;
+}
+
+void stick_pointer(toskavel_shell_run* run) {
+    const toskavel_shell_input* input = toskavel_shell_input_state();
+    if (!toskavel_pads_stick_pointer(run->frame.width, run->frame.height)) return;
+    const uint32_t now = SDL_GetTicks();
+    const bool map_blocked = blocked(run);
+    run->hud.pointer_visible = 1;
+    run->hud.pointer_x = input->pointer.x;
+    run->hud.pointer_y = input->pointer.y;
+    toskavel_gameview_hover(run->fs, &run->hud, input->pointer.x, input->pointer.y, &run->layout, map_blocked);
+    if (run->fs) {
+        if (map_blocked) {
+            toskavel_view_tick_reset(&run->ticker, now);
+            toskavel_view_tick_leave(&run->ticker, now);
+        } else {
+            toskavel_shell_tell_ticker(run, now);
+        }
+    }
+    toskavel_redraw_mark_all(&run->redraw);
+}
+
+void scroll_fallback(toskavel_shell_run* run, const toskavel_shell_command& cmd, uint32_t now) {
+    for (const int32_t dir : {cmd.scroll_x_dir, cmd.scroll_y_dir}) {
+        if (dir < 0) continue;
+        if (cmd.scroll_is_key) {
+            toskavel_view_tick_key_scroll(&run->ticker, static_cast<uint32_t>(dir), cmd.scroll_repeat, now);
+        } else {
+            toskavel_view_tick_scroll_step(&run->ticker, static_cast<uint32_t>(dir), now);
+        }
+    }
+}
+
+// The game-view part of a command; the HUD action it leads to.
+uint32_t game_view_part(toskavel_shell_run* run, const toskavel_shell_command& cmd, const toskavel_shell_gate& g,
+                        uint32_t now) {
+    uint32_t action = static_cast<uint32_t>(cmd.action);
+    if (cmd.hud_key) action = toskavel_hud_key_action(&run->hud, cmd.hud_key);
+    if (cmd.hud_button >= 0) action = toskavel_hud_button_action(&run->hud, static_cast<uint32_t>(cmd.hud_button));
+    if (cmd.step && run->fs) {
+        const int32_t r = toskavel_gameview_step(run->fs, &run->hud, &run->redraw, cmd.step_dx, cmd.step_dy);
+        if (r == TOSKAVEL_GAMEVIEW_STEP_NONE) scroll_fallback(run, cmd, now);
+    }
+    if (cmd.next_stack && run->fs) toskavel_gameview_next_stack(run->fs, &run->hud);
+    if (cmd.click && run->fs) {
+        int32_t clicked = 0;
+        toskavel_status saved = TOSKAVEL_OK;
+        const toskavel_gameview_presenter p = presenter(run);
+        toskavel_gameview_click(&p, &run->config, &run->hud, &run->redraw, &run->layout, g.blocked, g.dialog, g.gate,
+                                cmd.tap, cmd.click_x, cmd.click_y, &clicked, &saved);
+        if (saved != TOSKAVEL_OK) report_save_failure(run, saved);
+        if (clicked) action = static_cast<uint32_t>(clicked);
+    }
+    if (cmd.hover && run->fs)
+        toskavel_gameview_hover(run->fs, &run->hud, cmd.hover_x, cmd.hover_y, &run->layout, blocked(run));
+    if (cmd.pan && run->fs) toskavel_frontend_session_scroll(run->fs, cmd.pan_dx, cmd.pan_dy);
+    if (cmd.save) toskavel_shell_save(run);
+    return action;
+}
+
+void after_turn_change(toskavel_shell_run* run) {
+    toskavel_gameview_auto_confirm(run->fs, &run->hud);
+    toskavel_hud_sync(&run->hud, run->fs);
+}
+
+void session_part(toskavel_shell_run* run, uint32_t action, int32_t zoom, const toskavel_shell_gate& g, uint32_t now) {
+    toskavel_frontend_session* fs = run->fs;
+    if (g.gate && !g.dialog && (action == TOSKAVEL_HUD_ACTION_CONFIRM || action == TOSKAVEL_HUD_ACTION_END_TURN)) {
+        if (toskavel_frontend_session_confirm(fs)) {
+            after_turn_change(run);
+            toskavel_redraw_mark_all(&run->redraw);
+        }
+        action = TOSKAVEL_HUD_ACTION_NONE;
+    }
+    bool turn_ended = false;
+    if (action != TOSKAVEL_HUD_ACTION_NONE) {
+        uint32_t result = TOSKAVEL_HUD_RESULT_NOTHING;
+        toskavel_hud_apply_action(&run->hud, fs, action, &result);
+        if (result == TOSKAVEL_HUD_RESULT_END_TURN) {
+            toskavel_frontend_session_end_turn(fs);
+            after_turn_change(run);
+            toskavel_gameview_seed_stacks(fs, &run->hud);
+            toskavel_redraw_mark_all(&run->redraw);
+            turn_ended = true;
+        } else {
+            toskavel_gameview_auto_confirm(fs, &run->hud);
+        }
+    }
+    if (turn_ended || blocked(run)) toskavel_view_tick_reset(&run->ticker, now);
+    if (zoom) {
+        const uint32_t tile = fs->map_view.tile;
+        toskavel_frontend_session_zoom(fs, zoom);
+        if (fs->map_view.tile != tile) toskavel_redraw_mark_all(&run->redraw);
+    }
+}
+
+// Returns 1 when the event asks to quit.
+int32_t dispatch(toskavel_shell_run* run, const SDL_Event* event) {
+    const uint32_t now = SDL_GetTicks();
+    toskavel_shell_gate g{};
+    if (run->fs) {
+        g.dialog = toskavel_hud_blocks_map_input(&run->hud);
+        g.gate = toskavel_frontend_session_banner_up(run->fs) || toskavel_frontend_session_modals_up(run->fs);
+    }
+    g.blocked = blocked(run) ? 1 : 0;
+    if (g.blocked) toskavel_view_tick_reset(&run->ticker, now);
+    if (run->fs && toskavel_view_tick_due_in(&run->ticker, now) == 0)
+        toskavel_view_tick_update(&run->ticker, now, nullptr);
+    toskavel_shell_command cmd;
+    toskavel_shell_event_rule(run, event, &g, now, &cmd);
+    if (cmd.mark_all) toskavel_redraw_mark_all(&run->redraw);
+    const uint32_t action = game_view_part(run, cmd, g, now);
+    if (run->fs) session_part(run, action, cmd.zoom, g, now);
+    return cmd.quit;
+}
+
+// Waits for the next event no longer than the scheduler, the stick or the
+// pointer's animation allow; 1 with an event.
+int32_t wait_event(toskavel_shell_run* run, SDL_Event* event) {
+    const int32_t timeout = toskavel_redraw_wait_timeout_ms(&run->redraw, SDL_GetTicks());
+    // A missing timer (-1) reads as the longest wait, so the caps decide.
+    const auto limit = static_cast<uint32_t>(timeout);
+    if (toskavel_pads_stick_strongest(nullptr, nullptr))
+        return SDL_WaitEventTimeout(event, static_cast<int>(std::min(limit, kStickWaitMs)));
+    // Hover picks the pointer's frame from the game view's clock; so does this.
+    const int32_t frame_due =
+        toskavel_gameview_pointer_due_in(&run->hud, pointer_over_map(run), toskavel_gameview_ticks());
+    if (frame_due >= 0)
+        return SDL_WaitEventTimeout(event, static_cast<int>(std::min(limit, static_cast<uint32_t>(frame_due))));
+    if (timeout < 0) return SDL_WaitEvent(event);
+    return SDL_WaitEventTimeout(event, timeout);
+}
+
+void upload(toskavel_shell_run* run, const toskavel_redraw_region* region) {
+    const toskavel_shell_frame& f = run->frame;
+    SDL_Texture* texture = run->shell.texture;
+    if (region->full || region->count <= 0) {
+        toskavel_present_upload(texture, &f, 0, 0, f.width, f.height, run->shell.texels);
+        ++run->uploads;
+        return;
+    }
+    for (int32_t i = 0; i < region->count; ++i) {
+        const toskavel_redraw_rect& r = region->rects[i];
+        toskavel_present_upload(texture, &f, r.x, r.y, r.w, r.h, run->shell.texels);
+        ++run->uploads;
+    }
+}
+
+}  // namespace
+
+void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_region* region) {
+    toskavel_shell_frame& f = run->frame;
+    if (run->fs) {
+        toskavel_frontend_session_render_at(run->fs, f.pixels, f.width, f.height, run->layout.map_x, run->layout.map_y);
+        toskavel_hud_render(&run->hud, run->fs, f.pixels, f.width, f.height, f.width);
+    }
+    upload(run, region);
+    toskavel_shell_refit(run);
+    const toskavel_present& p = run->present;
+    SDL_Renderer* renderer = run->shell.renderer;
+    toskavel_present_clear_margins(renderer, &p, run->output_w, run->output_h);
+    const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
+    SDL_RenderCopyEx(renderer, run->shell.texture, nullptr, &dst, 90.0 * p.rotation, nullptr, SDL_FLIP_NONE);
+    SDL_RenderPresent(renderer);
+}
+
+int32_t toskavel_shell_save(toskavel_shell_run* run) {
+    if (!run->fs || !run->config.save_path) return 1;
+    const toskavel_status status = toskavel_frontend_session_save_file(run->fs, run->config.save_path);
+    if (status == TOSKAVEL_OK) return 1;
+    report_save_failure(run, status);
+    return 0;
+}
+
+void toskavel_shell_loop(toskavel_shell_run* run) {
+    for (;;) {
+        for (;;) {
+            if (run->fs && blocked(run)) toskavel_view_tick_reset(&run->ticker, SDL_GetTicks());
+            if (!toskavel_redraw_should_present(&run->redraw)) break;
+            toskavel_redraw_region region{};
+            toskavel_redraw_take_region(&run->redraw, &region);
+            toskavel_shell_present(run, &region);
+        }
+        SDL_Event event;
+        const int32_t got = wait_event(run, &event);
+        toskavel_redraw_wake(&run->redraw);
+        stick_pointer(run);
+        int32_t quit = 0;
+        if (got) {
+            quit = dispatch(run, &event);
+            while (!quit && SDL_PollEvent(&event)) quit = dispatch(run, &event);
+        }
+        if (run->fs) toskavel_view_tick_update(&run->ticker, SDL_GetTicks(), nullptr);
+        toskavel_gameview_pointer_tick(&run->hud, pointer_over_map(run), toskavel_gameview_ticks());
+        if (quit) break;
+    }
+}

@@ -1,0 +1,181 @@
+#include "engine/start/cli.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "lib/formats/vfs.h"
+
+namespace {
+
+void say(char* message, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+void say(char* message, size_t size, const char* format, ...) {
+    if (!message || size == 0) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, size, format, args);
+    va_end(args);
+}
+
+// A whole base-10 number in [low, high]: digits only after an optional sign,
+// nothing after them, no overflow.
+bool whole_number(const char* text, long low, long high, long* value) {
+    // strtol would skip leading blanks; a number here starts at its first byte.
+    if (!text || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+')) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE) return false;
+    if (v < low || v > high) return false;
+    *value = v;
+    return true;
+}
+
+// Options that take a value: where it goes and what to say when it is missing.
+struct ValueOption {
+    const char* name;
+    const char* what;  // the value's name in "requires a ... argument"
+    const char* toskavel_cli::*field;
+    bool runs_something;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--preset", "FILE", &toskavel_cli::preset, true},
+    {"--scenario", "DIR", &toskavel_cli::scenario, true},
+    {"--load", "FILE", &toskavel_cli::load, false},
+    {"--save", "FILE", &toskavel_cli::save, false},
+    {"--ai-sides", "LIST", &toskavel_cli::ai_sides, false},
+    {"--ai-difficulty", "NUMBER", &toskavel_cli::ai_difficulty, false},
+    {"--movie", "FILE", &toskavel_cli::movie, true},
+    {"--data", "DIR", &toskavel_cli::data, true},
+    {"--rules", "FILE", &toskavel_cli::rules, false},
+};
+
+// Options without a value: the flag they set (none for --loop).
+struct FlagOption {
+    const char* name;
+    uint32_t toskavel_cli::*field;
+    bool runs_something;
+};
+
+constexpr FlagOption kFlagOptions[] = {
+    {"--stats", &toskavel_cli::stats, true},           {"--loop", nullptr, true},
+    {"--fullscreen", &toskavel_cli::fullscreen, true}, {"--setup", &toskavel_cli::setup, false},
+    {"--no-audio", &toskavel_cli::no_audio, false},
+};
+
+// One argument (and its value) at index i; returns the index of the next
+// argument, or -1 after writing a message.
+int take_argument(int argc, const char* const* argv, int i, toskavel_cli* cli, char* message, size_t size) {
+    const std::string_view word = argv[i];
+    for (const FlagOption& option : kFlagOptions) {
+        if (word != option.name) continue;
+        if (option.field) cli->*option.field = 1;
+        if (option.runs_something) cli->runs_something = 1;
+        return i + 1;
+    }
+    if (word == "--music") {
+        if (i + 1 >= argc) {
+            say(message, size, "--music requires a TRACK argument (1..99)");
+            return -1;
+        }
+        long track = 0;
+        if (!whole_number(argv[i + 1], 1, 99, &track)) {
+            say(message, size, "--music: expected track 1..99, got '%s'", argv[i + 1]);
+            return -1;
+        }
+        cli->music = static_cast<int32_t>(track);
+        return i + 2;
+    }
+    for (const ValueOption& option : kValueOptions) {
+        if (word != option.name) continue;
+        if (i + 1 >= argc) {
+            say(message, size, "%s requires a %s argument", option.name, option.what);
+            return -1;
+        }
+        cli->*option.field = argv[i + 1];
+        if (option.runs_something) cli->runs_something = 1;
+        return i + 2;
+    }
+    say(message, size, "unknown argument '%s'", argv[i]);
+    return -1;
+}
+
+}  // namespace
+
+toskavel_cli_action toskavel_cli_parse(int argc, const char* const* argv, toskavel_cli* cli, char* message,
+                                       size_t message_size) {
+    *cli = toskavel_cli{};
+    if (message && message_size) message[0] = '\0';
+    if (argc >= 2 && std::strcmp(argv[1], "--probe") == 0) {
+        cli->probe_out = argc >= 3 ? argv[2] : "-";
+        return toskavel_cli_action::probe;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--map-controller") == 0) return toskavel_cli_action::map_controller;
+    for (int i = 1; i < argc;) {
+        if (std::strcmp(argv[i], "--version") == 0) return toskavel_cli_action::version;
+        i = take_argument(argc, argv, i, cli, message, message_size);
+        if (i < 0) return toskavel_cli_action::fail;
+    }
+    return toskavel_cli_action::run;
+}
+
+bool toskavel_cli_check_combinations(const toskavel_cli* cli, char* message, size_t message_size) {
+    const bool needs_scenario = cli->load || cli->ai_sides || cli->ai_difficulty;
+    if ((needs_scenario && !cli->scenario) || (cli->save && !cli->scenario && !cli->data)) {
+        say(message, message_size, "--load/--save/--ai-sides/--ai-difficulty require --scenario DIR");
+        return false;
+    }
+    return true;
+}
+
+bool toskavel_cli_check_setup(const toskavel_cli* cli, bool have_data_root, char* message, size_t message_size) {
+    if (!cli->setup) return true;
+    if (cli->load || cli->ai_sides) {
+        say(message, message_size, "--setup cannot be combined with --load/--ai-sides");
+        return false;
+    }
+    if (!cli->scenario && !have_data_root) {
+        say(message, message_size, "--setup requires --scenario DIR");
+        return false;
+    }
+    return true;
+}
+
+bool toskavel_cli_derive_data_root(const char* scenario, char* out, size_t out_size) {
+    if (!out || out_size == 0) return false;
+    out[0] = '\0';
+    if (!scenario) return false;
+    const size_t need = std::strlen(scenario) + std::strlen("/../..") + 1;
+    if (need > out_size || need > TOSKAVEL_CLI_PATH_MAX) return false;
+    std::snprintf(out, out_size, "%s/../..", scenario);
+    toskavel_vfs* index = nullptr;
+    bool found = false;
+    if (toskavel_vfs_open(&index, out, nullptr, nullptr) == TOSKAVEL_OK) {
+        uint8_t* bytes = nullptr;
+        size_t size = 0;
+        found = toskavel_vfs_read_file(index, "terrain/data/plains0.pcx", &bytes, &size) == TOSKAVEL_OK;
+        std::free(bytes);
+        toskavel_vfs_close(index);
+    }
+    if (!found) out[0] = '\0';
+    return found;
+}
+
+bool toskavel_cli_parse_ai_difficulty(const char* text, uint32_t* level) {
+    long value = 0;
+    if (!whole_number(text, 1, 3, &value)) return false;
+    *level = static_cast<uint32_t>(value);
+    return true;
+}
+
+toskavel_cli_run toskavel_cli_choose(const toskavel_cli* cli, bool have_data_root) {
+    if (cli->setup || (have_data_root && !cli->scenario)) return toskavel_cli_run::menus;
+    if (cli->scenario) return toskavel_cli_run::scenario;
+    return cli->runs_something ? toskavel_cli_run::test_image : toskavel_cli_run::nothing;
+}

@@ -1,0 +1,268 @@
+#include "engine/menus/scenario_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// SCENARIO.DAT of `size` bytes with the map size at 25 and 27 and a title
+// at 56.
+std::vector<uint8_t> scenario_dat(uint16_t w, uint16_t h, const std::string& title, size_t size = 128) {
+    std::vector<uint8_t> b(size, 0);
+    if (size > 28) {
+        b[25] = static_cast<uint8_t>(w), b[26] = static_cast<uint8_t>(w >> 8);
+        b[27] = static_cast<uint8_t>(h), b[28] = static_cast<uint8_t>(h >> 8);
+    }
+    for (size_t i = 0; i < title.size() && 56 + i < size; ++i) b[56 + i] = static_cast<uint8_t>(title[i]);
+    return b;
+}
+
+std::vector<uint8_t> sides_dat(std::initializer_list<int> active) {
+    std::vector<uint8_t> b(8 * 452, 0);
+    for (int r : active) b[static_cast<size_t>(r) * 452] = 1;
+    return b;
+}
+
+void add_scenario(const fs::path& root, const std::string& folder, std::vector<uint8_t> dat,
+                  const std::vector<uint8_t>* sides = nullptr) {
+    toskavel_test::write_file(root / "Scenario" / folder / "Scenario.dat", dat);
+    if (sides) toskavel_test::write_file(root / "Scenario" / folder / "SIDES.DAT", *sides);
+}
+
+class ScenarioList : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        cache_ = dir_.path() / "cache";
+        setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+    toskavel_test::TempDir dir_;
+    fs::path cache_;
+    fs::path root() const { return dir_.path() / "root"; }
+};
+
+TEST_F(ScenarioList, ScanReadsTheFieldsAndSortsByTitle) {
+    const auto five = sides_dat({0, 2, 3, 5, 7});
+    const auto none = sides_dat({});
+    add_scenario(root(), "zeta", scenario_dat(0, 301, "beta"), &five);
+    add_scenario(root(), "alpha", scenario_dat(40, 30, "Alpha\x01junk"), &none);
+    add_scenario(root(), "untitled", scenario_dat(300, 1, ""));
+    add_scenario(root(), "short", scenario_dat(40, 30, "Short", 79));
+    add_scenario(root(), "edge", scenario_dat(40, 30, "Edge", 80));
+    add_scenario(root(), ".hidden", scenario_dat(40, 30, "Hidden"));
+    toskavel_test::write_file(root() / "Scenario" / "alpha" / "strat_s.bmp", "b");
+    toskavel_test::write_file(root() / "Scenario" / "nodata" / "MAP.DAT", "m");
+
+    std::vector<toskavel_menu_scenario> list(TOSKAVEL_MENU_MAX_SCENARIOS);
+    const int32_t n = toskavel_menu_scan_scenarios(root().c_str(), list.data(), static_cast<int32_t>(list.size()));
+    ASSERT_EQ(n, 4);
+    // Titles ignoring case: Alpha, beta, Edge, untitled (the folder name).
+    EXPECT_STREQ(list[0].title, "Alpha");
+    EXPECT_STREQ(list[1].title, "beta");
+    EXPECT_STREQ(list[2].title, "Edge");
+    EXPECT_STREQ(list[3].title, "untitled");
+    EXPECT_EQ(list[0].map_w, 40);
+    EXPECT_EQ(list[0].side_count, 8);  // every record inactive
+    EXPECT_EQ(std::string(list[0].thumb_path), (root() / "Scenario" / "alpha" / "strat_s.bmp").string());
+    EXPECT_EQ(list[1].map_w, 85);  // 0 at byte 25
+    EXPECT_EQ(list[1].map_h, 80);  // 301 is out of range
+    EXPECT_EQ(list[1].side_count, 5);
+    EXPECT_STREQ(list[1].thumb_path, "");
+    EXPECT_EQ(list[3].map_w, 300);
+    EXPECT_EQ(list[3].map_h, 1);
+    EXPECT_EQ(list[3].side_count, 8);  // no SIDES.DAT
+    EXPECT_EQ(std::string(list[2].path), (root() / "Scenario" / "edge").string());
+    EXPECT_STREQ(list[2].folder, "edge");
+    EXPECT_EQ(toskavel_menu_scan_scenarios((dir_.path() / "none").c_str(), list.data(), 128), 0);
+}
+
+TEST_F(ScenarioList, ScanStopsAt128) {
+    for (int i = 0; i < 130; ++i) add_scenario(root(), "s" + std::to_string(i), scenario_dat(40, 30, ""));
+    std::vector<toskavel_menu_scenario> list(200);
+    EXPECT_EQ(toskavel_menu_scan_scenarios(root().c_str(), list.data(), 200), 128);
+}
+
+TEST_F(ScenarioList, Campaigns) {
+    std::vector<uint8_t> dat(70, 0);
+    const std::string name = "Long March";
+    for (size_t i = 0; i < name.size(); ++i) dat[9 + i] = static_cast<uint8_t>(name[i]);
+    dat[44] = 5;
+    const std::string code = "VALEFORTX";
+    for (size_t i = 0; i < code.size(); ++i) dat[46 + i] = static_cast<uint8_t>(code[i]);
+    toskavel_test::write_file(root() / "campaign" / "march" / "CAMPAIGN.DAT", dat);
+    toskavel_test::write_file(root() / "campaign" / "march" / "Campaign.pcx", "p");
+    std::vector<uint8_t> bad(70, 0);
+    bad[44] = 40;
+    toskavel_test::write_file(root() / "campaign" / "plain" / "campaign.dat", bad);
+    toskavel_test::write_file(root() / "campaign" / "tiny" / "campaign.dat", std::vector<uint8_t>(59, 65));
+    std::vector<toskavel_menu_campaign> list(32);
+    const int32_t n = toskavel_menu_scan_campaigns(root().c_str(), list.data(), 32);
+    ASSERT_EQ(n, 2);
+    const toskavel_menu_campaign& march = std::string(list[0].title) == "Long March" ? list[0] : list[1];
+    const toskavel_menu_campaign& plain = &march == &list[0] ? list[1] : list[0];
+    EXPECT_STREQ(march.title, "Long March");
+    EXPECT_EQ(march.chapters, 5);
+    EXPECT_STREQ(march.first_code, "VALEFORT");
+    EXPECT_EQ(std::string(march.picture_path), (root() / "campaign" / "march" / "Campaign.pcx").string());
+    EXPECT_STREQ(plain.title, "plain");
+    EXPECT_EQ(plain.chapters, 8);
+    EXPECT_STREQ(plain.picture_path, "");
+}
+
+TEST(ScenarioListBytes, ScenarioFieldsFromTheBytes) {
+    const auto five = sides_dat({0, 2, 3, 5, 7});
+    const auto short_sides = std::vector<uint8_t>(five.begin(), five.end() - 1);
+    // A title running past byte 128 is cut where the scan's read ends.
+    auto long_title = scenario_dat(40, 30, std::string(100, 'T'), 200);
+    const struct {
+        std::vector<uint8_t> dat;
+        const std::vector<uint8_t>* sides;
+        int32_t listed, w, h, side_count;
+        std::string title;
+    } cases[] = {
+        {scenario_dat(40, 30, "Vale"), &five, 1, 40, 30, 5, "Vale"},
+        {scenario_dat(0, 301, ""), &short_sides, 1, 85, 80, 8, "folder"},
+        {scenario_dat(300, 1, "A\x7f"), nullptr, 1, 300, 1, 8, "A"},
+        {long_title, nullptr, 1, 40, 30, 8, std::string(31, 'T')},
+        {scenario_dat(40, 30, "Short", 80), nullptr, 1, 40, 30, 8, "Short"},
+        {scenario_dat(40, 30, "Short", 79), nullptr, 0, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        toskavel_menu_scenario s;
+        std::memset(&s, 0x5a, sizeof s);
+        const uint8_t* sides = c.sides ? c.sides->data() : nullptr;
+        const size_t sides_size = c.sides ? c.sides->size() : 0;
+        ASSERT_EQ(toskavel_menu_scenario_from_bytes(c.dat.data(), c.dat.size(), sides, sides_size, "folder", &s),
+                  c.listed)
+            << c.title;
+        if (!c.listed) {
+            EXPECT_EQ(s.map_w, 0x5a5a5a5a) << "untouched when not listed";
+            continue;
+        }
+        EXPECT_EQ(s.map_w, c.w);
+        EXPECT_EQ(s.map_h, c.h);
+        EXPECT_EQ(s.side_count, c.side_count);
+        EXPECT_EQ(std::string(s.title), c.title);
+        EXPECT_STREQ(s.folder, "folder");
+        EXPECT_STREQ(s.path, "");
+        EXPECT_STREQ(s.thumb_path, "");
+    }
+}
+
+TEST(ScenarioListBytes, CampaignFieldsFromTheBytes) {
+    std::vector<uint8_t> dat(600, 0);
+    const std::string title = "Long March", code = "VALEFORTX";
+    for (size_t i = 0; i < title.size(); ++i) dat[9 + i] = static_cast<uint8_t>(title[i]);
+    dat[44] = 32;
+    for (size_t i = 0; i < code.size(); ++i) dat[46 + i] = static_cast<uint8_t>(code[i]);
+    toskavel_menu_campaign c;
+    ASSERT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), dat.size(), "march", &c), 1);
+    EXPECT_STREQ(c.title, "Long March");
+    EXPECT_EQ(c.chapters, 32);
+    EXPECT_STREQ(c.first_code, "VALEFORT");
+    EXPECT_STREQ(c.picture_path, "");
+    dat[9] = 0;
+    dat[44] = 33;
+    ASSERT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), 60, "march", &c), 1);
+    EXPECT_STREQ(c.title, "march");
+    EXPECT_EQ(c.chapters, 8);
+    EXPECT_STREQ(c.first_code, "VALEFORT");
+    EXPECT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), 59, "march", &c), 0);
+    EXPECT_EQ(toskavel_menu_campaign_from_bytes(nullptr, 100, "march", &c), 0);
+}
+
+TEST_F(ScenarioList, CampaignFirstScenario) {
+    add_scenario(root(), "Vale", scenario_dat(40, 30, "Vale"));
+    add_scenario(root(), "Other", scenario_dat(40, 30, "Aaa"));
+    std::vector<toskavel_menu_scenario> list(8);
+    const int32_t n = toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8);
+    char out[512];
+    ASSERT_EQ(toskavel_campaign_first_scenario(root().c_str(), "VALE", list.data(), n, out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), (root() / "Scenario" / "Vale").string());
+    ASSERT_EQ(toskavel_campaign_first_scenario(root().c_str(), "NOWHERE", list.data(), n, out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), (root() / "Scenario" / "Other").string());
+    EXPECT_EQ(toskavel_campaign_first_scenario(root().c_str(), "", nullptr, 0, out, sizeof out), 0);
+}
+
+std::vector<uint8_t> read_all(const fs::path& p) {
+    const std::string s = toskavel_test::read_file(p);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+TEST_F(ScenarioList, RandomMapFromTheSeedsCandidate) {
+    const auto five = sides_dat({0, 1, 3, 4, 6});
+    add_scenario(root(), "a", scenario_dat(40, 30, "A small"), &five);
+    add_scenario(root(), "b", scenario_dat(60, 30, "B small"), &five);
+    add_scenario(root(), "c", scenario_dat(0, 30, "C medium"), &five);
+    toskavel_test::write_file(root() / "Scenario" / "b" / "MAP.DAT", std::string(10000, 'm'));
+    std::vector<toskavel_menu_scenario> list(8);
+    const int32_t n = toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8);
+    ASSERT_EQ(n, 3);
+    char out[512];
+    ASSERT_EQ(toskavel_random_map_prepare(list.data(), n, TOSKAVEL_RANDOM_SMALL, 0, 3, 4271, out, sizeof out), 1);
+    const fs::path copy = out;
+    // A fresh private folder in the user's cache folder.
+    EXPECT_EQ(copy.parent_path(), cache_ / "toskavel");
+    struct stat st {};
+    ASSERT_EQ(stat(out, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // 4271 mod 2 = 1: the second small scenario, "B small", copied whole.
+    EXPECT_EQ(toskavel_test::read_file(copy / "MAP.DAT"), std::string(10000, 'm'));
+    const auto dat = read_all(copy / "Scenario.dat");
+    ASSERT_EQ(dat.size(), 128u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(dat.data() + 56)), "Random Continents #271");
+    for (size_t i = 56 + 22; i < 88; ++i) EXPECT_EQ(dat[i], 0) << i;
+    EXPECT_EQ(dat[25], 60);
+    // Sides 3 of five active: the fourth and fifth active records cleared.
+    const auto sides = read_all(copy / "SIDES.DAT");
+    std::vector<int> active;
+    for (int r = 0; r < 8; ++r)
+        if (sides[static_cast<size_t>(r) * 452]) active.push_back(r);
+    EXPECT_EQ(active, (std::vector<int>{0, 1, 3}));
+    // The source is untouched.
+    EXPECT_EQ(read_all(root() / "Scenario" / "b" / "SIDES.DAT"), five);
+    toskavel_random_map_remove(out);
+    EXPECT_FALSE(fs::exists(copy));
+
+    // Medium: the only candidate; sides 8 leaves SIDES.DAT as it was; world
+    // 5 is world 1.
+    ASSERT_EQ(toskavel_random_map_prepare(list.data(), n, TOSKAVEL_RANDOM_MEDIUM, 5, 8, 12345, out, sizeof out), 1);
+    EXPECT_EQ(read_all(fs::path(out) / "SIDES.DAT"), five);
+    const auto medium = read_all(fs::path(out) / "Scenario.dat");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(medium.data() + 56)), "Random Archipelago #345");
+    // Two preparations never share a folder.
+    char second[512];
+    ASSERT_EQ(toskavel_random_map_prepare(list.data(), n, TOSKAVEL_RANDOM_LARGE, 0, 8, 2, second, sizeof second), 1);
+    EXPECT_STRNE(out, second);
+    // Large has no candidate: entry 2 % 3 of the list, "C medium".
+    EXPECT_EQ(read_all(fs::path(second) / "Scenario.dat")[27], 30);
+    toskavel_random_map_remove(out);
+    toskavel_random_map_remove(second);
+    EXPECT_EQ(toskavel_random_map_prepare(list.data(), 0, 0, 0, 3, 1, out, sizeof out), 0);
+}
+
+TEST_F(ScenarioList, FailedCopyLeavesNothing) {
+    add_scenario(root(), "a", scenario_dat(40, 30, "A"));
+    // A file that stats as regular but fails to read.
+    fs::create_symlink("/proc/self/mem", root() / "Scenario" / "a" / "BROKEN.DAT");
+    std::vector<toskavel_menu_scenario> list(8);
+    const int32_t n = toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8);
+    ASSERT_EQ(n, 1);
+    char out[512] = "unchanged";
+    EXPECT_EQ(toskavel_random_map_prepare(list.data(), n, 0, 0, 3, 1, out, sizeof out), 0);
+    EXPECT_STREQ(out, "unchanged");
+    EXPECT_TRUE(fs::is_empty(cache_ / "toskavel"));
+}
+
+}  // namespace

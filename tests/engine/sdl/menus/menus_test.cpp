@@ -1,0 +1,369 @@
+// The menus' event loop under SDL's dummy video driver on the sample data
+// root: events pushed into SDL's queue (some later, from a timer), the
+// frame the loop drew last, the game a loaded save opens, the random-map
+// folder left behind, and how long an idle or a stick-driven loop waits.
+#include "engine/sdl/menus/menus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/start/run_config.h"
+#include "engine/sdl/view/shell_services.h"
+#include "lib/draw/fb.h"
+#include "lib/frontend/frontend_session.h"
+#include "lib/session/seats.h"
+#include "tests/engine/sdl/sdl_fixture.h"
+#include "tests/sample/sample_root.h"
+
+namespace {
+
+using toskavel_test::ScopedEnv;
+using toskavel_test::TempDir;
+
+struct Shell {
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> texels;
+    toskavel_shell_frame frame;
+    toskavel_shell shell{};
+    explicit Shell(int w = 640, int h = 480)
+        : window(SDL_CreateWindow("menus", 0, 0, w, h, SDL_WINDOW_HIDDEN)),
+          renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)),
+          texture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h)),
+          pixels(size_t(w) * size_t(h)),
+          texels(size_t(w) * size_t(h)),
+          frame{w, h, nullptr, {}} {
+        frame.pixels = pixels.data();
+        shell = toskavel_shell{window, renderer, texture, &frame, texels.data(), TOSKAVEL_SCALING_NEAREST};
+    }
+    ~Shell() {
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+    }
+    // The RGB of the frame pixel at (x, y) as 0xRRGGBB.
+    uint32_t rgb(int x, int y) const {
+        const uint8_t* p = frame.palette + 3 * pixels[size_t(y) * size_t(frame.width) + size_t(x)];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+constexpr uint32_t kGold = 0xF0C846, kLightGold = 0xFFF5AF;
+
+class MenusTest : public toskavel_test::SdlPadTest {
+  protected:
+    static void SetUpTestSuite() {
+        SdlPadTest::SetUpTestSuite();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
+        root_dir_ = new TempDir;
+        toskavel_test::write_sample_root(root_dir_->path() / "root", root_dir_->path() / "MANIFEST");
+    }
+    static void TearDownTestSuite() {
+        delete root_dir_;
+        SdlPadTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        SdlPadTest::SetUp();
+        cache_ = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", (dir_.path() / "cache").c_str());
+        toskavel_shell_input* in = toskavel_shell_input_state();
+        in->pointer = toskavel_stick_pointer{320.0f, 240.0f, 320, 240, 0, 0};
+        in->last_touch_ms = 0;
+        in->motion_seen = 1;
+        root_ = (root_dir_->path() / "root").string();
+        config_.data_root = root_.c_str();
+        config_.seed = 1;
+        config_.start_gold = 100;
+    }
+    void TearDown() override {
+        toskavel_frontend_session_close(&fs_);
+        toskavel_pads_close();
+        SdlPadTest::TearDown();
+    }
+
+    int32_t run() {
+        dir_buf_.assign(512, '\0');
+        return toskavel_frontend_menu_run(&screen_.shell, &config_, &fs_, seats_.get(), &started_, dir_buf_.data(),
+                                          dir_buf_.size());
+    }
+    static void push_key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    static void push_quit() {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+    // Closes the window after `ms` from SDL's timer thread.
+    static SDL_TimerID quit_after(uint32_t ms) {
+        return SDL_AddTimer(
+            ms,
+            [](uint32_t, void*) -> uint32_t {
+                push_quit();
+                return 0;
+            },
+            nullptr);
+    }
+    std::string save_of(const char* scenario) {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        const std::string dir = root_ + "/Scenario/" + scenario;
+        o.scenario_dir = dir.c_str();
+        o.seed = 3;
+        o.start_gold = 100;
+        EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        const std::string path = (dir_.path() / "game.sav").string();
+        EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+        return path;
+    }
+
+    static TempDir* root_dir_;
+    std::string root_;
+    Shell screen_;
+    toskavel_run_config config_{};
+    toskavel_frontend_session fs_;
+    std::unique_ptr<toskavel_seats> seats_ = std::make_unique<toskavel_seats>();
+    int32_t started_ = -1;
+    std::vector<char> dir_buf_;
+    std::unique_ptr<ScopedEnv> cache_;
+};
+
+TempDir* MenusTest::root_dir_ = nullptr;
+
+TEST_F(MenusTest, ClosingTheWindowEndsWithoutAGame) {
+    push_quit();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+    EXPECT_FALSE(fs_.open);
+}
+
+// At another resolution the frame is larger than the menus' 640 x 480
+// picture; coming back from the setup screen, which filled the whole frame,
+// the menus leave nothing of it in the margins: they are black.
+TEST_F(MenusTest, MarginsAreClearedAtAnotherResolution) {
+    Shell big(800, 600);
+    const std::string scenario = root_ + "/Scenario/Vale";
+    config_.scenario_dir = scenario.c_str();
+    push_key(SDLK_ESCAPE);  // leaves the setup screen for the main menu
+    push_quit();
+    dir_buf_.assign(512, '\0');
+    ASSERT_EQ(toskavel_frontend_menu_run(&big.shell, &config_, &fs_, seats_.get(), &started_, dir_buf_.data(),
+                                         dir_buf_.size()),
+              0);
+    EXPECT_EQ(started_, 0);
+    // The palette's colour nearest to black, found here by its own search.
+    uint32_t darkest = 0xFFFFFFFF;
+    int best = 1 << 30;
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* p = big.frame.palette + 3 * i;
+        const int d = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+        if (d < best) {
+            best = d;
+            darkest = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    }
+    int wrong = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if ((x >= 640 || y >= 480) && big.rgb(x, y) != darkest) ++wrong;
+    EXPECT_EQ(wrong, 0) << "margin pixels not black";
+    // The main menu itself is drawn: NEW SCENARIO's focus box outlined in gold.
+    EXPECT_EQ(big.rgb(204, 170), kGold);
+}
+
+TEST_F(MenusTest, WithoutADataRootNothingRuns) {
+    config_.data_root = "";
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+    const std::string missing = (dir_.path() / "missing").string();
+    config_.data_root = missing.c_str();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+}
+
+TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItWasMadeFrom) {
+    const std::string save = save_of("Realm");
+    config_.setup_save_path = save.c_str();
+    // NEW SCENARIO is focused: two down is LOAD GAME; Enter opens the load
+    // screen, Enter loads.
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_s, SDLK_RETURN, SDLK_SPACE}) push_key(k);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 1);
+    ASSERT_TRUE(fs_.open);
+    EXPECT_EQ(fs_.session.game.map->width, 128u);
+    EXPECT_EQ(config_.scenario_dir, dir_buf_.data());
+    EXPECT_EQ(std::string(dir_buf_.data()).substr(root_.size()), "/Scenario/Realm");
+}
+
+TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
+    // A data root holding Vale alone and a save made on Realm.
+    const std::string save = save_of("Realm");
+    const std::filesystem::path other = dir_.path() / "other";
+    std::filesystem::create_directories(other / "Scenario");
+    std::filesystem::create_directory_symlink(root_ + "/Scenario/Vale", other / "Scenario" / "Vale");
+    for (const char* art : {"Picts", "Sets"})
+        std::filesystem::copy(root_ + "/" + art, other / art, std::filesystem::copy_options::recursive);
+    const std::string other_root = other.string();
+    config_.data_root = other_root.c_str();
+    config_.setup_save_path = save.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    quit_after(400);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started_, 0);
+    EXPECT_FALSE(fs_.open);
+    EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': it fits none of the listed scenarios\n");
+    // The load screen says so below the path, in light gold.
+    EXPECT_EQ(screen_.rgb(96, 130), kGold);
+    const std::string line = "CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT";
+    const int x0 = 320 - (6 * int(line.size()) - 1) / 2;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(line[i]));
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (rows[r] & (0x10 >> c)) {
+                    ASSERT_EQ(screen_.rgb(x0 + 6 * int(i) + c, 246 + r), kLightGold);
+                }
+    }
+}
+
+TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
+    const std::string save = (dir_.path() / "odd.sav").string();
+    toskavel_test::write_file(save, std::string(200, 'x'));
+    config_.setup_save_path = save.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    quit_after(300);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started_, 0);
+    EXPECT_FALSE(fs_.open);
+    EXPECT_EQ(err.rfind("toskavel: cannot load saved game '" + save + "': ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST_F(MenusTest, ARandomMapLeftWithoutAGameIsRemoved) {
+    // RANDOM MAP, then PLAY on the random-map screen; the setup screen is
+    // left without a game (the window closes).
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+    quit_after(300);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+    const std::string made = dir_buf_.data();
+    EXPECT_EQ(config_.scenario_dir, dir_buf_.data());
+    EXPECT_EQ(made.rfind((dir_.path() / "cache" / "toskavel" / "random-map-").string(), 0), 0u) << made;
+    EXPECT_FALSE(std::filesystem::exists(made));
+    toskavel_frontend_menu_cleanup();  // nothing left to do
+}
+
+TEST_F(MenusTest, AGameOnARandomMapKeepsItsFolderUntilTheCleanup) {
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+    // The setup screen opens on START; Enter there starts the game.
+    SDL_AddTimer(
+        300,
+        [](uint32_t, void*) -> uint32_t {
+            push_key(SDLK_RETURN);
+            return 0;
+        },
+        nullptr);
+    const SDL_TimerID fallback = quit_after(20000);
+    EXPECT_EQ(run(), 0);
+    SDL_RemoveTimer(fallback);
+    ASSERT_EQ(started_, 1);
+    ASSERT_TRUE(fs_.open);
+    const std::string made = dir_buf_.data();
+    EXPECT_EQ(made.rfind((dir_.path() / "cache" / "toskavel" / "random-map-").string(), 0), 0u) << made;
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    toskavel_frontend_session_close(&fs_);
+    toskavel_frontend_menu_cleanup();
+    EXPECT_FALSE(std::filesystem::exists(made));
+}
+
+TEST_F(MenusTest, OnlyTheFirstOfATapsTwoEventsIsHandled) {
+    // The finger lands on NEW SCENARIO; the mouse click SDL makes of the
+    // same tap would hit CANCEL on the browser and return to the main menu.
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.x = 320.0f / 640.0f;
+    finger.tfinger.y = 185.0f / 480.0f;
+    SDL_PushEvent(&finger);
+    SDL_Event mouse{};
+    mouse.type = SDL_MOUSEBUTTONDOWN;
+    mouse.button.which = SDL_TOUCH_MOUSEID;
+    mouse.button.button = SDL_BUTTON_LEFT;
+    mouse.button.x = 400;
+    mouse.button.y = 360;
+    SDL_PushEvent(&mouse);
+    quit_after(300);
+    EXPECT_EQ(run(), 0);
+    // The scenario browser is on screen: its list panel's gold corner.
+    EXPECT_EQ(screen_.rgb(86, 122), kGold);
+    EXPECT_EQ(screen_.rgb(335, 339), kGold);
+    EXPECT_EQ(toskavel_shell_input_state()->pointer.visible, 0u);
+}
+
+TEST_F(MenusTest, AHeldStickKeepsThePointerGlidingWithoutEvents) {
+    // The hidden window never has the focus, without which SDL holds back
+    // stick motion.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int index = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    ASSERT_NE(joy, nullptr);
+    // The first step is taken when the loop wakes for the axis event; later
+    // ones only because it then waits at most 16 ms.
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(joy, 0, 30000), 0) << SDL_GetError();
+    quit_after(450);
+    EXPECT_EQ(run(), 0);
+    const toskavel_shell_input* in = toskavel_shell_input_state();
+    EXPECT_EQ(in->pointer.visible, 1u);
+    EXPECT_GT(in->pointer.x, 360) << "the pointer stopped after its first step";
+    EXPECT_EQ(in->pointer.y, 240);
+    SDL_JoystickClose(joy);
+}
+
+// Frames the dummy video driver saved (one file per present).
+int saved_frames(const std::filesystem::path& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().extension() == ".bmp";
+    return n;
+}
+
+struct IdleProbe {
+    std::filesystem::path dir;
+    std::atomic<int> at_one_second{-1};
+};
+
+TEST_F(MenusTest, IdleMenusDrawNothingForTenSeconds) {
+    // The dummy driver writes every presented frame into the working folder.
+    IdleProbe probe{dir_.path() / "frames"};
+    std::filesystem::create_directories(probe.dir);
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(probe.dir);
+    ScopedEnv save_frames("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1");
+    SDL_AddTimer(
+        1000,
+        [](uint32_t, void* p) -> uint32_t {
+            auto* self = static_cast<IdleProbe*>(p);
+            self->at_one_second = saved_frames(self->dir);
+            return 0;
+        },
+        &probe);
+    quit_after(11000);
+    EXPECT_EQ(run(), 0);
+    std::filesystem::current_path(old);
+    EXPECT_EQ(probe.at_one_second.load(), 1);
+    EXPECT_EQ(saved_frames(probe.dir), 1);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The windowed run on SDL's dummy video driver with the software renderer:
+// it runs the test image and a scenario game to a quit, and stops only the
+// SDL parts it started, so a sound device the caller opened before keeps
+// playing until the caller closes it.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/sdl/sound/audio.h"
+#include "engine/sdl/view/shell.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/xwindow.h"
+
+namespace {
+
+using namespace toskavel_test;
+
+uint32_t push_quit(uint32_t, void*) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    return 0;
+}
+
+TEST(ShellRun, NoConfigurationIsRefused) { EXPECT_EQ(toskavel_engine_run(nullptr), 1); }
+
+TEST(ShellRun, LeavesTheCallersSoundAndSdlParts) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv render("SDL_RENDER_DRIVER", "software");
+    ScopedEnv sound("SDL_AUDIODRIVER", "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    auto audio = std::make_unique<toskavel_audio>();
+    ASSERT_EQ(toskavel_audio_open(audio.get(), nullptr, 44100, 8), TOSKAVEL_OK) << SDL_GetError();
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+
+    toskavel_run_config config{};
+    config.pause_when_hidden = 1;
+    config.audio = audio.get();
+    config.logical_width = 5000;  // out of range: 640 x 480
+    const SDL_TimerID timer = SDL_AddTimer(300, push_quit, nullptr);
+    EXPECT_EQ(toskavel_engine_run(&config), 0);
+    SDL_RemoveTimer(timer);
+
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the run left video started";
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the run stopped the caller's audio";
+    EXPECT_NE(SDL_WasInit(SDL_INIT_EVENTS), 0u);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(audio->device), SDL_AUDIO_PLAYING);
+    toskavel_audio_close(audio.get());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
+}
+
+// The program itself on the dummy driver: SDL turns SIGTERM into a quit.
+class ShellRunProgram : public ::testing::Test {
+  protected:
+    toskavel_xwindow::Child start(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {tool_path("toskavel")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return toskavel_xwindow::spawn(argv,
+                                       {"SDL_VIDEODRIVER=dummy", "SDL_RENDER_DRIVER=software", "SDL_AUDIODRIVER=dummy",
+                                        "DISPLAY", "WAYLAND_DISPLAY"},
+                                       dir_.path(), "game");
+    }
+    // Ends the run once it has drawn; its exit status.
+    std::optional<int> end(const toskavel_xwindow::Child& c) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (read_file(c.err_path).find("renderer=") == std::string::npos && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(c.pid, SIGTERM);
+        const auto status = toskavel_xwindow::wait_exit(c.pid, std::chrono::seconds(30));
+        toskavel_xwindow::stop(c);
+        return status;
+    }
+    TempDir dir_;
+};
+
+TEST_F(ShellRunProgram, TestImageOnTheSoftwarePath) {
+    const auto c = start({"--loop", "--stats", "--no-audio"});
+    const auto status = end(c);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(c.err_path);
+    EXPECT_EQ(read_file(c.err_path), "toskavel: renderer=software\n");
+    const std::string out = read_file(c.out_path);
+    EXPECT_EQ(out.rfind("toskavel --stats:\n  wakes ", 0), 0u) << out;
+    EXPECT_NE(out.find("\n  texture uploads "), std::string::npos) << out;
+}
+
+TEST_F(ShellRunProgram, ScenarioGameOnTheSoftwarePathSavesAtTheEnd) {
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir_ / "root").string(), (dir_ / "manifest").string()}).status, 0);
+    const std::string save = (dir_ / "end.sav").string();
+    const auto c = start(
+        {"--scenario", (dir_ / "root/Scenario/Vale").string(), "--ai-sides", "2,3,4", "--no-audio", "--save", save});
+    const auto status = end(c);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(c.err_path);
+    EXPECT_EQ(read_file(c.err_path), "toskavel: renderer=software\n");
+    EXPECT_GT(std::filesystem::file_size(save), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The engine's window under Xvfb: the framed map at twice the frame's size
+// and its colours, black margins at a size the picture does not fill,
+// Escape, and F5 to a save that cannot be written.
+#include "tests/engine/sdl/view/shell_window_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace toskavel_shell_window;
+
+TEST_F(ShellWindow, ShowsTheFramedMapAndEndsOnEscape) {
+    start({});
+    const Shot s = first_frame();
+    ASSERT_EQ(s.width, 1280);
+    save(s, "first");
+    // The top border's light band, the left border's light edge beside the
+    // map (x 14 and 15 below the top border's 84 rows), its stone outside
+    // that, and the side panel's wood under the army slots.
+    EXPECT_EQ(text_of(frame_px(s, 300, 18)), text_of(screen(kStoneLight)));
+    EXPECT_EQ(text_of(frame_px(s, 15, 200)), text_of(screen(kStoneLight)));
+    EXPECT_EQ(text_of(frame_px(s, 14, 300)), text_of(screen(kStoneLight)));
+    EXPECT_EQ(text_of(frame_px(s, 5, 300)), text_of(screen(kStone)));
+    EXPECT_EQ(text_of(frame_px(s, 560, 470)), text_of(screen(kWood)));
+    // The map starts at (16, 52): its first column is no border.
+    for (int y : {100, 200, 300, 400, 459}) {
+        const Rgb map = frame_px(s, 16, y);
+        EXPECT_NE(map, screen(kStoneLight)) << y;
+        EXPECT_NE(map, screen(kStone)) << y;
+        EXPECT_NE(map[0], -1) << "frame pixel (16, " << y << ") is not a whole 2 x 2 block";
+    }
+    const auto status = quit();
+    ASSERT_TRUE(status) << "Escape did not end the game";
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+    EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n");
+}
+
+// Black, exactly, in every pixel of the bands above and below the picture.
+int margin_pixels_not_black(const Shot& s, int band) {
+    int n = 0;
+    for (int y = 0; y < s.height; ++y) {
+        if (y >= band && y < s.height - band) continue;
+        for (int x = 0; x < s.width; ++x) n += s.px(x, y) != Px{0, 0, 0};
+    }
+    return n;
+}
+
+TEST_F(ShellWindow, MarginsStayBlackAfterAResizeAndAScroll) {
+    start({});
+    first_frame();
+    // 1000 x 960 fits the frame at 1000 x 750: bands of 105 rows above and
+    // below, where the whole-window picture used to be.
+    x_->x("xdotool windowsize " + id_ + " 1000 960");
+    auto resized = grab_until([&] { return grab(); }, [](const Shot& s) { return s.width == 1000 && s.height == 960; },
+                              std::chrono::seconds(30));
+    ASSERT_TRUE(resized && resized->width == 1000) << describe(resized) << "\n" << diagnose(*x_, game_);
+    const Shot before = settled();
+    save(before, "resized");
+    EXPECT_EQ(margin_pixels_not_black(before, 105), 0);
+    // The picture itself is there: the top border's light band at frame
+    // (300, 18) is window (469, 133).
+    EXPECT_EQ(text_of(Rgb{before.px(469, 134)[0], before.px(469, 134)[1], before.px(469, 134)[2]}),
+              text_of(screen(kStoneLight)));
+    // A scroll changes the map; the margins stay as they were.
+    x_->key(id_, "Right");
+    x_->key(id_, "Down");
+    const Shot after = settled();
+    save(after, "scrolled");
+    EXPECT_NE(after.rgb, before.rgb) << "the scroll changed nothing";
+    EXPECT_EQ(margin_pixels_not_black(after, 105), 0);
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+}
+
+TEST_F(ShellWindow, F5ToAnUnwritableSaveSaysSoAndTheExitFails) {
+    const std::string target = (dir_ / "no-such-folder/game.sav").string();
+    start({"--save", target});
+    first_frame();
+    x_->key(id_, "F5");
+    const std::string message = "toskavel: cannot write save '" + target + "': I/O error\n";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (read_file(game_.err_path).find(message) == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n" + message);
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    // The save at the end fails the same way, and the run with it.
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n" + message + message);
+}
+
+}  // namespace
