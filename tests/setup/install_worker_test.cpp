@@ -423,18 +423,18 @@ TEST(OutputLines, SplitsAtLineEndsAndPieceLimit) {
 TEST(Programs, TimeLimitEndsAStalledProgram) {
     const auto start = std::chrono::steady_clock::now();
     // The shell's child holds on too: the whole group goes.
-    const ProgramEnd end = run_program({"sh", "-c", "sleep 60 & sleep 60"}, 1);
+    const ProgramEnd end = run_program({"sh", "-c", "sleep 60 & sleep 60"}, nullptr, 1);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(end.started);
     EXPECT_TRUE(end.timed_out);
     EXPECT_FALSE(end.ok());
     EXPECT_LT(took, std::chrono::seconds(10));
 
-    EXPECT_TRUE(run_program({"sh", "-c", "exit 0"}).ok());
-    EXPECT_EQ(run_program({"sh", "-c", "exit 7"}).exit_code(), 7);
-    EXPECT_FALSE(run_program({"no-such-program-for-the-wizard"}).started);
-    EXPECT_EQ(capture_output({"printf", "arm64\\r\\n\\n"}), "arm64");
-    EXPECT_EQ(capture_output({"no-such-program-for-the-wizard"}), "");
+    EXPECT_TRUE(run_program({"sh", "-c", "exit 0"}, nullptr).ok());
+    EXPECT_EQ(run_program({"sh", "-c", "exit 7"}, nullptr).exit_code(), 7);
+    EXPECT_FALSE(run_program({"no-such-program-for-the-wizard"}, nullptr).started);
+    EXPECT_EQ(capture_output({"printf", "arm64\\r\\n\\n"}, nullptr), "arm64");
+    EXPECT_EQ(capture_output({"no-such-program-for-the-wizard"}, nullptr), "");
 }
 
 TEST(Programs, PackageArchAndAddress) {

@@ -142,7 +142,8 @@ TEST_F(Frames, FooterButtonsFollowTheState) {
         {1, true, false, 540, {64, 64, 82}, {138, 78, 36}, {48, 48, 64}},
         {2, true, false, 0, {48, 48, 64}, {138, 78, 36}, {48, 48, 64}},
         {3, true, true, 0, {42, 42, 54}, {42, 42, 54}, {42, 42, 54}},
-        {3, true, false, 0, {42, 42, 54}, {138, 78, 36}, {48, 48, 64}},
+        // After a failed install only Cancel can act.
+        {3, true, false, 0, {42, 42, 54}, {42, 42, 54}, {48, 48, 64}},
         {4, true, false, 760, {42, 42, 54}, {138, 78, 36}, {42, 42, 54}},
     };
     for (const Case& c : cases) {
