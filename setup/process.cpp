@@ -1,7 +1,6 @@
 #include "setup/process.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -9,6 +8,10 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if __has_include(<linux/close_range.h>)
+#include <linux/close_range.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -83,7 +86,9 @@ bool place(int from, int to) { return from == to ? fcntl(to, F_SETFD, 0) == 0 : 
     if (place(in, 0) && place(out, 1) && place(err, 2)) {
         // The window's connection and any other descriptor stay with the
         // wizard.
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
         if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+#endif
             for (int fd = 3; fd < fd_limit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
         execve(path, argv, environ);
     }
@@ -212,7 +217,12 @@ class Running {
             end.cancelled = cancel_->requested();
             cancel_->leave();
         }
-        while (waitpid(pid_, &end.wait_status, 0) < 0 && errno == EINTR) {}
+        int ws = 0;
+        pid_t r;
+        while ((r = waitpid(pid_, &ws, 0)) < 0 && errno == EINTR) {}
+        // A status that cannot be read is neither an exit nor a signal (the
+        // form of a stopped program), never a success.
+        end.wait_status = r == pid_ ? ws : 0x7f;
         return end;
     }
 
