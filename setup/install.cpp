@@ -99,6 +99,8 @@ bool cancelled(WizardState& state) {
     return true;
 }
 
+// Downloads, checks and unpacks the package; returns the unpacked package
+// folder, or empty after logging the error.
 std::string fetch_package(WizardState& state, const std::string& arch, TempFolder& tmp) {
     const WizardSettings& settings = wizard_settings();
     const std::string& expected = arch == "aarch64" ? settings.sha256_aarch64 : settings.sha256_x86_64;

@@ -87,6 +87,7 @@ void start_install(WizardState& s) {
         std::thread([&s] { install_worker(s); }).detach();
     } catch (const std::system_error&) {
         s.add_log("ERROR: Could not launch Vestrani III installer.");
+        s.failed = true;
         s.busy = false;
     }
 }
