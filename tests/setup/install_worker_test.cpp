@@ -293,9 +293,10 @@ TEST_F(Worker, ScriptLeavingABackgroundChildEnds) {
         ASSERT_TRUE(ended) << "the install did not end";
         EXPECT_TRUE(state_->succeeded);
         EXPECT_FALSE(state_->busy);
+        // The child's lines may come before the script's last one.
         ASSERT_GE(lines.size(), 4u);
         EXPECT_EQ(lines[2], "started");
-        EXPECT_EQ(lines[3], "done");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "done"), lines.end());
         EXPECT_EQ(lines.back(), "Installation completed successfully!");
     }
 }

@@ -60,13 +60,14 @@ class Window : public Program {
         ASSERT_FALSE(id_.empty()) << read_file(child_.err);
     }
     // A window manager, as a desktop has: the window's close comes from it.
+    // It is ready once it runs its start-up command; a window shown before
+    // then may never be mapped, and SDL waits for that without end.
     void start_wm(const xw::Xvfb& x) {
-        ASSERT_EQ(xw::missing_tool({"openbox", "xprop"}), "");
-        wm_ = xw::spawn({"/usr/bin/openbox"}, {"DISPLAY=" + x.display()}, work_.path(), "wm");
-        ASSERT_FALSE(x.x("for i in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window && echo up && "
-                         "break; sleep 0.1; done")
-                         .empty())
-            << read_file(wm_.err_path);
+        ASSERT_EQ(xw::missing_tool({"openbox"}), "");
+        const fs::path up = work_ / "wm-up";
+        wm_ = xw::spawn({"/usr/bin/openbox", "--startup", "touch " + up.string()}, {"DISPLAY=" + x.display()},
+                        work_.path(), "wm");
+        ASSERT_TRUE(wait_for_file(up, 60)) << read_file(wm_.err_path);
     }
     struct Spot {
         int x, y;
