@@ -35,9 +35,10 @@ void wizard_browser_view(SDL_Renderer* r, WizardBrowser& b, WizardState& s, Fram
         const bool hover = wizard_inside(band, in.mouse_x, in.mouse_y);
         if (hover) wizard_fill_rect(r, band, {50, 48, 70});
         const BrowserEntry& e = b.entries[i];
-        std::string name = e.name.size() > 62 ? e.name.substr(0, 62) + "..." : e.name;
-        wizard_draw_text(r, 246, row_y + 8, (e.is_dir ? "[DIR]  " : "[FILE] ") + name, 1,
-                         e.is_dir ? Rgb{225, 175, 110} : Rgb{145, 225, 185});
+        // The whole row is cut, so that it ends inside the list box.
+        std::string row = (e.is_dir ? "[DIR]  " : "[FILE] ") + e.name;
+        if (row.size() > 62) row = row.substr(0, 62) + "...";
+        wizard_draw_text(r, 246, row_y + 8, row, 1, e.is_dir ? Rgb{225, 175, 110} : Rgb{145, 225, 185});
         if (hover && in.clicked) {
             in.clicked = false;
             pick(b, s, i);

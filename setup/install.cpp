@@ -2,10 +2,10 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "setup/detect.h"
@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kPackageStem = "vestrani3-native-port-1.0.0-linux-";
 constexpr const char* kDownloadFailed = "ERROR: Download failed. Check internet connection.";
+constexpr const char* kCancelled = "ERROR: Installation cancelled.";
 // Connection and whole-transfer limits: a dead or stalled server ends the
 // install with an error instead of holding it for ever. The wizard's own
 // limit catches a transfer that trickles past wget's idle timeout.
@@ -65,7 +66,8 @@ class TempFolder {
     const std::string& path() const { return path_; }
     void remove() {
         if (path_.empty()) return;
-        run_program({"rm", "-rf", "--", path_});
+        // Not cancellable: the folder goes also after a stop.
+        run_program({"rm", "-rf", "--", path_}, nullptr);
         // Without a working rm the folder still goes.
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
@@ -76,17 +78,25 @@ class TempFolder {
     std::string path_;
 };
 
-bool download(const std::string& archive, const std::string& address) {
+bool download(const std::string& archive, const std::string& address, ProgramCancel& cancel) {
     const ProgramEnd curl = run_program({"curl", "-fL", "-sS", "--connect-timeout", kConnectSeconds, "--max-time",
                                          kTransferSeconds, "-o", archive, address},
-                                        kDownloadLimitSeconds);
+                                        &cancel, kDownloadLimitSeconds);
     if (!curl.ok()) {
         const ProgramEnd wget = run_program(
-            {"wget", "-q", std::string("--timeout=") + kConnectSeconds, "--tries=3", "-O", archive, address},
+            {"wget", "-q", std::string("--timeout=") + kConnectSeconds, "--tries=3", "-O", archive, address}, &cancel,
             kDownloadLimitSeconds);
         if (!wget.ok()) return false;
     }
     return is_regular(archive, false);
+}
+
+// After a stop was asked for, the install ends with one log line instead of
+// the error of whatever the stop broke off.
+bool cancelled(WizardState& state) {
+    if (!state.cancel.requested()) return false;
+    state.add_log(kCancelled);
+    return true;
 }
 
 // Downloads, checks and unpacks the package; returns the unpacked package
@@ -105,8 +115,8 @@ std::string fetch_package(WizardState& state, const std::string& arch, TempFolde
     state.add_log("Downloading toskavel v1.0.0 from " + settings.download_host + "...");
     state.progress = 25;
     const std::string archive = tmp.path() + "/vestrani3-port.tar.gz";
-    if (!download(archive, download_address(arch))) {
-        state.add_log(kDownloadFailed);
+    if (!download(archive, download_address(arch), state.cancel)) {
+        if (!cancelled(state)) state.add_log(kDownloadFailed);
         return "";
     }
     if (!same_sha256(sha256_file_hex(archive), expected)) {
@@ -115,18 +125,17 @@ std::string fetch_package(WizardState& state, const std::string& arch, TempFolde
     }
     state.progress = 55;
     state.add_log("Download complete. Unpacking native 64-bit engine...");
-    if (!run_program({"tar", "xzf", archive, "-C", tmp.path()}).ok()) {
-        state.add_log("ERROR: Failed to unpack archive.");
+    if (!run_program({"tar", "xzf", archive, "-C", tmp.path()}, &state.cancel).ok()) {
+        if (!cancelled(state)) state.add_log("ERROR: Failed to unpack archive.");
         return "";
     }
     return tmp.path() + "/" + kPackageStem + arch;
 }
 
 // Runs the script, its output going line by line into the log and the
-// progress bar.
+// progress bar. A path that begins with '-' would reach the script's
+// interpreter as an option.
 ProgramEnd run_script(WizardState& state, const std::string& package) {
-    PipedProgram p;
-    if (!start_piped(install_script_argv(state, package + "/install"), p)) return ProgramEnd{};
     int counter = 72;
     OutputLines lines([&](const std::string& piece) {
         const std::string line = log_line_of(piece);
@@ -137,21 +146,15 @@ ProgramEnd run_script(WizardState& state, const std::string& package) {
             state.progress = counter;
         }
     });
-    char buf[512];
-    for (;;) {
-        const ssize_t n = read(p.fd, buf, sizeof buf);
-        if (n > 0) {
-            lines.feed(buf, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
+    const ProgramEnd end = run_piped(install_script_argv(state, as_argument(package + "/install")), &state.cancel,
+                                     [&](const char* data, size_t size) { lines.feed(data, size); });
     lines.finish();
-    return finish_piped(p);
+    return end;
 }
 
 void run_install(WizardState& state) {
-    const std::string arch = package_arch(capture_output({"uname", "-m"}));
+    const std::string arch = package_arch(capture_output({"uname", "-m"}, &state.cancel));
+    if (cancelled(state)) return;
     TempFolder tmp;
     std::string package = local_package();
     if (!package.empty()) {
@@ -159,13 +162,15 @@ void run_install(WizardState& state) {
         state.progress = 55;
     } else {
         package = fetch_package(state, arch, tmp);
-        if (package.empty()) return;
+        if (package.empty() || cancelled(state)) return;
     }
     state.progress = 70;
     state.add_log("Verifying Vaultly Ombrevels Ascent files & installing...");
     const ProgramEnd end = run_script(state, package);
     tmp.remove();
-    if (!end.started) {
+    if (end.cancelled) {
+        state.add_log(kCancelled);
+    } else if (!end.started) {
         state.add_log("ERROR: Could not launch Vestrani III installer.");
     } else if (end.signal() != 0) {
         state.add_log("ERROR: Installer was ended by signal " + std::to_string(end.signal()) + ".");
@@ -207,8 +212,10 @@ std::vector<std::string> install_script_argv(const WizardState& state, const std
 void install_worker(WizardState& state) {
     state.busy = true;
     state.succeeded = false;
+    state.failed = false;
     state.progress = 10;
     run_install(state);
+    state.failed = !state.succeeded;
     state.busy = false;
 }
 
@@ -217,4 +224,10 @@ std::string installed_launcher_path() {
     return std::string(home ? home : "") + "/.local/bin/vestrani3-native-port";
 }
 
-bool launch_installed_game() { return start_detached({installed_launcher_path()}); }
+bool launch_installed_game() {
+    const std::string launcher = installed_launcher_path();
+    int error = 0;
+    if (start_detached({launcher}, &error)) return true;
+    std::fprintf(stderr, "Vestrani3-Setup: cannot start the game '%s': %s\n", launcher.c_str(), std::strerror(error));
+    return false;
+}

@@ -23,6 +23,6 @@ void install_worker(WizardState& state);
 // The launcher command the install script puts into the user's home.
 std::string installed_launcher_path();
 
-// Starts the installed game in the background; false when it cannot be
-// started.
+// Starts the installed game in the background; false, with a message on
+// standard error, when it cannot be started.
 bool launch_installed_game();

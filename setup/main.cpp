@@ -1,11 +1,15 @@
 // Vestrani3-Setup: the graphical installer of the native port.
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -13,99 +17,79 @@
 #include "setup/install.h"
 #include "setup/screens.h"
 #include "setup/state.h"
+#include "setup/window.h"
 
 namespace {
 
 constexpr const char* kTitle = "Vestrani III: Ombrevels Ascent \xE2\x80\x94 Setup Wizard (toskavel v1.0.0)";
 constexpr const char* kPlaceholder = "~/Downloads/setup_vestrani_iii_ombrevels_ascent_1.02_(28472).exe";
-constexpr int kScreenshotFrame = 5;
 
-void drain_events(WizardState& s, FrameInput& in) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT:
-            // The state must outlive a running install.
-            if (!s.busy) in.quit = true;
-            break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE && !s.busy) {
-                if (s.browser.is_open) {
-                    s.browser.is_open = false;
-                } else {
-                    in.quit = true;
-                }
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            in.mouse_x = e.motion.x;
-            in.mouse_y = e.motion.y;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                in.mouse_x = e.button.x;
-                in.mouse_y = e.button.y;
-                in.clicked = true;
-            }
-            break;
-        case SDL_MOUSEWHEEL:
-            if (s.browser.is_open) wizard_browser_wheel(s.browser, e.wheel.y);
-            break;
-        default: break;
+std::atomic<bool> g_quit_signal{false};
+// Whether SDL's event queue exists for the signal thread to wake it.
+std::mutex g_events_mutex;
+bool g_events_up = false;
+
+void set_events_up(bool up) {
+    std::lock_guard<std::mutex> lock(g_events_mutex);
+    g_events_up = up;
+}
+
+// SIGTERM, SIGINT and SIGHUP become a quit request, taken by a thread of
+// their own: a handler could neither stop an install (that takes a lock)
+// nor wake the window. The signals are blocked before any other thread
+// exists, so that no thread dies of them; the programs the wizard starts
+// get them back.
+class QuitSignals {
+  public:
+    explicit QuitSignals(std::function<void()> on_quit) : on_quit_(std::move(on_quit)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~QuitSignals() {
+        stopping_ = true;
+        pthread_kill(thread_.native_handle(), SIGHUP);
+        thread_.join();
+    }
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+    static sigset_t set() {
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, SIGTERM);
+        sigaddset(&s, SIGINT);
+        sigaddset(&s, SIGHUP);
+        return s;
+    }
+
+  private:
+    void run() {
+        const sigset_t s = set();
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&s, &sig) != 0) continue;
+            if (stopping_) return;
+            on_quit_();
         }
     }
-}
 
-// The picture of the frame just drawn as an 860 x 520 BMP; nothing is
-// written when the picture cannot be read.
-void save_screenshot(SDL_Renderer* r, const std::string& path) {
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, kWindowWidth, kWindowHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!shot) return;
-    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0) {
-        if (SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb")) {
-            if (SDL_SaveBMP_RW(shot, out, 1) != 0)
-                std::fprintf(stderr, "Vestrani3-Setup: cannot write screenshot '%s': %s\n", path.c_str(),
-                             SDL_GetError());
-        } else {
-            std::fprintf(stderr, "Vestrani3-Setup: cannot write screenshot '%s': %s\n", path.c_str(), SDL_GetError());
-        }
-    }
-    SDL_FreeSurface(shot);
-}
-
-void frame_loop(SDL_Renderer* r, WizardState& s, const std::string& screenshot) {
-    FrameInput in;
-    int presented = 0;
-    for (;;) {
-        in.quit = false;
-        in.clicked = false;
-        drain_events(s, in);
-        const bool busy_when_drawn = s.busy;
-        wizard_draw_frame(r, s, in);
-        // Read before the present: afterwards the back buffer of an
-        // accelerated renderer holds nothing defined.
-        const bool shoot = !screenshot.empty() && presented + 1 == kScreenshotFrame;
-        if (shoot) save_screenshot(r, screenshot);
-        SDL_RenderPresent(r);
-        ++presented;
-        if (shoot || in.quit) return;
-        SDL_Delay(16);
-        // Nothing changes on an idle screen but through an event: sleep
-        // until one comes. While an install runs, its progress is redrawn
-        // every frame, and once more after it ends.
-        if (screenshot.empty() && !busy_when_drawn && !s.busy) SDL_WaitEventTimeout(nullptr, 1000);
-    }
-}
+    std::function<void()> on_quit_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 int run_window(WizardState& s, const std::string& screenshot) {
+    // The quit signals are the wizard's own (see QuitSignals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;
     }
+    set_events_up(true);
     SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
                                           kWindowHeight, SDL_WINDOW_SHOWN);
     if (!window) {
         std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
+        set_events_up(false);
         SDL_Quit();
         return 1;
     }
@@ -114,22 +98,25 @@ int run_window(WizardState& s, const std::string& screenshot) {
     if (!r) {
         std::fprintf(stderr, "Vestrani3-Setup: cannot draw in the window: %s\n", SDL_GetError());
         SDL_DestroyWindow(window);
+        set_events_up(false);
         SDL_Quit();
         return 1;
     }
-    frame_loop(r, s, screenshot);
-    // A screenshot may end the loop under a running install; the state
-    // lives until the worker has let go of it.
-    while (s.busy) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int status = wizard_frame_loop(r, s, screenshot, &g_quit_signal);
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(window);
+    set_events_up(false);
     SDL_Quit();
-    return 0;
+    return status;
 }
 
 }  // namespace
 
 int main() {
+    const sigset_t quit = QuitSignals::set();
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+    // A log line that standard output cannot take is dropped, not fatal.
+    signal(SIGPIPE, SIG_IGN);
     WizardState state;
     scan_for_game_files(state);
     const char* shot = std::getenv("VESTRANI3_SETUP_SCREENSHOT");
@@ -144,8 +131,19 @@ int main() {
         }
     }
     if (std::getenv("VESTRANI3_SETUP_AUTORUN")) {
+        QuitSignals signals([&state] { state.cancel.request(); });
         install_worker(state);
         return state.succeeded ? 0 : 1;
     }
+    QuitSignals signals([] {
+        g_quit_signal = true;
+        // Wakes an idle window; before the window exists the flag alone
+        // serves.
+        std::lock_guard<std::mutex> lock(g_events_mutex);
+        if (!g_events_up) return;
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    });
     return run_window(state, screenshot);
 }

@@ -1,20 +1,38 @@
 #include "setup/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if __has_include(<linux/close_range.h>)
+#include <linux/close_range.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
-#include <thread>
+#include <cstdlib>
 
 extern char** environ;
 
 namespace {
 
-// posix_spawn wants mutable strings; the vector keeps them alive.
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNullFd = -2;  // the child's stream goes to /dev/null
+
+// Where the child's standard output and error go (a descriptor of the
+// wizard, or kNullFd), and whether it dies with the thread that starts it.
+struct Streams {
+    int out = 1;
+    int err = 1;
+    bool die_with_parent = true;
+};
+
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
     std::vector<char*> v;
     v.reserve(argv.size() + 1);
@@ -23,168 +41,326 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
     return v;
 }
 
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions{};
-    posix_spawnattr_t attr{};
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attr);
+// PATH is searched before the fork: between fork and exec a threaded
+// program may only make plain system calls.
+std::string find_program(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* env = std::getenv("PATH");
+    const std::string path = env ? env : "/bin:/usr/bin";
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = path.find(':', start);
+        const std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string::npos) return "";
+        start = colon + 1;
     }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
+}
 
-    void stdin_null() { posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0); }
-    void fd_to(int from, int to) { posix_spawn_file_actions_adddup2(&actions, from, to); }
-    // The window's connection and any other descriptor stay with the wizard.
-    void close_rest() { posix_spawn_file_actions_addclosefrom_np(&actions, 3); }
-    // Default signal handling, whatever the window library set up for
-    // the wizard; with own_group a process group of its own, so that a time
-    // limit can end the program together with its children.
-    void signals(bool own_group) {
-        sigset_t all;
-        sigfillset(&all);
-        posix_spawnattr_setsigdefault(&attr, &all);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attr, &none);
-        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-        if (own_group) {
-            posix_spawnattr_setpgroup(&attr, 0);
-            flags |= POSIX_SPAWN_SETPGROUP;
-        }
-        posix_spawnattr_setflags(&attr, flags);
+// A descriptor above the three standard ones, so that placing one stream
+// never overwrites the source of another.
+int high_fd(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
+bool place(int from, int to) { return from == to ? fcntl(to, F_SETFD, 0) == 0 : dup2(from, to) == to; }
+
+// The child between fork and exec: system calls only.
+[[noreturn]] void become(const char* path, char* const* argv, int in, int out, int err, int report, pid_t parent,
+                         bool die_with_parent, int fd_limit) {
+    setpgid(0, 0);
+    if (die_with_parent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) _exit(127);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (place(in, 0) && place(out, 1) && place(err, 2)) {
+        // The window's connection and any other descriptor stay with the
+        // wizard.
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
+        if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+#endif
+            for (int fd = 3; fd < fd_limit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        execve(path, argv, environ);
     }
-    bool spawn(const std::vector<std::string>& argv, pid_t& pid) {
-        if (argv.empty()) return false;
-        std::vector<char*> v = c_argv(argv);
-        const bool search = argv[0].find('/') == std::string::npos;
-        const int rc = search ? posix_spawnp(&pid, v[0], &actions, &attr, v.data(), environ)
-                              : posix_spawn(&pid, v[0], &actions, &attr, v.data(), environ);
-        return rc == 0;
-    }
+    const int e = errno;
+    if (write(report, &e, sizeof e) < 0) {}
+    _exit(127);
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int error = 0;
 };
 
-int wait_for(pid_t pid) {
-    int ws = 0;
-    while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {}
-    return ws;
+Spawned spawn(const std::vector<std::string>& argv, const Streams& streams) {
+    Spawned s;
+    if (argv.empty()) {
+        s.error = EINVAL;
+        return s;
+    }
+    const std::string path = find_program(argv[0]);
+    if (path.empty()) {
+        s.error = ENOENT;
+        return s;
+    }
+    std::vector<char*> v = c_argv(argv);
+    const long open_max = sysconf(_SC_OPEN_MAX);
+    const int fd_limit = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
+    const int in = high_fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const int null_out = high_fd(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    int report[2] = {-1, -1};
+    if (in < 0 || null_out < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        s.error = errno;
+        if (in >= 0) close(in);
+        if (null_out >= 0) close(null_out);
+        return s;
+    }
+    // A wizard started with a standard stream closed hands /dev/null on.
+    auto usable = [&](int fd) { return fd == kNullFd || fcntl(fd, F_GETFD) < 0 ? null_out : fd; };
+    const int out = usable(streams.out);
+    const int err = usable(streams.err);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) become(path.c_str(), v.data(), in, out, err, report[1], parent, streams.die_with_parent, fd_limit);
+    s.error = errno;
+    close(report[1]);
+    close(in);
+    close(null_out);
+    if (pid < 0) {
+        close(report[0]);
+        return s;
+    }
+    // Also here: a kill of the group right after this call must reach it.
+    setpgid(pid, pid);
+    int e = 0;
+    ssize_t n;
+    while ((n = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {}
+    close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof e)) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        s.error = e;
+        return s;
+    }
+    s.pid = pid;
+    s.error = 0;
+    return s;
+}
+
+// Readable once the process has ended; -1 on kernels without it, where
+// waiting falls back to looking ten times a second.
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Whether the process has ended, without reaping it.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        if (errno != EINTR) return true;  // nothing left to wait for
+    return info.si_pid == pid;
+}
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : left > 100000 ? 100000 : static_cast<int>(left);
+}
+
+// A started program until it is reaped: its cancel registration and the
+// wait for its end.
+class Running {
+  public:
+    Running(pid_t pid, ProgramCancel* cancel) : pid_(pid), pidfd_(open_pidfd(pid)), cancel_(cancel) {
+        if (cancel_ && !cancel_->enter(pid_)) kill_group();
+    }
+    ~Running() {
+        if (pidfd_ >= 0) close(pidfd_);
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    int pidfd() const { return pidfd_; }
+    bool ended() const { return has_ended(pid_); }
+    void kill_group() const { kill(-pid_, SIGKILL); }
+
+    // Waits until the program has ended, at most until the deadline when
+    // one is given; true when it has ended.
+    bool wait(const Clock::time_point* deadline) const {
+        for (;;) {
+            if (ended()) return true;
+            int timeout = deadline ? remaining_ms(*deadline) : -1;
+            if (deadline && timeout == 0) return false;
+            if (pidfd_ < 0) timeout = timeout < 0 || timeout > 100 ? 100 : timeout;
+            pollfd p{pidfd_, POLLIN, 0};
+            poll(&p, pidfd_ >= 0 ? 1 : 0, timeout);
+        }
+    }
+
+    ProgramEnd reap() {
+        ProgramEnd end;
+        end.started = true;
+        if (cancel_) {
+            end.cancelled = cancel_->requested();
+            cancel_->leave();
+        }
+        int ws = 0;
+        pid_t r;
+        while ((r = waitpid(pid_, &ws, 0)) < 0 && errno == EINTR) {}
+        // A status that cannot be read is neither an exit nor a signal (the
+        // form of a stopped program), never a success.
+        end.wait_status = r == pid_ ? ws : 0x7f;
+        return end;
+    }
+
+  private:
+    pid_t pid_;
+    int pidfd_;
+    ProgramCancel* cancel_;
+};
+
+ProgramEnd not_started(int error, ProgramCancel* cancel) {
+    ProgramEnd end;
+    end.error = error;
+    end.cancelled = cancel && cancel->requested();
+    return end;
+}
+
+// Reads the pipe into sink until the program has ended and the pipe is
+// drained, or kDrainMilliseconds after its end, whichever comes first.
+void read_until_end(const Running& running, int fd, const std::function<void(const char*, size_t)>& sink) {
+    bool leader_ended = false;
+    Clock::time_point drain_end{};
+    char buf[512];
+    for (;;) {
+        if (!leader_ended && running.ended()) {
+            leader_ended = true;
+            drain_end = Clock::now() + std::chrono::milliseconds(kDrainMilliseconds);
+        }
+        int timeout = -1;
+        if (leader_ended) {
+            timeout = remaining_ms(drain_end);
+            if (timeout == 0) return;
+        } else if (running.pidfd() < 0) {
+            timeout = 100;
+        }
+        pollfd p[2] = {{fd, POLLIN, 0}, {running.pidfd(), POLLIN, 0}};
+        const nfds_t count = !leader_ended && running.pidfd() >= 0 ? 2 : 1;
+        if (poll(p, count, timeout) <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = read(fd, buf, sizeof buf - 1);
+        if (n > 0) {
+            sink(buf, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            return;  // every writer has closed it
+        }
+    }
+}
+
+ProgramEnd run_with_pipe(const std::vector<std::string>& argv, ProgramCancel* cancel, bool with_errors,
+                         const std::function<void(const char*, size_t)>& sink) {
+    if (cancel && cancel->requested()) return not_started(ECANCELED, cancel);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return not_started(errno, cancel);
+    const int read_end = fds[0];
+    const int write_end = high_fd(fds[1]);
+    Streams streams;
+    streams.out = write_end;
+    streams.err = with_errors ? write_end : 2;
+    const Spawned s = write_end < 0 ? Spawned{-1, errno} : spawn(argv, streams);
+    if (write_end >= 0) close(write_end);
+    if (s.pid < 0) {
+        close(read_end);
+        return not_started(s.error, cancel);
+    }
+    Running running(s.pid, cancel);
+    read_until_end(running, read_end, sink);
+    close(read_end);
+    running.wait(nullptr);
+    return running.reap();
 }
 
 }  // namespace
 
-bool ProgramEnd::ok() const { return started && !timed_out && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
+void ProgramCancel::request() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requested_ = true;
+    if (group_ > 0) kill(-group_, SIGKILL);
+}
+
+bool ProgramCancel::requested() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requested_;
+}
+
+bool ProgramCancel::enter(pid_t group) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (requested_) return false;
+    group_ = group;
+    return true;
+}
+
+void ProgramCancel::leave() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    group_ = 0;
+}
+
+bool ProgramEnd::ok() const {
+    return started && !timed_out && !cancelled && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+}
 int ProgramEnd::exit_code() const { return started && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
 int ProgramEnd::signal() const { return started && WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0; }
 
-ProgramEnd run_program(const std::vector<std::string>& argv, int limit_seconds) {
-    std::fflush(stdout);
-    SpawnSetup s;
-    s.stdin_null();
-    s.fd_to(1, 2);
-    s.close_rest();
-    s.signals(limit_seconds > 0);
-    ProgramEnd end;
-    pid_t pid = -1;
-    if (!s.spawn(argv, pid)) return end;
-    end.started = true;
-    if (limit_seconds <= 0) {
-        end.wait_status = wait_for(pid);
-        return end;
-    }
-    // A stalled transfer must not hold the install for ever; a few checks
-    // a second cost nothing while the program works.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-    for (;;) {
-        int ws = 0;
-        const pid_t r = waitpid(pid, &ws, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) {
-            end.wait_status = ws;
-            return end;
+ProgramEnd run_program(const std::vector<std::string>& argv, ProgramCancel* cancel, int limit_seconds) {
+    if (cancel && cancel->requested()) return not_started(ECANCELED, cancel);
+    const Spawned s = spawn(argv, Streams{});
+    if (s.pid < 0) return not_started(s.error, cancel);
+    Running running(s.pid, cancel);
+    bool timed_out = false;
+    if (limit_seconds > 0) {
+        // A stalled transfer must not hold the install for ever.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limit_seconds);
+        if (!running.wait(&deadline)) {
+            running.kill_group();
+            timed_out = true;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(-pid, SIGKILL);
-            end.wait_status = wait_for(pid);
-            end.timed_out = true;
-            return end;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    running.wait(nullptr);
+    ProgramEnd end = running.reap();
+    end.timed_out = timed_out;
+    return end;
 }
 
-std::string capture_output(const std::vector<std::string>& argv) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return "";
-    SpawnSetup s;
-    s.stdin_null();
-    s.fd_to(fds[1], 1);
-    s.close_rest();
-    s.signals(false);
-    pid_t pid = -1;
-    const bool started = s.spawn(argv, pid);
-    close(fds[1]);
+std::string capture_output(const std::vector<std::string>& argv, ProgramCancel* cancel) {
     std::string out;
-    if (started) {
-        char buf[1024];
-        for (;;) {
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n > 0) {
-                out.append(buf, static_cast<size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                break;
-            }
-        }
-    }
-    close(fds[0]);
-    if (started) wait_for(pid);
+    run_with_pipe(argv, cancel, false, [&](const char* data, size_t size) { out.append(data, size); });
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
 
-bool start_piped(const std::vector<std::string>& argv, PipedProgram& out) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    std::fflush(stdout);
-    SpawnSetup s;
-    s.stdin_null();
-    s.fd_to(fds[1], 1);
-    s.fd_to(fds[1], 2);
-    s.close_rest();
-    s.signals(false);
-    pid_t pid = -1;
-    const bool started = s.spawn(argv, pid);
-    close(fds[1]);
-    if (!started) {
-        close(fds[0]);
-        return false;
-    }
-    out.pid = pid;
-    out.fd = fds[0];
-    return true;
+ProgramEnd run_piped(const std::vector<std::string>& argv, ProgramCancel* cancel,
+                     const std::function<void(const char*, size_t)>& sink) {
+    return run_with_pipe(argv, cancel, true, sink);
 }
 
-ProgramEnd finish_piped(PipedProgram& p) {
-    ProgramEnd end;
-    if (p.fd >= 0) close(p.fd);
-    p.fd = -1;
-    if (p.pid <= 0) return end;
-    end.started = true;
-    end.wait_status = wait_for(p.pid);
-    p.pid = -1;
-    return end;
-}
-
-bool start_detached(const std::vector<std::string>& argv) {
-    std::fflush(stdout);
-    SpawnSetup s;
-    s.stdin_null();
-    posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&s.actions, 2, "/dev/null", O_WRONLY, 0);
-    s.close_rest();
-    s.signals(true);
-    pid_t pid = -1;
-    return s.spawn(argv, pid);
+bool start_detached(const std::vector<std::string>& argv, int* error) {
+    Streams streams;
+    streams.out = kNullFd;
+    streams.err = kNullFd;
+    streams.die_with_parent = false;
+    const Spawned s = spawn(argv, streams);
+    if (error) *error = s.error;
+    return s.pid > 0;
 }

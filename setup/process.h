@@ -1,17 +1,46 @@
 // Starting the outside programs the installer needs. Every program gets an
 // argument vector and no shell, so no file name can change what runs.
+//
+// A program the install runs leads a process group of its own and is killed
+// when the thread that started it dies (the wizard killed outright), so
+// that neither a time limit nor a cancelled install leaves its children
+// behind. Only the game started at Finish outlives the wizard.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
+
+// The request to stop an install: kills the process group of the program
+// the install runs at that moment and refuses every later start. Shared by
+// the thread that runs the programs and whoever asks for the stop.
+class ProgramCancel {
+  public:
+    void request();
+    bool requested() const;
+
+    // Used while a program runs: enter() is refused once a stop was asked
+    // for; leave() comes before the program is reaped, so that its group id
+    // is never signalled after it could name another group.
+    bool enter(pid_t group);
+    void leave();
+
+  private:
+    mutable std::mutex mutex_;
+    bool requested_ = false;
+    pid_t group_ = 0;
+};
 
 // What became of a program: started or not, and its wait status.
 struct ProgramEnd {
     bool started = false;
     bool timed_out = false;
+    bool cancelled = false;
     int wait_status = 0;
+    int error = 0;  // errno when it could not be started
 
     bool ok() const;
     // The exit code, or -1 when it ended otherwise.
@@ -24,25 +53,23 @@ struct ProgramEnd {
 // from /dev/null and both output streams on the wizard's standard output,
 // and waits for it. With a limit above 0 the program and its children are
 // killed after that many seconds.
-ProgramEnd run_program(const std::vector<std::string>& argv, int limit_seconds = 0);
+ProgramEnd run_program(const std::vector<std::string>& argv, ProgramCancel* cancel, int limit_seconds = 0);
 
 // Runs a program with its standard output read back, ending '\n' and '\r'
 // removed; empty when it cannot be started.
-std::string capture_output(const std::vector<std::string>& argv);
+std::string capture_output(const std::vector<std::string>& argv, ProgramCancel* cancel);
 
-// A program whose standard output and error come through a pipe.
-struct PipedProgram {
-    pid_t pid = -1;
-    int fd = -1;  // read end
-};
+// How long output is still read once the program itself has ended: a child
+// it left running may hold the pipe open for ever.
+inline constexpr int kDrainMilliseconds = 500;
 
-// Starts argv with standard input from /dev/null; false when it cannot be
-// started.
-bool start_piped(const std::vector<std::string>& argv, PipedProgram& out);
-
-// Closes the read end and waits for the program.
-ProgramEnd finish_piped(PipedProgram& p);
+// Runs argv with its standard output and error coming through a pipe to
+// sink, piece by piece as read, until the program itself has ended and its
+// output is drained (at most kDrainMilliseconds longer).
+ProgramEnd run_piped(const std::vector<std::string>& argv, ProgramCancel* cancel,
+                     const std::function<void(const char*, size_t)>& sink);
 
 // Starts a program in the background with all its standard streams on
-// /dev/null; the wizard neither waits for it nor hears from it again.
-bool start_detached(const std::vector<std::string>& argv);
+// /dev/null; the wizard neither waits for it nor hears from it again. On
+// failure the reason is in *error (an errno value).
+bool start_detached(const std::vector<std::string>& argv, int* error);

@@ -70,10 +70,11 @@ Footer build_footer(const WizardState& s) {
     Footer f;
     f.back = {{530, 477, 96, 30}, "< Back", false, (step == 1 || step == 2) && closed};
     const char* next = step == kStepOptions ? "Install" : step == kStepComplete ? "Finish" : "Next >";
+    // Next does nothing on the Installing step, running or failed.
     f.next = {{636, 477, 102, 30},
               next,
               true,
-              closed && !(step == kStepGameFiles && s.source_path.empty()) && !(step == kStepInstalling && busy)};
+              closed && !(step == kStepGameFiles && s.source_path.empty()) && step != kStepInstalling};
     f.cancel = {{748, 477, 94, 30}, "Cancel", false, closed && !busy && step < kStepComplete};
     return f;
 }
@@ -86,6 +87,7 @@ void start_install(WizardState& s) {
         std::thread([&s] { install_worker(s); }).detach();
     } catch (const std::system_error&) {
         s.add_log("ERROR: Could not launch Vestrani III installer.");
+        s.failed = true;
         s.busy = false;
     }
 }
@@ -100,7 +102,7 @@ void footer_click(WizardState& s, const Footer& f, FrameInput& in) {
         } else if (step == kStepOptions) {
             start_install(s);
         } else if (step == kStepComplete) {
-            if (s.launch_now) launch_installed_game();
+            if (s.launch_now && !launch_installed_game()) in.exit_status = 1;
             in.quit = true;
         }
     } else if (f.cancel.enabled && wizard_inside(f.cancel.rect, in.mouse_x, in.mouse_y)) {
@@ -190,23 +192,35 @@ void step_options(SDL_Renderer* r, WizardState& s, FrameInput& in) {
     text(r, 248, 372, "Launcher Command: ~/.local/bin/vestrani3-native-port", {95, 200, 155});
 }
 
+// While the install runs, and after it failed: then the heading, the status
+// and the bar say so, and the log's error lines stand out.
 void step_installing(SDL_Renderer* r, WizardState& s) {
-    heading(r, "INSTALLING VESTRANI III NATIVE PORT", "Please wait while Setup extracts data and installs toskavel...");
+    const bool failed = s.failed && !s.busy;
+    constexpr Rgb kFailure{235, 110, 110};
+    if (failed) {
+        heading(r, "INSTALLATION FAILED", "Setup could not install toskavel. Click Cancel to close.", kFailure);
+    } else {
+        heading(r, "INSTALLING VESTRANI III NATIVE PORT",
+                "Please wait while Setup extracts data and installs toskavel...");
+    }
     std::string status;
     {
         std::lock_guard<std::mutex> lock(s.log_mutex);
         status = s.status;
     }
-    text(r, 234, 94, status, {235, 235, 245}, 64);
+    text(r, 234, 94, status, failed ? kFailure : Rgb{235, 235, 245}, 64);
     panel(r, {234, 118, 596, 26}, {16, 15, 24}, {138, 78, 36});
     const int p = s.progress;
     const int width = p * 592 / 100;
-    if (width >= 1) wizard_fill_rect(r, {236, 120, width, 22}, {45, 145, 110});
+    if (width >= 1) wizard_fill_rect(r, {236, 120, width, 22}, failed ? Rgb{160, 55, 55} : Rgb{45, 145, 110});
     text(r, 520, 127, std::to_string(p) + "%", {255, 255, 255});
     panel(r, {234, 160, 596, 250}, {14, 13, 20}, {64, 62, 84});
     std::lock_guard<std::mutex> lock(s.log_mutex);
-    for (size_t j = 0; j < s.log_lines.size(); ++j)
-        text(r, 244, 172 + 18 * static_cast<int>(j), s.log_lines[j], {185, 195, 210}, 64);
+    for (size_t j = 0; j < s.log_lines.size(); ++j) {
+        const std::string& line = s.log_lines[j];
+        const bool error = failed && line.rfind("ERROR: ", 0) == 0;
+        text(r, 244, 172 + 18 * static_cast<int>(j), line, error ? kFailure : Rgb{185, 195, 210}, 64);
+    }
 }
 
 void step_complete(SDL_Renderer* r, WizardState& s, FrameInput& in) {

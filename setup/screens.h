@@ -14,6 +14,7 @@ struct FrameInput {
     int mouse_y = 0;
     bool clicked = false;  // a left-button press this frame, until handled
     bool quit = false;
+    int exit_status = 0;  // 1 when the game could not be started at Finish
 };
 
 // Draws the whole window from the state and acts on the frame's click.

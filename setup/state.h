@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/process.h"
+
 struct BrowserEntry {
     std::string name;
     bool is_dir = false;
@@ -46,12 +48,17 @@ struct WizardState {
     std::atomic<int> progress{0};
     std::atomic<bool> busy{false};
     std::atomic<bool> succeeded{false};
-    std::mutex log_mutex;  // guards log_lines and status
+    std::atomic<bool> failed{false};  // the last install ended without success
+    ProgramCancel cancel;             // stops a running install
+    std::mutex log_mutex;             // guards log_lines and status
     std::vector<std::string> log_lines;
     std::string status = "Ready to install.";
     WizardBrowser browser;
 
     // Keeps the newest lines for the Installing screen and echoes each one
-    // to standard output for whoever runs the wizard from a terminal.
+    // to standard output for whoever runs the wizard from a terminal. The
+    // echo is written outside the lock and never waits: a line that
+    // standard output cannot take at once (a full pipe nobody reads, a
+    // closed one) is dropped.
     void add_log(const std::string& line);
 };

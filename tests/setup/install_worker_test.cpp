@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "setup/digest.h"
 #include "setup/install.h"
@@ -264,6 +265,98 @@ TEST_F(Worker, ScriptEndingsAndFailuresToStart) {
     EXPECT_EQ(state_->progress, 70);
 }
 
+// The install ends with the script itself, whatever a child it left behind
+// does with the output it inherited.
+TEST_F(Worker, ScriptLeavingABackgroundChildEnds) {
+    struct Case {
+        const char* name;
+        const char* child;  // started in the background, still running when the script exits
+    } cases[] = {
+        {"silent", "sleep 60"},
+        {"talking", "while :; do echo more; sleep 0.01; done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pkg = make_package(work_ / c.name, std::string("#!/bin/sh\necho started\n(") + c.child +
+                                                              ") &\necho \"$!\" > \"$STUB_LOG/child\"\necho done\n");
+        env_.set("VESTRANI3_PKG_DIR", pkg.string());
+        state_ = std::make_unique<WizardState>();
+        std::vector<std::string> lines;
+        std::thread worker([&] { lines = install(); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (state_->step != 4 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool ended = state_->step == 4;
+        // Whatever happened, the child goes, so that the worker can end.
+        kill_processes_with("STUB_LOG=" + log_.path().string());
+        worker.join();
+        ASSERT_TRUE(ended) << "the install did not end";
+        EXPECT_TRUE(state_->succeeded);
+        EXPECT_FALSE(state_->busy);
+        // The child's lines may come before the script's last one.
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[2], "started");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "done"), lines.end());
+        EXPECT_EQ(lines.back(), "Installation completed successfully!");
+    }
+}
+
+// A package folder given as a relative path that begins with '-' reaches
+// the script's interpreter as a path, not as an option.
+TEST_F(Worker, PackageFolderBeginningWithADash) {
+    make_local_package(work_ / "-pkg");
+    const fs::path before = fs::current_path();
+    fs::current_path(work_.path());
+    env_.set("VESTRANI3_PKG_DIR", "-pkg");
+    const auto lines = install();
+    fs::current_path(before);
+    EXPECT_EQ(lines.back(), "Installation completed successfully!");
+    const auto args = recorded("install");
+    ASSERT_TRUE(args);
+    EXPECT_EQ(args->front(), "./-pkg/install");
+}
+
+// A stop asked for while a program runs kills its whole group, and the
+// install ends with the temporary folder gone.
+TEST_F(Worker, CancelStopsTheRunningProgramsGroup) {
+    TempDir stubs;
+    write_file(stubs / "curl",
+               "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$STUB_LOG/curl.args\"\nsleep 60 &\n"
+               "touch \"$STUB_LOG/ready\"\nsleep 60\n",
+               fs::perms::owner_all);
+    const fs::path pkg = make_package(work_ / "pkg", "#!/bin/sh\nsleep 60 &\ntouch \"$STUB_LOG/ready\"\nsleep 60\n");
+    struct Case {
+        const char* stage;
+        bool local;
+    } cases[] = {{"download", false}, {"script", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        env_.set("PATH", stubs.path().string() + ":" + stub_path());
+        env_.set("VESTRANI3_PKG_DIR", c.local ? std::optional<std::string>(pkg.string()) : std::nullopt);
+        fs::remove(log_ / "ready");
+        state_ = std::make_unique<WizardState>();
+        std::vector<std::string> lines;
+        std::thread worker([&] { lines = install(); });
+        const bool ready = wait_for_file(log_ / "ready", 30);
+        state_->cancel.request();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (state_->busy && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool ended = !state_->busy;
+        const std::vector<pid_t> left = processes_with("STUB_LOG=" + log_.path().string());
+        kill_processes_with("STUB_LOG=" + log_.path().string());
+        worker.join();
+        ASSERT_TRUE(ready);
+        ASSERT_TRUE(ended) << "the install did not stop";
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_EQ(lines.back(), "ERROR: Installation cancelled.");
+        EXPECT_FALSE(state_->succeeded);
+        EXPECT_TRUE(state_->failed);
+    }
+    // Once asked for, a stop refuses every later start.
+    EXPECT_FALSE(run_program({"sh", "-c", "exit 0"}, &state_->cancel).started);
+}
+
 // The package folder must be a folder holding a regular install file;
 // anything else means a download.
 TEST_F(Worker, UnusablePackageFolderMeansDownload) {
@@ -423,18 +516,18 @@ TEST(OutputLines, SplitsAtLineEndsAndPieceLimit) {
 TEST(Programs, TimeLimitEndsAStalledProgram) {
     const auto start = std::chrono::steady_clock::now();
     // The shell's child holds on too: the whole group goes.
-    const ProgramEnd end = run_program({"sh", "-c", "sleep 60 & sleep 60"}, 1);
+    const ProgramEnd end = run_program({"sh", "-c", "sleep 60 & sleep 60"}, nullptr, 1);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(end.started);
     EXPECT_TRUE(end.timed_out);
     EXPECT_FALSE(end.ok());
     EXPECT_LT(took, std::chrono::seconds(10));
 
-    EXPECT_TRUE(run_program({"sh", "-c", "exit 0"}).ok());
-    EXPECT_EQ(run_program({"sh", "-c", "exit 7"}).exit_code(), 7);
-    EXPECT_FALSE(run_program({"no-such-program-for-the-wizard"}).started);
-    EXPECT_EQ(capture_output({"printf", "arm64\\r\\n\\n"}), "arm64");
-    EXPECT_EQ(capture_output({"no-such-program-for-the-wizard"}), "");
+    EXPECT_TRUE(run_program({"sh", "-c", "exit 0"}, nullptr).ok());
+    EXPECT_EQ(run_program({"sh", "-c", "exit 7"}, nullptr).exit_code(), 7);
+    EXPECT_FALSE(run_program({"no-such-program-for-the-wizard"}, nullptr).started);
+    EXPECT_EQ(capture_output({"printf", "arm64\\r\\n\\n"}, nullptr), "arm64");
+    EXPECT_EQ(capture_output({"no-such-program-for-the-wizard"}, nullptr), "");
 }
 
 TEST(Programs, PackageArchAndAddress) {

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include "setup/draw.h"
+#include "setup/install.h"
 #include "setup/screens.h"
 #include "tests/setup/support.h"
 
@@ -142,7 +144,8 @@ TEST_F(Frames, FooterButtonsFollowTheState) {
         {1, true, false, 540, {64, 64, 82}, {138, 78, 36}, {48, 48, 64}},
         {2, true, false, 0, {48, 48, 64}, {138, 78, 36}, {48, 48, 64}},
         {3, true, true, 0, {42, 42, 54}, {42, 42, 54}, {42, 42, 54}},
-        {3, true, false, 0, {42, 42, 54}, {138, 78, 36}, {48, 48, 64}},
+        // After a failed install only Cancel can act.
+        {3, true, false, 0, {42, 42, 54}, {42, 42, 54}, {48, 48, 64}},
         {4, true, false, 760, {42, 42, 54}, {138, 78, 36}, {42, 42, 54}},
     };
     for (const Case& c : cases) {
@@ -390,6 +393,111 @@ TEST_F(BrowserFrames, InstallerModePicksAFile) {
     EXPECT_EQ(s_.source_path, (home_ / "Downloads/setup_vestrani_3.exe").string());
     EXPECT_TRUE(s_.source_is_installer);
     EXPECT_EQ(s_.step, 1) << "the click is not passed on to the footer";
+}
+
+// An 80-character name: the row is cut as a whole to 62 characters and
+// "...", so that its last dot ends inside the list box (x 234 to 829).
+TEST_F(BrowserFrames, LongNamesEndInsideTheListBox) {
+    const fs::path dir = home_ / "long";
+    fs::create_directories(dir / std::string(80, 'M'));
+    write_file(dir / std::string(80, 'W'), "x");
+    s_.browser.open(dir.string(), false);
+    ASSERT_EQ(s_.browser.entries.size(), 3u);
+    frame();
+    const Px box{16, 15, 24}, edge{95, 90, 120};
+    for (int j : {1, 2}) {
+        SCOPED_TRACE(j);
+        const Px ink = j == 1 ? Px{225, 175, 110} : Px{145, 225, 185};
+        const int y0 = 88 + 27 * j + 8;
+        // Characters 62, 63 and 64 are dots: columns 3 and 4 of rows 6 and 7.
+        for (int k = 62; k < 65; ++k) {
+            const int x = 246 + 9 * k;
+            EXPECT_EQ(at(x + 3, y0 + 6), ink) << k;
+            EXPECT_EQ(at(x + 4, y0 + 7), ink) << k;
+            EXPECT_EQ(at(x + 2, y0 + 6), box) << k;
+            EXPECT_EQ(at(x + 5, y0 + 7), box) << k;
+            EXPECT_EQ(at(x + 3, y0 + 5), box) << k;
+        }
+        for (int y = y0; y < y0 + 8; ++y) {
+            EXPECT_EQ(at(829, y), edge) << y;
+            for (int x = 827; x < kWindowWidth; ++x) ASSERT_NE(at(x, y), ink) << x << "," << y;
+        }
+    }
+    if (const char* keep = std::getenv("SETUP_TEST_KEEP_SHOTS"))
+        SDL_SaveBMP(surface_, (std::string(keep) + "/long-names.bmp").c_str());
+}
+
+// After a failed install the Installing step shows the failure: its own
+// heading, the status and the error line in red, a red bar where it
+// stopped, and only Cancel enabled.
+TEST_F(Frames, FailedInstallSaysSo) {
+    TempDir log;
+    write_file(home_ / "output", "checking the game files\ncopying\n");
+    env_.set("PATH", stub_path());
+    env_.set("STUB_LOG", log.path().string());
+    env_.set("STUB_OUTPUT", (home_ / "output").string());
+    env_.set("STUB_EXIT", "2");
+    env_.set("STUB_KILL", std::nullopt);
+    env_.set("STUB_SLEEP", std::nullopt);
+    env_.set("VESTRANI3_PKG_DIR", make_local_package(home_ / "pkg").string());
+    s_.source_path = "/g/setup_vestrani_3.exe";
+    s_.step = 3;
+    ::testing::internal::CaptureStdout();
+    install_worker(s_);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(s_.step, 3);
+    ASSERT_EQ(s_.progress, 78);
+    frame(760, 480);
+    const Px red{235, 110, 110};
+    // Somewhere in a row of text, a pixel of this colour.
+    auto row_has = [&](int y, Px c) {
+        for (int yy = y; yy < y + 8; ++yy)
+            for (int x = 234; x < 830; ++x)
+                if (at(x, yy) == c) return true;
+        return false;
+    };
+    EXPECT_TRUE(row_has(38, red)) << "subtitle";
+    EXPECT_FALSE(row_has(38, Px{165, 165, 182})) << "the waiting subtitle";
+    EXPECT_TRUE(row_has(94, red)) << "status";
+    EXPECT_TRUE(row_has(172 + 18 * 4, red)) << "the error line, fifth in the log";
+    EXPECT_FALSE(row_has(172 + 18 * 3, red)) << "a line of the script's output";
+    // 78 % of 592 is 461: columns 236 to 696.
+    EXPECT_EQ(at(236, 121), (Px{160, 55, 55}));
+    EXPECT_EQ(at(696, 141), (Px{160, 55, 55}));
+    EXPECT_EQ(at(697, 121), (Px{16, 15, 24}));
+    EXPECT_EQ(at(532, 479), (Px{42, 42, 54}));  // Back
+    EXPECT_EQ(at(638, 479), (Px{42, 42, 54}));  // Next
+    EXPECT_EQ(at(750, 479), (Px{64, 64, 82}));  // Cancel, hovered
+    if (const char* keep = std::getenv("SETUP_TEST_KEEP_SHOTS"))
+        SDL_SaveBMP(surface_, (std::string(keep) + "/failed.bmp").c_str());
+    FrameInput in = frame(640, 480, true);
+    EXPECT_FALSE(in.quit);
+    EXPECT_EQ(s_.step, 3);
+    in = frame(760, 480, true);
+    EXPECT_TRUE(in.quit);
+}
+
+// Finish with "launch now" ticked and no game to start says so on standard
+// error, and the program's exit status says so too.
+TEST_F(Frames, FinishSaysWhenTheGameCannotStart) {
+    const fs::path launcher = home_ / ".local/bin/vestrani3-native-port";
+    struct Case {
+        bool present;
+        int error;
+    } cases[] = {{false, ENOENT}, {true, EACCES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        if (c.present) write_file(launcher, "#!/bin/sh\n");  // not executable
+        s_.step = 4;
+        s_.launch_now = true;
+        ::testing::internal::CaptureStderr();
+        const FrameInput in = frame(640, 480, true);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(in.quit);
+        EXPECT_EQ(in.exit_status, 1);
+        EXPECT_EQ(err, "Vestrani3-Setup: cannot start the game '" + launcher.string() + "': " + std::strerror(c.error) +
+                           "\n");
+    }
 }
 
 TEST_F(Frames, InstallRunsOnItsOwnThreadAndFinishStartsTheGame) {

@@ -93,6 +93,49 @@ fs::path make_local_package(const fs::path& dir) {
     return dir;
 }
 
+fs::path make_package(const fs::path& dir, const std::string& script) {
+    write_file(dir / "install", script, fs::perms::owner_all);
+    return dir;
+}
+
+std::vector<pid_t> processes_with(const std::string& env_entry) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::stol(name) == getpid()) continue;
+        const std::string stat = read_file(e.path() / "stat");
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z') continue;
+        const std::string env = read_file(e.path() / "environ");
+        size_t start = 0;
+        while (start < env.size()) {
+            size_t end = env.find('\0', start);
+            if (end == std::string::npos) end = env.size();
+            if (env.compare(start, end - start, env_entry) == 0) {
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return found;
+}
+
+void kill_processes_with(const std::string& env_entry) {
+    for (pid_t pid : processes_with(env_entry)) kill(pid, SIGKILL);
+}
+
+bool wait_for_file(const fs::path& p, int timeout_seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (!fs::exists(p)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 std::string download_folder(const fs::path& log) {
     const auto args = read_fields(log / "curl.args");
     if (!args) return "";

@@ -52,6 +52,18 @@ std::string stub_path();
 // A package folder whose install script is the recording stub.
 fs::path make_local_package(const fs::path& dir);
 
+// A package folder whose install script is the given text.
+fs::path make_package(const fs::path& dir, const std::string& script);
+
+// The live processes (zombies and this one aside) whose environment holds
+// this entry (NAME=VALUE): whatever a test's run started, children included.
+std::vector<pid_t> processes_with(const std::string& env_entry);
+// Kills them, so that a failed test leaves nothing running.
+void kill_processes_with(const std::string& env_entry);
+
+// Waits until the file exists; false after the timeout.
+bool wait_for_file(const fs::path& p, int timeout_seconds);
+
 // The temporary folder of the download the curl stub recorded in log, or
 // empty when it recorded none.
 std::string download_folder(const fs::path& log);

@@ -1,6 +1,7 @@
 // The wizard as a program: without a window (VESTRANI3_SETUP_AUTORUN) and in
 // screenshot mode on SDL's dummy video driver.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -76,6 +77,126 @@ TEST_F(Program, BuildWithoutDigestsRefusesToDownload) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[Vestrani3-Setup] ERROR: No SHA-256 digest built in for x86_64; not downloading.\n");
     EXPECT_FALSE(fs::exists(log_ / "curl.args"));
+}
+
+// A download that stalls, with a child of its own: what a stop must end.
+fs::path stalling_curl(const fs::path& dir) {
+    write_file(dir / "curl",
+               "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$STUB_LOG/curl.args\"\necho $$ > \"$STUB_LOG/curl.pid\"\n"
+               "sleep 300 &\ntouch \"$STUB_LOG/ready\"\nsleep 300\n",
+               fs::perms::owner_all);
+    return dir;
+}
+
+// A quit signal during an install without a window stops it: the wizard
+// ends with status 1, nothing it started runs on, and the temporary folder
+// is gone.
+TEST_F(Program, QuitSignalStopsAnAutorunInstall) {
+    TempDir stubs;
+    stalling_curl(stubs.path());
+    struct Case {
+        const char* name;
+        int sig;
+        bool in_download;  // else in the downloaded package's install script
+        TempDir log, home;
+        Child child;
+    } cases[] = {
+        {"TERM in the download", SIGTERM, true, {}, {}, {}},
+        {"INT in the download", SIGINT, true, {}, {}, {}},
+        {"HUP in the download", SIGHUP, true, {}, {}, {}},
+        {"TERM in the script", SIGTERM, false, {}, {}, {}},
+    };
+    for (Case& c : cases) {
+        std::vector<std::string> e = {"VESTRANI3_SETUP_AUTORUN=1", "HOME=" + c.home.path().string(),
+                                      "STUB_LOG=" + c.log.path().string()};
+        if (c.in_download) {
+            e.push_back("PATH=" + stubs.path().string() + ":" + stub_path());
+        } else {
+            e.insert(e.end(), {"STUB_CURL_SERVE=" + kPackages + "/x86_64.tar.gz", "STUB_SLEEP=300"});
+        }
+        c.child = spawn(env(e), c.log.path());
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mark = "STUB_LOG=" + c.log.path().string();
+        const bool ready = wait_for_file(c.log / (c.in_download ? "ready" : "install.args"), 30);
+        kill(c.child.pid, c.sig);
+        const auto status = wait_exit(c.child.pid, std::chrono::seconds(30));
+        if (!status) {
+            kill(c.child.pid, SIGKILL);
+            waitpid(c.child.pid, nullptr, 0);
+        }
+        const std::vector<pid_t> left = processes_with(mark);
+        kill_processes_with(mark);
+        const std::string tmp = download_folder(c.log.path());
+        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
+        if (tmp_left) fs::remove_all(tmp);
+        ASSERT_TRUE(ready) << read_file(c.child.out);
+        ASSERT_TRUE(status) << "the signal did not end the wizard";
+        EXPECT_EQ(*status, 1);
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_FALSE(tmp.empty());
+        EXPECT_FALSE(tmp_left) << tmp << " was left";
+        EXPECT_NE(read_file(c.child.out).find("[Vestrani3-Setup] ERROR: Installation cancelled.\n"), std::string::npos)
+            << read_file(c.child.out);
+    }
+}
+
+// SIGKILL cannot be caught: the program the wizard was running dies with
+// it. Left are the temporary folder and a child that program had started
+// itself.
+TEST_F(Program, KilledWizardTakesItsProgramAlong) {
+    TempDir stubs;
+    stalling_curl(stubs.path());
+    const Child c =
+        spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "PATH=" + stubs.path().string() + ":" + stub_path()}), work_.path());
+    const bool ready = wait_for_file(log_ / "ready", 30);
+    kill(c.pid, SIGKILL);
+    waitpid(c.pid, nullptr, 0);
+    const pid_t curl = static_cast<pid_t>(std::stol("0" + read_file(log_ / "curl.pid")));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto alive = [&] {
+        const std::string stat = read_file("/proc/" + std::to_string(curl) + "/stat");
+        const size_t paren = stat.rfind(')');
+        return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+    };
+    while (alive() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool curl_alive = alive();
+    kill_processes_with("STUB_LOG=" + log_.path().string());
+    fs::remove_all(download_folder(log_.path()));
+    ASSERT_TRUE(ready);
+    ASSERT_GT(curl, 0);
+    EXPECT_FALSE(curl_alive) << "the download outlived the wizard";
+}
+
+// A standard output that takes nothing (a pipe nobody reads, or one whose
+// reader has gone) neither stops nor kills an install without a window.
+TEST_F(Program, AutorunWithStandardOutputThatTakesNothing) {
+    const std::string pkg = make_local_package(work_ / "pkg").string();
+    std::string output;
+    for (int i = 0; i < 3000; ++i) output += "copying file " + std::to_string(i) + " " + std::string(80, 'x') + "\n";
+    write_file(work_ / "output", output);
+    for (bool reader_gone : {false, true}) {
+        SCOPED_TRACE(reader_gone);
+        fs::remove(log_ / "install.args");
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        if (reader_gone) close(fds[0]);
+        const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg,
+                                   "STUB_OUTPUT=" + (work_ / "output").string()}),
+                              work_.path(), fds[1]);
+        close(fds[1]);
+        const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+        if (!status) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        if (!reader_gone) close(fds[0]);
+        ASSERT_TRUE(status) << "the install did not end";
+        EXPECT_EQ(*status, 0) << read_file(c.err);
+        EXPECT_TRUE(fs::exists(log_ / "install.args"));
+    }
 }
 
 // A BMP read by SDL's own parser, as 0xRRGGBB pixels.

@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace setup_test {
 
-Child spawn(const std::vector<std::string>& env, const fs::path& dir) {
+Child spawn(const std::vector<std::string>& env, const fs::path& dir, int stdout_fd) {
     Child c;
     c.out = (dir / "wizard.out").string();
     c.err = (dir / "wizard.err").string();
@@ -27,9 +27,8 @@ Child spawn(const std::vector<std::string>& env, const fs::path& dir) {
     c.pid = fork();
     if (c.pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        if (!freopen("/dev/null", "r", stdin) || !freopen(c.out.c_str(), "w", stdout) ||
-            !freopen(c.err.c_str(), "w", stderr))
-            _exit(126);
+        if (!freopen("/dev/null", "r", stdin) || !freopen(c.err.c_str(), "w", stderr)) _exit(126);
+        if (stdout_fd >= 0 ? dup2(stdout_fd, 1) != 1 : !freopen(c.out.c_str(), "w", stdout)) _exit(126);
         std::vector<char*> e;
         for (const std::string& s : envs) e.push_back(const_cast<char*>(s.c_str()));
         e.push_back(nullptr);

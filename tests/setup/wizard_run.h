@@ -29,8 +29,9 @@ struct Child {
 };
 
 // Starts the wizard in dir with these environment entries (NAME=VALUE
-// replaces, NAME alone removes).
-Child spawn(const std::vector<std::string>& env, const fs::path& dir);
+// replaces, NAME alone removes); its standard output goes to a file, or to
+// stdout_fd when one is given.
+Child spawn(const std::vector<std::string>& env, const fs::path& dir, int stdout_fd = -1);
 
 // The exit status once the child has ended, or nothing after the timeout.
 std::optional<int> wait_exit(pid_t pid, std::chrono::seconds timeout);

@@ -1,6 +1,7 @@
 // The wizard's window on a private Xvfb display, clicked through with
 // xdotool and grabbed with xwd.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,7 +28,7 @@ namespace xw = toskavel_xwindow;
 std::string wizard_window(const xw::Xvfb& x) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
-        std::string id = x.x("xdotool search --onlyvisible --name 'Setup Wizard' | head -n 1");
+        std::string id = x.x("xdotool search --onlyvisible --name 'Setup Wizard' 2>/dev/null | head -n 1");
         while (!id.empty() && id.back() == '\n') id.pop_back();
         if (!id.empty()) return id;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -47,14 +48,26 @@ class Window : public Program {
             kill(child_.pid, SIGKILL);
             waitpid(child_.pid, nullptr, 0);
         }
+        xw::stop(wm_);
         Program::TearDown();
     }
-    void start(const xw::Xvfb& x, std::vector<std::string> extra) {
-        extra.insert(extra.end(),
-                     {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck});
-        child_ = spawn(env(extra), work_.path());
+    // With the default renderer unless the test names one; standard output
+    // to a file, or to stdout_fd.
+    void start(const xw::Xvfb& x, std::vector<std::string> extra, int stdout_fd = -1) {
+        extra.insert(extra.begin(), {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", kNoLeakCheck});
+        child_ = spawn(env(extra), work_.path(), stdout_fd);
         id_ = wizard_window(x);
         ASSERT_FALSE(id_.empty()) << read_file(child_.err);
+    }
+    // A window manager, as a desktop has: the window's close comes from it.
+    // It is ready once it runs its start-up command; a window shown before
+    // then may never be mapped, and SDL waits for that without end.
+    void start_wm(const xw::Xvfb& x) {
+        ASSERT_EQ(xw::missing_tool({"openbox"}), "");
+        const fs::path up = work_ / "wm-up";
+        wm_ = xw::spawn({"/usr/bin/openbox", "--startup", "touch " + up.string()}, {"DISPLAY=" + x.display()},
+                        work_.path(), "wm");
+        ASSERT_TRUE(wait_for_file(up, 60)) << read_file(wm_.err_path);
     }
     struct Spot {
         int x, y;
@@ -81,6 +94,7 @@ class Window : public Program {
         return f;
     }
     Child child_;
+    xw::Child wm_;
     std::string id_;
     std::optional<xw::Shot> last_;
 };
@@ -99,7 +113,7 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     write_file(work_ / "output", "unpacking\ninstalling\n");
     const std::string pkg = make_local_package(work_ / "pkg").string();
     start(x, {"HOME=" + home.string(), "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string(),
-              "STUB_SLEEP=3"});
+              "STUB_SLEEP=3", "SDL_RENDER_DRIVER=software"});
 
     ASSERT_TRUE(shows(x, {{15, band_y(0), kBand}}));
     x.click(id_, 680, 490);  // Next
@@ -119,11 +133,9 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     x.click(id_, 240, 175);  // fullscreen off
     ASSERT_TRUE(shows(x, {{240, 173, {45, 45, 60}}}));
     x.click(id_, 680, 490);  // Install
-    // While the script runs, neither Escape nor a request to end the
-    // program (SDL turns SIGTERM into one) ends the wizard.
+    // While the script runs, Escape does not end the wizard.
     ASSERT_TRUE(shows(x, {{15, band_y(3), kBand}}));
     x.key(id_, "Escape");
-    kill(child_.pid, SIGTERM);
     // Complete, with "launch now" ticked.
     ASSERT_TRUE(shows(x, {{15, band_y(4), kBand}, {240, 293, {165, 98, 44}}})) << read_file(child_.out);
     EXPECT_EQ(read_fields(log_ / "install.args"),
@@ -151,6 +163,99 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     status = wait_exit(child_.pid, std::chrono::seconds(20));
     ASSERT_TRUE(status) << "Escape did not end the wizard";
     EXPECT_EQ(*status, 0);
+}
+
+// A quit during an install, from the window's close or a signal, stops it:
+// the wizard ends, nothing it started runs on, and the temporary folder is
+// gone; a stalled download keeps the window no longer.
+TEST_F(Window, QuitDuringAnInstallStopsIt) {
+    xw::Xvfb x(1024, 768, work_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    start_wm(x);
+    TempDir stubs;
+    write_file(stubs / "curl",
+               "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$STUB_LOG/curl.args\"\nsleep 300 &\n"
+               "touch \"$STUB_LOG/ready\"\nsleep 300\n",
+               fs::perms::owner_all);
+    struct Case {
+        const char* name;
+        int sig;  // 0: the window manager's close
+        bool in_download;
+    } cases[] = {
+        {"close in the download", 0, true},
+        {"TERM in the download", SIGTERM, true},
+        {"HUP in the download", SIGHUP, true},
+        {"INT in the script", SIGINT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir log;
+        const std::string mark = "STUB_LOG=" + log.path().string();
+        std::vector<std::string> e = {mark, "VESTRANI3_SETUP_STEP=2"};
+        if (c.in_download) {
+            e.push_back("PATH=" + stubs.path().string() + ":" + stub_path());
+        } else {
+            e.insert(e.end(), {"STUB_CURL_SERVE=" + kPackages + "/x86_64.tar.gz", "STUB_SLEEP=300"});
+        }
+        start(x, e);
+        ASSERT_TRUE(shows(x, {{15, band_y(2), kBand}}));
+        x.click(id_, 680, 490);  // Install
+        const bool ready = wait_for_file(log / (c.in_download ? "ready" : "install.args"), 30);
+        ASSERT_TRUE(shows(x, {{15, band_y(3), kBand}}));
+        if (c.sig == 0) {
+            x.x("xdotool windowactivate --sync " + id_ + " key --clearmodifiers alt+F4");
+        } else {
+            kill(child_.pid, c.sig);
+        }
+        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
+        const std::vector<pid_t> left = processes_with(mark);
+        kill_processes_with(mark);
+        const std::string tmp = download_folder(log.path());
+        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
+        if (tmp_left) fs::remove_all(tmp);
+        ASSERT_TRUE(ready) << read_file(child_.out);
+        ASSERT_TRUE(status) << "the wizard did not end";
+        EXPECT_EQ(*status, 0) << read_file(child_.err);
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_FALSE(tmp.empty());
+        EXPECT_FALSE(tmp_left) << tmp << " was left";
+        child_ = {};
+    }
+}
+
+// Standard output that takes nothing: a pipe nobody reads (the window keeps
+// drawing and the install reaches Complete) or one whose reader has gone
+// (the wizard lives on).
+TEST_F(Window, KeepsDrawingWhenStandardOutputTakesNothing) {
+    xw::Xvfb x(1024, 768, work_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    start_wm(x);
+    const std::string pkg = make_local_package(work_ / "pkg").string();
+    std::string output;
+    for (int i = 0; i < 3000; ++i) output += "copying file " + std::to_string(i) + " " + std::string(80, 'x') + "\n";
+    write_file(work_ / "output", output);
+    for (bool reader_gone : {false, true}) {
+        SCOPED_TRACE(reader_gone);
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        if (reader_gone) close(fds[0]);
+        start(x, {"VESTRANI3_SETUP_STEP=2", "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string()},
+              fds[1]);
+        close(fds[1]);
+        ASSERT_TRUE(shows(x, {{15, band_y(2), kBand}}));
+        x.click(id_, 680, 490);  // Install
+        // Complete: the frames went on while the pipe was full.
+        EXPECT_TRUE(shows(x, {{15, band_y(4), kBand}}));
+        // And the window still answers: Finish, with nothing to launch.
+        x.click(id_, 260, 298);  // untick "launch now"
+        ASSERT_TRUE(shows(x, {{240, 293, {45, 45, 60}}}));
+        x.click(id_, 680, 490);
+        const auto status = wait_exit(child_.pid, std::chrono::seconds(20));
+        if (!reader_gone) close(fds[0]);
+        ASSERT_TRUE(status) << "Finish did not end the wizard";
+        EXPECT_EQ(*status, 0) << read_file(child_.err);
+        child_ = {};
+    }
 }
 
 }  // namespace
