@@ -95,9 +95,11 @@ void prepare(Run& run) {
 }
 
 void same_as_last(Run& run) {
-    char path[1024];
-    if (toskavel_setup_last_path(path, sizeof path) == TOSKAVEL_OK &&
-        toskavel_setup_load_last(&run.setup, path) == TOSKAVEL_OK) {
+    char why[1280];
+    const toskavel_status st = toskavel_setup_recall_last(&run.setup, why, sizeof why);
+    if (st != TOSKAVEL_OK && why[0])
+        std::fprintf(stderr, "toskavel: SAME AS LAST: cannot read the last line-up: %s\n", why);
+    if (st == TOSKAVEL_OK) {
         toskavel_seats_set_hotseat(run.seats, 1);
         register_controllers(run.seats);
         toskavel_setup_refresh(&run.setup);
@@ -107,8 +109,9 @@ void same_as_last(Run& run) {
 }
 
 Next start_game(Run& run) {
-    char path[1024];
-    if (toskavel_setup_last_path(path, sizeof path) == TOSKAVEL_OK) toskavel_setup_save_last(&run.setup, path);
+    char why[1280];
+    if (toskavel_setup_keep_last(&run.setup, why, sizeof why) != TOSKAVEL_OK)
+        std::fprintf(stderr, "toskavel: cannot keep the line-up for SAME AS LAST: %s\n", why);
     int32_t failure = TOSKAVEL_SETUP_STARTED;
     const toskavel_status st = toskavel_setup_open_game(run.scenario, run.seats, run.config, run.fs, &failure);
     if (failure == TOSKAVEL_SETUP_NO_SETUP) {

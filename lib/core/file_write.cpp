@@ -86,7 +86,7 @@ int final_target(const std::string& path, std::string& out) {
     return ELOOP;
 }
 
-int write_atomic(const char* path, const uint8_t* data, size_t size) {
+int write_atomic(const char* path, const uint8_t* data, size_t size, uint32_t new_file_mode) {
     if (!path || path[0] == '\0' || (!data && size > 0)) return EINVAL;
     std::string target;
     if (const int e = final_target(path, target)) return e;
@@ -97,6 +97,8 @@ int write_atomic(const char* path, const uint8_t* data, size_t size) {
     if (stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // never replace a device or pipe
         mode = st.st_mode & 07777;
+    } else if (new_file_mode != 0) {
+        mode = static_cast<mode_t>(new_file_mode & 07777);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -105,7 +107,7 @@ int write_atomic(const char* path, const uint8_t* data, size_t size) {
 
     const IgnoreFileSizeSignal no_kill;
     TempFile tmp;
-    std::string templ = folder + "/.toskavel-save-XXXXXX";
+    std::string templ = folder + "/" + TOSKAVEL_FILE_WRITE_TEMP_PREFIX + "XXXXXX";
     tmp.fd = mkstemp(templ.data());
     if (tmp.fd < 0) return errno;
     tmp.path = templ;
@@ -128,10 +130,11 @@ int write_atomic(const char* path, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out) {
+toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out,
+                                           uint32_t new_file_mode) {
     int e = 0;
     try {
-        e = write_atomic(path, data, size);
+        e = write_atomic(path, data, size, new_file_mode);
     } catch (const std::bad_alloc&) {
         e = ENOMEM;
     }

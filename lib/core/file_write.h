@@ -16,6 +16,12 @@
 // TOSKAVEL_INVALID for a null or empty path, null data with a size, or a
 // target that is a device or pipe; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO for any
 // other failure. error_out (optional) gets the errno that says why, or 0.
-// The temporary is removed whenever the write fails.
-toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size,
-                                           int* error_out = nullptr);
+// The temporary is removed whenever the write fails. new_file_mode, when
+// not 0, is the mode of a file that did not exist yet (a file that holds
+// what only its user should read) instead of 0666 less the umask.
+toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr,
+                                           uint32_t new_file_mode = 0);
+
+// The name every temporary of the writer starts with, followed by six
+// characters mkstemp chose: a leftover of a killed program can be told by it.
+inline constexpr const char TOSKAVEL_FILE_WRITE_TEMP_PREFIX[] = ".toskavel-save-";
