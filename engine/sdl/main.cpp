@@ -4,18 +4,24 @@
 // begin "toskavel: "; only --version writes to standard output.
 #include <SDL.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/cli.h"
 #include "engine/preset.h"
 #include "engine/run_config.h"
+#include "engine/scenario_list.h"
 #include "engine/sdl/audio.h"
 #include "engine/sdl/map_controller.h"
 #include "engine/sdl/probe_sdl.h"
 #include "engine/sdl/shell.h"
+#include "lib/core/file_write.h"
 #include "lib/formats/codepatch.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/formats/vfs.h"
@@ -47,6 +53,27 @@ bool data_root_opens(const char* root) {
     }
     toskavel_vfs_close(index);
     return true;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What killed runs left behind: the atomic writer's temporaries beside the
+// save (and beside the file a link at the save names), a minute old so that
+// another run's write in progress is spared, and random-map folders whose
+// game is gone.
+void sweep_leftovers(const char* save) {
+    if (save && save[0]) {
+        const std::string folder = folder_of(save);
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        toskavel_file_write_sweep(folder.c_str(), now, 60);
+        char target[PATH_MAX];
+        if (realpath(save, target) && folder_of(target) != folder)
+            toskavel_file_write_sweep(folder_of(target).c_str(), now, 60);
+    }
+    toskavel_random_map_sweep();
 }
 
 // The sound device and the index music is read through, both for the whole
@@ -151,6 +178,7 @@ int main(int argc, char** argv) {
                       cli.ai_difficulty);
         return fail(message);
     }
+    sweep_leftovers(cli.save);
     // SDL goes last of all, after the sound device.
     struct SdlQuit {
         ~SdlQuit() { SDL_Quit(); }

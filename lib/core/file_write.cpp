@@ -1,5 +1,6 @@
 #include "lib/core/file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -142,4 +144,24 @@ toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data
     if (e == 0) return TOSKAVEL_OK;
     if (e == ENOMEM) return TOSKAVEL_NO_MEMORY;
     return e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+}
+
+int32_t toskavel_file_write_sweep(const char* folder, int64_t now, int64_t min_age) {
+    if (!folder || !folder[0]) return 0;
+    DIR* d = opendir(folder);
+    if (!d) return 0;
+    const size_t prefix = sizeof TOSKAVEL_FILE_WRITE_TEMP_PREFIX - 1;
+    int32_t removed = 0;
+    while (const dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, TOSKAVEL_FILE_WRITE_TEMP_PREFIX, prefix) != 0 ||
+            std::strlen(e->d_name) != prefix + 6)
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || static_cast<int64_t>(st.st_mtime) > now - min_age)
+            continue;
+        if (unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+    }
+    closedir(d);
+    return removed;
 }

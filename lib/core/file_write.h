@@ -25,3 +25,10 @@ toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data
 // The name every temporary of the writer starts with, followed by six
 // characters mkstemp chose: a leftover of a killed program can be told by it.
 inline constexpr const char TOSKAVEL_FILE_WRITE_TEMP_PREFIX[] = ".toskavel-save-";
+
+// Removes from `folder` the writer's temporaries (TOSKAVEL_FILE_WRITE_TEMP_PREFIX
+// and six characters) that a killed program left: regular files of this
+// user, not links, last changed more than min_age seconds before `now`
+// (seconds since the epoch), so that a write still going on is never
+// touched. The number removed.
+int32_t toskavel_file_write_sweep(const char* folder, int64_t now, int64_t min_age);

@@ -1,9 +1,15 @@
 // The engine program as a user starts it: its command-line modes, refusals
 // and exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/files.h"
@@ -101,6 +107,84 @@ TEST_F(ToskavelProgram, ScenarioRefusals) {
         EXPECT_EQ(run.status, 1) << list;
         EXPECT_EQ(run.err, std::string("toskavel: --ai-sides: invalid side list '") + list + "'\n");
     }
+}
+
+// A pid that belonged to a process that has ended.
+pid_t dead_pid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return pid;
+}
+
+void age(const std::filesystem::path& p, int seconds) {
+    const timespec then{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+// Killed runs leave the writer's temporaries beside the save and random-map
+// folders in the cache; the next start removes those, and only those.
+TEST_F(ToskavelProgram, AStartRemovesWhatKilledRunsLeft) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    const fs::path saves = dir / "saves", maps = dir / "cache/toskavel";
+    fs::create_directories(saves);
+    fs::create_directories(maps);
+    toskavel_test::write_file(dir / "victim", std::string("keep"));
+    toskavel_test::write_file(dir / "victim-folder/inside", std::string("keep"));
+    const std::string dead = std::to_string(dead_pid()), live = std::to_string(getpid());
+
+    struct Entry {
+        std::string name;
+        int age;  // seconds
+        bool link, removed;
+    } entries[] = {
+        {".toskavel-save-Ab12Cd", 120, false, true},
+        {".toskavel-save-young1", 5, false, false},
+        {".toskavel-save-linked", 120, true, false},
+        {".toskavel-save-longer-name", 120, false, false},
+        {"game.sav", 120, false, false},
+        {"notes.txt", 120, false, false},
+    };
+    for (const Entry& e : entries) {
+        const fs::path p = saves / e.name;
+        if (e.link)
+            fs::create_symlink(dir / "victim", p);
+        else
+            toskavel_test::write_file(p, std::string("x"));
+        age(p, e.age);
+    }
+    struct Map {
+        std::string name;
+        bool link, removed;
+    } folders[] = {
+        {"random-map-" + dead + "-q1w2e3", false, true}, {"random-map-" + live + "-r4t5y6", false, false},
+        {"random-map-" + dead + "-linkto", true, false}, {"random-map-u7i8o9", false, false},
+        {"other-" + dead + "-a1s2d3", false, false},
+    };
+    for (const Map& m : folders) {
+        if (m.link) {
+            fs::create_directory_symlink(dir / "victim-folder", maps / m.name);
+            continue;
+        }
+        toskavel_test::write_file(maps / m.name / "MAP.DAT", std::string("m"));
+        // A link inside a dead game's folder goes with it; its target stays.
+        fs::create_symlink(dir / "victim", maps / m.name / "SIDES.DAT");
+    }
+
+    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    const auto run = run_tool(
+        "toskavel", {"--scenario", (dir / "missing").string(), "--save", (saves / "game.sav").string(), "--no-audio"});
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const Entry& e : entries) {
+        EXPECT_EQ(!fs::exists(fs::symlink_status(saves / e.name)), e.removed) << e.name;
+    }
+    for (const Map& m : folders) EXPECT_EQ(!fs::exists(fs::symlink_status(maps / m.name)), m.removed) << m.name;
+    EXPECT_EQ(toskavel_test::read_file(dir / "victim"), "keep");
+    EXPECT_EQ(toskavel_test::read_file(dir / "victim-folder/inside"), "keep");
 }
 
 }  // namespace
