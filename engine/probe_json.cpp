@@ -208,32 +208,6 @@ void write_sdl(JsonWriter& w, const toskavel_probe* p) {
     w.jw_raw("\n  }\n");
 }
 
-bool write_all(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        ssize_t k = write(fd, data, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0) return false;
-        if (k == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
-}
-
-// A terminal, /dev/null or a pipe someone reads is written into as it is;
-// replacing it with a regular file would take it away from its reader (and
-// as root, from everybody). The errno of a failure, else 0.
-int write_into_stream(const char* path, const char* data, size_t n) {
-    const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int e = write_all(fd, data, n) ? 0 : errno;
-    if (close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
-    return e;
-}
-
 // A new or regular file goes through the atomic writer (a link stays a
 // link, its target gets the report); a character device or pipe is written
 // into; anything else (a folder, a socket, a block device) is refused and
@@ -241,7 +215,14 @@ int write_into_stream(const char* path, const char* data, size_t n) {
 int write_report_file(const char* path, const char* data, size_t n) {
     struct stat st {};
     if (stat(path, &st) == 0) {
-        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return write_into_stream(path, data, n);
+        // A terminal, /dev/null or a pipe someone reads is written into as
+        // it is: replacing it with a regular file would take it away from
+        // its reader (and as root, from everybody).
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            int e = 0;
+            toskavel_file_write_stream(path, reinterpret_cast<const uint8_t*>(data), n, &e);
+            return e;
+        }
         if (S_ISDIR(st.st_mode)) return EISDIR;
         if (!S_ISREG(st.st_mode)) return EINVAL;
     }

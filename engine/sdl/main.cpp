@@ -140,9 +140,11 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
     config.scenario_dir = cli.scenario;
     int result = toskavel_engine_run(&config);
     if (result == 0 && cli.save) {
-        const toskavel_status saved = toskavel_frontend_session_save_file(fs.get(), cli.save);
+        int error_number = 0;
+        const toskavel_status saved = toskavel_frontend_session_save_file(fs.get(), cli.save, &error_number);
         if (saved != TOSKAVEL_OK) {
-            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", cli.save, toskavel_strerror(saved));
+            const char* why = error_number ? toskavel_file_write_error_text(error_number) : toskavel_strerror(saved);
+            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", cli.save, why);
             result = 1;
         }
     }

@@ -165,3 +165,26 @@ int32_t toskavel_file_write_sweep(const char* folder, int64_t now, int64_t min_a
     closedir(d);
     return removed;
 }
+
+toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size, int* error_out) {
+    int e = 0;
+    if (!path || path[0] == '\0' || (!data && size > 0)) {
+        e = EINVAL;
+    } else {
+        const IgnoreFileSizeSignal no_kill;
+        const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            e = errno;
+        } else {
+            if (!write_all(fd, data, size)) e = errno;
+            if (close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
+        }
+    }
+    if (error_out) *error_out = e;
+    return e == 0 ? TOSKAVEL_OK : e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+}
+
+const char* toskavel_file_write_error_text(int error_number) {
+    if (error_number == EINVAL) return "not a regular file";
+    return std::strerror(error_number);
+}

@@ -26,6 +26,18 @@ toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data
 // characters mkstemp chose: a leftover of a killed program can be told by it.
 inline constexpr const char TOSKAVEL_FILE_WRITE_TEMP_PREFIX[] = ".toskavel-save-";
 
+// Writes into the character device or pipe at path as it is (a terminal,
+// /dev/null, a pipe someone reads), never replacing it: the same statuses
+// as above, the errno in *error_out (optional; 0 on success). A pipe
+// without a reader blocks until one comes.
+toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size,
+                                           int* error_out = nullptr);
+
+// The reason for a message of an error_out above: the system's text, and
+// for the EINVAL of a target the writer will not replace, that it is not a
+// regular file.
+const char* toskavel_file_write_error_text(int error_number);
+
 // Removes from `folder` the writer's temporaries (TOSKAVEL_FILE_WRITE_TEMP_PREFIX
 // and six characters) that a killed program left: regular files of this
 // user, not links, last changed more than min_age seconds before `now`

@@ -1,5 +1,7 @@
 #include "lib/frontend/frontend_session.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -291,7 +293,9 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
     return toskavel_map_view_set_zoom(&fs->map_view, fs->render.map, tile);
 }
 
-toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path) {
+toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
+                                                    int* error_out) {
+    if (error_out) *error_out = 0;
     if (!fs || !fs->open || !path) return TOSKAVEL_INVALID;
     const uint64_t size = toskavel_session_save_size(&fs->session);
     if (size == 0 || size > SIZE_MAX) return TOSKAVEL_INVALID;
@@ -300,8 +304,15 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     uint64_t written = 0;
     const toskavel_status st = toskavel_session_save(&fs->session, buffer.get(), size, &written);
     if (st != TOSKAVEL_OK) return st;
-    if (toskavel_file_write_atomic(path, buffer.get(), static_cast<size_t>(written)) != TOSKAVEL_OK) return TOSKAVEL_IO;
-    return TOSKAVEL_OK;
+    // /dev/null takes the save and a full device says so; a device is
+    // never replaced by a file.
+    struct stat target {};
+    const bool device = stat(path, &target) == 0 && S_ISCHR(target.st_mode);
+    const size_t n = static_cast<size_t>(written);
+    const toskavel_status w = device ? toskavel_file_write_stream(path, buffer.get(), n, error_out)
+                                     : toskavel_file_write_atomic(path, buffer.get(), n, error_out);
+    if (w == TOSKAVEL_NO_MEMORY) return TOSKAVEL_NO_MEMORY;
+    return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
 }
 
 int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs) {

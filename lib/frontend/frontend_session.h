@@ -111,11 +111,14 @@ int32_t toskavel_frontend_session_current_side(const toskavel_frontend_session* 
 int32_t toskavel_frontend_session_side_count(const toskavel_frontend_session* fs);
 int32_t toskavel_frontend_session_scroll(toskavel_frontend_session* fs, int32_t dx, int32_t dy);
 int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t step);
-// Writes the session as a save file through a temporary in the same folder
-// that is synced and renamed into place. TOSKAVEL_INVALID when not open,
-// without a path or for a session the container refuses; TOSKAVEL_NO_MEMORY;
-// TOSKAVEL_IO when the file cannot be written.
-toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path);
+// Writes the session as a save file through the atomic writer (a character
+// device at the path, such as /dev/null, is written into instead).
+// TOSKAVEL_INVALID when not open, without a path or for a session the
+// container refuses; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the file cannot be
+// written, with the errno that says why in *error_out (optional, 0 on
+// success; toskavel_file_write_error_text words it).
+toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
+                                                    int* error_out = nullptr);
 
 // The bound seats' flags; 0 when not open or without seats.
 int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs);
