@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/cli.h"
+#include "engine/open_failure.h"
 #include "engine/preset.h"
 #include "engine/run_config.h"
 #include "engine/scenario_list.h"
@@ -48,7 +49,9 @@ bool data_root_opens(const char* root) {
     toskavel_vfs* index = nullptr;
     const toskavel_status status = toskavel_vfs_open(&index, root, nullptr, nullptr);
     if (status != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: cannot open data root '%s': %s\n", root, toskavel_strerror(status));
+        char why[4400];
+        toskavel_explain_data_root(root, status, why, sizeof why);
+        std::fprintf(stderr, "toskavel: cannot open data root '%s': %s\n", root, why);
         return false;
     }
     toskavel_vfs_close(index);
@@ -130,9 +133,13 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
         opts.ai_mask_given = 1;
     }
     auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_open_report report{};
+    opts.report = &report;
     const toskavel_status opened = toskavel_frontend_session_open(fs.get(), &opts);
     if (opened != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: cannot open scenario '%s': %s\n", cli.scenario, toskavel_strerror(opened));
+        char why[4400];
+        toskavel_explain_open(&opts, &report, opened, why, sizeof why);
+        std::fprintf(stderr, "toskavel: %s\n", why);
         return 1;
     }
     config.session = fs.get();

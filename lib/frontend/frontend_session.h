@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "lib/core/error.h"
+#include "lib/core/file_read.h"
 #include "lib/formats/codepatch.h"
 #include "lib/formats/indexed_image.h"
 #include "lib/formats/scenario.h"
@@ -29,6 +30,22 @@
 
 struct toskavel_gamedata;
 struct toskavel_vfs;
+
+// The step that stopped a failed open, for messages.
+enum toskavel_frontend_open_step : uint32_t {
+    TOSKAVEL_FRONTEND_OPEN_NONE = 0,          // opened, or the options were refused
+    TOSKAVEL_FRONTEND_OPEN_SCENARIO = 1,      // the scenario folder did not open
+    TOSKAVEL_FRONTEND_OPEN_SAVE_READ = 2,     // the save file could not be read: see `read`
+    TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED = 3,  // not a whole save file
+    TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED = 4,  // a whole save this scenario does not take
+    TOSKAVEL_FRONTEND_OPEN_GAME = 5,          // the game could not be started
+};
+
+// Filled by a failed open when the options point at one.
+struct toskavel_frontend_open_report {
+    uint32_t step;              // a toskavel_frontend_open_step
+    toskavel_read_result read;  // the save file's read, for the read step
+};
 
 // Filled by the caller (zero it first); read only by open.
 struct toskavel_frontend_opts {
@@ -45,6 +62,7 @@ struct toskavel_frontend_opts {
     const char* rules_path;               // may be null
     const toskavel_codepatch* switches;   // new game only; null: the defaults
     const toskavel_newgame_setup* setup;  // null: the plain scenario game
+    toskavel_frontend_open_report* report;  // optional: what stopped a failed open
 };
 
 // The largest save file open reads.

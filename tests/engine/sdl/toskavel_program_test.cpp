@@ -59,7 +59,8 @@ TEST_F(ToskavelProgram, Refusals) {
         {{"--setup"}, "toskavel: --setup requires --scenario DIR\n"},
         {{"--scenario", "/nonexistent/s", "--ai-difficulty", "4"},
          "toskavel: --ai-difficulty: expected integer 1..3, got '4'\n"},
-        {{"--data", "/nonexistent/root"}, "toskavel: cannot open data root '/nonexistent/root': I/O error\n"},
+        {{"--data", "/nonexistent/root"},
+         "toskavel: cannot open data root '/nonexistent/root': No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const auto run = run_tool("toskavel", c.args);
@@ -80,13 +81,14 @@ TEST_F(ToskavelProgram, ProbeWritesAValidReport) {
 }
 
 // A folder without a map is no scenario (the map file is the one a
-// scenario cannot do without: status 1, "not found"); music is looked up in
-// it all the same, before the game is opened.
+// scenario cannot do without: status 1, named as missing); music is looked
+// up in it all the same, before the game is opened.
 TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
     toskavel_test::TempDir dir;
     toskavel_test::write_file(dir.path() / "root" / "Data" / "readme.txt", "x");
     const std::string root = (dir.path() / "root").string();
-    const std::string refused = "toskavel: cannot open scenario '" + root + "': not found\n";
+    const std::string refused =
+        "toskavel: cannot open scenario '" + root + "': '" + root + "/MAP.DAT': No such file or directory\n";
     auto run = run_tool("toskavel", {"--scenario", root, "--music", "5"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "toskavel: --music 5: track not found, no music\n" + refused);
