@@ -362,7 +362,9 @@ int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t 
     char folder[TOSKAVEL_MENU_PATH_MAX];
     int e = 0;
     if (!make_private_folder(folder, sizeof folder, &e)) {
-        copy.fail(random_map_base().c_str(), std::strerror(e));
+        if (why && why_cap > 0)
+            std::snprintf(why, why_cap, "cannot make a folder in '%s': %s", random_map_base().c_str(),
+                          std::strerror(e));
         return 0;
     }
     if (!copy_folder(copy, list[source].path, folder) || std::strlen(folder) >= cap) {

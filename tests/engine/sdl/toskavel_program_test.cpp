@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <utility>
 #include <string>
 
+#include "lib/core/text.h"
+#include "lib/frontend/frontend_session.h"
 #include "tests/support/files.h"
 #include "tests/support/json_check.h"
 
@@ -187,6 +191,116 @@ TEST_F(ToskavelProgram, AStartRemovesWhatKilledRunsLeft) {
     for (const Map& m : folders) EXPECT_EQ(!fs::exists(fs::symlink_status(maps / m.name)), m.removed) << m.name;
     EXPECT_EQ(toskavel_test::read_file(dir / "victim"), "keep");
     EXPECT_EQ(toskavel_test::read_file(dir / "victim-folder/inside"), "keep");
+}
+
+// A scenario folder whose map file cannot be used: the line names the
+// file and what is wrong with it, or the folder's own fault.
+TEST_F(ToskavelProgram, AScenarioThatCannotBeOpenedNamesItsFileAndWhy) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const fs::path vale = dir / "root/Scenario/Vale";
+    std::string map_name;
+    for (const auto& e : fs::directory_iterator(vale))
+        if (toskavel_text::equal_fold(e.path().filename().string(), "MAP.DAT")) map_name = e.path().filename();
+    ASSERT_FALSE(map_name.empty());
+    struct Case {
+        std::string name;
+        void (*make)(const fs::path& map);
+        std::string why;  // after the map file's path
+    } cases[] = {
+        {"pipe", [](const fs::path& m) { ASSERT_EQ(mkfifo(m.c_str(), 0600), 0); }, "not a regular file"},
+        {"device", [](const fs::path& m) { fs::create_symlink("/dev/zero", m); }, "not a regular file"},
+        {"loop", [](const fs::path& m) { fs::create_symlink(m.filename(), m); }, "Too many levels of symbolic links"},
+        {"folder", [](const fs::path& m) { fs::create_directory(m); }, "not a regular file"},
+        {"short", [](const fs::path& m) { toskavel_test::write_file(m, std::string(10, 'x')); }, "truncated input"},
+        {"zero size", [](const fs::path& m) { toskavel_test::write_file(m, std::string(18, '\0')); }, "invalid data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = dir / ("copy-" + std::to_string(&c - cases));
+        fs::copy(vale, copy, fs::copy_options::recursive);
+        fs::remove(copy / map_name);
+        c.make(copy / map_name);
+        const auto run = run_tool("toskavel", {"--scenario", copy.string(), "--no-audio"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "toskavel: cannot open scenario '" + copy.string() + "': '" + (copy / map_name).string() +
+                               "': " + c.why + "\n");
+    }
+    // The folder itself: missing, or a file.
+    toskavel_test::write_file(dir / "a-file", std::string("x"));
+    for (const auto& [path, why] :
+         {std::pair<std::string, std::string>{(dir / "nowhere").string(), "No such file or directory"},
+          {(dir / "a-file").string(), "Not a directory"}}) {
+        const auto run = run_tool("toskavel", {"--scenario", path, "--no-audio"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "toskavel: cannot open scenario '" + path + "': " + why + "\n");
+    }
+}
+
+// A data root given with --data that cannot be indexed: the folder that
+// failed and the system's reason.
+TEST_F(ToskavelProgram, ADataRootThatCannotBeReadNamesTheFolder) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    toskavel_test::write_file(dir / "file-root", std::string("x"));
+    auto run = run_tool("toskavel", {"--data", (dir / "file-root").string(), "--no-audio"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "toskavel: cannot open data root '" + (dir / "file-root").string() + "': Not a directory\n");
+    // A folder inside the root that its owner closed: only a user whom
+    // permissions bind sees it fail.
+    const fs::path root = dir / "root";
+    toskavel_test::write_file(root / "Scenario/Vale/MAP.DAT", std::string("x"));
+    fs::create_directories(root / "Closed");
+    fs::permissions(root / "Closed", fs::perms::none);
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(root, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const auto u =
+        toskavel_test::run_tool_unprivileged("toskavel", {"--data", root.string(), "--no-audio"}, dir.path());
+    fs::permissions(root / "Closed", fs::perms::owner_all);
+    if (!u.ran) GTEST_SKIP() << u.why;
+    EXPECT_EQ(u.run.status, 1);
+    EXPECT_EQ(u.run.err, "toskavel: cannot open data root '" + root.string() + "': cannot read folder '" +
+                             (root / "Closed").string() + "': Permission denied\n");
+}
+
+// --load names the save and what is wrong with it; a save made on another
+// scenario says so rather than blaming the scenario.
+TEST_F(ToskavelProgram, LoadNamesTheSaveAndWhatIsWrong) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string(), realm = (dir / "root/Scenario/Realm").string();
+    // A save of Realm, from the library as the game writes it.
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = realm.c_str();
+        o.seed = 3;
+        o.start_gold = 100;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), (dir / "realm.sav").c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    ASSERT_EQ(mkfifo((dir / "pipe.sav").c_str(), 0600), 0);
+    toskavel_test::write_file(dir / "garbage.sav", std::string(200, 'x'));
+    toskavel_test::write_file(dir / "huge.sav", std::string());
+    fs::resize_file(dir / "huge.sav", uint64_t{17} << 20);
+    struct Case {
+        std::string save, why;
+    } cases[] = {
+        {"missing.sav", "No such file or directory"},
+        {"pipe.sav", "not a regular file"},
+        {"garbage.sav", "not a saved game, or a damaged one"},
+        {"huge.sav", "too large: 17825792 bytes, at most 16777216"},
+        {"realm.sav", "it was not saved from scenario '" + vale + "'"},
+    };
+    for (const Case& c : cases) {
+        const std::string save = (dir / c.save).string();
+        const auto run = run_tool("toskavel", {"--scenario", vale, "--load", save, "--no-audio"});
+        EXPECT_EQ(run.status, 1) << c.save;
+        EXPECT_EQ(run.err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
+    }
 }
 
 }  // namespace
