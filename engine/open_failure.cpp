@@ -45,8 +45,7 @@ int folder_errno(const char* folder) {
 // Indexes `root` again to learn which folder failed. Empty when it indexes
 // now or names no folder.
 std::string index_failure(const char* root, toskavel_status status) {
-    if (status == TOSKAVEL_OVERRUN)
-        return "more than " + std::to_string(TOSKAVEL_VFS_MAX_ENTRIES) + " files below it";
+    if (status == TOSKAVEL_OVERRUN) return "more than " + std::to_string(TOSKAVEL_VFS_MAX_ENTRIES) + " files below it";
     char failed[4096];
     toskavel_vfs* vfs = nullptr;
     const toskavel_status again = toskavel_vfs_open_report(&vfs, root, nullptr, nullptr, failed, sizeof failed);
@@ -168,9 +167,7 @@ void toskavel_explain_save_short(const toskavel_frontend_open_report* report, ch
     const toskavel_read_result& r = report->read;
     switch (r.fault) {
     case TOSKAVEL_READ_NOT_REGULAR: put(out, cap, "IT IS NOT A REGULAR FILE"); return;
-    case TOSKAVEL_READ_TOO_LARGE:
-        put(out, cap, "IT IS LARGER THAN " + std::to_string(r.limit >> 20) + " MIB");
-        return;
+    case TOSKAVEL_READ_TOO_LARGE: put(out, cap, "IT IS LARGER THAN " + std::to_string(r.limit >> 20) + " MIB"); return;
     default: {
         char reason[160];
         toskavel_read_result_text(&r, reason, sizeof reason);
