@@ -53,15 +53,15 @@ struct toskavel_frontend_opts {
     const char* load_path;     // null starts a new game
     uint64_t seed;
     uint32_t start_gold;
-    uint32_t tile_size;                   // 0: 48 with terrain sprites, else 8
-    uint32_t ai_level;                    // 0..3
-    uint32_t ai_mask;                     // bit s: side s is played by the computer
-    uint32_t ai_mask_given;               // non-zero: the mask is specified (also when empty)
-    toskavel_seats* seats;                // null plays without seats
-    const char* data_root;                // null opens none
-    const char* rules_path;               // may be null
-    const toskavel_codepatch* switches;   // new game only; null: the defaults
-    const toskavel_newgame_setup* setup;  // null: the plain scenario game
+    uint32_t tile_size;                     // 0: 48 with terrain sprites, else 8
+    uint32_t ai_level;                      // 0..3
+    uint32_t ai_mask;                       // bit s: side s is played by the computer
+    uint32_t ai_mask_given;                 // non-zero: the mask is specified (also when empty)
+    toskavel_seats* seats;                  // null plays without seats
+    const char* data_root;                  // null opens none
+    const char* rules_path;                 // may be null
+    const toskavel_codepatch* switches;     // new game only; null: the defaults
+    const toskavel_newgame_setup* setup;    // null: the plain scenario game
     toskavel_frontend_open_report* report;  // optional: what stopped a failed open
 };
 
