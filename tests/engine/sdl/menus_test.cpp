@@ -325,6 +325,22 @@ TEST_F(MenusTest, APickedScenarioThatCannotBeOpenedKeepsTheMenus) {
         EXPECT_EQ(err, c.err);
         expect_line(screen_, c.shown, 465, kLightGold, "pick-" + c.name);
     }
+    // A random map copied from that folder fails the same way, names its
+    // copy, and the copy goes.
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+    quit_after(500);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started_, 0);
+    const std::string made = dir_buf_.data();
+    const std::string folder = std::filesystem::path(made).filename().string();
+    EXPECT_EQ(folder.rfind("random-map-" + std::to_string(getpid()) + "-", 0), 0u) << made;
+    EXPECT_EQ(err, "toskavel: cannot open scenario '" + made + "': '" + made + "/MAP.DAT': No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(made));
+    std::string shown = "CANNOT OPEN SCENARIO '" + folder + "': 'MAP.DAT': NO SUCH FILE OR DIRECTORY";
+    for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    expect_line(screen_, shown, 465, kLightGold, "pick-random");
 }
 
 // A random map whose source cannot be copied (its city file is larger
