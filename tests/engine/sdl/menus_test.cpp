@@ -112,6 +112,26 @@ class MenusTest : public toskavel_test::SdlPadTest {
             },
             nullptr);
     }
+    // Closes the window once something was written to standard error (the
+    // loop says why before it draws and waits again), so that the keys
+    // before it are taken however slowly the machine runs; after 60 s at
+    // the latest.
+    static SDL_TimerID quit_after_message() {
+        return SDL_AddTimer(
+            20,
+            [](uint32_t interval, void*) -> uint32_t {
+                static uint32_t waited = 0;
+                struct stat st {};
+                waited += interval;
+                if ((fstat(2, &st) == 0 && st.st_size > 0) || waited > 60000) {
+                    waited = 0;
+                    push_quit();
+                    return 0;
+                }
+                return interval;
+            },
+            nullptr);
+    }
     std::string save_of(const char* scenario) {
         auto fs = std::make_unique<toskavel_frontend_session>();
         toskavel_frontend_opts o{};
@@ -276,8 +296,8 @@ TEST_F(MenusTest, LoadGameSaysWhatIsWrongWithTheFile) {
         config_.setup_save_path = save.c_str();
         started_ = -1;
         for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
-        quit_after(400);
         testing::internal::CaptureStderr();
+        quit_after_message();
         EXPECT_EQ(run(), 0);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(started_, 0);
@@ -317,8 +337,8 @@ TEST_F(MenusTest, APickedScenarioThatCannotBeOpenedKeepsTheMenus) {
         SCOPED_TRACE(c.name);
         started_ = -1;
         for (SDL_Keycode k : c.keys) push_key(k);
-        quit_after(500);
         testing::internal::CaptureStderr();
+        quit_after_message();
         EXPECT_EQ(run(), 0);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(started_, 0);
@@ -328,15 +348,16 @@ TEST_F(MenusTest, APickedScenarioThatCannotBeOpenedKeepsTheMenus) {
     // A random map copied from that folder fails the same way, names its
     // copy, and the copy goes.
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-    quit_after(500);
     testing::internal::CaptureStderr();
+    quit_after_message();
     EXPECT_EQ(run(), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(started_, 0);
     const std::string made = dir_buf_.data();
     const std::string folder = std::filesystem::path(made).filename().string();
     EXPECT_EQ(folder.rfind("random-map-" + std::to_string(getpid()) + "-", 0), 0u) << made;
-    EXPECT_EQ(err, "toskavel: cannot open scenario '" + made + "': '" + made + "/MAP.DAT': No such file or directory\n");
+    EXPECT_EQ(err,
+              "toskavel: cannot open scenario '" + made + "': '" + made + "/MAP.DAT': No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(made));
     std::string shown = "CANNOT OPEN SCENARIO '" + folder + "': 'MAP.DAT': NO SUCH FILE OR DIRECTORY";
     for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -357,8 +378,8 @@ TEST_F(MenusTest, ARandomMapThatCannotBeCopiedSaysSo) {
     const std::string other = root.string();
     config_.data_root = other.c_str();
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-    quit_after(500);
     testing::internal::CaptureStderr();
+    quit_after_message();
     EXPECT_EQ(run(), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(started_, 0);
