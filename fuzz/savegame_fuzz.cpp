@@ -88,10 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const toskavel_game_config config{};
     auto first = std::make_unique<Loaded>();
     auto v = view_of(*first, &map, &config);
+    // The container check never refuses what the load takes.
+    const toskavel_status whole = toskavel_savegame_check(data, size);
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
         if (first->game.fog.planes) __builtin_trap();  // targets stay untouched
         return 0;
     }
+    if (whole != TOSKAVEL_OK) __builtin_trap();
     toskavel_codepatch set{};
     for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) set.words[i] = first->words[i];
     const std::vector<uint8_t> saved = save_of(*first, &set);

@@ -28,9 +28,14 @@ int main(int argc, char** argv) {
         }
     }
     const char* out = argc > 1 ? argv[argc - 1] : "-";
-    toskavel_status st = toskavel_probe_collect_and_write(out, nullptr);
+    int error_number = 0;
+    const toskavel_status st = toskavel_probe_collect_and_write(out, nullptr, &error_number);
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel-probe: write failed: %s\n", toskavel_strerror(st));
+        const char* why = error_number ? toskavel_probe_write_error_text(error_number) : toskavel_strerror(st);
+        if (std::strcmp(out, "-") == 0)
+            std::fprintf(stderr, "toskavel-probe: cannot write the report to standard output: %s\n", why);
+        else
+            std::fprintf(stderr, "toskavel-probe: cannot write the report to '%s': %s\n", out, why);
         return 1;
     }
     return 0;

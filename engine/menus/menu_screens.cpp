@@ -1,6 +1,8 @@
 // The menus' state and what inputs and clicks do on each screen.
 #include "engine/menus/menu_screens.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -226,7 +228,34 @@ void toskavel_menu_state_release(toskavel_menu_state* state) {
 }
 
 int32_t toskavel_menu_save_exists(const toskavel_menu_state* state) {
-    return state && toskavel_menu_file_exists(state->save_path) ? 1 : 0;
+    struct stat st {};
+    return state && state->save_path && state->save_path[0] && lstat(state->save_path, &st) == 0 ? 1 : 0;
+}
+
+void toskavel_menu_notice(toskavel_menu_state* state, const char* text) {
+    if (!state) return;
+    size_t n = 0;
+    const size_t cap = sizeof state->notice;
+    for (const char* p = text ? text : ""; *p && n + 1 < cap; ++p) {
+        if (*p == '\'') {
+            // A quoted path shows its last name only.
+            const char* end = std::strchr(p + 1, '\'');
+            if (end) {
+                const char* name = p + 1;
+                for (const char* q = p + 1; q < end; ++q)
+                    if (*q == '/' && q + 1 < end) name = q + 1;
+                state->notice[n++] = '\'';
+                for (const char* q = name; q < end && n + 1 < cap; ++q)
+                    if (*q != '/') state->notice[n++] = *q;
+                if (n + 1 < cap) state->notice[n++] = '\'';
+                p = end;
+                continue;
+            }
+        }
+        const char c = *p;
+        state->notice[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    state->notice[n] = '\0';
 }
 
 void toskavel_menu_scenario_window(toskavel_menu_state* s) {

@@ -75,6 +75,9 @@ struct toskavel_menu_state {
     const char* save_path;  // may be null
     // Shown on the load screen when the save could not be loaded.
     char load_error[96];
+    // Shown at the foot of every screen when what was chosen cannot be
+    // played (toskavel_menu_notice); "" for none.
+    char notice[104];
 };
 
 // The menus' art; images without pixels are not drawn.
@@ -106,8 +109,13 @@ toskavel_menu_request toskavel_menu_click(toskavel_menu_state* state, int32_t x,
 int32_t toskavel_menu_hover(toskavel_menu_state* state, int32_t x, int32_t y);
 // The main-menu button under a point, or -1.
 int32_t toskavel_menu_main_hit(int32_t x, int32_t y);
-// 1 when the save file names a regular file that opens.
+// 1 when something is at the save file's path (a file to load, or one
+// whose fault the load names); 0 for nothing there or no path.
 int32_t toskavel_menu_save_exists(const toskavel_menu_state* state);
+// Puts a message's text at the foot of the screen: capitals, each quoted
+// path cut to its last name (the whole message goes to standard error),
+// cut to the line.
+void toskavel_menu_notice(toskavel_menu_state* state, const char* text);
 
 // Draws the current screen into the frame (palette included); the pointer
 // is the caller's. Loads the campaign picture when the selection changed.

@@ -326,6 +326,10 @@ void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state,
     case TOSKAVEL_MENU_LOAD: draw_load(frame, state, art, c); break;
     default: draw_credits(frame, art, c); break;
     }
+    if (state->notice[0]) {
+        toskavel_frame_fill_rect(frame, 0, 462, 640, 13, c.near_black);
+        toskavel_menu_text_centered(frame, 320, 465, state->notice, c.light_gold);
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/menus/menu_draw.h"
 #include "lib/core/bytes.h"
 #include "lib/core/file_read.h"
+#include "lib/core/file_write.h"
+#include "lib/formats/scenario.h"
 #include "lib/core/text.h"
 
 namespace {
@@ -29,7 +33,7 @@ constexpr size_t kSideRecords = 8;
 constexpr size_t kSidesBytes = kSideRecord * kSideRecords;
 constexpr size_t kCampaignRead = 512;
 constexpr size_t kCampaignMinimum = 60;
-constexpr size_t kCopyChunk = 4096;
+constexpr const char* kRandomPrefix = "random-map-";
 constexpr const char* kWorldNames[] = {"Random Continents", "Random Archipelago", "Random Pangaea", "Random Highlands"};
 
 // The first bytes of a regular file, up to n, or -1 when it is not one or
@@ -38,13 +42,6 @@ ssize_t read_prefix(const char* path, uint8_t* buf, size_t n) {
     size_t got = 0;
     if (toskavel_read_file_prefix(path, buf, n, &got, nullptr) != TOSKAVEL_OK) return -1;
     return static_cast<ssize_t>(got);
-}
-
-bool write_prefix(const char* path, const uint8_t* buf, size_t n) {
-    const int fd = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = pwrite(fd, buf, n, 0) == static_cast<ssize_t>(n);
-    return close(fd) == 0 && ok;
 }
 
 // The run of printable bytes (0x20..0x7E) from `from`, at most `max` long,
@@ -141,90 +138,122 @@ bool cache_folder(std::string* out) {
     return lstat(out->c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
-bool make_private_folder(char* out, size_t cap) {
+// Where random-map folders are made: the user's cache folder, else the
+// system's temporary folder.
+std::string random_map_base() {
     std::string base;
-    if (!cache_folder(&base)) {
-        const char* tmp = std::getenv("TMPDIR");
-        base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    if (cache_folder(&base)) return base;
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && tmp[0] == '/' ? tmp : "/tmp";
+}
+
+// The folder's name carries the process id, so that a later start can
+// tell a folder whose game was killed from one still being played.
+bool make_private_folder(char* out, size_t cap, int* error_out) {
+    std::string pattern = random_map_base() + "/" + kRandomPrefix + std::to_string(getpid()) + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        *error_out = errno;
+        return false;
     }
-    std::string pattern = base + "/random-map-XXXXXX";
-    if (!mkdtemp(pattern.data())) return false;
     if (pattern.size() >= cap) {
         rmdir(pattern.c_str());
+        *error_out = ENAMETOOLONG;
         return false;
     }
     std::memcpy(out, pattern.c_str(), pattern.size() + 1);
     return true;
 }
 
-// Copies one regular file whole into the folder `to` under the same name.
-bool copy_file(int from_dir, int to_dir, const char* name) {
-    const int in = openat(from_dir, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return false;
-    const int out = openat(to_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = out >= 0;
-    std::array<uint8_t, kCopyChunk> chunk{};
-    while (ok) {
-        const ssize_t got = read(in, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = write(out, chunk.data(), static_cast<size_t>(got)) == got;
+// The scenario file `name` stands for (letter case ignored), or -1 for a
+// file that is no part of a scenario.
+int32_t scenario_file_index(const char* name) {
+    for (uint32_t i = 0; i < TOSKAVEL_SCN_FILE_COUNT; ++i) {
+        const char* want = toskavel_scenario_file_name(i);
+        size_t k = 0;
+        while (want[k] && toskavel_text::fold(name[k]) == toskavel_text::fold(want[k])) ++k;
+        if (want[k] == '\0' && name[k] == '\0') return static_cast<int32_t>(i);
     }
-    close(in);
-    if (out >= 0 && close(out) != 0) ok = false;
-    return ok;
+    return -1;
 }
 
-bool is_regular_at(int dir, const char* name) {
-    struct stat st {};
-    return fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode);
-}
-
-bool copy_folder(const char* source, const char* target) {
-    DIR* d = opendir(source);
-    if (!d) return false;
-    const int to = open(target, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = to >= 0;
-    while (ok) {
-        const dirent* e = readdir(d);
-        if (!e) break;
-        // Sub-folders are no part of a scenario; every file must copy whole.
-        if (e->d_name[0] == '.' || !is_regular_at(dirfd(d), e->d_name)) continue;
-        ok = copy_file(dirfd(d), to, e->d_name);
-    }
-    if (to >= 0) close(to);
-    closedir(d);
-    return ok;
-}
-
-void rename_copy(const char* folder, uint32_t world, uint32_t seed) {
-    char dat[TOSKAVEL_MENU_PATH_MAX];
-    if (!toskavel_menu_find_entry(folder, "SCENARIO.DAT", dat, sizeof dat)) return;
-    std::array<uint8_t, kScenarioHead> head{};
-    if (read_prefix(dat, head.data(), head.size()) != static_cast<ssize_t>(head.size())) return;
+// The copy's name: "<world> #<seed % 1000>" in SCENARIO.DAT's name field.
+void rename_copy(uint8_t* dat, size_t size, uint32_t world, uint32_t seed) {
+    if (size < kScenarioHead) return;
     char name[33] = {};
     std::snprintf(name, sizeof name, "%s #%u", kWorldNames[world % 4], seed % 1000);
-    std::memset(head.data() + 56, 0, 32);
-    std::memcpy(head.data() + 56, name, strnlen(name, 32));
-    write_prefix(dat, head.data(), head.size());
+    std::memset(dat + 56, 0, 32);
+    std::memcpy(dat + 56, name, strnlen(name, 32));
 }
 
-void limit_sides(const char* folder, uint32_t sides) {
-    if (sides < 2 || sides > 7) return;
-    char path[TOSKAVEL_MENU_PATH_MAX];
-    if (!toskavel_menu_find_entry(folder, "SIDES.DAT", path, sizeof path)) return;
-    std::array<uint8_t, kSidesBytes> bytes{};
-    if (read_prefix(path, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return;
+// Every active side record after the first `sides` becomes inactive.
+void limit_sides(uint8_t* bytes, size_t size, uint32_t sides) {
+    if (sides < 2 || sides > 7 || size < kSidesBytes) return;
     uint32_t active = 0;
     for (size_t r = 0; r < kSideRecords; ++r) {
         uint8_t& flag = bytes[r * kSideRecord];
         if (flag == 0) continue;
         if (++active > sides) flag = 0;
     }
-    write_prefix(path, bytes.data(), bytes.size());
+}
+
+struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+
+// What the copy changes and what went wrong.
+struct Copy {
+    uint32_t world, sides, seed;
+    char* why;
+    size_t why_cap;
+    bool fail(const char* path, const char* reason) const {
+        if (why && why_cap > 0) std::snprintf(why, why_cap, "cannot copy '%s': %s", path, reason);
+        return false;
+    }
+};
+
+// Copies one scenario file, read within its format's limit (a sparse giant
+// is refused unread), through the atomic writer. A name that is not a
+// regular file is no file of the scenario and is left out.
+bool copy_scenario_file(const Copy& c, const char* from, const char* to, const char* name, int32_t index) {
+    char src[TOSKAVEL_MENU_PATH_MAX], dst[TOSKAVEL_MENU_PATH_MAX];
+    if (!join(src, sizeof src, from, name) || !join(dst, sizeof dst, to, name))
+        return c.fail(from, std::strerror(ENAMETOOLONG));
+    uint8_t* raw = nullptr;
+    size_t size = 0;
+    toskavel_read_result read{};
+    const uint32_t i = static_cast<uint32_t>(index);
+    if (toskavel_read_file(src, toskavel_scenario_file_max(i), &raw, &size, &read) != TOSKAVEL_OK) {
+        if (read.fault == TOSKAVEL_READ_NOT_REGULAR) return true;
+        char reason[128];
+        toskavel_read_result_text(&read, reason, sizeof reason);
+        return c.fail(src, reason);
+    }
+    const std::unique_ptr<uint8_t, FreeBytes> bytes(raw);
+    if (i == TOSKAVEL_SCN_SCENARIO) rename_copy(bytes.get(), size, c.world, c.seed);
+    if (i == TOSKAVEL_SCN_SIDES) limit_sides(bytes.get(), size, c.sides);
+    int e = 0;
+    if (toskavel_file_write_atomic(dst, bytes.get(), size, &e, 0600) != TOSKAVEL_OK)
+        return c.fail(dst, std::strerror(e ? e : EIO));
+    return true;
+}
+
+// The scenario's own files, each once (the first of names that differ only
+// in letter case, as the scenario reader would take one of them).
+bool copy_folder(const Copy& c, const char* source, const char* target) {
+    DIR* d = opendir(source);
+    if (!d) return c.fail(source, std::strerror(errno));
+    bool copied[TOSKAVEL_SCN_FILE_COUNT] = {};
+    bool ok = true;
+    while (ok) {
+        const dirent* e = readdir(d);
+        if (!e) break;
+        const int32_t index = scenario_file_index(e->d_name);
+        if (index < 0 || copied[index]) continue;
+        copied[index] = true;
+        ok = copy_scenario_file(c, source, target, e->d_name, index);
+    }
+    closedir(d);
+    return ok;
 }
 
 bool in_class(int32_t map_w, uint32_t size) {
@@ -319,7 +348,8 @@ int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code
 }
 
 int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
-                                    uint32_t sides, uint32_t seed, char* out, size_t cap) {
+                                    uint32_t sides, uint32_t seed, char* out, size_t cap, char* why, size_t why_cap) {
+    if (why && why_cap > 0) why[0] = '\0';
     if (!list || count <= 0 || !out || cap == 0) return 0;
     const int32_t listed = std::min(count, TOSKAVEL_MENU_MAX_SCENARIOS);
     int32_t candidates[TOSKAVEL_MENU_MAX_SCENARIOS];
@@ -328,26 +358,85 @@ int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t 
         if (in_class(list[i].map_w, size)) candidates[n++] = i;
     const int32_t source = n > 0 ? candidates[seed % static_cast<uint32_t>(n)]
                                  : static_cast<int32_t>(seed % static_cast<uint32_t>(listed));
+    const Copy copy{world, sides, seed, why, why_cap};
     char folder[TOSKAVEL_MENU_PATH_MAX];
-    if (!make_private_folder(folder, sizeof folder)) return 0;
-    if (!copy_folder(list[source].path, folder) || std::strlen(folder) >= cap) {
+    int e = 0;
+    if (!make_private_folder(folder, sizeof folder, &e)) {
+        if (why && why_cap > 0)
+            std::snprintf(why, why_cap, "cannot make a folder in '%s': %s", random_map_base().c_str(),
+                          std::strerror(e));
+        return 0;
+    }
+    if (!copy_folder(copy, list[source].path, folder) || std::strlen(folder) >= cap) {
         toskavel_random_map_remove(folder);
         return 0;
     }
-    rename_copy(folder, world, seed);
-    limit_sides(folder, sides);
     std::memcpy(out, folder, std::strlen(folder) + 1);
     return 1;
 }
 
-void toskavel_random_map_remove(const char* dir) {
-    if (!dir || !dir[0]) return;
-    if (DIR* d = opendir(dir)) {
+namespace {
+
+// Removes what a random-map folder holds (only names directly in it: links
+// are removed, never followed) and then the folder. A link in place of the
+// folder is not entered.
+void remove_folder_at(int parent, const char* name) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (DIR* d = fdopendir(fd)) {
         while (const dirent* e = readdir(d)) {
             if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
             unlinkat(dirfd(d), e->d_name, 0);
         }
         closedir(d);
+    } else {
+        close(fd);
     }
-    rmdir(dir);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// The process id in a name "random-map-<pid>-XXXXXX", or 0.
+pid_t random_map_owner(const char* name) {
+    const size_t prefix = std::strlen(kRandomPrefix);
+    if (std::strncmp(name, kRandomPrefix, prefix) != 0) return 0;
+    const char* p = name + prefix;
+    uint64_t pid = 0;
+    size_t digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) pid = pid * 10 + static_cast<uint64_t>(*p - '0');
+    if (digits == 0 || *p != '-' || std::strlen(p + 1) != 6 || pid == 0 || pid > INT32_MAX) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+}  // namespace
+
+void toskavel_random_map_remove(const char* dir) {
+    if (!dir || !dir[0]) return;
+    const std::string path(dir);
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    remove_folder_at(fd, slash == std::string::npos ? dir : dir + slash + 1);
+    close(fd);
+}
+
+int32_t toskavel_random_map_sweep() {
+    const std::string base = random_map_base();
+    DIR* d = opendir(base.c_str());
+    if (!d) return 0;
+    int32_t removed = 0;
+    while (const dirent* e = readdir(d)) {
+        const pid_t owner = random_map_owner(e->d_name);
+        if (owner == 0 || owner == getpid()) continue;
+        struct stat st {};
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        // Only a process that is gone; one we may not signal still runs.
+        if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+        remove_folder_at(dirfd(d), e->d_name);
+        ++removed;
+    }
+    closedir(d);
+    return removed;
 }

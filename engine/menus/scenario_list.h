@@ -4,7 +4,8 @@
 // scenario, and random maps. A random map is a copy of an existing scenario
 // of the chosen size class with a new name and fewer active sides; the copy
 // goes to a fresh private folder (0700) under the user's cache folder (or the
-// system's temporary folder), which the caller removes when the game ends.
+// system's temporary folder), which the caller removes when the game ends;
+// a later start removes those of games that were killed.
 #pragma once
 
 #include <cstddef>
@@ -68,11 +69,22 @@ enum toskavel_random_size : uint32_t {
 };
 
 // Copies the scenario chosen by `seed` among those of the size class (all
-// when none is) into a new private folder, names the copy after the world
-// and the seed, and leaves `sides` (2..7) sides active. 1 with the folder in
-// `out`; 0, with nothing left behind, when the list is empty, the folder
-// cannot be made or any file fails to copy whole.
+// when none is) into a new private folder named after this process
+// ("random-map-<pid>-XXXXXX"), names the copy after the world and the seed,
+// and leaves `sides` (2..7) sides active. Only the scenario's own files are
+// copied, each read within its format's size limit and written through the
+// atomic writer. 1 with the folder in `out`; 0, with nothing left behind,
+// when the list is empty, the folder cannot be made or any file fails to
+// copy whole: then `why` (optional, cut to why_cap - 1) says which file or
+// folder failed and why ("cannot copy 'PATH': reason", "cannot make a
+// folder in 'PATH': reason").
 int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
-                                    uint32_t sides, uint32_t seed, char* out, size_t cap);
-// Removes a folder made by the preparation (its files, then the folder).
+                                    uint32_t sides, uint32_t seed, char* out, size_t cap, char* why = nullptr,
+                                    size_t why_cap = 0);
+// Removes a folder made by the preparation (its files, then the folder);
+// links inside are removed, never followed, and a link in its place is not
+// entered.
 void toskavel_random_map_remove(const char* dir);
+// Removes the random-map folders of this user whose process is gone (a
+// killed game's), never following links; the number removed.
+int32_t toskavel_random_map_sweep();

@@ -61,12 +61,20 @@ toskavel_status toskavel_probe_read_linux(toskavel_probe* probe, const char* roo
 toskavel_status toskavel_probe_locate_gamecontrollerdb(const char* root, char* out, uint64_t out_size);
 toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buffer, uint64_t size,
                                           uint64_t* out_length);
-// "-" is standard output; any other path is written through a temporary in
-// its folder and renamed into place.
-toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path);
+// "-" is standard output. Any other path: a new or regular file is written
+// through the atomic writer (a symbolic link stays, the file it names gets
+// the report); a character device or a pipe is written into directly;
+// anything else is refused. TOSKAVEL_IO for every output failure, with the
+// errno that says why in *error_out (optional; 0 on success, EINVAL for a
+// path of a kind that is refused, EISDIR for a folder).
+toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path, int* error_out = nullptr);
+// The reason for a message of an error_out above.
+const char* toskavel_probe_write_error_text(int error_number);
 
 // The probe as the programs run it: init, the Linux facts without a root,
 // the build's architecture when none was found, then `sdl_facts` (the
 // engine's SDL part; null for the SDL-free tool), and the report to
-// `out_path` ("-" or null: standard output). The status of the write.
-toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*));
+// `out_path` ("-" or null: standard output). The status of the write and,
+// in *error_out (optional), its reason as above.
+toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*),
+                                                 int* error_out = nullptr);

@@ -13,6 +13,7 @@
 
 #include "engine/engine_internal.h"
 #include "engine/probe/probe.h"
+#include "lib/core/file_write.h"
 
 using toskavel_engine_internal::TextOut;
 
@@ -207,34 +208,27 @@ void write_sdl(JsonWriter& w, const toskavel_probe* p) {
     w.jw_raw("\n  }\n");
 }
 
-bool write_all(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        ssize_t k = write(fd, data, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        data += k;
-        n -= static_cast<size_t>(k);
+// A new or regular file goes through the atomic writer (a link stays a
+// link, its target gets the report); a character device or pipe is written
+// into; anything else (a folder, a socket, a block device) is refused and
+// left alone.
+int write_report_file(const char* path, const char* data, size_t n) {
+    struct stat st {};
+    if (stat(path, &st) == 0) {
+        // A terminal, /dev/null or a pipe someone reads is written into as
+        // it is: replacing it with a regular file would take it away from
+        // its reader (and as root, from everybody).
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            int e = 0;
+            toskavel_file_write_stream(path, reinterpret_cast<const uint8_t*>(data), n, &e);
+            return e;
+        }
+        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (!S_ISREG(st.st_mode)) return EINVAL;
     }
-    return true;
-}
-
-// Writes through a temporary in the target's folder, renamed into place, so
-// a failed write never leaves a partial report at the path.
-toskavel_status write_file_atomically(const char* path, const char* data, size_t n) {
-    std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return TOSKAVEL_IO;
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    ok = write_all(fd, data, n) && ok;
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path) != 0) {
-        unlink(tmp.c_str());
-        return TOSKAVEL_IO;
-    }
-    return TOSKAVEL_OK;
+    int e = 0;
+    toskavel_file_write_atomic(path, reinterpret_cast<const uint8_t*>(data), n, &e);
+    return e;
 }
 
 }  // namespace
@@ -256,26 +250,39 @@ toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buf
     return w.out.overflow ? TOSKAVEL_OVERRUN : TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path) {
+toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path, int* error_out) {
+    if (error_out) *error_out = 0;
     char text[TOSKAVEL_PROBE_REPORT_MAX];
     uint64_t len = 0;
     toskavel_status st = toskavel_probe_write_json(probe, text, sizeof text, &len);
     if (st != TOSKAVEL_OK) return st;
-    if (!path || !*path) return TOSKAVEL_IO;
-    if (std::strcmp(path, "-") == 0) {
+    int e = 0;
+    if (!path || !*path) {
+        e = ENOENT;
+    } else if (std::strcmp(path, "-") == 0) {
         bool ok = std::fwrite(text, 1, len, stdout) == len;
-        ok = std::fflush(stdout) == 0 && ok;
-        return ok && !std::ferror(stdout) ? TOSKAVEL_OK : TOSKAVEL_IO;
+        if (!ok) e = errno ? errno : EIO;
+        if (std::fflush(stdout) != 0 && e == 0) e = errno ? errno : EIO;
+        if (std::ferror(stdout) && e == 0) e = EIO;
+    } else {
+        e = write_report_file(path, text, static_cast<size_t>(len));
     }
-    return write_file_atomically(path, text, len);
+    if (error_out) *error_out = e;
+    return e == 0 ? TOSKAVEL_OK : TOSKAVEL_IO;
 }
 
-toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*)) {
+const char* toskavel_probe_write_error_text(int error_number) {
+    if (error_number == EINVAL) return "not a regular file, a character device or a pipe";
+    return std::strerror(error_number);
+}
+
+toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*),
+                                                 int* error_out) {
     toskavel_probe probe;
     toskavel_probe_init(&probe);
     toskavel_probe_read_linux(&probe, nullptr);
     if (std::strcmp(probe.arch, "unknown") == 0)
         toskavel_engine_internal::copy_bounded(probe.arch, sizeof probe.arch, toskavel_probe_host_arch());
     if (sdl_facts) sdl_facts(&probe);
-    return toskavel_probe_write_json_file(&probe, out_path ? out_path : "-");
+    return toskavel_probe_write_json_file(&probe, out_path ? out_path : "-", error_out);
 }

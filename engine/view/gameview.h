@@ -90,13 +90,13 @@ void toskavel_gameview_walk(const toskavel_gameview_presenter* presenter, toskav
 // The side panel's save-and-offer-peace button writes the session to the
 // configuration's save path (when it names one) before it gives the offer
 // action; *save_status (nullable) receives TOSKAVEL_OK, or the save's
-// failure status, for which the caller prints
-// "toskavel: cannot write save '%s': %s" with the path and
-// toskavel_strerror of the status. The action is given either way.
+// failure status, and *save_error (nullable) the errno that says why, for
+// which the caller prints "toskavel: cannot write save '%s': %s" with the
+// path and the reason. The action is given either way.
 void toskavel_gameview_click(const toskavel_gameview_presenter* presenter, const toskavel_run_config* config,
                              toskavel_hud* hud, toskavel_redraw* redraw, const toskavel_gameview_layout* layout,
                              int32_t blocked, int32_t dialog, int32_t gate, int32_t tap, int32_t x, int32_t y,
-                             int32_t* action, toskavel_status* save_status = nullptr);
+                             int32_t* action, toskavel_status* save_status = nullptr, int* save_error = nullptr);
 void toskavel_gameview_next_stack(toskavel_frontend_session* fs, toskavel_hud* hud);
 // Gives sides without an army a starting stack while the game is young
 // (before turn 2), then selects the current side's first stack and centres

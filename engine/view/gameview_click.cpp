@@ -43,7 +43,7 @@ void minimap_scroll(toskavel_frontend_session* fs, const toskavel_gameview_layou
 }
 
 void side_panel(const toskavel_run_config& config, toskavel_hud* hud, toskavel_redraw* redraw, int32_t x, int32_t y,
-                int32_t* action, toskavel_status* save_status) {
+                int32_t* action, toskavel_status* save_status, int* save_error) {
     toskavel_frontend_session* fs = config.session;
     if ((x > 610 && y < 173) || (x >= 566 && x < 600 && y >= 174 && y <= 206)) {
         *action = TOSKAVEL_HUD_ACTION_END_TURN;
@@ -51,7 +51,7 @@ void side_panel(const toskavel_run_config& config, toskavel_hud* hud, toskavel_r
         *action = TOSKAVEL_HUD_ACTION_SEARCH_RUIN;
     } else if (y >= 207 && y < 240 && x >= 600) {
         if (config.save_path != nullptr && config.save_path[0] != '\0') {
-            const toskavel_status st = toskavel_frontend_session_save_file(fs, config.save_path);
+            const toskavel_status st = toskavel_frontend_session_save_file(fs, config.save_path, save_error);
             if (save_status != nullptr) *save_status = st;
         }
         *action = TOSKAVEL_HUD_ACTION_OFFER_PEACE;
@@ -168,11 +168,12 @@ bool seed_side(toskavel_game& g, int32_t side) {
 void toskavel_gameview_click(const toskavel_gameview_presenter* presenter, const toskavel_run_config* config,
                              toskavel_hud* hud, toskavel_redraw* redraw, const toskavel_gameview_layout* layout,
                              int32_t blocked, int32_t dialog, int32_t gate, int32_t tap, int32_t x, int32_t y,
-                             int32_t* action, toskavel_status* save_status) {
+                             int32_t* action, toskavel_status* save_status, int* save_error) {
     int32_t ignored = 0;
     if (action == nullptr) action = &ignored;
     *action = TOSKAVEL_HUD_ACTION_NONE;
     if (save_status != nullptr) *save_status = TOSKAVEL_OK;
+    if (save_error != nullptr) *save_error = 0;
     toskavel_frontend_session* fs = config != nullptr ? config->session : nullptr;
     if (!session_open(fs)) return;
     if (gate && !dialog) {
@@ -186,7 +187,7 @@ void toskavel_gameview_click(const toskavel_gameview_presenter* presenter, const
         return;
     }
     if (chrome && x >= 530 && x <= 637 && y >= 133 && y < 464) {
-        side_panel(*config, hud, redraw, x, y, action, save_status);
+        side_panel(*config, hud, redraw, x, y, action, save_status, save_error);
         return;
     }
     if (layout == nullptr || hud == nullptr || blocked) return;

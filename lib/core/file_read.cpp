@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -59,6 +62,7 @@ uint64_t read_up_to(int fd, uint8_t* buf, uint64_t n, int* error_number) {
 toskavel_status toskavel_read_file(const char* path, uint64_t max_size, uint8_t** data_out, size_t* size_out,
                                    toskavel_read_result* result) {
     if (result) *result = toskavel_read_result{};
+    if (result) result->limit = max_size;
     if (!path || !data_out || !size_out) return fail(result, TOSKAVEL_READ_OPEN, EINVAL, TOSKAVEL_INVALID);
     Fd f;
     uint64_t size = 0;
@@ -93,4 +97,26 @@ toskavel_status toskavel_read_file_prefix(const char* path, uint8_t* buf, size_t
     if (read_errno != 0) return fail(result, TOSKAVEL_READ_SHORT, read_errno, TOSKAVEL_IO);
     *got_out = static_cast<size_t>(got);
     return TOSKAVEL_OK;
+}
+
+void toskavel_read_result_text(const toskavel_read_result* result, char* buf, size_t cap) {
+    if (!buf || cap == 0) return;
+    buf[0] = '\0';
+    if (!result) return;
+    switch (result->fault) {
+    case TOSKAVEL_READ_OK: return;
+    case TOSKAVEL_READ_NOT_REGULAR: std::snprintf(buf, cap, "not a regular file"); return;
+    case TOSKAVEL_READ_TOO_LARGE:
+        std::snprintf(buf, cap, "too large: %" PRIu64 " bytes, at most %" PRIu64, result->size, result->limit);
+        return;
+    case TOSKAVEL_READ_NO_MEMORY: std::snprintf(buf, cap, "%s", std::strerror(ENOMEM)); return;
+    case TOSKAVEL_READ_SHORT:
+        if (result->error_number == 0) {
+            std::snprintf(buf, cap, "the file changed while it was read");
+            return;
+        }
+        break;
+    case TOSKAVEL_READ_OPEN: break;
+    }
+    std::snprintf(buf, cap, "%s", std::strerror(result->error_number ? result->error_number : EIO));
 }

@@ -23,7 +23,14 @@ struct toskavel_read_result {
     toskavel_read_fault fault;
     int error_number;  // errno of a failed open or read, else 0
     uint64_t size;     // the file's size when it was sized, else 0
+    uint64_t limit;    // the largest size the read accepted
 };
+
+// Why the read failed, for a message ("not a regular file", the system's
+// text for its errno, "too large: N bytes, at most M"), cut to cap - 1
+// characters and always terminated; "" for a read that did not fail.
+// Nothing for a null buf or cap 0.
+void toskavel_read_result_text(const toskavel_read_result* result, char* buf, size_t cap);
 
 // Reads the regular file at path, of at most max_size bytes, into a new
 // buffer of size + 1 bytes (the last one NUL, so text can be scanned safely)

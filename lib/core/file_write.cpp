@@ -1,5 +1,6 @@
 #include "lib/core/file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -86,7 +88,7 @@ int final_target(const std::string& path, std::string& out) {
     return ELOOP;
 }
 
-int write_atomic(const char* path, const uint8_t* data, size_t size) {
+int write_atomic(const char* path, const uint8_t* data, size_t size, uint32_t new_file_mode) {
     if (!path || path[0] == '\0' || (!data && size > 0)) return EINVAL;
     std::string target;
     if (const int e = final_target(path, target)) return e;
@@ -97,6 +99,8 @@ int write_atomic(const char* path, const uint8_t* data, size_t size) {
     if (stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // never replace a device or pipe
         mode = st.st_mode & 07777;
+    } else if (new_file_mode != 0) {
+        mode = static_cast<mode_t>(new_file_mode & 07777);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -105,7 +109,7 @@ int write_atomic(const char* path, const uint8_t* data, size_t size) {
 
     const IgnoreFileSizeSignal no_kill;
     TempFile tmp;
-    std::string templ = folder + "/.toskavel-save-XXXXXX";
+    std::string templ = folder + "/" + TOSKAVEL_FILE_WRITE_TEMP_PREFIX + "XXXXXX";
     tmp.fd = mkstemp(templ.data());
     if (tmp.fd < 0) return errno;
     tmp.path = templ;
@@ -128,10 +132,11 @@ int write_atomic(const char* path, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out) {
+toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out,
+                                           uint32_t new_file_mode) {
     int e = 0;
     try {
-        e = write_atomic(path, data, size);
+        e = write_atomic(path, data, size, new_file_mode);
     } catch (const std::bad_alloc&) {
         e = ENOMEM;
     }
@@ -139,4 +144,47 @@ toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data
     if (e == 0) return TOSKAVEL_OK;
     if (e == ENOMEM) return TOSKAVEL_NO_MEMORY;
     return e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+}
+
+int32_t toskavel_file_write_sweep(const char* folder, int64_t now, int64_t min_age) {
+    if (!folder || !folder[0]) return 0;
+    DIR* d = opendir(folder);
+    if (!d) return 0;
+    const size_t prefix = sizeof TOSKAVEL_FILE_WRITE_TEMP_PREFIX - 1;
+    int32_t removed = 0;
+    while (const dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, TOSKAVEL_FILE_WRITE_TEMP_PREFIX, prefix) != 0 ||
+            std::strlen(e->d_name) != prefix + 6)
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || static_cast<int64_t>(st.st_mtime) > now - min_age)
+            continue;
+        if (unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+    }
+    closedir(d);
+    return removed;
+}
+
+toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size, int* error_out) {
+    int e = 0;
+    if (!path || path[0] == '\0' || (!data && size > 0)) {
+        e = EINVAL;
+    } else {
+        const IgnoreFileSizeSignal no_kill;
+        const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            e = errno;
+        } else {
+            if (!write_all(fd, data, size)) e = errno;
+            if (close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
+        }
+    }
+    if (error_out) *error_out = e;
+    return e == 0 ? TOSKAVEL_OK : e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+}
+
+const char* toskavel_file_write_error_text(int error_number) {
+    if (error_number == EINVAL) return "not a regular file";
+    return std::strerror(error_number);
 }

@@ -16,6 +16,31 @@
 // TOSKAVEL_INVALID for a null or empty path, null data with a size, or a
 // target that is a device or pipe; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO for any
 // other failure. error_out (optional) gets the errno that says why, or 0.
-// The temporary is removed whenever the write fails.
-toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size,
+// The temporary is removed whenever the write fails. new_file_mode, when
+// not 0, is the mode of a file that did not exist yet (a file that holds
+// what only its user should read) instead of 0666 less the umask.
+toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr,
+                                           uint32_t new_file_mode = 0);
+
+// The name every temporary of the writer starts with, followed by six
+// characters mkstemp chose: a leftover of a killed program can be told by it.
+inline constexpr const char TOSKAVEL_FILE_WRITE_TEMP_PREFIX[] = ".toskavel-save-";
+
+// Writes into the character device or pipe at path as it is (a terminal,
+// /dev/null, a pipe someone reads), never replacing it: the same statuses
+// as above, the errno in *error_out (optional; 0 on success). A pipe
+// without a reader blocks until one comes.
+toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size,
                                            int* error_out = nullptr);
+
+// The reason for a message of an error_out above: the system's text, and
+// for the EINVAL of a target the writer will not replace, that it is not a
+// regular file.
+const char* toskavel_file_write_error_text(int error_number);
+
+// Removes from `folder` the writer's temporaries (TOSKAVEL_FILE_WRITE_TEMP_PREFIX
+// and six characters) that a killed program left: regular files of this
+// user, not links, last changed more than min_age seconds before `now`
+// (seconds since the epoch), so that a write still going on is never
+// touched. The number removed.
+int32_t toskavel_file_write_sweep(const char* folder, int64_t now, int64_t min_age);

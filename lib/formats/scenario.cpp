@@ -190,6 +190,8 @@ toskavel_status toskavel_scenario_status(const toskavel_scenario* scenario, uint
 
 const char* toskavel_scenario_file_name(uint32_t i) { return i < TOSKAVEL_SCN_FILE_COUNT ? kFileNames[i] : ""; }
 
+uint64_t toskavel_scenario_file_max(uint32_t i) { return i < TOSKAVEL_SCN_FILE_COUNT ? kFileMax[i] : 0; }
+
 const uint8_t* toskavel_scenario_blob(const toskavel_scenario* scenario, uint32_t i, size_t* size_out) {
     if (size_out) *size_out = 0;
     if (!scenario || i >= TOSKAVEL_SCN_FILE_COUNT || !scenario->files[i].present) return nullptr;

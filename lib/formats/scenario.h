@@ -150,6 +150,9 @@ int toskavel_scenario_present(const toskavel_scenario* scenario, uint32_t i);
 // else its check result; 3 for null or i > 13.
 toskavel_status toskavel_scenario_status(const toskavel_scenario* scenario, uint32_t i);
 const char* toskavel_scenario_file_name(uint32_t i);  // "" for i > 13
+// The largest file i the reader accepts (a larger one is refused unread);
+// 0 for i > 13.
+uint64_t toskavel_scenario_file_max(uint32_t i);
 // The bytes as read, whether or not their check passed; null and 0 when absent.
 const uint8_t* toskavel_scenario_blob(const toskavel_scenario* scenario, uint32_t i, size_t* size_out);
 

@@ -1,5 +1,7 @@
 #include "lib/frontend/frontend_session.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_internal.h"
 #include "lib/game/gamedata.h"
+#include "lib/session/savegame.h"
 #include "lib/session/session_seats.h"
 
 namespace {
@@ -76,9 +79,15 @@ void release_start(toskavel_frontend_session* fs) {
 
 // Steps 2 to 7 of open: the scenario, switches, index, catalogue and the
 // game itself. `had_seats_section` tells a loaded game's seats section.
+// Records the step that failed in the caller's report.
+toskavel_status failed_at(const toskavel_frontend_opts* o, toskavel_frontend_open_step step, toskavel_status st) {
+    if (o->report) o->report->step = step;
+    return st;
+}
+
 toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, bool& had_seats_section) {
     toskavel_status st = toskavel_scenario_open(&fs->scenario, o->scenario_dir);
-    if (st != TOSKAVEL_OK) return st;
+    if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_SCENARIO, st);
 
     if (o->switches && !o->load_path)
         fs->switches = *o->switches;
@@ -100,7 +109,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
 
     if (!o->load_path && !o->setup) {
         st = toskavel_session_init(&fs->session, fs->scenario, &fs->game_config);
-        if (st != TOSKAVEL_OK) return st;
+        if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_GAME, st);
         const int32_t cs = fs->session.game.current_side;
         if (cs >= 1 && cs < fs->session.game.side_count) toskavel_game_begin_turn(&fs->session.game);
         return TOSKAVEL_OK;
@@ -115,7 +124,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         }
         uint32_t mask = 0;
         st = toskavel_session_init_newgame(&fs->session, fs->scenario, &fs->game_config, o->setup, seats, &mask);
-        if (st != TOSKAVEL_OK) return st;
+        if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_GAME, st);
         fs->ai_levels_from_setup = 1;
         for (int32_t s = 1; s < 8 && s < seats->side_count; ++s)
             if (seats->seats[s].type == TOSKAVEL_SEAT_AI)
@@ -131,12 +140,17 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     uint8_t* raw = nullptr;
     size_t size = 0;
     toskavel_read_result read{};
-    if (toskavel_read_file(o->load_path, TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size, &read) != TOSKAVEL_OK)
-        return save_read_status(read.fault);
+    if (toskavel_read_file(o->load_path, TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size, &read) != TOSKAVEL_OK) {
+        if (o->report) o->report->read = read;
+        return failed_at(o, TOSKAVEL_FRONTEND_OPEN_SAVE_READ, save_read_status(read.fault));
+    }
     const Bytes bytes(raw);
     toskavel_session_attach_ruins(&fs->session, &fs->ruins_searched);
     st = toskavel_session_load(&fs->session, bytes.get(), size, map, &fs->game_config, &fs->switches);
-    if (st != TOSKAVEL_OK) return st;
+    if (st != TOSKAVEL_OK) {
+        const bool whole = toskavel_savegame_check(bytes.get(), size) == TOSKAVEL_OK;
+        return failed_at(o, whole ? TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED : TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED, st);
+    }
     had_seats_section = save_lists_seats(bytes.get(), size);
     return TOSKAVEL_OK;
 }
@@ -241,6 +255,7 @@ toskavel_status toskavel_frontend_session_open(toskavel_frontend_session* fs, co
         return TOSKAVEL_INVALID;
     }
     clear_record(fs);
+    if (o->report) *o->report = toskavel_frontend_open_report{};
     if (o->ai_level > 3) return TOSKAVEL_INVALID;
     if (mask_specified(o) && (o->ai_mask & ~0xFEu) != 0) return TOSKAVEL_INVALID;
 
@@ -340,7 +355,9 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
     return toskavel_map_view_set_zoom(&fs->map_view, fs->render.map, tile);
 }
 
-toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path) {
+toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
+                                                    int* error_out) {
+    if (error_out) *error_out = 0;
     if (!fs || !fs->open || !path) return TOSKAVEL_INVALID;
     const uint64_t size = toskavel_session_save_size(&fs->session);
     if (size == 0 || size > SIZE_MAX) return TOSKAVEL_INVALID;
@@ -349,8 +366,15 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     uint64_t written = 0;
     const toskavel_status st = toskavel_session_save(&fs->session, buffer.get(), size, &written);
     if (st != TOSKAVEL_OK) return st;
-    if (toskavel_file_write_atomic(path, buffer.get(), static_cast<size_t>(written)) != TOSKAVEL_OK) return TOSKAVEL_IO;
-    return TOSKAVEL_OK;
+    // /dev/null takes the save and a full device says so; a device is
+    // never replaced by a file.
+    struct stat target {};
+    const bool device = stat(path, &target) == 0 && S_ISCHR(target.st_mode);
+    const size_t n = static_cast<size_t>(written);
+    const toskavel_status w = device ? toskavel_file_write_stream(path, buffer.get(), n, error_out)
+                                     : toskavel_file_write_atomic(path, buffer.get(), n, error_out);
+    if (w == TOSKAVEL_NO_MEMORY) return TOSKAVEL_NO_MEMORY;
+    return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
 }
 
 int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs) {

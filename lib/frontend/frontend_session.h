@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "lib/core/error.h"
+#include "lib/core/file_read.h"
 #include "lib/formats/codepatch.h"
 #include "lib/formats/indexed_image.h"
 #include "lib/formats/scenario.h"
@@ -30,21 +31,38 @@
 struct toskavel_gamedata;
 struct toskavel_vfs;
 
+// The step that stopped a failed open, for messages.
+enum toskavel_frontend_open_step : uint32_t {
+    TOSKAVEL_FRONTEND_OPEN_NONE = 0,          // opened, or the options were refused
+    TOSKAVEL_FRONTEND_OPEN_SCENARIO = 1,      // the scenario folder did not open
+    TOSKAVEL_FRONTEND_OPEN_SAVE_READ = 2,     // the save file could not be read: see `read`
+    TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED = 3,  // not a whole save file
+    TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED = 4,  // a whole save this scenario does not take
+    TOSKAVEL_FRONTEND_OPEN_GAME = 5,          // the game could not be started
+};
+
+// Filled by a failed open when the options point at one.
+struct toskavel_frontend_open_report {
+    uint32_t step;              // a toskavel_frontend_open_step
+    toskavel_read_result read;  // the save file's read, for the read step
+};
+
 // Filled by the caller (zero it first); read only by open.
 struct toskavel_frontend_opts {
     const char* scenario_dir;  // required
     const char* load_path;     // null starts a new game
     uint64_t seed;
     uint32_t start_gold;
-    uint32_t tile_size;                   // 0: 48 with terrain sprites, else 8
-    uint32_t ai_level;                    // 0..3
-    uint32_t ai_mask;                     // bit s: side s is played by the computer
-    uint32_t ai_mask_given;               // non-zero: the mask is specified (also when empty)
-    toskavel_seats* seats;                // null plays without seats
-    const char* data_root;                // null opens none
-    const char* rules_path;               // may be null
-    const toskavel_codepatch* switches;   // new game only; null: the defaults
-    const toskavel_newgame_setup* setup;  // null: the plain scenario game
+    uint32_t tile_size;                     // 0: 48 with terrain sprites, else 8
+    uint32_t ai_level;                      // 0..3
+    uint32_t ai_mask;                       // bit s: side s is played by the computer
+    uint32_t ai_mask_given;                 // non-zero: the mask is specified (also when empty)
+    toskavel_seats* seats;                  // null plays without seats
+    const char* data_root;                  // null opens none
+    const char* rules_path;                 // may be null
+    const toskavel_codepatch* switches;     // new game only; null: the defaults
+    const toskavel_newgame_setup* setup;    // null: the plain scenario game
+    toskavel_frontend_open_report* report;  // optional: what stopped a failed open
 };
 
 // A flood from one tile kept in the session's path scratch, so that routes
@@ -135,11 +153,14 @@ int32_t toskavel_frontend_session_current_side(const toskavel_frontend_session* 
 int32_t toskavel_frontend_session_side_count(const toskavel_frontend_session* fs);
 int32_t toskavel_frontend_session_scroll(toskavel_frontend_session* fs, int32_t dx, int32_t dy);
 int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t step);
-// Writes the session as a save file through a temporary in the same folder
-// that is synced and renamed into place. TOSKAVEL_INVALID when not open,
-// without a path or for a session the container refuses; TOSKAVEL_NO_MEMORY;
-// TOSKAVEL_IO when the file cannot be written.
-toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path);
+// Writes the session as a save file through the atomic writer (a character
+// device at the path, such as /dev/null, is written into instead).
+// TOSKAVEL_INVALID when not open, without a path or for a session the
+// container refuses; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the file cannot be
+// written, with the errno that says why in *error_out (optional, 0 on
+// success; toskavel_file_write_error_text words it).
+toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
+                                                    int* error_out = nullptr);
 
 // The bound seats' flags; 0 when not open or without seats.
 int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,8 +206,8 @@ int32_t toskavel_setup_apply(toskavel_setup* setup, int32_t action) {
 namespace {
 
 // The last-setup file is this user's own state, kept in a folder of this
-// user: a symbolic link in its place was planted by someone else, so it is
-// neither read through nor replaced.
+// user: a symbolic link in place of the file itself was planted by someone
+// else, so it is neither read through nor replaced.
 bool is_link(const char* path) {
     struct stat st {};
     return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
@@ -214,17 +215,19 @@ bool is_link(const char* path) {
 
 }  // namespace
 
-toskavel_status toskavel_setup_save_last(const toskavel_setup* setup, const char* path) {
+toskavel_status toskavel_setup_save_last(const toskavel_setup* setup, const char* path, int* error_out) {
+    if (error_out) *error_out = 0;
     if (!bound(setup) || !path) return TOSKAVEL_INVALID;
     if (is_link(path)) return TOSKAVEL_UNSUPPORTED;
-    return toskavel_seats_save_file(setup->seats, path);
+    return toskavel_seats_save_file(setup->seats, path, error_out);
 }
 
-toskavel_status toskavel_setup_load_last(toskavel_setup* setup, const char* path) {
+toskavel_status toskavel_setup_load_last(toskavel_setup* setup, const char* path, toskavel_read_result* result) {
+    if (result) *result = toskavel_read_result{};
     if (!bound(setup) || !path) return TOSKAVEL_INVALID;
     if (is_link(path)) return TOSKAVEL_UNSUPPORTED;
     auto loaded = std::make_unique<toskavel_seats>();
-    toskavel_status st = toskavel_seats_load_file(path, loaded.get());
+    toskavel_status st = toskavel_seats_load_file(path, loaded.get(), result);
     if (st != TOSKAVEL_OK) return st;
     *setup->seats = *loaded;
     toskavel_setup_refresh(setup);
@@ -264,13 +267,28 @@ size_t toskavel_setup_debug_dump(const toskavel_setup* setup, char* buf, size_t 
 
 namespace {
 
-// Makes a folder 0700 when it is missing; an existing one must be a real
-// folder (no link followed) owned by this user when `own` is set.
-bool ensure_dir(const std::string& path, bool own) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Makes a folder 0700 when it is missing; 0 or the errno that says why not.
+// The folders above ours are the user's and may be links of the user's
+// own (a dotfile manager's ~/.local); our folder must belong to this user,
+// and so must a link that stands in its place.
+int ensure_dir(const std::string& path, bool own) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return !own || st.st_uid == geteuid();
+    if (stat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (!own) return 0;
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0) return errno;
+    return st.st_uid == geteuid() && link.st_uid == geteuid() ? 0 : EACCES;
+}
+
+// The folder that failed into buf (cut to fit) and its errno into *error_out.
+toskavel_status folder_failed(const std::string& folder, int e, char* buf, size_t cap, int* error_out) {
+    if (error_out) *error_out = e;
+    const size_t n = std::min(folder.size(), cap - 1);
+    std::memcpy(buf, folder.data(), n);
+    buf[n] = '\0';
+    return TOSKAVEL_IO;
 }
 
 }  // namespace
@@ -280,26 +298,82 @@ const char* toskavel_setup_last_status_text(toskavel_status status) {
     return toskavel_strerror(status);
 }
 
-toskavel_status toskavel_setup_last_path(char* buf, size_t cap) {
+toskavel_status toskavel_setup_last_path(char* buf, size_t cap, int* error_out) {
+    if (error_out) *error_out = 0;
     if (!buf || cap == 0) return TOSKAVEL_INVALID;
     buf[0] = '\0';
     std::string base;
     const char* state = std::getenv("XDG_STATE_HOME");
+    std::vector<std::string> folders;
     if (state && state[0] == '/') {
         base = state;
-        if (!ensure_dir(base, false)) return TOSKAVEL_IO;
+        folders.push_back(base);
     } else {
         const char* home = std::getenv("HOME");
         if (!home || home[0] != '/') return TOSKAVEL_NOT_FOUND;
         base = std::string(home) + "/.local";
-        if (!ensure_dir(base, false)) return TOSKAVEL_IO;
+        folders.push_back(base);
         base += "/state";
-        if (!ensure_dir(base, false)) return TOSKAVEL_IO;
+        folders.push_back(base);
     }
+    for (const std::string& folder : folders)
+        if (const int e = ensure_dir(folder, false)) return folder_failed(folder, e, buf, cap, error_out);
     std::string dir = base + "/toskavel";
-    if (!ensure_dir(dir, true)) return TOSKAVEL_IO;
+    if (const int e = ensure_dir(dir, true)) return folder_failed(dir, e, buf, cap, error_out);
     std::string path = dir + "/last_setup.seats";
     if (path.size() >= cap) return TOSKAVEL_OVERRUN;
     std::memcpy(buf, path.c_str(), path.size() + 1);
     return TOSKAVEL_OK;
+}
+
+namespace {
+
+// "'PATH': reason" into why.
+void say_why(char* why, size_t cap, const char* path, const char* reason) {
+    if (why && cap > 0) std::snprintf(why, cap, "'%s': %s", path, reason);
+}
+
+}  // namespace
+
+toskavel_status toskavel_setup_keep_last(const toskavel_setup* setup, char* why, size_t why_cap) {
+    if (why && why_cap > 0) why[0] = '\0';
+    char path[1024];
+    int e = 0;
+    toskavel_status st = toskavel_setup_last_path(path, sizeof path, &e);
+    if (st == TOSKAVEL_NOT_FOUND) {
+        if (why && why_cap > 0) std::snprintf(why, why_cap, "neither XDG_STATE_HOME nor HOME names a folder");
+        return st;
+    }
+    if (st != TOSKAVEL_OK) {
+        say_why(why, why_cap, path, e ? std::strerror(e) : toskavel_strerror(st));
+        return st;
+    }
+    st = toskavel_setup_save_last(setup, path, &e);
+    if (st != TOSKAVEL_OK) say_why(why, why_cap, path, e ? std::strerror(e) : toskavel_setup_last_status_text(st));
+    return st;
+}
+
+toskavel_status toskavel_setup_recall_last(toskavel_setup* setup, char* why, size_t why_cap) {
+    if (why && why_cap > 0) why[0] = '\0';
+    char path[1024];
+    int e = 0;
+    toskavel_status st = toskavel_setup_last_path(path, sizeof path, &e);
+    if (st == TOSKAVEL_NOT_FOUND) return st;
+    if (st != TOSKAVEL_OK) {
+        say_why(why, why_cap, path, e ? std::strerror(e) : toskavel_strerror(st));
+        return st;
+    }
+    toskavel_read_result read{};
+    st = toskavel_setup_load_last(setup, path, &read);
+    // No line-up was kept yet: nothing to say.
+    if (st == TOSKAVEL_OK || (read.fault == TOSKAVEL_READ_OPEN && read.error_number == ENOENT)) return st;
+    char reason[160];
+    if (read.fault != TOSKAVEL_READ_OK)
+        toskavel_read_result_text(&read, reason, sizeof reason);
+    else if (st == TOSKAVEL_INVALID && !is_link(path))
+        std::snprintf(reason, sizeof reason, "not a line-up this program wrote");
+    else
+        std::snprintf(reason, sizeof reason, "%s", toskavel_setup_last_status_text(st));
+    say_why(why, why_cap, path, reason);
+    return st;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "lib/core/error.h"
+#include "lib/core/file_read.h"
 #include "lib/draw/ui_rect.h"
 #include "lib/frontend/ui_screen.h"
 #include "lib/session/seats.h"
@@ -110,9 +111,11 @@ void toskavel_setup_refresh(toskavel_setup* setup);
 int32_t toskavel_setup_apply(toskavel_setup* setup, int32_t action);
 // The last setup's seats to and from the file at path. A symbolic link in
 // the file's place is refused by both with 6 (the link is left as it is);
-// otherwise the seat file's statuses.
-toskavel_status toskavel_setup_save_last(const toskavel_setup* setup, const char* path);
-toskavel_status toskavel_setup_load_last(toskavel_setup* setup, const char* path);
+// otherwise the seat file's statuses, with the errno of a failed write in
+// *error_out and the reader's fault in *result (both optional).
+toskavel_status toskavel_setup_save_last(const toskavel_setup* setup, const char* path, int* error_out = nullptr);
+toskavel_status toskavel_setup_load_last(toskavel_setup* setup, const char* path,
+                                         toskavel_read_result* result = nullptr);
 // Text for a status of the two above: names the link for 6, else
 // toskavel_strerror's.
 const char* toskavel_setup_last_status_text(toskavel_status status);
@@ -121,9 +124,21 @@ size_t toskavel_setup_debug_dump(const toskavel_setup* setup, char* buf, size_t 
 // The last-setup file's place: "toskavel/last_setup.seats" in
 // $XDG_STATE_HOME (when absolute), else in ~/.local/state; the folders are
 // made 0700 when missing and the toskavel folder must be a real folder of
-// this user. 0 with the path; 1 without HOME; 2 when a folder cannot be
-// made or is not ours; 5 when the path does not fit; 3 for null or cap 0.
-toskavel_status toskavel_setup_last_path(char* buf, size_t cap);
+// this user. Folders above it are followed through symbolic links (the
+// user's own, as dotfile managers make them); a link in place of the
+// toskavel folder must be this user's too. 0 with the path; 1 without
+// HOME; 2 when a folder cannot be made, is not a folder or is not ours,
+// with that folder in buf and the errno in *error_out (optional; EACCES
+// for a folder of another user); 5 when the path does not fit; 3 for null
+// or cap 0.
+toskavel_status toskavel_setup_last_path(char* buf, size_t cap, int* error_out = nullptr);
+// The line-up kept for SAME AS LAST, written to or read back from the file
+// at toskavel_setup_last_path. 0, or the failing step's status with one
+// line saying which file or folder failed and why in `why` ("'PATH':
+// reason", cut to why_cap - 1). Reading when no line-up was kept yet gives
+// 1 with `why` empty.
+toskavel_status toskavel_setup_keep_last(const toskavel_setup* setup, char* why, size_t why_cap);
+toskavel_status toskavel_setup_recall_last(toskavel_setup* setup, char* why, size_t why_cap);
 
 void toskavel_setup_chrome_default_layout(toskavel_setup_chrome* chrome);
 void toskavel_setup_chrome_from_res(toskavel_setup_chrome* chrome, const toskavel_ui* ui,

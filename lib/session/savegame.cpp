@@ -456,3 +456,12 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     }
     return TOSKAVEL_OK;
 }
+
+toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size) {
+    if (!data) return TOSKAVEL_INVALID;
+    if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
+    Section sec[kTypes + 1];
+    const toskavel_status st = read_directory(data, size, sec);
+    if (st != TOSKAVEL_OK) return st;
+    return sec[TOSKAVEL_SAVE_GAME].present ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+}

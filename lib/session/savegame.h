@@ -110,3 +110,8 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
 // section the view has no room for; TOSKAVEL_UNSUPPORTED a newer container version; otherwise
 // the section owners' statuses.
 toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, const uint8_t* data, uint64_t size);
+// The container alone, as the load checks it before it reads a section:
+// the size cap, the header, every section in bounds with its digest right,
+// and a game section. Tells a damaged file from a whole save that a game
+// refuses. The load's statuses; 3 for null data.
+toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size);

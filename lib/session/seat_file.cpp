@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "lib/core/bytes.h"
+#include "lib/core/file_read.h"
+#include "lib/core/file_write.h"
 #include "lib/session/seats_internal.h"
 
 namespace {
@@ -245,56 +247,38 @@ toskavel_status toskavel_seats_deserialize(const char* text, size_t len, toskave
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_seats_save_file(const toskavel_seats* seats, const char* path) {
+toskavel_status toskavel_seats_save_file(const toskavel_seats* seats, const char* path, int* error_out) {
+    if (error_out) *error_out = 0;
     if (!seats || !path) return TOSKAVEL_INVALID;
     std::unique_ptr<char[]> buf(new (std::nothrow) char[TOSKAVEL_SEATS_TEXT_MAX]);
     if (!buf) return TOSKAVEL_NO_MEMORY;
     size_t len = 0;
     toskavel_status st = toskavel_seats_serialize(seats, buf.get(), TOSKAVEL_SEATS_TEXT_MAX, &len);
     if (st != TOSKAVEL_OK) return st;
-
-    std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return TOSKAVEL_IO;
-    bool ok = fchmod(fd, 0600) == 0;
-    for (size_t done = 0; ok && done < len;) {
-        ssize_t n = write(fd, buf.get() + done, len - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path) != 0) {
-        unlink(tmp.c_str());
-        return TOSKAVEL_IO;
-    }
-    return TOSKAVEL_OK;
+    // Player names and controller serials: for this user's eyes only.
+    st = toskavel_file_write_atomic(path, reinterpret_cast<const uint8_t*>(buf.get()), len, error_out, 0600);
+    return st == TOSKAVEL_OK ? TOSKAVEL_OK : st == TOSKAVEL_NO_MEMORY ? TOSKAVEL_NO_MEMORY : TOSKAVEL_IO;
 }
 
-toskavel_status toskavel_seats_load_file(const char* path, toskavel_seats* seats) {
+toskavel_status toskavel_seats_load_file(const char* path, toskavel_seats* seats, toskavel_read_result* result) {
+    if (result) *result = toskavel_read_result{};
     if (!path || !seats) return TOSKAVEL_INVALID;
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? TOSKAVEL_INVALID : TOSKAVEL_NOT_FOUND;
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[TOSKAVEL_SEATS_TEXT_MAX + 1]);
-    if (!buf) {
-        close(fd);
-        return TOSKAVEL_NO_MEMORY;
-    }
-    // Read one byte past the limit to learn whether the file ends in time.
+    struct stat st {};
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) return TOSKAVEL_INVALID;
+    toskavel_read_result read{};
+    uint8_t* raw = nullptr;
     size_t got = 0;
-    bool io_error = false;
-    while (got < TOSKAVEL_SEATS_TEXT_MAX + 1) {
-        ssize_t n = read(fd, buf.get() + got, TOSKAVEL_SEATS_TEXT_MAX + 1 - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) io_error = true;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
+    const toskavel_status status = toskavel_read_file(path, TOSKAVEL_SEATS_TEXT_MAX - 1, &raw, &got, &read);
+    if (result) *result = read;
+    if (status != TOSKAVEL_OK) {
+        if (read.fault == TOSKAVEL_READ_OPEN) return TOSKAVEL_NOT_FOUND;
+        if (read.fault == TOSKAVEL_READ_TOO_LARGE) return TOSKAVEL_OVERRUN;
+        if (read.fault == TOSKAVEL_READ_NO_MEMORY) return TOSKAVEL_NO_MEMORY;
+        return TOSKAVEL_IO;
     }
-    close(fd);
-    if (io_error) return TOSKAVEL_IO;
-    if (got >= TOSKAVEL_SEATS_TEXT_MAX) return TOSKAVEL_OVERRUN;
-    return toskavel_seats_deserialize(buf.get(), got, seats);
+    const toskavel_status parsed = toskavel_seats_deserialize(reinterpret_cast<const char*>(raw), got, seats);
+    std::free(raw);
+    return parsed;
 }
 
 size_t toskavel_seats_save_size(const toskavel_seats* seats) {

@@ -114,3 +114,35 @@ TEST(FileRead, WholeFileIsReadWithATerminatingNulAndItsLimitHolds) {
     EXPECT_EQ(toskavel_read_file("/dev/zero", 100, &data, &size, &r), TOSKAVEL_IO);
     EXPECT_EQ(r.fault, TOSKAVEL_READ_NOT_REGULAR);
 }
+
+// The reasons messages print, each from a real read of the case.
+TEST(FileRead, ResultTextSaysWhy) {
+    TempDir dir;
+    write_file(dir / "big", std::string(100, 'x'));
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink("loop", dir / "loop");
+    struct Case {
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {(dir / "big").string(), "too large: 100 bytes, at most 10"},
+        {(dir / "folder").string(), "not a regular file"},
+        {(dir / "loop").string(), "Too many levels of symbolic links"},
+        {(dir / "missing").string(), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        toskavel_read_result r{};
+        EXPECT_NE(toskavel_read_file(c.path.c_str(), 10, &data, &size, &r), TOSKAVEL_OK);
+        char text[80];
+        toskavel_read_result_text(&r, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.path;
+    }
+    toskavel_read_result ok{};
+    char text[8] = "x";
+    toskavel_read_result_text(&ok, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    toskavel_read_result_text(nullptr, text, sizeof text);
+    EXPECT_STREQ(text, "");
+}

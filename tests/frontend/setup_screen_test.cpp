@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/tamb_bytes.h"
 
@@ -251,18 +254,124 @@ TEST(SetupScreen, LastSetupPathIsPerUser) {
     std::filesystem::create_directories(dir / "home");
     ASSERT_EQ(toskavel_setup_last_path(buf, sizeof buf), TOSKAVEL_OK);
     EXPECT_EQ(std::string(buf), (dir / "home/.local/state/toskavel/last_setup.seats").string());
-    // A link in place of the folder is refused.
+    // A link in place of our folder that leads to another user's folder
+    // is refused (needs root to make that folder another user's).
     unsetenv("XDG_STATE_HOME");
     std::filesystem::create_directories(dir / "elsewhere");
     std::filesystem::create_directories(dir / "home2/.local/state");
     std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "home2/.local/state/toskavel");
     setenv("HOME", (dir / "home2").c_str(), 1);
-    EXPECT_EQ(toskavel_setup_last_path(buf, sizeof buf), TOSKAVEL_IO);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((dir / "elsewhere").c_str(), 65534, 65534), 0);
+        int e = 0;
+        EXPECT_EQ(toskavel_setup_last_path(buf, sizeof buf, &e), TOSKAVEL_IO);
+        EXPECT_EQ(std::string(buf), (dir / "home2/.local/state/toskavel").string());
+        EXPECT_EQ(e, EACCES);
+    }
     unsetenv("HOME");
     EXPECT_EQ(toskavel_setup_last_path(buf, sizeof buf), TOSKAVEL_NOT_FOUND);
     EXPECT_EQ(toskavel_setup_last_path(nullptr, 5), TOSKAVEL_INVALID);
     if (old_state) setenv("XDG_STATE_HOME", keep_state.c_str(), 1);
     if (old_home) setenv("HOME", keep_home.c_str(), 1);
+}
+
+// Dotfile managers make ~/.local (or the state folder) a link to the
+// user's own folder elsewhere: the line-up is kept and read back there.
+TEST(SetupScreen, LastSetupFollowsTheUsersOwnLinks) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "dotfiles/local");
+    std::filesystem::create_directories(dir / "home");
+    std::filesystem::create_directory_symlink(dir / "dotfiles/local", dir / "home/.local");
+    std::filesystem::create_directories(dir / "dotfiles/state/toskavel");
+    std::filesystem::create_directory_symlink(dir / "dotfiles/state", dir / "state");
+    std::filesystem::create_directories(dir / "own");
+    std::filesystem::create_directory_symlink(dir / "dotfiles/state/toskavel", dir / "own/toskavel");
+    struct Case {
+        const char* home;
+        const char* state;
+        std::string file;  // where the line-up lands, links resolved
+    } cases[] = {
+        {"home", nullptr, (dir / "dotfiles/local/state/toskavel/last_setup.seats").string()},
+        {"home", "state", (dir / "dotfiles/state/toskavel/last_setup.seats").string()},
+        {"home", "own", (dir / "dotfiles/state/toskavel/last_setup.seats").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(c.file);
+        ScopedEnv home("HOME", (dir / c.home).c_str());
+        ScopedEnv state("XDG_STATE_HOME", c.state ? (dir / c.state).c_str() : nullptr);
+        auto seats = make_seats(3);
+        ASSERT_EQ(toskavel_seats_set_human(seats.get(), 2), TOSKAVEL_OK);
+        toskavel_setup m;
+        toskavel_setup_init(&m, seats.get());
+        char why[1280] = "x";
+        ASSERT_EQ(toskavel_setup_keep_last(&m, why, sizeof why), TOSKAVEL_OK) << why;
+        EXPECT_STREQ(why, "");
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.file));
+        auto other = make_seats(5);
+        toskavel_setup n;
+        toskavel_setup_init(&n, other.get());
+        ASSERT_EQ(toskavel_setup_recall_last(&n, why, sizeof why), TOSKAVEL_OK) << why;
+        EXPECT_EQ(other->side_count, 3);
+        EXPECT_EQ(other->seats[2].type, TOSKAVEL_SEAT_HUMAN);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "home/.local"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "state"));
+}
+
+// What a person reads on standard error when the line-up cannot be kept
+// or read back: the file or folder and the system's reason. Each case runs
+// in a child that an alarm ends, so a reader that blocks on a pipe fails
+// instead of hanging.
+TEST(SetupScreen, LastSetupFailuresSayWhy) {
+    TempDir dir;
+    const std::string folder = (dir / "state/toskavel").string(), file = folder + "/last_setup.seats";
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& folder, const std::string& file);
+        bool keep;  // keep (write) rather than recall (read)
+        toskavel_status status;
+        std::string why;
+    } cases[] = {
+        {"pipe", [](const std::string&, const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, false,
+         TOSKAVEL_IO, "'" + file + "': not a regular file"},
+        {"folder read", [](const std::string&, const std::string& f) { std::filesystem::create_directory(f); }, false,
+         TOSKAVEL_IO, "'" + file + "': not a regular file"},
+        {"garbage", [](const std::string&, const std::string& f) { write_file(f, std::string("nothing=here\n")); },
+         false, TOSKAVEL_INVALID, "'" + file + "': not a line-up this program wrote"},
+        {"too large", [](const std::string&, const std::string& f) { write_file(f, std::string(9000, '#')); }, false,
+         TOSKAVEL_OVERRUN, "'" + file + "': too large: 9000 bytes, at most 8191"},
+        {"missing", [](const std::string&, const std::string&) {}, false, TOSKAVEL_NOT_FOUND, ""},
+        {"folder write", [](const std::string&, const std::string& f) { std::filesystem::create_directory(f); }, true,
+         TOSKAVEL_IO, "'" + file + "': Is a directory"},
+        {"not a folder",
+         [](const std::string& d, const std::string&) {
+             std::filesystem::remove(d);
+             write_file(d, std::string("x"));
+         },
+         true, TOSKAVEL_IO, "'" + folder + "': Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "state");
+        std::filesystem::create_directories(folder);
+        c.make(folder, file);
+        ScopedEnv state("XDG_STATE_HOME", (dir / "state").c_str());
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                auto seats = make_seats(3);
+                toskavel_setup m;
+                toskavel_setup_init(&m, seats.get());
+                char why[1280];
+                const toskavel_status st = c.keep ? toskavel_setup_keep_last(&m, why, sizeof why)
+                                                  : toskavel_setup_recall_last(&m, why, sizeof why);
+                std::fprintf(stderr, "[%d] %s\n", st, why);
+                std::_Exit(st == c.status && why == c.why ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.why;
+    }
 }
 
 TEST(SetupScreen, DumpAndItsCuts) {

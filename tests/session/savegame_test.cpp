@@ -238,6 +238,41 @@ TEST_F(SaveGame, SizeCapComesBeforeTheMagic) {
     EXPECT_EQ(toskavel_savegame_load(&v, big.data(), UINT64_MAX), TOSKAVEL_OVERRUN);
 }
 
+// The container check on its own, from containers made by the test's own
+// encoder: a whole container passes whatever its game section holds, one
+// that is cut, altered or too new does not.
+TEST_F(SaveGame, ContainerCheckAlone) {
+    const std::vector<uint8_t> game_bytes(100, 0x5A);  // no game state, but whole
+    const std::vector<uint8_t> whole = container({{1, game_bytes}, {2, std::vector<uint8_t>(20, 1)}});
+    EXPECT_EQ(toskavel_savegame_check(whole.data(), whole.size()), TOSKAVEL_OK);
+    std::vector<uint8_t> altered = whole;
+    altered.back() ^= 1;
+    std::vector<uint8_t> not_tksv = whole;
+    not_tksv[0] = 'X';
+    const std::vector<uint8_t> no_game = container({{2, std::vector<uint8_t>(20, 1)}});
+    const std::vector<uint8_t> newer = container({{1, game_bytes}}, 2);
+    const std::vector<uint8_t> big(16777217, 0);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        uint64_t size;
+        toskavel_status status;
+    } cases[] = {
+        {"cut", whole, whole.size() - 1, TOSKAVEL_TRUNCATED},
+        {"header only", whole, 7, TOSKAVEL_TRUNCATED},
+        {"altered section", altered, altered.size(), TOSKAVEL_INVALID},
+        {"other magic", not_tksv, not_tksv.size(), TOSKAVEL_INVALID},
+        {"no game section", no_game, no_game.size(), TOSKAVEL_INVALID},
+        {"newer version", newer, newer.size(), TOSKAVEL_UNSUPPORTED},
+        {"above 16 MiB", big, big.size(), TOSKAVEL_OVERRUN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toskavel_savegame_check(c.bytes.data(), c.size), c.status) << c.what;
+    EXPECT_EQ(toskavel_savegame_check(nullptr, 10), TOSKAVEL_INVALID);
+    // A real save passes too.
+    const std::vector<uint8_t> file = save(view_);
+    EXPECT_EQ(toskavel_savegame_check(file.data(), file.size()), TOSKAVEL_OK);
+}
+
 TEST_F(SaveGame, NullArguments) {
     const std::vector<uint8_t> file = save(view_);
     Game loaded;

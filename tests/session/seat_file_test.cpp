@@ -1,10 +1,15 @@
 #include "lib/session/seat_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,6 +166,61 @@ TEST(SeatFile, FilesAreWrittenPrivatelyAndReadWithoutFollowingLinks) {
     std::string in_missing_dir = (dir / "no/such/dir/file").string();
     EXPECT_EQ(toskavel_seats_save_file(&s, in_missing_dir.c_str()), 2);
     EXPECT_EQ(toskavel_test::read_file(path), before);
+}
+
+// Readers of the file that the last-setup screen reads: each case runs in
+// a child that an alarm ends, so a reader that blocks fails instead of
+// hanging the suite.
+TEST(SeatFile, OnlyRegularFilesAreReadAndNothingBlocks) {
+    toskavel_test::TempDir dir;
+    const std::string fifo = (dir / "fifo").string(), folder = (dir / "folder").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string path;
+        toskavel_status status;
+        toskavel_read_fault fault;
+    } cases[] = {
+        {fifo, TOSKAVEL_IO, TOSKAVEL_READ_NOT_REGULAR},
+        {folder, TOSKAVEL_IO, TOSKAVEL_READ_NOT_REGULAR},
+        {"/dev/zero", TOSKAVEL_IO, TOSKAVEL_READ_NOT_REGULAR},
+        {(dir / "missing").string(), TOSKAVEL_NOT_FOUND, TOSKAVEL_READ_OPEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                toskavel_seats back;
+                toskavel_read_result r{};
+                const toskavel_status st = toskavel_seats_load_file(c.path.c_str(), &back, &r);
+                std::_Exit(st == c.status && r.fault == c.fault ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(SeatFile, AFileSizeLimitFailsTheWriteAndLeavesNoTemporary) {
+    toskavel_test::TempDir dir;
+    const std::string path = (dir / "last.seats").string();
+    toskavel_test::write_file(path, std::string("old"));
+    EXPECT_EXIT(
+        {
+            // The limit's signal keeps its default action, which would end
+            // the program without a word.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit small{};
+            small.rlim_cur = small.rlim_max = 16;
+            setrlimit(RLIMIT_FSIZE, &small);
+            toskavel_seats s;
+            toskavel_seats_init(&s, 8);
+            int e = 0;
+            const toskavel_status st = toskavel_seats_save_file(&s, path.c_str(), &e);
+            std::_Exit(st == TOSKAVEL_IO && e == EFBIG ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(toskavel_test::read_file(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(SeatFile, SerializeNeedsRoomForEveryLine) {

@@ -1,8 +1,15 @@
 // toskavel-probe, run as a program: where the report goes, its usage, and
 // the report on this machine checked by Python's json module.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "tests/support/files.h"
@@ -51,11 +58,97 @@ TEST(ProbeTool, StandardOutputAndHelp) {
     EXPECT_FALSE(fs::exists(dir / "x"));
 }
 
-TEST(ProbeTool, WriteFailure) {
+TEST(ProbeTool, WriteFailuresSayWhy) {
     TempDir dir;
-    ToolRun r = run_tool("toskavel-probe", {(dir / "no" / "such" / "probe.json").string()});
+    fs::create_directories(dir / "folder");
+    struct Case {
+        std::string path, why;
+    } cases[] = {
+        {(dir / "no" / "such" / "probe.json").string(), "No such file or directory"},
+        {(dir / "folder").string(), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run_tool("toskavel-probe", {c.path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "toskavel-probe: cannot write the report to '" + c.path + "': " + c.why + "\n");
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+}
+
+size_t entries(const fs::path& dir) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(ProbeTool, ALinkStaysAndItsTargetGetsTheReport) {
+    TempDir dir;
+    write_file(dir / "target.json", std::string("old report"));
+    fs::create_symlink("target.json", dir / "probe.json");
+    ToolRun r = run_tool("toskavel-probe", {(dir / "probe.json").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "probe.json"));
+    EXPECT_EQ(fs::read_symlink(dir / "probe.json"), "target.json");
+    JsonCheck j = check_json_file(dir / "target.json");
+    ASSERT_TRUE(j.ok) << j.error;
+    EXPECT_EQ(entries(dir.path()), 2u);
+}
+
+TEST(ProbeTool, AReaderOfAPipeGetsTheReport) {
+    TempDir dir;
+    const fs::path fifo = dir / "probe.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reader is there before the program starts (opened without
+    // blocking, so a program that replaced the pipe cannot hang the test).
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ToolRun r = run_tool("toskavel-probe", {fifo.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string report;
+    pollfd p{reader, POLLIN, 0};
+    while (poll(&p, 1, 10000) == 1) {
+        char buf[4096];
+        const ssize_t n = read(reader, buf, sizeof buf);
+        if (n <= 0) break;
+        report.append(buf, static_cast<size_t>(n));
+    }
+    close(reader);
+    EXPECT_EQ(report.rfind("{\n  \"schema\": \"toskavel-probe/1\",\n", 0), 0u) << report;
+    EXPECT_TRUE(report.ends_with("}\n")) << report;
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe stays a pipe";
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(ProbeTool, DevStdoutAsAnOrdinaryUser) {
+    // /dev belongs to root: a report renamed over /dev/stdout could not be
+    // made there, and as root it would replace the system's link.
+    TempDir dir;
+    const UnprivilegedRun u = run_tool_unprivileged("toskavel-probe", {"/dev/stdout"}, dir.path());
+    if (!u.ran) GTEST_SKIP() << u.why;
+    EXPECT_EQ(u.run.status, 0) << u.run.err;
+    EXPECT_EQ(u.run.err, "");
+    EXPECT_EQ(u.run.out.rfind("{\n  \"schema\": \"toskavel-probe/1\",\n", 0), 0u) << u.run.out;
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+}
+
+TEST(ProbeTool, AFileSizeLimitLeavesNoTemporary) {
+    TempDir dir;
+    const std::string out = (dir / "probe.json").string();
+    write_file(out, std::string("old"));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // The limit's signal with its default action, as a shell hands it on.
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_DFL);
+    const ToolRun r = run_tool("toskavel-probe", {out});
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-probe: write failed: I/O error\n");
+    EXPECT_EQ(r.err, "toskavel-probe: cannot write the report to '" + out + "': File too large\n");
+    EXPECT_EQ(read_file(out), "old");
+    EXPECT_EQ(entries(dir.path()), 1u);
 }
 
 }  // namespace

@@ -11,10 +11,11 @@
 
 #include "engine/menus/menu_draw.h"
 #include "engine/menus/menu_screens.h"
-#include "engine/start/run_config.h"
 #include "engine/menus/scenario_list.h"
 #include "engine/sdl/menus/setup_run.h"
 #include "engine/sdl/view/shell_services.h"
+#include "engine/start/open_failure.h"
+#include "engine/start/run_config.h"
 #include "lib/formats/pcx.h"
 #include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_session.h"
@@ -111,16 +112,35 @@ void drop_random_map() {
     g_random_dir[0] = '\0';
 }
 
+// Says on standard error and at the foot of the screen why what the person
+// chose cannot be played; the menus stay where they are.
+void tell(Run& r, const char* why) {
+    std::fprintf(stderr, "toskavel: %s\n", why);
+    toskavel_menu_notice(&r.state, why);
+    r.redraw = true;
+}
+
 // Runs the setup screen for config->scenario_dir; true when the menus end
-// with *result.
-bool run_setup(Run& r, int32_t* result) {
+// with *result. A scenario picked in the menus that cannot be opened keeps
+// the menus; one named on the command line (--setup) ends them.
+bool run_setup(Run& r, int32_t* result, bool picked) {
     int32_t started = 0, quit = 0;
-    *result = toskavel_setup_screen_run(r.shell, r.config, r.fs, r.seats, &started, &quit);
+    char failure[4600];
+    *result = toskavel_setup_screen_run(r.shell, r.config, r.fs, r.seats, &started, &quit, failure, sizeof failure);
     if (started && *result == 0) {
         *r.started = 1;
         return true;
     }
     drop_random_map();
+    if (*result != 0 && failure[0]) {
+        if (!picked) {
+            std::fprintf(stderr, "toskavel: --setup: %s\n", failure);
+            return true;
+        }
+        *result = 0;
+        tell(r, failure);
+        return false;
+    }
     if (*result != 0 || quit) return true;
     r.state.screen = TOSKAVEL_MENU_MAIN;
     r.redraw = true;
@@ -128,13 +148,16 @@ bool run_setup(Run& r, int32_t* result) {
 }
 
 // Opens the save into the first listed scenario that accepts it (a save
-// loads only into the scenario it was made from).
+// loads only into the scenario it was made from). A save that cannot be
+// read, or is no whole save, is no scenario's: the first try tells.
 bool load_saved_game(Run& r) {
     const char* save = r.config->setup_save_path;
+    toskavel_frontend_opts opts{};
+    toskavel_frontend_open_report report{};
     toskavel_status last = TOSKAVEL_NOT_FOUND;
     for (int32_t i = 0; i < r.state.scenario_count; ++i) {
         toskavel_seats_init(r.seats, 8);
-        toskavel_frontend_opts opts{};
+        opts = toskavel_frontend_opts{};
         opts.scenario_dir = r.scenarios[i].path;
         opts.load_path = save;
         opts.seed = r.config->seed ? r.config->seed : 1;
@@ -143,24 +166,30 @@ bool load_saved_game(Run& r) {
         opts.seats = r.seats;
         opts.data_root = r.config->data_root;
         opts.rules_path = r.config->rules_path;
+        opts.report = &report;
         last = toskavel_frontend_session_open(r.fs, &opts);
-        if (last != TOSKAVEL_OK) continue;
-        if (!hand_over(r, r.scenarios[i].path)) {
-            toskavel_frontend_session_close(r.fs);
-            break;
+        if (last == TOSKAVEL_OK) {
+            if (!hand_over(r, r.scenarios[i].path)) {
+                toskavel_frontend_session_close(r.fs);
+                break;
+            }
+            *r.started = 1;
+            return true;
         }
-        *r.started = 1;
-        return true;
+        if (report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_READ || report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED)
+            break;
     }
-    // A refusal means the save belongs to none of these scenarios.
-    const bool fits_none = last == TOSKAVEL_INVALID;
-    const bool unreadable = last == TOSKAVEL_NOT_FOUND || last == TOSKAVEL_IO;
-    std::fprintf(stderr, "toskavel: cannot load saved game '%s': %s\n", save ? save : "",
-                 fits_none ? "it fits none of the listed scenarios" : toskavel_strerror(last));
-    std::snprintf(r.state.load_error, sizeof r.state.load_error, "CANNOT LOAD THIS SAVED GAME: %s",
-                  fits_none    ? "NO SCENARIO FITS IT"
-                  : unreadable ? "THE FILE CANNOT BE READ"
-                               : "THE FILE IS DAMAGED");
+    char why[4600], shown[64];
+    toskavel_explain_save_short(&report, shown, sizeof shown);
+    if (shown[0]) {
+        toskavel_explain_open(&opts, &report, last, why, sizeof why);
+        std::fprintf(stderr, "toskavel: %s\n", why);
+    } else {
+        std::fprintf(stderr, "toskavel: cannot load saved game '%s': it fits none of the listed scenarios\n",
+                     save ? save : "");
+        std::snprintf(shown, sizeof shown, "NO SCENARIO FITS IT");
+    }
+    std::snprintf(r.state.load_error, sizeof r.state.load_error, "CANNOT LOAD THIS SAVED GAME: %s", shown);
     r.redraw = true;
     return false;
 }
@@ -176,9 +205,16 @@ bool act(Run& r, int32_t* result) {
         // A folder a finished game was played from goes before a new one.
         drop_random_map();
         toskavel_menu_state& s = r.state;
+        char why[1200];
         if (!toskavel_random_map_prepare(r.scenarios.get(), s.scenario_count, s.size, s.world, s.sides, s.seed,
-                                         s.chosen, sizeof s.chosen))
+                                         s.chosen, sizeof s.chosen, why, sizeof why)) {
+            if (why[0]) {
+                char message[1300];
+                std::snprintf(message, sizeof message, "cannot make a random map: %s", why);
+                tell(r, message);
+            }
             return false;
+        }
         std::memcpy(g_random_dir, s.chosen, sizeof g_random_dir);
     } else if (req != TOSKAVEL_MENU_REQ_START || !r.state.chosen[0]) {
         return false;
@@ -187,7 +223,7 @@ bool act(Run& r, int32_t* result) {
         drop_random_map();
         return false;
     }
-    return run_setup(r, result);
+    return run_setup(r, result, true);
 }
 
 void note(Run& r, toskavel_menu_request req) {
@@ -203,8 +239,16 @@ void hide_pointer(Run& r, bool draw_now) {
     in->pointer.visible = 0;
 }
 
+// What the person does next takes a notice away.
+void clear_notice(Run& r) {
+    if (!r.state.notice[0]) return;
+    r.state.notice[0] = '\0';
+    r.redraw = true;
+}
+
 void click_at(Run& r, int32_t x, int32_t y) {
     if (r.pending != TOSKAVEL_MENU_REQ_NONE || r.quit) return;
+    clear_notice(r);
     note(r, toskavel_menu_click(&r.state, x, y));
 }
 
@@ -252,6 +296,7 @@ void on_motion(Run& r, const SDL_Event& e) {
 
 void apply(Run& r, toskavel_menu_input in) {
     if (r.pending != TOSKAVEL_MENU_REQ_NONE || r.quit) return;
+    clear_notice(r);
     note(r, toskavel_menu_input_apply(&r.state, in));
 }
 
@@ -383,7 +428,7 @@ int32_t toskavel_frontend_menu_run(toskavel_shell* shell, toskavel_run_config* c
 
     if (config->scenario_dir && config->scenario_dir[0]) {
         int32_t result = 0;
-        if (hand_over(r, config->scenario_dir) && run_setup(r, &result)) return result;
+        if (hand_over(r, config->scenario_dir) && run_setup(r, &result, false)) return result;
     }
     return loop(r);
 }

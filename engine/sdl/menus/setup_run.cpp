@@ -2,14 +2,17 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/menus/menu_draw.h"
-#include "engine/start/run_config.h"
 #include "engine/menus/setup_art.h"
 #include "engine/menus/setup_game.h"
 #include "engine/sdl/view/shell_services.h"
+#include "engine/start/open_failure.h"
+#include "engine/start/run_config.h"
 #include "lib/formats/scenario.h"
 #include "lib/frontend/setup_render.h"
 #include "lib/frontend/setup_screen.h"
@@ -35,6 +38,9 @@ struct Run {
     toskavel_setup_images images{};
     toskavel_setup_art art{};
     char title[TOSKAVEL_SETUP_TITLE_MAX] = {};
+    // Why the scenario could not be opened or the game not started; printed
+    // by the caller (with what it was asked for) when it gave the buffer.
+    char failure[4600] = {};
     int32_t quit = 0;
     int32_t started = 0;
 
@@ -68,13 +74,21 @@ bool open_scenario(Run& run) {
     const char* dir = run.config->scenario_dir ? run.config->scenario_dir : "";
     const toskavel_status st = toskavel_scenario_open(&opened, dir);
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: --setup: cannot open scenario '%s': %s\n", dir, toskavel_strerror(st));
+        char why[4400];
+        toskavel_explain_scenario(dir, st, why, sizeof why);
+        std::snprintf(run.failure, sizeof run.failure, "cannot open scenario '%s': %s", dir, why);
         return false;
     }
     run.scenario.reset(opened);
     const toskavel_status prefilled = toskavel_setup_seats_prefill(opened, run.seats);
     if (prefilled != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: --setup: SIDES.DAT prefill failed: %s\n", toskavel_strerror(prefilled));
+        // The side records are what the seats come from: name their file.
+        const toskavel_status sides = toskavel_scenario_status(opened, TOSKAVEL_SCN_SIDES);
+        const char* why = sides == TOSKAVEL_NOT_FOUND ? std::strerror(ENOENT)
+                          : sides != TOSKAVEL_OK      ? toskavel_strerror(sides)
+                                                      : toskavel_strerror(prefilled);
+        std::snprintf(run.failure, sizeof run.failure, "cannot set up the sides of scenario '%s': '%s/%s': %s", dir,
+                      dir, toskavel_scenario_file_name(TOSKAVEL_SCN_SIDES), why);
         return false;
     }
     size_t dat_size = 0;
@@ -96,13 +110,14 @@ void prepare(Run& run) {
 
 // The last line-up is read aside and put onto this scenario's sides by slot.
 void same_as_last(Run& run) {
-    char path[1024];
     toskavel_seats last{};
     toskavel_setup read{};
     toskavel_setup_init(&read, &last);
-    if (toskavel_setup_last_path(path, sizeof path) == TOSKAVEL_OK &&
-        toskavel_setup_load_last(&read, path) == TOSKAVEL_OK &&
-        toskavel_setup_seats_apply_last(run.scenario.get(), &last, run.seats) == TOSKAVEL_OK) {
+    char why[1280];
+    const toskavel_status st = toskavel_setup_recall_last(&read, why, sizeof why);
+    if (st != TOSKAVEL_OK && why[0])
+        std::fprintf(stderr, "toskavel: SAME AS LAST: cannot read the last line-up: %s\n", why);
+    if (st == TOSKAVEL_OK && toskavel_setup_seats_apply_last(run.scenario.get(), &last, run.seats) == TOSKAVEL_OK) {
         toskavel_seats_set_hotseat(run.seats, 1);
         register_controllers(run.seats);
         toskavel_setup_refresh(&run.setup);
@@ -112,19 +127,21 @@ void same_as_last(Run& run) {
 }
 
 Next start_game(Run& run) {
-    char path[1024];
-    if (toskavel_setup_last_path(path, sizeof path) == TOSKAVEL_OK) toskavel_setup_save_last(&run.setup, path);
+    char why[1280];
+    if (toskavel_setup_keep_last(&run.setup, why, sizeof why) != TOSKAVEL_OK)
+        std::fprintf(stderr, "toskavel: cannot keep the line-up for SAME AS LAST: %s\n", why);
     int32_t failure = TOSKAVEL_SETUP_STARTED;
     const toskavel_status st = toskavel_setup_open_game(run.scenario, run.seats, run.config, run.fs, &failure);
     if (failure == TOSKAVEL_SETUP_NO_SETUP) {
         // The line-up on the screen cannot make a game (nobody plays an
         // active side): the players can still change it, so the screen stays.
-        std::fprintf(stderr, "toskavel: --setup: cannot build setup from seats: %s\n", toskavel_strerror(st));
+        std::fprintf(stderr, "toskavel: cannot build a game from this line-up: %s\n", toskavel_strerror(st));
         run.draw();
         return Next::stay;
     }
     if (failure != TOSKAVEL_SETUP_STARTED) {
-        std::fprintf(stderr, "toskavel: --setup: cannot start game: %s\n", toskavel_strerror(st));
+        std::snprintf(run.failure, sizeof run.failure, "cannot start a game on scenario '%s': %s",
+                      run.config->scenario_dir ? run.config->scenario_dir : "", toskavel_strerror(st));
         return Next::fail;
     }
     run.started = 1;
@@ -340,21 +357,37 @@ void toskavel_setup_screen_draw(toskavel_shell* shell, const toskavel_setup* set
     toskavel_present_frame(shell);
 }
 
+namespace {
+
+// Hands the failure to the caller's buffer, or says it with the option that
+// asked for the screen.
+int32_t report_failure(const Run& run, char* failure, size_t failure_cap) {
+    if (failure && failure_cap > 0)
+        std::snprintf(failure, failure_cap, "%s", run.failure);
+    else
+        std::fprintf(stderr, "toskavel: --setup: %s\n", run.failure);
+    return 1;
+}
+
+}  // namespace
+
 int32_t toskavel_setup_screen_run(toskavel_shell* shell, toskavel_run_config* config, toskavel_frontend_session* fs,
-                                  toskavel_seats* seats, int32_t* started, int32_t* quit) {
+                                  toskavel_seats* seats, int32_t* started, int32_t* quit, char* failure,
+                                  size_t failure_cap) {
     if (started) *started = 0;
     if (quit) *quit = 0;
+    if (failure && failure_cap > 0) failure[0] = '\0';
     if (!shell || !shell->frame || !config || !fs || !seats) return 1;
-    Run run;
-    run.shell = shell;
-    run.config = config;
-    run.fs = fs;
-    run.seats = seats;
-    if (!open_scenario(run)) return 1;
-    prepare(run);
-    run.draw();
-    const Next next = loop(run);
-    if (quit) *quit = run.quit;
-    if (started) *started = run.started;
-    return next == Next::fail ? 1 : 0;
+    auto run = std::make_unique<Run>();
+    run->shell = shell;
+    run->config = config;
+    run->fs = fs;
+    run->seats = seats;
+    if (!open_scenario(*run)) return report_failure(*run, failure, failure_cap);
+    prepare(*run);
+    run->draw();
+    const Next next = loop(*run);
+    if (quit) *quit = run->quit;
+    if (started) *started = run->started;
+    return next == Next::fail ? report_failure(*run, failure, failure_cap) : 0;
 }

@@ -75,9 +75,14 @@ void toskavel_probe_read_sdl(toskavel_probe* probe) {
 }
 
 int toskavel_probe_run(const char* out_path) {
-    const toskavel_status st = toskavel_probe_collect_and_write(out_path, toskavel_probe_read_sdl);
+    int error_number = 0;
+    const toskavel_status st = toskavel_probe_collect_and_write(out_path, toskavel_probe_read_sdl, &error_number);
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: --probe write failed: %s\n", toskavel_strerror(st));
+        const char* why = error_number ? toskavel_probe_write_error_text(error_number) : toskavel_strerror(st);
+        if (!out_path || std::strcmp(out_path, "-") == 0)
+            std::fprintf(stderr, "toskavel: --probe: cannot write the report to standard output: %s\n", why);
+        else
+            std::fprintf(stderr, "toskavel: --probe: cannot write the report to '%s': %s\n", out_path, why);
         return 1;
     }
     return 0;

@@ -4,18 +4,25 @@
 // begin "toskavel: "; only --version writes to standard output.
 #include <SDL.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
+#include <string>
 
-#include "engine/start/cli.h"
-#include "engine/start/preset.h"
-#include "engine/start/run_config.h"
-#include "engine/sdl/sound/audio.h"
+#include "engine/menus/scenario_list.h"
 #include "engine/sdl/pads/map_controller.h"
 #include "engine/sdl/probe/probe_sdl.h"
+#include "engine/sdl/sound/audio.h"
 #include "engine/sdl/view/shell.h"
+#include "engine/start/cli.h"
+#include "engine/start/open_failure.h"
+#include "engine/start/preset.h"
+#include "engine/start/run_config.h"
+#include "lib/core/file_write.h"
 #include "lib/formats/codepatch.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/formats/vfs.h"
@@ -42,11 +49,34 @@ bool data_root_opens(const char* root) {
     toskavel_vfs* index = nullptr;
     const toskavel_status status = toskavel_vfs_open(&index, root, nullptr, nullptr);
     if (status != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: cannot open data root '%s': %s\n", root, toskavel_strerror(status));
+        char why[4400];
+        toskavel_explain_data_root(root, status, why, sizeof why);
+        std::fprintf(stderr, "toskavel: cannot open data root '%s': %s\n", root, why);
         return false;
     }
     toskavel_vfs_close(index);
     return true;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What killed runs left behind: the atomic writer's temporaries beside the
+// save (and beside the file a link at the save names), a minute old so that
+// another run's write in progress is spared, and random-map folders whose
+// game is gone.
+void sweep_leftovers(const char* save) {
+    if (save && save[0]) {
+        const std::string folder = folder_of(save);
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        toskavel_file_write_sweep(folder.c_str(), now, 60);
+        char target[PATH_MAX];
+        if (realpath(save, target) && folder_of(target) != folder)
+            toskavel_file_write_sweep(folder_of(target).c_str(), now, 60);
+    }
+    toskavel_random_map_sweep();
 }
 
 // The sound device and the index music is read through, both for the whole
@@ -110,9 +140,13 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
         opts.ai_mask_given = 1;
     }
     auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_open_report report{};
+    opts.report = &report;
     const toskavel_status opened = toskavel_frontend_session_open(fs.get(), &opts);
     if (opened != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: cannot open scenario '%s': %s\n", cli.scenario, toskavel_strerror(opened));
+        char why[4400];
+        toskavel_explain_open(&opts, &report, opened, why, sizeof why);
+        std::fprintf(stderr, "toskavel: %s\n", why);
         return 1;
     }
     config.session = fs.get();
@@ -120,9 +154,11 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
     config.scenario_dir = cli.scenario;
     int result = toskavel_engine_run(&config);
     if (result == 0 && cli.save) {
-        const toskavel_status saved = toskavel_frontend_session_save_file(fs.get(), cli.save);
+        int error_number = 0;
+        const toskavel_status saved = toskavel_frontend_session_save_file(fs.get(), cli.save, &error_number);
         if (saved != TOSKAVEL_OK) {
-            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", cli.save, toskavel_strerror(saved));
+            const char* why = error_number ? toskavel_file_write_error_text(error_number) : toskavel_strerror(saved);
+            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", cli.save, why);
             result = 1;
         }
     }
@@ -158,6 +194,7 @@ int main(int argc, char** argv) {
                       cli.ai_difficulty);
         return fail(message);
     }
+    sweep_leftovers(cli.save);
     // SDL goes last of all, after the sound device.
     struct SdlQuit {
         ~SdlQuit() { SDL_Quit(); }

@@ -6,14 +6,16 @@
 #include <cstdio>
 
 #include "engine/sdl/view/shell_internal.h"
+#include "lib/core/file_write.h"
 
 namespace {
 
 constexpr uint32_t kStickWaitMs = 16;
 constexpr uint32_t kWalkPauseMs = 80;
 
-void report_save_failure(const toskavel_shell_run* run, toskavel_status status) {
-    std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", run->config.save_path, toskavel_strerror(status));
+void report_save_failure(const toskavel_shell_run* run, toskavel_status status, int error_number) {
+    const char* why = error_number ? toskavel_file_write_error_text(error_number) : toskavel_strerror(status);
+    std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", run->config.save_path, why);
 }
 
 bool blocked(const toskavel_shell_run* run) { return toskavel_gameview_map_blocked(run->fs, &run->hud) != 0; }
@@ -82,10 +84,11 @@ uint32_t game_view_part(toskavel_shell_run* run, const toskavel_shell_command& c
     if (cmd.click && run->fs) {
         int32_t clicked = 0;
         toskavel_status saved = TOSKAVEL_OK;
+        int save_error = 0;
         const toskavel_gameview_presenter p = presenter(run);
         toskavel_gameview_click(&p, &run->config, &run->hud, &run->redraw, &run->layout, g.blocked, g.dialog, g.gate,
-                                cmd.tap, cmd.click_x, cmd.click_y, &clicked, &saved);
-        if (saved != TOSKAVEL_OK) report_save_failure(run, saved);
+                                cmd.tap, cmd.click_x, cmd.click_y, &clicked, &saved, &save_error);
+        if (saved != TOSKAVEL_OK) report_save_failure(run, saved, save_error);
         if (clicked) action = static_cast<uint32_t>(clicked);
     }
     if (cmd.hover && run->fs)
@@ -203,9 +206,10 @@ void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_regio
 
 int32_t toskavel_shell_save(toskavel_shell_run* run) {
     if (!run->fs || !run->config.save_path) return 1;
-    const toskavel_status status = toskavel_frontend_session_save_file(run->fs, run->config.save_path);
+    int error_number = 0;
+    const toskavel_status status = toskavel_frontend_session_save_file(run->fs, run->config.save_path, &error_number);
     if (status == TOSKAVEL_OK) return 1;
-    report_save_failure(run, status);
+    report_save_failure(run, status, error_number);
     return 0;
 }
 

@@ -1,9 +1,13 @@
 #include "engine/menus/scenario_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -254,14 +258,77 @@ TEST_F(ScenarioList, RandomMapFromTheSeedsCandidate) {
 
 TEST_F(ScenarioList, FailedCopyLeavesNothing) {
     add_scenario(root(), "a", scenario_dat(40, 30, "A"));
-    // A file that stats as regular but fails to read.
-    fs::create_symlink("/proc/self/mem", root() / "Scenario" / "a" / "BROKEN.DAT");
+    // A scenario file above what its format allows (sparse: it costs no
+    // disk), which a whole copy would have written out in full.
+    const fs::path city = root() / "Scenario" / "a" / "CITY.DAT";
+    toskavel_test::write_file(city, std::string());
+    const uint64_t too_big = uint64_t{20} << 20;
+    fs::resize_file(city, too_big);
     std::vector<toskavel_menu_scenario> list(8);
     const int32_t n = toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8);
     ASSERT_EQ(n, 1);
     char out[512] = "unchanged";
-    EXPECT_EQ(toskavel_random_map_prepare(list.data(), n, 0, 0, 3, 1, out, sizeof out), 0);
+    char why[800];
+    EXPECT_EQ(toskavel_random_map_prepare(list.data(), n, 0, 0, 3, 1, out, sizeof out, why, sizeof why), 0);
     EXPECT_STREQ(out, "unchanged");
+    EXPECT_EQ(std::string(why), "cannot copy '" + city.string() + "': too large: " + std::to_string(too_big) +
+                                    " bytes, at most " + std::to_string(2 + 65535ull * 208))
+        << "CITY.DAT holds at most 65,535 records of 208 bytes";
+    EXPECT_TRUE(fs::is_empty(cache_ / "toskavel"));
+}
+
+// The copy holds the scenario's own files only, each of its own size: an
+// extra file, however large, is left where it is.
+TEST_F(ScenarioList, RandomMapCopiesTheScenariosOwnFiles) {
+    add_scenario(root(), "a", scenario_dat(40, 30, "A"));
+    const fs::path src = root() / "Scenario" / "a";
+    toskavel_test::write_file(src / "map.dat", std::string(300, 'm'));
+    toskavel_test::write_file(src / "Strat_S.bmp", std::string(50, 'b'));
+    toskavel_test::write_file(src / "EXTRA.BIN", std::string());
+    fs::resize_file(src / "EXTRA.BIN", uint64_t{40} << 20);
+    toskavel_test::write_file(src / "notes.txt", "x");
+    fs::create_directories(src / "CITY.DAT");  // a folder by a scenario file's name
+    std::vector<toskavel_menu_scenario> list(8);
+    ASSERT_EQ(toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8), 1);
+    char out[512];
+    ASSERT_EQ(toskavel_random_map_prepare(list.data(), 1, 0, 0, 3, 1, out, sizeof out), 1);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Scenario.dat", "Strat_S.bmp", "map.dat"}));
+    EXPECT_EQ(fs::file_size(fs::path(out) / "map.dat"), 300u);
+    // Named after this process, so that a later start can tell whether the
+    // game is still going.
+    EXPECT_EQ(fs::path(out).filename().string().rfind("random-map-" + std::to_string(getpid()) + "-", 0), 0u) << out;
+    toskavel_random_map_remove(out);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// A full cache: the copy fails with the system's reason and leaves nothing.
+TEST_F(ScenarioList, RandomMapInAFullCacheSaysWhy) {
+    add_scenario(root(), "a", scenario_dat(40, 30, "A"));
+    toskavel_test::write_file(root() / "Scenario" / "a" / "MAP.DAT", std::string(4096, 'm'));
+    std::vector<toskavel_menu_scenario> list(8);
+    ASSERT_EQ(toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8), 1);
+    fs::create_directories(cache_ / "toskavel");
+    EXPECT_EXIT(
+        {
+            // A file-size limit stands in for a full disk; its signal keeps
+            // the default action, which would end the program unseen.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit small{};
+            small.rlim_cur = small.rlim_max = 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+            char out[512];
+            char why[800];
+            const int32_t got =
+                toskavel_random_map_prepare(list.data(), 1, 0, 0, 3, 1, out, sizeof out, why, sizeof why);
+            std::fprintf(stderr, "%s\n", why);
+            const std::string want = "': File too large";
+            const std::string text = why;
+            std::_Exit(got == 0 && text.rfind("cannot copy '", 0) == 0 && text.ends_with(want) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     EXPECT_TRUE(fs::is_empty(cache_ / "toskavel"));
 }
 

@@ -3,6 +3,11 @@
 // report valid UTF-8 JSON (checked by Python's json module), and the writers.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -454,6 +459,42 @@ TEST(ProbeReport, FileWriter) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(toskavel_probe_write_json_file(&p, "-"), TOSKAVEL_OK);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), kPartExample);
+}
+
+TEST(ProbeReport, FileWriterNeverReplacesWhatIsNotARegularFile) {
+    const toskavel_probe p = example_record();
+    TempDir dir;
+    // A character device of our own (the null device's numbers), so that a
+    // writer that replaced it would not touch the system's.
+    const fs::path null_dev = dir / "null";
+    const bool have_device = mknod(null_dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (have_device) {
+        int e = -1;
+        EXPECT_EQ(toskavel_probe_write_json_file(&p, null_dev.c_str(), &e), TOSKAVEL_OK);
+        EXPECT_EQ(e, 0);
+        struct stat st {};
+        ASSERT_EQ(lstat(null_dev.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device stays a device";
+    }
+    // A socket is neither replaced nor written.
+    const fs::path sock = dir / "sock";
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(sock.string().size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock.c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    int e = 0;
+    EXPECT_EQ(toskavel_probe_write_json_file(&p, sock.c_str(), &e), TOSKAVEL_IO);
+    EXPECT_EQ(e, EINVAL);
+    EXPECT_STREQ(toskavel_probe_write_error_text(e), "not a regular file, a character device or a pipe");
+    struct stat st {};
+    ASSERT_EQ(lstat(sock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    close(s);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), have_device ? 2 : 1);
+    if (!have_device) GTEST_SKIP() << "cannot make a character device here (not root): only the socket was checked";
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 // folder left behind, and how long an idle or a stick-driven loop waits.
 #include "engine/sdl/menus/menus.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +19,7 @@
 #include "engine/start/run_config.h"
 #include "engine/sdl/view/shell_services.h"
 #include "lib/draw/fb.h"
+#include "lib/core/text.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
 #include "tests/engine/sdl/sdl_fixture.h"
@@ -110,6 +115,26 @@ class MenusTest : public toskavel_test::SdlPadTest {
             [](uint32_t, void*) -> uint32_t {
                 push_quit();
                 return 0;
+            },
+            nullptr);
+    }
+    // Closes the window once something was written to standard error (the
+    // loop says why before it draws and waits again), so that the keys
+    // before it are taken however slowly the machine runs; after 60 s at
+    // the latest.
+    static SDL_TimerID quit_after_message() {
+        return SDL_AddTimer(
+            20,
+            [](uint32_t interval, void*) -> uint32_t {
+                static uint32_t waited = 0;
+                struct stat st {};
+                waited += interval;
+                if ((fstat(2, &st) == 0 && st.st_size > 0) || waited > 60000) {
+                    waited = 0;
+                    push_quit();
+                    return 0;
+                }
+                return interval;
             },
             nullptr);
     }
@@ -251,6 +276,161 @@ TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
     EXPECT_FALSE(fs_.open);
     EXPECT_EQ(err.rfind("toskavel: cannot load saved game '" + save + "': ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+// A data root of its own beside the sample's art; `scenarios` are made
+// by the caller under its "Scenario" folder.
+std::filesystem::path own_root(const std::filesystem::path& at, const std::string& sample) {
+    std::filesystem::create_directories(at / "Scenario");
+    for (const char* art : {"Picts", "Sets"})
+        std::filesystem::copy(sample + "/" + art, at / art, std::filesystem::copy_options::recursive);
+    return at;
+}
+
+// The line of 5 x 7 capitals centred on x = 320 at row y, each set pixel of
+// every glyph in `colour`. TOSKAVEL_KEEP_SHOTS=DIR keeps the frame as NAME.ppm.
+void expect_line(const Shell& screen, const std::string& line, int y, uint32_t colour, const std::string& name) {
+    if (const char* keep = std::getenv("TOSKAVEL_KEEP_SHOTS")) {
+        std::string ppm = "P6\n640 480\n255\n";
+        for (int j = 0; j < 480; ++j)
+            for (int i = 0; i < 640; ++i) {
+                const uint32_t c = screen.rgb(i, j);
+                ppm += {char(c >> 16), char(c >> 8), char(c)};
+            }
+        toskavel_test::write_file(std::filesystem::path(keep) / (name + ".ppm"), ppm);
+    }
+    const int x0 = 320 - (6 * int(line.size()) - 1) / 2;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(line[i]));
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (rows[r] & (0x10 >> c)) {
+                    ASSERT_EQ(screen.rgb(x0 + 6 * int(i) + c, y + r), colour) << line << " at " << i;
+                }
+    }
+}
+
+// LOAD GAME on a save that is no save file: the line names the file and
+// what is wrong with it, the load screen says it in short, nothing opens.
+TEST_F(MenusTest, LoadGameSaysWhatIsWrongWithTheFile) {
+    namespace fs = std::filesystem;
+    const fs::path d = dir_.path();
+    ASSERT_EQ(mkfifo((d / "pipe.sav").c_str(), 0600), 0);
+    fs::create_directories(d / "folder.sav");
+    fs::create_symlink("loop.sav", d / "loop.sav");
+    toskavel_test::write_file(d / "garbage.sav", std::string(200, 'x'));
+    toskavel_test::write_file(d / "huge.sav", std::string());
+    fs::resize_file(d / "huge.sav", uint64_t{17} << 20);  // sparse
+    struct Case {
+        std::string name, why, shown;
+    } cases[] = {
+        {"pipe.sav", "not a regular file", "IT IS NOT A REGULAR FILE"},
+        {"folder.sav", "not a regular file", "IT IS NOT A REGULAR FILE"},
+        {"loop.sav", "Too many levels of symbolic links", "TOO MANY LEVELS OF SYMBOLIC LINKS"},
+        {"garbage.sav", "not a saved game, or a damaged one", "THE FILE IS DAMAGED OR NO SAVED GAME"},
+        {"huge.sav", "too large: 17825792 bytes, at most 16777216", "IT IS LARGER THAN 16 MIB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string save = (d / c.name).string();
+        config_.setup_save_path = save.c_str();
+        started_ = -1;
+        for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+        testing::internal::CaptureStderr();
+        quit_after_message();
+        EXPECT_EQ(run(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started_, 0);
+        EXPECT_FALSE(fs_.open);
+        EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
+        expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: " + c.shown, 246, kLightGold, "load-" + c.name);
+    }
+}
+
+// A scenario the menus list (a SCENARIO.DAT is enough for that) or the
+// tutorial, picked and found unplayable: said on standard error and at the
+// foot of the screen, and the menus go on.
+TEST_F(MenusTest, APickedScenarioThatCannotBeOpenedKeepsTheMenus) {
+    const std::filesystem::path root = own_root(dir_.path() / "other", root_);
+    std::vector<uint8_t> dat(128, 0);
+    std::memcpy(dat.data() + 56, "Empty", 5);
+    toskavel_test::write_file(root / "Scenario" / "Empty" / "SCENARIO.DAT", dat);
+    toskavel_test::write_file(root / "Scenario" / "TUTORIAL", std::string("not a folder"));
+    const std::string other = root.string(), empty = other + "/Scenario/Empty", tutorial = other + "/Scenario/TUTORIAL";
+    config_.data_root = other.c_str();
+    struct Case {
+        std::vector<SDL_Keycode> keys;
+        std::string err, shown, name;
+    } cases[] = {
+        // NEW SCENARIO, then Enter on the only scenario listed.
+        {{SDLK_RETURN, SDLK_RETURN},
+         "toskavel: cannot open scenario '" + empty + "': '" + empty + "/MAP.DAT': No such file or directory\n",
+         "CANNOT OPEN SCENARIO 'EMPTY': 'MAP.DAT': NO SUCH FILE OR DIRECTORY",
+         "scenario"},
+        // Three down from NEW SCENARIO is TUTORIAL.
+        {{SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN},
+         "toskavel: cannot open scenario '" + tutorial + "': Not a directory\n",
+         "CANNOT OPEN SCENARIO 'TUTORIAL': NOT A DIRECTORY",
+         "tutorial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        started_ = -1;
+        for (SDL_Keycode k : c.keys) push_key(k);
+        testing::internal::CaptureStderr();
+        quit_after_message();
+        EXPECT_EQ(run(), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started_, 0);
+        EXPECT_EQ(err, c.err);
+        expect_line(screen_, c.shown, 465, kLightGold, "pick-" + c.name);
+    }
+    // A random map copied from that folder fails the same way, names its
+    // copy, and the copy goes.
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+    testing::internal::CaptureStderr();
+    quit_after_message();
+    EXPECT_EQ(run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started_, 0);
+    const std::string made = dir_buf_.data();
+    const std::string folder = std::filesystem::path(made).filename().string();
+    EXPECT_EQ(folder.rfind("random-map-" + std::to_string(getpid()) + "-", 0), 0u) << made;
+    EXPECT_EQ(err,
+              "toskavel: cannot open scenario '" + made + "': '" + made + "/MAP.DAT': No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(made));
+    std::string shown = "CANNOT OPEN SCENARIO '" + folder + "': 'MAP.DAT': NO SUCH FILE OR DIRECTORY";
+    for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    expect_line(screen_, shown, 465, kLightGold, "pick-random");
+}
+
+// A random map whose source cannot be copied (its city file is larger
+// than the format allows) says so and leaves nothing in the cache.
+TEST_F(MenusTest, ARandomMapThatCannotBeCopiedSaysSo) {
+    const std::filesystem::path root = own_root(dir_.path() / "other", root_);
+    std::filesystem::copy(root_ + "/Scenario/Vale", root / "Scenario" / "Vale",
+                          std::filesystem::copy_options::recursive);
+    std::string city;
+    for (const auto& e : std::filesystem::directory_iterator(root / "Scenario" / "Vale"))
+        if (toskavel_text::equal_fold(e.path().filename().string(), "CITY.DAT")) city = e.path().string();
+    ASSERT_FALSE(city.empty());
+    std::filesystem::resize_file(city, uint64_t{20} << 20);
+    const std::string other = root.string();
+    config_.data_root = other.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+    testing::internal::CaptureStderr();
+    quit_after_message();
+    EXPECT_EQ(run(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started_, 0);
+    const std::string name = std::filesystem::path(city).filename().string();
+    EXPECT_EQ(err, "toskavel: cannot make a random map: cannot copy '" + city +
+                       "': too large: 20971520 bytes, at most 13631282\n");
+    std::string shown =
+        "CANNOT MAKE A RANDOM MAP: CANNOT COPY '" + name + "': TOO LARGE: 20971520 BYTES, AT MOST 13631282";
+    for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    expect_line(screen_, shown, 465, kLightGold, "random");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "cache" / "toskavel"));
 }
 
 TEST_F(MenusTest, ARandomMapLeftWithoutAGameIsRemoved) {

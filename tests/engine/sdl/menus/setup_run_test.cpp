@@ -286,7 +286,7 @@ TEST_F(SetupRun, StartingWithNobodyPlayingStaysOnTheScreen) {
     const Outcome o = run();
     const std::string err = testing::internal::GetCapturedStderr();
     for (int i = 1; i <= 4; ++i) ASSERT_EQ(seat(seats_, i).type, TOSKAVEL_SEAT_UNUSED) << i;
-    EXPECT_EQ(err.rfind("toskavel: --setup: cannot build setup from seats: ", 0), 0u) << err;
+    EXPECT_EQ(err, "toskavel: cannot build a game from this line-up: invalid data\n");
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.started, 0);
     EXPECT_EQ(o.quit, 0);
@@ -583,7 +583,7 @@ TEST_F(SetupRun, FailuresArePrintedAndReturnOne) {
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.started, 0);
     EXPECT_EQ(o.quit, 0);
-    EXPECT_EQ(err.rfind("toskavel: --setup: cannot open scenario '" + missing + "': ", 0), 0u) << err;
+    EXPECT_EQ(err, "toskavel: --setup: cannot open scenario '" + missing + "': No such file or directory\n");
 
     // A scenario whose side records cannot seat a game.
     const fs::path copy = dir_ / "Lonely";
@@ -596,7 +596,8 @@ TEST_F(SetupRun, FailuresArePrintedAndReturnOne) {
     o = run();
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(o.result, 1);
-    EXPECT_EQ(err.rfind("toskavel: --setup: SIDES.DAT prefill failed: ", 0), 0u) << err;
+    EXPECT_EQ(err, "toskavel: --setup: cannot set up the sides of scenario '" + lonely + "': '" + lonely +
+                       "/SIDES.DAT': No such file or directory\n");
 }
 
 }  // namespace

@@ -74,8 +74,10 @@ TEST_F(ProbeSdl, EngineProbeRunWritesTheFullReport) {
     EXPECT_NE(j.canonical.find("\"software\""), std::string::npos);
     EXPECT_EQ(j.canonical.find("\"arch\": \"unknown\""), std::string::npos);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(toskavel_probe_run((dir_ / "no/such/probe.json").c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "toskavel: --probe write failed: I/O error\n");
+    const std::string missing = (dir_ / "no/such/probe.json").string();
+    EXPECT_EQ(toskavel_probe_run(missing.c_str()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "toskavel: --probe: cannot write the report to '" + missing + "': No such file or directory\n");
 }
 
 }  // namespace

@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <utility>
 #include <string>
 #include <thread>
 
+#include "lib/core/text.h"
+#include "lib/frontend/frontend_session.h"
 #include "tests/support/files.h"
 #include "tests/support/json_check.h"
 #include "tests/support/ogg_tracks.h"
@@ -65,7 +72,8 @@ TEST_F(ToskavelProgram, Refusals) {
         {{"--setup"}, "toskavel: --setup requires --scenario DIR\n"},
         {{"--scenario", "/nonexistent/s", "--ai-difficulty", "4"},
          "toskavel: --ai-difficulty: expected integer 1..3, got '4'\n"},
-        {{"--data", "/nonexistent/root"}, "toskavel: cannot open data root '/nonexistent/root': I/O error\n"},
+        {{"--data", "/nonexistent/root"},
+         "toskavel: cannot open data root '/nonexistent/root': No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const auto run = run_tool("toskavel", c.args);
@@ -86,13 +94,14 @@ TEST_F(ToskavelProgram, ProbeWritesAValidReport) {
 }
 
 // A folder without a map is no scenario (the map file is the one a
-// scenario cannot do without: status 1, "not found"); music is looked up in
-// it all the same, before the game is opened.
+// scenario cannot do without: status 1, named as missing); music is looked
+// up in it all the same, before the game is opened.
 TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
     toskavel_test::TempDir dir;
     toskavel_test::write_file(dir.path() / "root" / "Data" / "readme.txt", "x");
     const std::string root = (dir.path() / "root").string();
-    const std::string refused = "toskavel: cannot open scenario '" + root + "': not found\n";
+    const std::string refused =
+        "toskavel: cannot open scenario '" + root + "': '" + root + "/MAP.DAT': No such file or directory\n";
     auto run = run_tool("toskavel", {"--scenario", root, "--music", "5"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "toskavel: --music 5: track not found, no music\n" + refused);
@@ -177,6 +186,194 @@ TEST_F(ToskavelProgram, ScenarioRefusals) {
         const auto run = run_tool("toskavel", {"--scenario", vale, "--no-audio", "--ai-sides", list});
         EXPECT_EQ(run.status, 1) << list;
         EXPECT_EQ(run.err, std::string("toskavel: --ai-sides: invalid side list '") + list + "'\n");
+    }
+}
+
+// A pid that belonged to a process that has ended.
+pid_t dead_pid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return pid;
+}
+
+void age(const std::filesystem::path& p, int seconds) {
+    const timespec then{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+// Killed runs leave the writer's temporaries beside the save and random-map
+// folders in the cache; the next start removes those, and only those.
+TEST_F(ToskavelProgram, AStartRemovesWhatKilledRunsLeft) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    const fs::path saves = dir / "saves", maps = dir / "cache/toskavel";
+    fs::create_directories(saves);
+    fs::create_directories(maps);
+    toskavel_test::write_file(dir / "victim", std::string("keep"));
+    toskavel_test::write_file(dir / "victim-folder/inside", std::string("keep"));
+    const std::string dead = std::to_string(dead_pid()), live = std::to_string(getpid());
+
+    struct Entry {
+        std::string name;
+        int age;  // seconds
+        bool link, removed;
+    } entries[] = {
+        {".toskavel-save-Ab12Cd", 120, false, true},
+        {".toskavel-save-young1", 5, false, false},
+        {".toskavel-save-linked", 120, true, false},
+        {".toskavel-save-longer-name", 120, false, false},
+        {"game.sav", 120, false, false},
+        {"notes.txt", 120, false, false},
+    };
+    for (const Entry& e : entries) {
+        const fs::path p = saves / e.name;
+        if (e.link)
+            fs::create_symlink(dir / "victim", p);
+        else
+            toskavel_test::write_file(p, std::string("x"));
+        age(p, e.age);
+    }
+    struct Map {
+        std::string name;
+        bool link, removed;
+    } folders[] = {
+        {"random-map-" + dead + "-q1w2e3", false, true}, {"random-map-" + live + "-r4t5y6", false, false},
+        {"random-map-" + dead + "-linkto", true, false}, {"random-map-u7i8o9", false, false},
+        {"other-" + dead + "-a1s2d3", false, false},
+    };
+    for (const Map& m : folders) {
+        if (m.link) {
+            fs::create_directory_symlink(dir / "victim-folder", maps / m.name);
+            continue;
+        }
+        toskavel_test::write_file(maps / m.name / "MAP.DAT", std::string("m"));
+        // A link inside a dead game's folder goes with it; its target stays.
+        fs::create_symlink(dir / "victim", maps / m.name / "SIDES.DAT");
+    }
+
+    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    const auto run = run_tool(
+        "toskavel", {"--scenario", (dir / "missing").string(), "--save", (saves / "game.sav").string(), "--no-audio"});
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const Entry& e : entries) {
+        EXPECT_EQ(!fs::exists(fs::symlink_status(saves / e.name)), e.removed) << e.name;
+    }
+    for (const Map& m : folders) EXPECT_EQ(!fs::exists(fs::symlink_status(maps / m.name)), m.removed) << m.name;
+    EXPECT_EQ(toskavel_test::read_file(dir / "victim"), "keep");
+    EXPECT_EQ(toskavel_test::read_file(dir / "victim-folder/inside"), "keep");
+}
+
+// A scenario folder whose map file cannot be used: the line names the
+// file and what is wrong with it, or the folder's own fault.
+TEST_F(ToskavelProgram, AScenarioThatCannotBeOpenedNamesItsFileAndWhy) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const fs::path vale = dir / "root/Scenario/Vale";
+    std::string map_name;
+    for (const auto& e : fs::directory_iterator(vale))
+        if (toskavel_text::equal_fold(e.path().filename().string(), "MAP.DAT")) map_name = e.path().filename();
+    ASSERT_FALSE(map_name.empty());
+    struct Case {
+        std::string name;
+        void (*make)(const fs::path& map);
+        std::string why;  // after the map file's path
+    } cases[] = {
+        {"pipe", [](const fs::path& m) { ASSERT_EQ(mkfifo(m.c_str(), 0600), 0); }, "not a regular file"},
+        {"device", [](const fs::path& m) { fs::create_symlink("/dev/zero", m); }, "not a regular file"},
+        {"loop", [](const fs::path& m) { fs::create_symlink(m.filename(), m); }, "Too many levels of symbolic links"},
+        {"folder", [](const fs::path& m) { fs::create_directory(m); }, "not a regular file"},
+        {"short", [](const fs::path& m) { toskavel_test::write_file(m, std::string(10, 'x')); }, "truncated input"},
+        {"zero size", [](const fs::path& m) { toskavel_test::write_file(m, std::string(18, '\0')); }, "invalid data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = dir / ("copy-" + std::to_string(&c - cases));
+        fs::copy(vale, copy, fs::copy_options::recursive);
+        fs::remove(copy / map_name);
+        c.make(copy / map_name);
+        const auto run = run_tool("toskavel", {"--scenario", copy.string(), "--no-audio"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "toskavel: cannot open scenario '" + copy.string() + "': '" + (copy / map_name).string() +
+                               "': " + c.why + "\n");
+    }
+    // The folder itself: missing, or a file.
+    toskavel_test::write_file(dir / "a-file", std::string("x"));
+    for (const auto& [path, why] :
+         {std::pair<std::string, std::string>{(dir / "nowhere").string(), "No such file or directory"},
+          {(dir / "a-file").string(), "Not a directory"}}) {
+        const auto run = run_tool("toskavel", {"--scenario", path, "--no-audio"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "toskavel: cannot open scenario '" + path + "': " + why + "\n");
+    }
+}
+
+// A data root given with --data that cannot be indexed: the folder that
+// failed and the system's reason.
+TEST_F(ToskavelProgram, ADataRootThatCannotBeReadNamesTheFolder) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    toskavel_test::write_file(dir / "file-root", std::string("x"));
+    auto run = run_tool("toskavel", {"--data", (dir / "file-root").string(), "--no-audio"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "toskavel: cannot open data root '" + (dir / "file-root").string() + "': Not a directory\n");
+    // A folder inside the root that its owner closed: only a user whom
+    // permissions bind sees it fail.
+    const fs::path root = dir / "root";
+    toskavel_test::write_file(root / "Scenario/Vale/MAP.DAT", std::string("x"));
+    fs::create_directories(root / "Closed");
+    fs::permissions(root / "Closed", fs::perms::none);
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(root, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const auto u =
+        toskavel_test::run_tool_unprivileged("toskavel", {"--data", root.string(), "--no-audio"}, dir.path());
+    fs::permissions(root / "Closed", fs::perms::owner_all);
+    if (!u.ran) GTEST_SKIP() << u.why;
+    EXPECT_EQ(u.run.status, 1);
+    EXPECT_EQ(u.run.err, "toskavel: cannot open data root '" + root.string() + "': cannot read folder '" +
+                             (root / "Closed").string() + "': Permission denied\n");
+}
+
+// --load names the save and what is wrong with it; a save made on another
+// scenario says so rather than blaming the scenario.
+TEST_F(ToskavelProgram, LoadNamesTheSaveAndWhatIsWrong) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string(), realm = (dir / "root/Scenario/Realm").string();
+    // A save of Realm, from the library as the game writes it.
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = realm.c_str();
+        o.seed = 3;
+        o.start_gold = 100;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), (dir / "realm.sav").c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    ASSERT_EQ(mkfifo((dir / "pipe.sav").c_str(), 0600), 0);
+    toskavel_test::write_file(dir / "garbage.sav", std::string(200, 'x'));
+    toskavel_test::write_file(dir / "huge.sav", std::string());
+    fs::resize_file(dir / "huge.sav", uint64_t{17} << 20);
+    struct Case {
+        std::string save, why;
+    } cases[] = {
+        {"missing.sav", "No such file or directory"},
+        {"pipe.sav", "not a regular file"},
+        {"garbage.sav", "not a saved game, or a damaged one"},
+        {"huge.sav", "too large: 17825792 bytes, at most 16777216"},
+        {"realm.sav", "it was not saved from scenario '" + vale + "'"},
+    };
+    for (const Case& c : cases) {
+        const std::string save = (dir / c.save).string();
+        const auto run = run_tool("toskavel", {"--scenario", vale, "--load", save, "--no-audio"});
+        EXPECT_EQ(run.status, 1) << c.save;
+        EXPECT_EQ(run.err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
     }
 }
 

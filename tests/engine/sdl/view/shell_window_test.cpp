@@ -3,8 +3,11 @@
 // Escape, and F5 to a save that cannot be written.
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,21 +80,66 @@ TEST_F(ShellWindow, MarginsStayBlackAfterAResizeAndAScroll) {
     EXPECT_EQ(*status, 0) << read_file(game_.err_path);
 }
 
-TEST_F(ShellWindow, F5ToAnUnwritableSaveSaysSoAndTheExitFails) {
-    const std::string target = (dir_ / "no-such-folder/game.sav").string();
-    start({"--save", target});
-    first_frame();
-    x_->key(id_, "F5");
-    const std::string message = "toskavel: cannot write save '" + target + "': I/O error\n";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (read_file(game_.err_path).find(message) == std::string::npos && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n" + message);
-    const auto status = quit();
-    ASSERT_TRUE(status);
-    // The save at the end fails the same way, and the run with it.
-    EXPECT_EQ(*status, 1);
-    EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n" + message + message);
+// F5 to a save that cannot be written: the line names the save and gives
+// the system's reason, and the save at the end fails the run the same way.
+TEST_F(ShellWindow, F5ToAnUnwritableSaveSaysWhyAndTheExitFails) {
+    std::filesystem::create_directories(dir_ / "read-only");
+    std::filesystem::create_symlink("loop", dir_ / "loop");
+    struct Case {
+        std::string target, why;
+        rlim_t size_limit;  // 0: none
+        bool needs_permissions;
+    } cases[] = {
+        {(dir_ / "no-such-folder/game.sav").string(), "No such file or directory", 0, false},
+        {"/dev/full", "No space left on device", 0, false},
+        {(dir_ / "loop").string(), "Too many levels of symbolic links", 0, false},
+        {(dir_ / "big.sav").string(), "File too large", 1024, false},
+        {(dir_ / "read-only/game.sav").string(), "Permission denied", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        if (c.needs_permissions && toskavel_test::permissions_ignored()) {
+            std::printf("read-only folder case skipped: root writes into any folder\n");
+            continue;
+        }
+        if (c.needs_permissions)
+            std::filesystem::permissions(dir_ / "read-only",
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        // A server of its own for each game, so that no window of the game
+        // before can be taken for this one's.
+        if (&c != &cases[0]) {
+            x_ = std::make_unique<Xvfb>(1400, 1000, dir_ / "xvfb.log");
+            ASSERT_FALSE(x_->display().empty());
+            x_->x("xdotool mousemove 1390 990");
+        }
+        // The limit is the game's alone: set around its start, which it
+        // inherits, with the limit's signal at its default action.
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        if (c.size_limit) {
+            rlimit small = old;
+            small.rlim_cur = c.size_limit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        start({"--save", c.target});
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+        first_frame();
+        x_->key(id_, "F5");
+        const std::string message = "toskavel: cannot write save '" + c.target + "': " + c.why + "\n";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (read_file(game_.err_path).find(message) == std::string::npos && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n" + message);
+        const auto status = quit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 1);
+        EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n" + message + message);
+        game_ = {};
+        size_t temporaries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+            temporaries += e.path().filename().string().rfind(".toskavel-save-", 0) == 0;
+        EXPECT_EQ(temporaries, 0u);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,178 @@
+#include "engine/start/open_failure.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lib/core/file_read.h"
+#include "lib/core/text.h"
+#include "lib/formats/scenario.h"
+#include "lib/formats/vfs.h"
+#include "lib/frontend/frontend_session.h"
+
+namespace {
+
+void put(char* out, size_t cap, const std::string& text) {
+    if (!out || cap == 0) return;
+    toskavel_text::copy(out, cap, std::string_view(text));
+}
+
+// Why the folder cannot be read, from the system: opening it, then reading
+// its first entry.
+int folder_errno(const char* folder) {
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        const int e = errno;
+        close(fd);
+        return e;
+    }
+    errno = 0;
+    const bool read = readdir(d) != nullptr || errno == 0;
+    const int e = errno;
+    closedir(d);
+    return read ? 0 : e;
+}
+
+// Indexes `root` again to learn which folder failed. Empty when it indexes
+// now or names no folder.
+std::string index_failure(const char* root, toskavel_status status) {
+    if (status == TOSKAVEL_OVERRUN) return "more than " + std::to_string(TOSKAVEL_VFS_MAX_ENTRIES) + " files below it";
+    char failed[4096];
+    toskavel_vfs* vfs = nullptr;
+    const toskavel_status again = toskavel_vfs_open_report(&vfs, root, nullptr, nullptr, failed, sizeof failed);
+    if (again == TOSKAVEL_OK) {
+        toskavel_vfs_close(vfs);
+        return "";
+    }
+    if (failed[0] == '\0') return toskavel_strerror(again);
+    const int e = folder_errno(failed);
+    const std::string why = e ? std::strerror(e) : toskavel_strerror(again);
+    if (std::strcmp(failed, root) == 0) return why;
+    return "cannot read folder '" + std::string(failed) + "': " + why;
+}
+
+// The entry of `folder` whose name is `name` ignoring letter case, as the
+// index finds files; "" when there is none.
+std::string find_entry(const char* folder, const char* name) {
+    DIR* d = opendir(folder);
+    if (!d) return "";
+    std::string found;
+    while (const dirent* e = readdir(d)) {
+        size_t k = 0;
+        while (name[k] && toskavel_text::fold(e->d_name[k]) == toskavel_text::fold(name[k])) ++k;
+        if (name[k] == '\0' && e->d_name[k] == '\0') {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+std::string scenario_why(const char* folder, toskavel_status status) {
+    if (!folder || !folder[0]) return "no scenario folder given";
+    if (const int e = folder_errno(folder)) return std::strerror(e);
+    if (status != TOSKAVEL_NO_MEMORY) {
+        const std::string index = index_failure(folder, status);
+        if (!index.empty()) return index;
+    }
+    const char* map = toskavel_scenario_file_name(TOSKAVEL_SCN_MAP);
+    const std::string entry = find_entry(folder, map);
+    const std::string path = std::string(folder) + "/" + (entry.empty() ? map : entry);
+    if (entry.empty()) return "'" + path + "': " + std::strerror(ENOENT);
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    toskavel_read_result read{};
+    if (toskavel_read_file(path.c_str(), toskavel_scenario_file_max(TOSKAVEL_SCN_MAP), &data, &size, &read) !=
+        TOSKAVEL_OK) {
+        char reason[160];
+        toskavel_read_result_text(&read, reason, sizeof reason);
+        return "'" + path + "': " + reason;
+    }
+    std::free(data);
+    // The file reads: its contents are what the reader refused.
+    return "'" + path + "': " + toskavel_strerror(status == TOSKAVEL_NOT_FOUND ? TOSKAVEL_INVALID : status);
+}
+
+std::string damaged_why(toskavel_status status) {
+    if (status == TOSKAVEL_UNSUPPORTED) return "it was written by a newer version of the program";
+    return "not a saved game, or a damaged one";
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
+void toskavel_explain_data_root(const char* root, toskavel_status status, char* out, size_t cap) {
+    if (!root) {
+        put(out, cap, "no data root given");
+        return;
+    }
+    const std::string why = index_failure(root, status);
+    put(out, cap, why.empty() ? std::string(toskavel_strerror(status)) : why);
+}
+
+void toskavel_explain_scenario(const char* folder, toskavel_status status, char* out, size_t cap) {
+    put(out, cap, scenario_why(folder, status));
+}
+
+void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,
+                           toskavel_status status, char* out, size_t cap) {
+    const char* folder = opts && opts->scenario_dir ? opts->scenario_dir : "";
+    const std::string save = opts && opts->load_path ? opts->load_path : "";
+    const uint32_t step = report ? report->step : TOSKAVEL_FRONTEND_OPEN_NONE;
+    const std::string scenario = "cannot open scenario '" + std::string(folder) + "': ";
+    switch (step) {
+    case TOSKAVEL_FRONTEND_OPEN_SCENARIO: put(out, cap, scenario + scenario_why(folder, status)); return;
+    case TOSKAVEL_FRONTEND_OPEN_SAVE_READ: {
+        char reason[160];
+        toskavel_read_result_text(&report->read, reason, sizeof reason);
+        put(out, cap, "cannot load saved game '" + save + "': " + reason);
+        return;
+    }
+    case TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED:
+        put(out, cap, "cannot load saved game '" + save + "': " + damaged_why(status));
+        return;
+    case TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED:
+        put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + folder + "'");
+        return;
+    case TOSKAVEL_FRONTEND_OPEN_GAME:
+        put(out, cap, "cannot start a game on scenario '" + std::string(folder) + "': " + toskavel_strerror(status));
+        return;
+    default: put(out, cap, scenario + toskavel_strerror(status)); return;
+    }
+}
+
+void toskavel_explain_save_short(const toskavel_frontend_open_report* report, char* out, size_t cap) {
+    put(out, cap, "");
+    if (!report) return;
+    if (report->step == TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED) {
+        put(out, cap, "THE FILE IS DAMAGED OR NO SAVED GAME");
+        return;
+    }
+    if (report->step != TOSKAVEL_FRONTEND_OPEN_SAVE_READ) return;
+    const toskavel_read_result& r = report->read;
+    switch (r.fault) {
+    case TOSKAVEL_READ_NOT_REGULAR: put(out, cap, "IT IS NOT A REGULAR FILE"); return;
+    case TOSKAVEL_READ_TOO_LARGE: put(out, cap, "IT IS LARGER THAN " + std::to_string(r.limit >> 20) + " MIB"); return;
+    default: {
+        char reason[160];
+        toskavel_read_result_text(&r, reason, sizeof reason);
+        put(out, cap, upper(reason));
+        return;
+    }
+    }
+}

@@ -1,0 +1,36 @@
+// Why a data root, a scenario folder or a saved game could not be opened,
+// worded for the engine's one-line messages: the file or folder that failed
+// and the reason the system gave. Found after the failure by looking at the
+// path again (the readers themselves report statuses only). Writes into the
+// caller's buffers; holds nothing.
+#pragma once
+
+#include <cstddef>
+
+#include "lib/core/error.h"
+
+struct toskavel_frontend_opts;
+struct toskavel_frontend_open_report;
+
+// After a data root failed to index with `status`: the system's reason
+// ("No such file or directory"), or "cannot read folder 'F': reason" for a
+// folder inside it. Cut to cap - 1 characters, always terminated; nothing
+// for a null out or cap 0.
+void toskavel_explain_data_root(const char* root, toskavel_status status, char* out, size_t cap);
+
+// After the scenario folder failed to open with `status`: the folder's own
+// fault ("Not a directory"), a folder inside it, or the map file named with
+// what is wrong with it ("'F/MAP.DAT': not a regular file", "'F/MAP.DAT':
+// invalid data"). Cut and terminated as above.
+void toskavel_explain_scenario(const char* folder, toskavel_status status, char* out, size_t cap);
+
+// The whole message after a front-end session failed to open with `status`
+// and `report`, without the program's name: "cannot open scenario 'F': why"
+// or "cannot load saved game 'S': why". Cut and terminated as above.
+void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,
+                           toskavel_status status, char* out, size_t cap);
+
+// The saved game's own fault as the load screen shows it, in capitals
+// ("IT IS NOT A REGULAR FILE", "THE FILE IS DAMAGED"); "" when the step is
+// not the save's.
+void toskavel_explain_save_short(const toskavel_frontend_open_report* report, char* out, size_t cap);
