@@ -24,9 +24,8 @@ uint64_t max_rle_output(uint64_t n) { return 63 * (n / 2) + (n % 2); }
 // a call to memset per run would cost more than its pixels.
 inline void fill_run(uint8_t* out, const uint8_t* out_end, uint8_t value, uint32_t count) {
     if (out_end - out >= 64) {
-        uint8_t block[64];
-        std::memset(block, value, sizeof block);
-        std::memcpy(out, block, sizeof block);
+        const uint64_t eight = value * 0x0101010101010101ull;
+        for (int i = 0; i < 64; i += 8) std::memcpy(out + i, &eight, 8);
     } else {
         std::memset(out, value, count);
     }
