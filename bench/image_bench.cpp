@@ -1,6 +1,7 @@
 // Decoding speed of a 640x480 PCX and BMP, in bytes of output pixels a
 // second, beside a plain RLE loop without any checks (the floor the PCX
-// decoder is measured against) and a memcpy of the same size.
+// decoder is measured against) and a memcpy of the same size; and the PCX
+// decoder beside the byte-at-a-time decoder it replaced, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,7 +9,9 @@
 
 #include "lib/formats/bmp.h"
 #include "lib/formats/pcx.h"
+#include "bench/bench_ratio.h"
 #include "tests/support/image_bytes.h"
+#include "tests/support/pcx_model.h"
 
 namespace {
 
@@ -77,6 +80,43 @@ void BM_PlainRleLoop(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kW * kH));
 }
 BENCHMARK(BM_PlainRleLoop);
+
+// The decoder, the previous byte-at-a-time decoder and the plain loop in
+// turn; the two decoders are checked to give the same image first.
+void BM_PcxDecodeVsPrevious(benchmark::State& state) {
+    const auto& f = pcx_file();
+    toskavel_indexed_image img;
+    if (toskavel_pcx_decode(f.data(), f.size(), &img) != TOSKAVEL_OK) {
+        state.SkipWithError("decode failed");
+        return;
+    }
+    const toskavel_test::PcxModelImage model = toskavel_test::pcx_model_decode(f.data(), f.size());
+    const bool same = model.status == TOSKAVEL_OK && std::memcmp(img.pixels, model.pixels.data(), kW * kH) == 0;
+    toskavel_pcx_free(&img);
+    if (!same) {
+        state.SkipWithError("the decoder and the previous decoder differ");
+        return;
+    }
+    std::vector<uint8_t> src(kW * kH, 7), out(kW * kH);
+    toskavel_bench::compare(state,
+                            {"decode",
+                             [&] {
+                                 toskavel_indexed_image i;
+                                 toskavel_pcx_decode(f.data(), f.size(), &i);
+                                 benchmark::DoNotOptimize(i.pixels);
+                                 toskavel_pcx_free(&i);
+                             }},
+                            {{"previous_decoder",
+                              [&] {
+                                  const auto m = toskavel_test::pcx_model_decode(f.data(), f.size());
+                                  benchmark::DoNotOptimize(m.pixels.data());
+                              }},
+                             {"memcpy", [&] {
+                                  std::memcpy(out.data(), src.data(), out.size());
+                                  benchmark::DoNotOptimize(out.data());
+                              }}});
+}
+BENCHMARK(BM_PcxDecodeVsPrevious)->Unit(benchmark::kMicrosecond);
 
 void BM_BmpDecode(benchmark::State& state) {
     const auto& f = bmp_file();

@@ -1,6 +1,7 @@
 // 512 keyed 48 x 48 sprite blits into a 640 x 480 8-bit frame, as the HUD
 // draws the stacks: cells of the sample's infantry sheet at every facing and
-// walk frame, over the map area, through a recolour table. Measured beside
+// walk frame (each a cell whose runs were found at load), over the map
+// area, through a recolour table. Measured beside
 // SDL's own colour-key blit (SDL_BlitSurface with SDL_SetColorKey on 8-bit
 // surfaces of the same sheet and frame) and beside the per-pixel keyed blit
 // the runs replace; the two library blits are checked to give the same frame
@@ -43,7 +44,7 @@ struct Sheet {
     toskavel_fb_sheet_runs runs{};
     SDL_Surface* surface = nullptr;
 
-    explicit Sheet(const char* rel) {
+    Sheet(const char* rel, const std::vector<toskavel_fb_rect>& cells) {
         const std::string bytes = toskavel_test::read_file(root() / rel);
         if (toskavel_pcx_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &img) != TOSKAVEL_OK)
             std::abort();
@@ -52,7 +53,8 @@ struct Sheet {
         hud_build_lut(img.palette, img.palette, lut);
         for (int i = 0; i < 16; ++i) lut[32 + i] = static_cast<uint8_t>(112 + i);
         hud_build_key(img.palette, 0, 14, key);
-        if (!fb_runs_build(store.get(), &img, key, &runs)) std::abort();
+        if (!fb_runs_build_cells(store.get(), &img, key, cells.data(), static_cast<uint32_t>(cells.size()), &runs))
+            std::abort();
         surface =
             SDL_CreateRGBSurfaceWithFormatFrom(img.pixels, img.width, img.height, 8, img.width, SDL_PIXELFORMAT_INDEX8);
         if (!surface) std::abort();
@@ -89,9 +91,23 @@ std::vector<Blit> flag_blits() {
     return out;
 }
 
+// The parts the blits draw, registered as the sheet's cells as the HUD
+// registers every facing, walk frame and flag disc.
+std::vector<toskavel_fb_rect> cells_of(const std::vector<Blit>& blits, int64_t size) {
+    std::vector<toskavel_fb_rect> cells;
+    for (const Blit& b : blits) {
+        const toskavel_fb_rect r{static_cast<int32_t>(b.sx), static_cast<int32_t>(b.sy), static_cast<int32_t>(size),
+                                 static_cast<int32_t>(size)};
+        bool seen = false;
+        for (const toskavel_fb_rect& c : cells) seen = seen || (c.x == r.x && c.y == r.y);
+        if (!seen) cells.push_back(r);
+    }
+    return cells;
+}
+
 void blits_vs_references(benchmark::State& state, const char* rel, std::vector<Blit> blits, int64_t size) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && SDL_Init(0) != 0) std::abort();
-    Sheet sheet(rel);
+    Sheet sheet(rel, cells_of(blits, size));
     std::vector<uint8_t> frame(640 * 480, 3), model(640 * 480, 3);
     const toskavel_fb fb{frame.data(), 640, 480, 0};
     const toskavel_fb model_fb{model.data(), 640, 480, 0};
@@ -134,6 +150,7 @@ void blits_vs_references(benchmark::State& state, const char* rel, std::vector<B
             for (int64_t x = 0; x < size; ++x)
                 opaque += sheet.key[sheet.img.pixels[(b.sy + y) * sheet.img.width + b.sx + x]] == 0;
     state.counters["runs_in_sheet"] = sheet.store->run_count;
+    state.counters["cells"] = sheet.runs.cell_count;
     state.counters["opaque_share"] = static_cast<double>(opaque) / static_cast<double>(blits.size() * size * size);
 }
 

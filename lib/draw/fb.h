@@ -94,23 +94,54 @@ struct toskavel_fb_run {
     uint16_t length;
 };
 
+inline constexpr uint32_t TOSKAVEL_FB_CELLS_MAX = 512;
+inline constexpr uint32_t TOSKAVEL_FB_SPANS_MAX = 32768;
+
+// A part of a sheet that is drawn whole again and again (a sprite cell).
+struct toskavel_fb_rect {
+    int32_t x, y, w, h;
+};
+
+// Opaque columns [x, x + length) of row `row` of a cell, in the cell's own
+// coordinates.
+struct toskavel_fb_span {
+    uint16_t row;
+    uint16_t x;
+    uint16_t length;
+};
+
+// A cell of a sheet and its spans: spans[first_span] on, span_count of
+// them, top to bottom and left to right.
+struct toskavel_fb_cell {
+    toskavel_fb_rect rect;
+    uint32_t first_span;
+    uint32_t span_count;
+};
+
 // The runs of several sheets, appended as each sheet loads; fixed capacity,
 // no pointers, so the record holding it can be copied and cleared.
 struct toskavel_fb_run_store {
     uint32_t run_count;
     uint32_t row_count;
+    uint32_t cell_count;
+    uint32_t span_count;
     uint32_t row_start[TOSKAVEL_FB_RUN_ROWS_MAX];  // per sheet row: its first run; one more ends a sheet
     toskavel_fb_run runs[TOSKAVEL_FB_RUNS_MAX];
+    toskavel_fb_cell cells[TOSKAVEL_FB_CELLS_MAX];
+    toskavel_fb_span spans[TOSKAVEL_FB_SPANS_MAX];
 };
 
 // One sheet's runs in a store: row r's runs are runs[row_start[first_row +
-// r]] up to runs[row_start[first_row + r + 1]], left to right. They belong
-// to the pixels, size and key table they were found with; `pixels` null
-// means none were found.
+// r]] up to runs[row_start[first_row + r + 1]], left to right; its cells
+// are cells[first_cell] on, cell_count of them. They belong to the pixels,
+// size and key table they were found with; `pixels` null means none were
+// found.
 struct toskavel_fb_sheet_runs {
     const uint8_t* pixels;
     int32_t width, height;
     uint32_t first_row;
+    uint32_t first_cell;
+    uint32_t cell_count;
 };
 
 // Finds the image's opaque runs under the key table (1 = keyed) and appends
@@ -118,6 +149,13 @@ struct toskavel_fb_sheet_runs {
 // *out empty (the sheet is then blitted pixel by pixel).
 int fb_runs_build(toskavel_fb_run_store* store, const toskavel_indexed_image* image, const uint8_t* key,
                   toskavel_fb_sheet_runs* out);
+// fb_runs_build, and besides the runs of each of the `count` cells (parts
+// of the sheet drawn whole, at most TOSKAVEL_FB_CELLS_MAX) cut to the cell:
+// a blit of exactly such a part walks only its spans, with no search along
+// the rows. Cells outside the image are left out; when the cells do not fit
+// the store the sheet keeps its row runs alone (still 1).
+int fb_runs_build_cells(toskavel_fb_run_store* store, const toskavel_indexed_image* image, const uint8_t* key,
+                        const toskavel_fb_rect* cells, uint32_t count, toskavel_fb_sheet_runs* out);
 // The same pixels as hud_fb_blit_sub with the key table the runs were found
 // with, copying only the opaque runs through the LUT; hud_fb_blit_sub
 // itself when the runs are missing or belong to another image.

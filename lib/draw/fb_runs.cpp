@@ -50,6 +50,47 @@ void copy_row(uint8_t* dst, const uint8_t* src, int64_t c0, int64_t c1, const to
     }
 }
 
+// The sheet's cell that is exactly this part, or null.
+const toskavel_fb_cell* find_cell(const toskavel_fb_run_store* store, const toskavel_fb_sheet_runs* runs, int64_t sx,
+                                  int64_t sy, int64_t w, int64_t h) {
+    if (static_cast<uint64_t>(runs->first_cell) + runs->cell_count > store->cell_count) return nullptr;
+    const toskavel_fb_cell* first = store->cells + runs->first_cell;
+    for (const toskavel_fb_cell* c = first; c < first + runs->cell_count; ++c)
+        if (c->rect.x == sx && c->rect.y == sy && c->rect.w == w && c->rect.h == h) return c;
+    return nullptr;
+}
+
+// n pixels through the table, or copied as they are without one.
+inline void copy_span(uint8_t* d, const uint8_t* s, int64_t n, const uint8_t* lut) {
+    if (lut) {
+        lut_copy(d, s, n, lut);
+    } else {
+        std::memcpy(d, s, static_cast<size_t>(n));
+    }
+}
+
+// A whole cell at (dx, dy): its spans alone, each copied at once when the
+// cell lies inside the target, else cut to it.
+void blit_cell(const toskavel_fb_target& t, int64_t dx, int64_t dy, const toskavel_indexed_image* image,
+               const toskavel_fb_cell& cell, const toskavel_fb_span* all, const uint8_t* lut) {
+    const toskavel_fb_span* spans = all + cell.first_span;
+    const toskavel_fb_span* end = spans + cell.span_count;
+    const uint8_t* src = image->pixels + static_cast<int64_t>(cell.rect.y) * image->width + cell.rect.x;
+    const int64_t width = image->width;
+    if (dx >= t.x0 && dy >= t.y0 && dx + cell.rect.w <= t.x1 && dy + cell.rect.h <= t.y1) {
+        uint8_t* dst = t.pixels + dy * t.pitch + dx;
+        for (const toskavel_fb_span* s = spans; s < end; ++s)
+            copy_span(dst + s->row * t.pitch + s->x, src + s->row * width + s->x, s->length, lut);
+        return;
+    }
+    for (const toskavel_fb_span* s = spans; s < end; ++s) {
+        const int64_t y = dy + s->row;
+        int64_t a, b;
+        if (y < t.y0 || y >= t.y1 || !clip_span(dx + s->x, s->length, t.x0, t.x1, &a, &b)) continue;
+        copy_span(t.pixels + y * t.pitch + a, src + s->row * width + (a - dx), b - a, lut);
+    }
+}
+
 }  // namespace
 
 int fb_runs_build(toskavel_fb_run_store* store, const toskavel_indexed_image* image, const uint8_t* key,
@@ -79,7 +120,39 @@ int fb_runs_build(toskavel_fb_run_store* store, const toskavel_indexed_image* im
     // Committed only now: a sheet that did not fit leaves the counts alone.
     store->run_count = runs;
     store->row_count = first_row + image->height + 1;
-    *out = toskavel_fb_sheet_runs{image->pixels, image->width, image->height, first_row};
+    *out = toskavel_fb_sheet_runs{image->pixels, image->width, image->height, first_row, 0, 0};
+    return 1;
+}
+
+int fb_runs_build_cells(toskavel_fb_run_store* store, const toskavel_indexed_image* image, const uint8_t* key,
+                        const toskavel_fb_rect* cells, uint32_t count, toskavel_fb_sheet_runs* out) {
+    if (!fb_runs_build(store, image, key, out)) return 0;
+    if (!cells || count > TOSKAVEL_FB_CELLS_MAX) return 1;
+    uint32_t cell_at = store->cell_count, span_at = store->span_count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const toskavel_fb_rect& c = cells[i];
+        if (!image_part_ok(image, c.x, c.y, c.w, c.h)) continue;
+        if (cell_at == TOSKAVEL_FB_CELLS_MAX) return 1;
+        toskavel_fb_cell& cell = store->cells[cell_at++];
+        cell = toskavel_fb_cell{c, span_at, 0};
+        const int64_t c0 = c.x, c1 = static_cast<int64_t>(c.x) + c.w;
+        for (int64_t row = 0; row < c.h; ++row) {
+            const uint32_t* at = store->row_start + out->first_row + c.y + row;
+            for (const toskavel_fb_run* r = store->runs + at[0]; r < store->runs + at[1] && r->x < c1; ++r) {
+                const int64_t a = std::max<int64_t>(r->x, c0), b = std::min<int64_t>(r->x + r->length, c1);
+                if (a >= b) continue;
+                if (span_at == TOSKAVEL_FB_SPANS_MAX) return 1;
+                store->spans[span_at++] = toskavel_fb_span{static_cast<uint16_t>(row), static_cast<uint16_t>(a - c0),
+                                                           static_cast<uint16_t>(b - a)};
+            }
+        }
+        cell.span_count = span_at - cell.first_span;
+    }
+    // Committed only now: cells that did not fit leave the sheet its rows.
+    out->first_cell = store->cell_count;
+    out->cell_count = cell_at - store->cell_count;
+    store->cell_count = cell_at;
+    store->span_count = span_at;
     return 1;
 }
 
@@ -95,6 +168,10 @@ void hud_fb_blit_runs(const toskavel_fb* fb, int64_t dx, int64_t dy, const toska
     if (!fb_target_make(fb, 0, 0, fb ? fb->width : 0, fb ? fb->height : 0, &t)) return;
     int64_t x0, x1, y0, y1;
     if (!clip_span(dx, w, t.x0, t.x1, &x0, &x1) || !clip_span(dy, h, t.y0, t.y1, &y0, &y1)) return;
+    if (const toskavel_fb_cell* cell = find_cell(store, runs, sx, sy, w, h)) {
+        blit_cell(t, dx, dy, image, *cell, store->spans, lut);
+        return;
+    }
     const int64_t c0 = sx + (x0 - dx), c1 = sx + (x1 - dx);
     const uint32_t* rows = store->row_start + runs->first_row;
     for (int64_t y = y0; y < y1; ++y) {

@@ -70,6 +70,35 @@ uint32_t key_index_of(const Plain& p, const toskavel_indexed_image* image) {
     return p.key_mode == 1 ? 256u : 101u;
 }
 
+// The opaque runs of an army or ship sheet, and those of every cell a stack
+// may be drawn from, so that drawing a stack walks its cell's own runs.
+void build_sprite_runs(toskavel_hud* hud, const toskavel_indexed_image* sheet, const uint8_t* key,
+                       toskavel_fb_sheet_runs* out) {
+    toskavel_fb_rect cells[32];
+    uint32_t count = 0;
+    for (uint8_t walk = 0; walk < 4; ++walk) {
+        for (uint8_t facing = 0; facing < 8; ++facing) {
+            int64_t sx = 0, sy = 0;
+            if (!hud_sprite_cell(sheet->width, sheet->height, facing, walk, &sx, &sy)) continue;
+            const toskavel_fb_rect r{static_cast<int32_t>(sx), static_cast<int32_t>(sy), 48, 48};
+            if (std::none_of(cells, cells + count, [&](const toskavel_fb_rect& c) { return c.x == r.x && c.y == r.y; }))
+                cells[count++] = r;
+        }
+    }
+    fb_runs_build_cells(&hud->runs, sheet, key, cells, count, out);
+}
+
+// The same for a flag sheet: the disc of each unit count, plain and selected.
+void build_flag_runs(toskavel_hud* hud, const toskavel_indexed_image* sheet, const uint8_t* key,
+                     toskavel_fb_sheet_runs* out) {
+    toskavel_fb_rect cells[16];
+    for (int32_t n = 1; n <= 8; ++n)
+        for (int32_t selected = 0; selected < 2; ++selected)
+            cells[2 * (n - 1) + selected] = toskavel_fb_rect{static_cast<int32_t>(hud_flag_cell_x(n)),
+                                                             static_cast<int32_t>(hud_flag_cell_y(selected)), 17, 17};
+    fb_runs_build_cells(&hud->runs, sheet, key, cells, 16, out);
+}
+
 void take_images(toskavel_hud* hud, const toskavel_hud_config* c) {
     for (const Plain& p : kPlain) {
         const toskavel_indexed_image* image = c->*p.image;
@@ -81,7 +110,7 @@ void take_images(toskavel_hud* hud, const toskavel_hud_config* c) {
     if (c->boat != nullptr) {
         hud->boat = c->boat;
         hud_build_key(c->boat->palette, 0, 14, hud->boat_key);
-        fb_runs_build(&hud->runs, c->boat, hud->boat_key, &hud->boat_runs);
+        build_sprite_runs(hud, c->boat, hud->boat_key, &hud->boat_runs);
         for (int s = 0; s < TOSKAVEL_HUD_SIDES; ++s) {
             hud_build_lut(c->boat->palette, c->palette, hud->boat_lut[s]);
             recolour(c->boat, c->palette, hud->colour_slot[s], hud->boat_lut[s]);
@@ -93,13 +122,13 @@ void take_images(toskavel_hud* hud, const toskavel_hud_config* c) {
             hud_build_lut(a->palette, c->palette, hud->army_lut[s]);
             recolour(a, c->palette, hud->colour_slot[s], hud->army_lut[s]);
             hud_build_key(a->palette, 0, 14, hud->army_key[s]);
-            fb_runs_build(&hud->runs, a, hud->army_key[s], &hud->army_runs[s]);
+            build_sprite_runs(hud, a, hud->army_key[s], &hud->army_runs[s]);
         }
         if (const toskavel_indexed_image* f = c->flags[s]) {
             hud->flags[s] = f;
             hud_build_lut(f->palette, c->palette, hud->flags_lut[s]);
             hud_build_key(f->palette, 0, 14, hud->flags_key[s]);
-            fb_runs_build(&hud->runs, f, hud->flags_key[s], &hud->flags_runs[s]);
+            build_flag_runs(hud, f, hud->flags_key[s], &hud->flags_runs[s]);
         }
     }
 }

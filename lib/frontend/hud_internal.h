@@ -37,3 +37,23 @@ int32_t hud_blocked(const toskavel_frontend_session* fs);
 inline uint32_t hud_side_index(int64_t side) { return static_cast<uint32_t>(((side % 8) + 8) % 8); }
 // Colour slots above 8 count as 8; the bank or slot table has nine entries.
 inline uint32_t hud_slot_clamp(uint32_t slot) { return slot > 8 ? 8u : slot; }
+// The 48 x 48 cell of an army or ship sheet of that size for a facing and
+// walk frame; false when the sheet cannot hold it (the stack then gets the
+// plain marker).
+inline bool hud_sprite_cell(int64_t w, int64_t h, uint8_t facing, uint8_t walk, int64_t* sx, int64_t* sy) {
+    const int64_t row = h > 195 ? 1 + 49 * (walk % 4) : 161;
+    if (w > 519) {
+        *sx = 129 + 49 * (facing % 8);
+        *sy = row;
+    } else if (w >= 177) {
+        *sx = 129;
+        *sy = row;
+    } else {
+        *sx = 1;
+        *sy = 161;
+    }
+    return *sx + 48 <= w && *sy + 48 <= h;
+}
+// The 17 x 17 flag disc of a stack of n units (1 to 8), selected or not.
+inline int64_t hud_flag_cell_x(int64_t n) { return 18 * n - 17; }
+inline int64_t hud_flag_cell_y(bool selected) { return selected ? 19 : 1; }

@@ -110,24 +110,6 @@ bool drawn_as_ship(const hud_draw_ctx& c, const toskavel_stack& s) {
     return terrain_is_water(c.fs, cell[0] & 0x1Fu);
 }
 
-// The 48 x 48 cell of a sheet for a facing and walk frame; false when the
-// sheet cannot hold it (the stack then gets the plain marker).
-bool sprite_cell(const toskavel_indexed_image* sheet, uint8_t facing, uint8_t walk, int64_t* sx, int64_t* sy) {
-    const int64_t w = sheet->width, h = sheet->height;
-    const int64_t row = h > 195 ? 1 + 49 * (walk % 4) : 161;
-    if (w > 519) {
-        *sx = 129 + 49 * (facing % 8);
-        *sy = row;
-    } else if (w >= 177) {
-        *sx = 129;
-        *sy = row;
-    } else {
-        *sx = 1;
-        *sy = 161;
-    }
-    return *sx + 48 <= w && *sy + 48 <= h;
-}
-
 void sprite_stack(const hud_draw_ctx& c, const toskavel_stack& s, uint32_t index, int64_t px, int64_t py, int64_t t,
                   uint8_t under, bool selected) {
     const toskavel_hud* hud = c.hud;
@@ -153,7 +135,8 @@ void sprite_stack(const hud_draw_ctx& c, const toskavel_stack& s, uint32_t index
         runs = &hud->army_runs[0];
     }
     int64_t sx = 0, sy = 0;
-    if (!hud_image_ok(sheet) || !sprite_cell(sheet, hud->facing[index], hud->walk_frame[index], &sx, &sy)) {
+    if (!hud_image_ok(sheet) ||
+        !hud_sprite_cell(sheet->width, sheet->height, hud->facing[index], hud->walk_frame[index], &sx, &sy)) {
         plain_marker(c, s, px, py, t, under, selected);
         return;
     }
@@ -175,8 +158,8 @@ void sprite_stack(const hud_draw_ctx& c, const toskavel_stack& s, uint32_t index
     const toskavel_indexed_image* flag = hud->flags[fo];
     if (hud_image_ok(flag) && flag->width > 144 && flag->height > 82) {
         const int64_t n = std::clamp<int64_t>(s.unit_count, 1, 8);
-        hud_fb_blit_runs(&c.fb, px - 2, py - 2, flag, 18 * n - 17, selected ? 19 : 1, 17, 17, hud->flags_lut[fo],
-                         hud->flags_key[fo], &hud->runs, &hud->flags_runs[fo]);
+        hud_fb_blit_runs(&c.fb, px - 2, py - 2, flag, hud_flag_cell_x(n), hud_flag_cell_y(selected), 17, 17,
+                         hud->flags_lut[fo], hud->flags_key[fo], &hud->runs, &hud->flags_runs[fo]);
     }
 }
 

@@ -138,4 +138,88 @@ TEST(FbRuns, FullStoresAndOtherImagesFallBackToThePixelBlit) {
     EXPECT_TRUE(px == std::vector<uint8_t>(64 * 48, 9));
 }
 
+// Cells: blits of exactly a registered part walk the cell's own spans; any
+// other part, the same part at another size, and cells clipped at every
+// edge of the frame must still give the model's frame.
+TEST(FbRuns, CellBlitsMatchThePerPixelKeyedModel) {
+    std::mt19937 rng(11);
+    constexpr int fw = 120, fh = 90, pitch = 128;
+    const int densities[][2] = {{0, 1}, {100, 1}, {50, 1}, {80, 12}, {20, 30}};
+    for (const auto& d : densities) {
+        Sheet sheet(160, 100, rng, d[0], d[1]);
+        uint8_t key[256] = {};
+        key[0] = key[14] = 1;
+        uint8_t lut[256];
+        for (int i = 0; i < 256; ++i) lut[i] = uint8_t(rng());
+        // A grid of 30 x 30 cells one pixel apart, one cell across another,
+        // one wider than the sheet (left out) and a one-pixel cell.
+        std::vector<toskavel_fb_rect> cells;
+        for (int y = 1; y + 30 <= 100; y += 31)
+            for (int x = 1; x + 30 <= 160; x += 31) cells.push_back({x, y, 30, 30});
+        cells.push_back({10, 10, 45, 20});
+        cells.push_back({150, 0, 20, 20});
+        cells.push_back({159, 99, 1, 1});
+        auto store = std::make_unique<toskavel_fb_run_store>();
+        toskavel_fb_sheet_runs runs{};
+        ASSERT_EQ(fb_runs_build_cells(store.get(), &sheet.img, key, cells.data(), uint32_t(cells.size()), &runs), 1);
+        EXPECT_EQ(runs.cell_count, cells.size() - 1);
+        for (int trial = 0; trial < 400; ++trial) {
+            toskavel_fb_rect part = cells[rng() % cells.size()];
+            if (part.x + part.w > 160) continue;
+            if (trial % 5 == 0) part.w -= part.w > 1 ? 1 : 0;  // not a cell
+            const int64_t dx = int64_t(rng() % (fw + 2 * part.w)) - part.w;
+            const int64_t dy = int64_t(rng() % (fh + 2 * part.h)) - part.h;
+            const uint8_t* table = trial % 3 == 0 ? nullptr : lut;
+            std::vector<uint8_t> got(size_t(pitch) * fh), want;
+            for (uint8_t& p : got) p = uint8_t(rng());
+            want = got;
+            const toskavel_fb fb{got.data(), fw, fh, pitch};
+            hud_fb_blit_runs(&fb, dx, dy, &sheet.img, part.x, part.y, part.w, part.h, table, key, store.get(), &runs);
+            model_blit(want, fw, fh, pitch, dx, dy, sheet.img, part.x, part.y, part.w, part.h, table, key);
+            ASSERT_TRUE(got == want) << "keyed " << d[0] << "% part " << part.x << "," << part.y << " " << part.w << "x"
+                                     << part.h << " at " << dx << "," << dy;
+        }
+    }
+}
+
+// Cells that do not fit the store leave the sheet its row runs: the store's
+// cell and span counts stay, and blits of those parts are still right.
+TEST(FbRuns, CellsBeyondTheStoreFallBackToTheRows) {
+    std::mt19937 rng(12);
+    Sheet sheet(200, 40, rng, 0, 1);
+    for (size_t i = 0; i < sheet.px.size(); i += 2) sheet.px[i] = 14;  // 100 spans a row
+    uint8_t key[256] = {};
+    key[14] = 1;
+    // The whole sheet twice: 8000 spans a sheet, so the spans run out
+    // before the row runs do.
+    const toskavel_fb_rect whole[2] = {{0, 0, 200, 40}, {0, 0, 200, 40}};
+    auto store = std::make_unique<toskavel_fb_run_store>();
+    toskavel_fb_sheet_runs runs{};
+    uint32_t with_cells = 0;
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t spans_before = store->span_count, cells_before = store->cell_count;
+        ASSERT_EQ(fb_runs_build_cells(store.get(), &sheet.img, key, whole, 2, &runs), 1);
+        if (runs.cell_count == 2) {
+            ++with_cells;
+            EXPECT_EQ(store->span_count, spans_before + 8000);
+        } else {
+            EXPECT_EQ(store->span_count, spans_before);
+            EXPECT_EQ(store->cell_count, cells_before);
+        }
+    }
+    EXPECT_EQ(with_cells, TOSKAVEL_FB_SPANS_MAX / 8000);
+    EXPECT_EQ(runs.cell_count, 0u);
+    std::vector<uint8_t> got(220 * 50, 9), want(220 * 50, 9);
+    const toskavel_fb fb{got.data(), 220, 50, 0};
+    hud_fb_blit_runs(&fb, 5, 3, &sheet.img, 0, 0, 200, 40, nullptr, key, store.get(), &runs);
+    model_blit(want, 220, 50, 220, 5, 3, sheet.img, 0, 0, 200, 40, nullptr, key);
+    EXPECT_TRUE(got == want);
+    // More cells than the store's table can ever hold: row runs only.
+    std::vector<toskavel_fb_rect> many(TOSKAVEL_FB_CELLS_MAX + 1, toskavel_fb_rect{0, 0, 1, 1});
+    auto fresh = std::make_unique<toskavel_fb_run_store>();
+    ASSERT_EQ(fb_runs_build_cells(fresh.get(), &sheet.img, key, many.data(), uint32_t(many.size()), &runs), 1);
+    EXPECT_EQ(runs.cell_count, 0u);
+    EXPECT_EQ(fresh->cell_count, 0u);
+}
+
 }  // namespace

@@ -7,12 +7,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "lib/formats/bmp.h"
+#include "tests/support/files.h"
 #include "tests/support/image_bytes.h"
+#include "tests/support/pcx_model.h"
 
 namespace {
 
@@ -300,6 +304,109 @@ TEST(Pcx, FreeIsSafeTwiceOnNullAndAcrossDecoders) {
     toskavel_pcx_free(&d.image);
     toskavel_pcx_free(nullptr);
     toskavel_bmp_free(nullptr);
+}
+
+// --- The decoder against the byte-at-a-time model --------------------------
+
+void expect_as_model(const Bytes& b, const std::string& what) {
+    const toskavel_test::PcxModelImage m = toskavel_test::pcx_model_decode(b.data(), b.size());
+    Decoded d = decode(b);
+    ASSERT_EQ(d.status, m.status) << what;
+    if (m.status != TOSKAVEL_OK) {
+        expect_cleared(d.image);
+        return;
+    }
+    ASSERT_EQ(d.image.width, m.width) << what;
+    ASSERT_EQ(d.image.height, m.height) << what;
+    ASSERT_EQ(0, std::memcmp(d.image.pixels, m.pixels.data(), m.pixels.size())) << what;
+    EXPECT_EQ(0, std::memcmp(d.image.palette, m.palette, 768)) << what;
+    toskavel_pcx_free(&d.image);
+}
+
+TEST(Pcx, MatchesTheModelOnTheFuzzCorpus) {
+    int files = 0;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(TOSKAVEL_SOURCE_DIR) / "fuzz/corpus/pcx")) {
+        const std::string raw = toskavel_test::read_file(e.path());
+        Bytes b;
+        b.raw(raw);
+        expect_as_model(b, e.path().filename().string());
+        ++files;
+    }
+    EXPECT_GE(files, 3);
+}
+
+// A random stream for a random header: literals, runs of every length
+// (0 and 63 included) that cross line ends and padding, long same-colour
+// stretches as the art has, and sometimes a stream cut short, one left
+// long, bytes changed or a run made too long.
+Bytes random_pcx(std::mt19937& rng) {
+    auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    PcxFile f;
+    const uint32_t width = 1 + (pick(4) == 0 ? pick(300) : pick(90));
+    const uint32_t height = 1 + pick(24);
+    const uint32_t line = width + (pick(3) == 0 ? pick(9) : 0);
+    f.xmin = static_cast<uint16_t>(pick(5));
+    f.xmax = static_cast<uint16_t>(f.xmin + width - 1);
+    f.ymax = static_cast<uint16_t>(height - 1);
+    f.bytes_per_line = static_cast<uint16_t>(line);
+    const uint64_t total = static_cast<uint64_t>(line) * height;
+    uint64_t made = 0;
+    while (made < total) {
+        const uint32_t kind = pick(10);
+        if (kind < 4) {
+            const uint32_t n = 1 + pick(kind == 0 ? 40 : 4);
+            for (uint32_t i = 0; i < n && made < total; ++i, ++made) f.rle.push_back(static_cast<uint8_t>(pick(0xC0)));
+        } else {
+            const uint32_t longest = static_cast<uint32_t>(std::min<uint64_t>(63, total - made));
+            const uint32_t count = kind == 9 ? longest : pick(longest + 1);
+            f.rle.insert(f.rle.end(), {static_cast<uint8_t>(0xC0 | count), static_cast<uint8_t>(rng())});
+            made += count;
+        }
+    }
+    switch (pick(8)) {
+    case 0: f.rle.resize(pick(static_cast<uint32_t>(f.rle.size()) + 1)); break;
+    case 1:
+        for (uint32_t i = pick(20); i > 0; --i) f.rle.push_back(static_cast<uint8_t>(rng()));
+        break;
+    case 2:
+        for (uint32_t i = 1 + pick(4); i > 0; --i)
+            f.rle[pick(static_cast<uint32_t>(f.rle.size()))] = static_cast<uint8_t>(rng());
+        break;
+    case 3: f.rle.insert(f.rle.begin() + pick(static_cast<uint32_t>(f.rle.size()) + 1), {0xFF, 7}); break;
+    default: break;
+    }
+    return f.bytes();
+}
+
+TEST(Pcx, MatchesTheModelOnRandomStreams) {
+    std::mt19937 rng(20240611);
+    uint32_t decoded = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Bytes b = random_pcx(rng);
+        expect_as_model(b, "case " + std::to_string(i));
+        if (::testing::Test::HasFatalFailure()) return;
+        decoded += toskavel_test::pcx_model_decode(b.data(), b.size()).status == TOSKAVEL_OK;
+    }
+    // Both the successes and the refusals are exercised.
+    EXPECT_GT(decoded, 1000u);
+    EXPECT_LT(decoded, 3900u);
+}
+
+// Random bytes after a valid header and before a valid palette: mostly
+// refusals, each of which must be the model's.
+TEST(Pcx, MatchesTheModelOnRandomBytes) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        PcxFile f;
+        f.xmax = static_cast<uint16_t>(rng() % 200);
+        f.ymax = static_cast<uint16_t>(rng() % 8);
+        f.bytes_per_line = static_cast<uint16_t>(f.xmax + 1 + rng() % 3);
+        f.rle.resize(rng() % 400);
+        for (auto& c : f.rle) c = static_cast<uint8_t>(rng() % 3 ? rng() : 0xC0 | rng());
+        expect_as_model(f.bytes(), "bytes " + std::to_string(i));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 }  // namespace

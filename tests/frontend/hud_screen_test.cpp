@@ -86,6 +86,13 @@ TEST(HudScreen, FramedSampleGameAsPng) {
     cfg.boat = &boat.img;
     auto hud = std::make_unique<toskavel_hud>();
     toskavel_hud_init(hud.get(), &cfg);
+    // The sample's sheets fit the run store with every cell a stack is
+    // drawn from: 8 facings x 4 walk frames, 8 unit counts x 2 discs.
+    EXPECT_EQ(hud->boat_runs.cell_count, 32u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(hud->army_runs[i].cell_count, 32u) << i;
+        EXPECT_EQ(hud->flags_runs[i].cell_count, 16u) << i;
+    }
     toskavel_frontend_session_set_viewport(fs.get(), 496, 408);
     fs->session.game.current_side = 1;
     toskavel_hud_sync(hud.get(), fs.get());
