@@ -51,19 +51,6 @@ bool frontend_turn_input_blocked(const toskavel_frontend_session* fs) {
            toskavel_frontend_session_modals_up(fs);
 }
 
-// A seat made unused or a computer seat by hand when the seats model
-// refuses: the fields the seats invariants tie to a human go too.
-void strip_human_fields(toskavel_seat& seat) {
-    seat.player = 0;
-    seat.player_name[0] = '\0';
-    seat.device = TOSKAVEL_DEVICE_NONE;
-    seat.pad = TOSKAVEL_PAD_NONE;
-    seat.guid[0] = '\0';
-    seat.serial[0] = '\0';
-    seat.layout[0] = '\0';
-    seat.conn = TOSKAVEL_CONN_OK;
-}
-
 }  // namespace
 
 int32_t is_side_ai(const toskavel_frontend_session* fs, int32_t side) {
@@ -144,9 +131,10 @@ void frontend_apply_ai_mask_to_seats(toskavel_frontend_session* fs, uint32_t mas
         if (any_alive && !side_alive(fs, s)) {
             seat.unused_allowed = 1;
             if (toskavel_seats_set_unused(seats, s) != TOSKAVEL_OK) {
-                strip_human_fields(seat);
+                // Made unused by hand: the fields the seats invariants tie
+                // to a human go too.
+                toskavel_seats_clear_player(&seat);
                 seat.type = TOSKAVEL_SEAT_UNUSED;
-                seat.out = 0;
             }
             continue;
         }
@@ -154,7 +142,7 @@ void frontend_apply_ai_mask_to_seats(toskavel_frontend_session* fs, uint32_t mas
         if (seat.type == TOSKAVEL_SEAT_HUMAN) saved[saved_count++] = seat;
         seat.out = 0;
         if (seat.type != TOSKAVEL_SEAT_AI && toskavel_seats_set_ai(seats, s, 1) != TOSKAVEL_OK) {
-            strip_human_fields(seat);
+            toskavel_seats_clear_player(&seat);
             seat.type = TOSKAVEL_SEAT_AI;
             seat.ai_level = 1;
         }

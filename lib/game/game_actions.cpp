@@ -395,11 +395,12 @@ const toskavel_quest* toskavel_game_quest_at_const(const toskavel_game* game, in
     return toskavel_quest_at_const(&game->quests[side], slot);
 }
 
-toskavel_status toskavel_game_quest_take(toskavel_game* game, int32_t side, uint32_t reward_kind, uint32_t difficulty,
-                                         int32_t hero, uint32_t* slot_out) {
+toskavel_quest_take_result toskavel_game_quest_take(toskavel_game* game, int32_t side, uint32_t reward_kind,
+                                                    uint32_t difficulty, int32_t hero, uint32_t* slot_out) {
     if (slot_out) *slot_out = 0xffffffffu;
-    if (!game || !live_side(game, side) || !valid_quest_hero_for_side(game, side, hero)) return TOSKAVEL_TRUNCATED;
-    if (game->rules && !toskavel_quest_enabled(game->rules, difficulty)) return TOSKAVEL_NOT_FOUND;
+    if (!game || !live_side(game, side) || !valid_quest_hero_for_side(game, side, hero))
+        return TOSKAVEL_QUEST_TAKE_BAD_REQUEST;
+    if (game->rules && !toskavel_quest_enabled(game->rules, difficulty)) return TOSKAVEL_QUEST_TAKE_BLOCKED;
     return toskavel_quest_take(&game->quests[side], reward_kind, difficulty, hero, game->turn, game->switches,
                                slot_out);
 }

@@ -52,10 +52,11 @@ toskavel_status toskavel_game_rescale_active_effects(const toskavel_game* game, 
 
 toskavel_quest* toskavel_game_quest_at(toskavel_game* game, int32_t side, uint32_t slot);
 const toskavel_quest* toskavel_game_quest_at_const(const toskavel_game* game, int32_t side, uint32_t slot);
-// 4 for a bad or dead side or a hero that may not serve it; 1 when the
-// rules switch quests of that difficulty off; otherwise the quest module's.
-toskavel_status toskavel_game_quest_take(toskavel_game* game, int32_t side, uint32_t reward_kind, uint32_t difficulty,
-                                         int32_t hero, uint32_t* slot_out);
+// TOSKAVEL_QUEST_TAKE_BAD_REQUEST also for a bad or dead side or a hero
+// that may not serve it; TOSKAVEL_QUEST_TAKE_BLOCKED also when the rules
+// switch quests of that difficulty off; otherwise the quest module's answer.
+toskavel_quest_take_result toskavel_game_quest_take(toskavel_game* game, int32_t side, uint32_t reward_kind,
+                                                    uint32_t difficulty, int32_t hero, uint32_t* slot_out);
 toskavel_status toskavel_game_quest_advance(toskavel_game* game, int32_t side, uint32_t slot, int32_t hero);
 toskavel_status toskavel_game_quest_complete(toskavel_game* game, int32_t side, uint32_t slot, int32_t hero,
                                              toskavel_quest_reward* reward_out);

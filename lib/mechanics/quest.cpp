@@ -68,22 +68,22 @@ const toskavel_quest* toskavel_quest_at_const(const toskavel_quest_side* side, u
     return side && slot < TOSKAVEL_QUEST_SLOTS ? &side->quests[slot] : nullptr;
 }
 
-toskavel_status toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_kind, uint32_t difficulty, int32_t hero,
-                                    int32_t turn, const toskavel_codepatch* switches, uint32_t* slot_out) {
+toskavel_quest_take_result toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_kind, uint32_t difficulty,
+                                               int32_t hero, int32_t turn, const toskavel_codepatch* switches,
+                                               uint32_t* slot_out) {
     if (slot_out) *slot_out = std::numeric_limits<uint32_t>::max();
-    // The game actions pass these statuses on as they are.
-    if (!side || hero < 0 || reward_kind > 2 || difficulty > 2) return TOSKAVEL_TRUNCATED;
-    if (side->blocked_until > turn) return TOSKAVEL_NOT_FOUND;
-    if (f14_on(switches) && turn == side->last_take_turn) return TOSKAVEL_IO;
+    if (!side || hero < 0 || reward_kind > 2 || difficulty > 2) return TOSKAVEL_QUEST_TAKE_BAD_REQUEST;
+    if (side->blocked_until > turn) return TOSKAVEL_QUEST_TAKE_BLOCKED;
+    if (f14_on(switches) && turn == side->last_take_turn) return TOSKAVEL_QUEST_TAKE_ONE_PER_TURN;
     for (uint32_t i = 0; i < TOSKAVEL_QUEST_SLOTS; ++i) {
         toskavel_quest& q = side->quests[i];
         if (q.active) continue;
         q = toskavel_quest{1, reward_kind, difficulty, hero, turn, 0};
         side->last_take_turn = turn;
         if (slot_out) *slot_out = i;
-        return TOSKAVEL_OK;
+        return TOSKAVEL_QUEST_TAKEN;
     }
-    return TOSKAVEL_INVALID;
+    return TOSKAVEL_QUEST_TAKE_SLOTS_FULL;
 }
 
 int32_t toskavel_quest_cancel_penalty_turns(int32_t difficulty) {

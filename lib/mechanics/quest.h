@@ -43,12 +43,21 @@ void toskavel_quest_side_init(toskavel_quest_side* side);
 toskavel_quest* toskavel_quest_at(toskavel_quest_side* side, uint32_t slot);
 const toskavel_quest* toskavel_quest_at_const(const toskavel_quest_side* side, uint32_t slot);
 
+// What taking a quest came to. The values are fixed: the game actions pass
+// them on unchanged, with meanings of their own added to 1 and 4.
+enum toskavel_quest_take_result : int32_t {
+    TOSKAVEL_QUEST_TAKEN = 0,
+    TOSKAVEL_QUEST_TAKE_BLOCKED = 1,       // a cancel's block has not ended
+    TOSKAVEL_QUEST_TAKE_ONE_PER_TURN = 2,  // a second take in one turn (quest-penalty fix)
+    TOSKAVEL_QUEST_TAKE_SLOTS_FULL = 3,    // all eight slots are taken
+    // A null side, a negative hero, or a reward kind or difficulty above 2.
+    TOSKAVEL_QUEST_TAKE_BAD_REQUEST = 4,
+};
+
 // Takes a quest into the first free slot. slot_out is set to all bits first.
-// 4 for a null side, a negative hero, or a reward kind or difficulty above 2;
-// 1 while taking is blocked; 2 for a second take in one turn (quest-penalty
-// fix); 3 when all eight slots are taken.
-toskavel_status toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_kind, uint32_t difficulty, int32_t hero,
-                                    int32_t turn, const toskavel_codepatch* switches, uint32_t* slot_out);
+toskavel_quest_take_result toskavel_quest_take(toskavel_quest_side* side, uint32_t reward_kind, uint32_t difficulty,
+                                               int32_t hero, int32_t turn, const toskavel_codepatch* switches,
+                                               uint32_t* slot_out);
 
 // Turns that cancelling a quest of that difficulty blocks new quests.
 int32_t toskavel_quest_cancel_penalty_turns(int32_t difficulty);

@@ -321,6 +321,91 @@ int32_t toskavel_spell_clamp_combat_delta(const toskavel_rules* rules, uint16_t 
     }
 }
 
+namespace {
+
+// An effect's outcome as the level scales it, before any kind-specific part.
+void scale_effect(const toskavel_effect_slot& e, int32_t level, const toskavel_rules* rules,
+                  const toskavel_codepatch* switches, toskavel_spell_effect_outcome* o) {
+    const uint32_t m = toskavel_spell_amp_multiplier(switches, level, e.kind);
+    o->kind = e.kind;
+    o->effect_class = toskavel_spell_classify_effect(e.kind);
+    o->multiplier = m;
+    o->a = e.a;
+    o->b = e.b;
+    o->scaled_a = scale_u16(e.a, m);
+    o->scaled_b = scale_u16(e.b, m);
+    std::memcpy(o->name, e.name, sizeof o->name);
+    o->name[TOSKAVEL_EFFECT_NAME_MAX] = '\0';
+    o->value = o->effect_class == TOSKAVEL_EFFECT_CLASS_NEGATIVE ? -static_cast<int32_t>(o->scaled_a) : o->scaled_a;
+    if (e.kind == 14 || e.kind == 18) {
+        const int32_t cap = toskavel_codepatch_max_hits(switches);
+        o->clamped_value = o->value < cap ? o->value : cap;
+    } else {
+        o->clamped_value = toskavel_spell_clamp_combat_delta(rules, e.kind, o->value);
+    }
+}
+
+// A summoning effect (kind 22): the army count is rolled between a and the
+// larger of a and b, both scaled; the summons are listed and totalled.
+void roll_summon(const toskavel_effect_slot& e, uint64_t index, toskavel_rng* rng, toskavel_spell_effect_outcome* o,
+                 toskavel_spell_cast_result* out) {
+    const uint32_t m = o->multiplier;
+    const int32_t lo = static_cast<int32_t>(m * e.a);
+    const uint16_t top = e.b > e.a ? e.b : e.a;
+    const int32_t hi = static_cast<int32_t>(m * top);
+    const int32_t roll = rng != nullptr ? static_cast<int32_t>(toskavel_rng_uniform(rng, lo, hi)) : lo;
+    o->summon_min = lo;
+    o->summon_max = hi;
+    o->summon_roll = roll;
+    if (out->summon_count < TOSKAVEL_SPELL_EFFECTS) {
+        toskavel_spell_summon& s = out->summons[out->summon_count++];
+        s.effect_index = index;
+        s.min = lo;
+        s.max = hi;
+        s.roll = roll;
+        std::memcpy(s.name, o->name, sizeof s.name);
+    }
+    if (!out->any_summon) {
+        out->any_summon = 1;
+        out->summon_total_min = lo;
+        out->summon_total_max = hi;
+        out->summon_total_roll = roll;
+        std::memcpy(out->summon_name, o->name, sizeof out->summon_name);
+    } else {
+        out->summon_total_min += lo;
+        out->summon_total_max += hi;
+        out->summon_total_roll += roll;
+    }
+}
+
+// The cast-wide marks of the kinds that act beyond a combat value.
+void mark_kind(const toskavel_spell_effect_outcome& o, toskavel_spell_cast_result* out) {
+    switch (o.kind) {
+    case 29:
+        out->reveal = 1;
+        out->reveal_a = o.scaled_a;
+        out->reveal_b = o.scaled_b;
+        break;
+    case 35: out->kind35 = 1; break;
+    case 36: out->kind36 = 1; break;
+    case 58:
+        out->kind58 = 1;
+        out->kind58_a = o.scaled_a;
+        break;
+    case 59:
+        out->kind59 = 1;
+        out->kind59_a = o.scaled_a;
+        break;
+    case 60:
+        out->kind60 = 1;
+        out->kind60_a = o.scaled_a;
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 toskavel_status toskavel_spell_cast(const toskavel_spell* spell, int32_t* mana, int32_t level,
                                     const toskavel_rules* rules, const toskavel_codepatch* switches, toskavel_rng* rng,
                                     toskavel_spell_cast_result* out) {
@@ -343,75 +428,12 @@ toskavel_status toskavel_spell_cast(const toskavel_spell* spell, int32_t* mana, 
         if (e.kind == 0) break;
         const uint64_t k = out->effect_count++;
         toskavel_spell_effect_outcome& o = out->effects[k];
-        const uint32_t m = toskavel_spell_amp_multiplier(switches, used, e.kind);
-        o.kind = e.kind;
-        o.effect_class = toskavel_spell_classify_effect(e.kind);
-        o.multiplier = m;
-        o.a = e.a;
-        o.b = e.b;
-        o.scaled_a = scale_u16(e.a, m);
-        o.scaled_b = scale_u16(e.b, m);
-        std::memcpy(o.name, e.name, sizeof o.name);
-        o.name[TOSKAVEL_EFFECT_NAME_MAX] = '\0';
+        scale_effect(e, used, rules, switches, &o);
         if (o.effect_class >= 1 && o.effect_class <= 4) ++out->class_counts[o.effect_class - 1];
-        o.value = o.effect_class == TOSKAVEL_EFFECT_CLASS_NEGATIVE ? -static_cast<int32_t>(o.scaled_a) : o.scaled_a;
-        if (e.kind == 14 || e.kind == 18) {
-            const int32_t cap = toskavel_codepatch_max_hits(switches);
-            o.clamped_value = o.value < cap ? o.value : cap;
-        } else {
-            o.clamped_value = toskavel_spell_clamp_combat_delta(rules, e.kind, o.value);
-        }
-        switch (e.kind) {
-        case 22: {
-            const int32_t lo = static_cast<int32_t>(m * e.a);
-            const uint16_t top = e.b > e.a ? e.b : e.a;
-            const int32_t hi = static_cast<int32_t>(m * top);
-            const int32_t roll = rng != nullptr ? static_cast<int32_t>(toskavel_rng_uniform(rng, lo, hi)) : lo;
-            o.summon_min = lo;
-            o.summon_max = hi;
-            o.summon_roll = roll;
-            if (out->summon_count < TOSKAVEL_SPELL_EFFECTS) {
-                toskavel_spell_summon& s = out->summons[out->summon_count++];
-                s.effect_index = k;
-                s.min = lo;
-                s.max = hi;
-                s.roll = roll;
-                std::memcpy(s.name, o.name, sizeof s.name);
-            }
-            if (!out->any_summon) {
-                out->any_summon = 1;
-                out->summon_total_min = lo;
-                out->summon_total_max = hi;
-                out->summon_total_roll = roll;
-                std::memcpy(out->summon_name, o.name, sizeof out->summon_name);
-            } else {
-                out->summon_total_min += lo;
-                out->summon_total_max += hi;
-                out->summon_total_roll += roll;
-            }
-            break;
-        }
-        case 29:
-            out->reveal = 1;
-            out->reveal_a = o.scaled_a;
-            out->reveal_b = o.scaled_b;
-            break;
-        case 35: out->kind35 = 1; break;
-        case 36: out->kind36 = 1; break;
-        case 58:
-            out->kind58 = 1;
-            out->kind58_a = o.scaled_a;
-            break;
-        case 59:
-            out->kind59 = 1;
-            out->kind59_a = o.scaled_a;
-            break;
-        case 60:
-            out->kind60 = 1;
-            out->kind60_a = o.scaled_a;
-            break;
-        default: break;
-        }
+        if (e.kind == 22)
+            roll_summon(e, k, rng, &o, out);
+        else
+            mark_kind(o, out);
     }
     return TOSKAVEL_OK;
 }

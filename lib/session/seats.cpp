@@ -415,6 +415,10 @@ void toskavel_seats_copy_text(char* dst, uint32_t capacity, const char* src) {
     toskavel_seats_internal::copy_seat_text(dst, capacity, src ? std::string_view(src) : std::string_view());
 }
 
+void toskavel_seats_clear_player(toskavel_seat* seat) {
+    if (seat) toskavel_seats_internal::clear_seat_fields(*seat);
+}
+
 void toskavel_seats_init(toskavel_seats* seats, int32_t sides) {
     if (!seats) return;
     std::memset(seats, 0, sizeof *seats);

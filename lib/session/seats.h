@@ -177,3 +177,9 @@ int32_t toskavel_seats_invariants_ok(const toskavel_seats* seats);
 // Bounded copy used for every text the model stores: control bytes and 127
 // become '_', always terminated, null gives "".
 void toskavel_seats_copy_text(char* dst, uint32_t capacity, const char* src);
+
+// Frees a seat of its person: player, name, device, controller identity,
+// connection and the out mark are cleared; the side's name, colour, capital
+// and the seat's type stay. For a caller that sets a seat by hand after the
+// model refused the change. Null is ignored.
+void toskavel_seats_clear_player(toskavel_seat* seat);

@@ -246,104 +246,129 @@ toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* 
     return toskavel_savegame_save(&v, buffer, capacity, written_out);
 }
 
-toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* data, uint64_t size,
-                                      const toskavel_map* map, const toskavel_game_config* config,
-                                      toskavel_codepatch* switches_out) {
-    if (!session || !config) return TOSKAVEL_INVALID;
+namespace {
 
-    // 1. Temporaries.
+// What a load reads into before anything of the caller's changes: the
+// session built aside, the save's searched ruins, seats and campaign
+// progress, and room for the heroes (on the stack when they are few).
+struct LoadParts {
     toskavel_session tmp;
-    clear(&tmp);
-    tmp.campaign = session->campaign;
-    tmp.seats = session->seats;
-    tmp.ruins = session->ruins;
-    toskavel_ruin_searched loaded_ruins;
-    toskavel_ruin_search_init(&loaded_ruins);
-    toskavel_seats loaded_seats;
-    std::memset(static_cast<void*>(&loaded_seats), 0, sizeof loaded_seats);
+    toskavel_ruin_searched ruins;
+    toskavel_seats seats;
     toskavel_campaign_game campaign;
-    if (session->campaign)
-        std::memcpy(static_cast<void*>(&campaign), session->campaign, sizeof campaign);
-    else
-        std::memset(static_cast<void*>(&campaign), 0, sizeof campaign);
-
     toskavel_hero local_heroes[kLocalHeroes];
     std::unique_ptr<toskavel_hero[]> heap_heroes;
     toskavel_hero* heroes = nullptr;
     uint32_t hero_capacity = 0;
-    if (config->heroes && config->hero_count > 0) {
-        hero_capacity = config->hero_count < TOSKAVEL_SAVEGAME_MAX_HEROES ? static_cast<uint32_t>(config->hero_count)
-                                                                          : TOSKAVEL_SAVEGAME_MAX_HEROES;
-        if (hero_capacity <= kLocalHeroes) {
-            heroes = local_heroes;
-        } else {
-            heap_heroes.reset(new (std::nothrow) toskavel_hero[hero_capacity]);
-            if (!heap_heroes) return TOSKAVEL_NO_MEMORY;
-            heroes = heap_heroes.get();
-        }
-    }
-
-    // 2. The container.
     uint32_t switch_words[TOSKAVEL_CODEPATCH_WORDS] = {};
     uint32_t switches_loaded = 0, campaign_loaded = 0, diplo_loaded = 0, seats_loaded = 0;
     uint32_t hero_count = 0, heroes_loaded = 0;
+};
+
+toskavel_status prepare_load(const toskavel_session* session, const toskavel_game_config* config, LoadParts* p) {
+    clear(&p->tmp);
+    p->tmp.campaign = session->campaign;
+    p->tmp.seats = session->seats;
+    p->tmp.ruins = session->ruins;
+    toskavel_ruin_search_init(&p->ruins);
+    std::memset(static_cast<void*>(&p->seats), 0, sizeof p->seats);
+    if (session->campaign)
+        std::memcpy(static_cast<void*>(&p->campaign), session->campaign, sizeof p->campaign);
+    else
+        std::memset(static_cast<void*>(&p->campaign), 0, sizeof p->campaign);
+    if (!config->heroes || config->hero_count == 0) return TOSKAVEL_OK;
+    p->hero_capacity = config->hero_count < TOSKAVEL_SAVEGAME_MAX_HEROES ? static_cast<uint32_t>(config->hero_count)
+                                                                         : TOSKAVEL_SAVEGAME_MAX_HEROES;
+    if (p->hero_capacity <= kLocalHeroes) {
+        p->heroes = p->local_heroes;
+        return TOSKAVEL_OK;
+    }
+    p->heap_heroes.reset(new (std::nothrow) toskavel_hero[p->hero_capacity]);
+    if (!p->heap_heroes) return TOSKAVEL_NO_MEMORY;
+    p->heroes = p->heap_heroes.get();
+    return TOSKAVEL_OK;
+}
+
+toskavel_status read_save(LoadParts* p, const uint8_t* data, uint64_t size, const toskavel_map* map,
+                          const toskavel_game_config* config) {
     toskavel_savegame_load_view lv{};
-    lv.game = &tmp.game;
+    lv.game = &p->tmp.game;
     lv.map = map;
     lv.config = config;
-    lv.switches_out = switch_words;
-    lv.switches_loaded = &switches_loaded;
-    lv.campaign = &campaign;
-    lv.campaign_loaded = &campaign_loaded;
-    lv.diplo = &tmp.diplomacy;
-    lv.diplo_loaded = &diplo_loaded;
-    lv.seats = &loaded_seats;
-    lv.seats_loaded = &seats_loaded;
-    lv.heroes = heroes;
-    lv.hero_capacity = hero_capacity;
-    lv.hero_count = &hero_count;
-    lv.heroes_loaded = &heroes_loaded;
+    lv.switches_out = p->switch_words;
+    lv.switches_loaded = &p->switches_loaded;
+    lv.campaign = &p->campaign;
+    lv.campaign_loaded = &p->campaign_loaded;
+    lv.diplo = &p->tmp.diplomacy;
+    lv.diplo_loaded = &p->diplo_loaded;
+    lv.seats = &p->seats;
+    lv.seats_loaded = &p->seats_loaded;
+    lv.heroes = p->heroes;
+    lv.hero_capacity = p->hero_capacity;
+    lv.hero_count = &p->hero_count;
+    lv.heroes_loaded = &p->heroes_loaded;
     lv.hers = config->hers;
     lv.her_count = config->her_count;
     lv.items = config->items;
     lv.item_count = config->item_count;
-    lv.ruins = &loaded_ruins;
+    lv.ruins = &p->ruins;
     const toskavel_status st = toskavel_savegame_load(&lv, data, size);
     if (st != TOSKAVEL_OK) return st;
+    if (!p->diplo_loaded) toskavel_diplo_init(&p->tmp.diplomacy, p->tmp.game.side_count);
+    return TOSKAVEL_OK;
+}
 
-    // 3. Refusals.
-    if (!diplo_loaded) toskavel_diplo_init(&tmp.diplomacy, tmp.game.side_count);
-    const bool refused = (campaign_loaded && !session->campaign) ||
-                         (seats_loaded && !toskavel_seats_with_game_invariants_ok(&loaded_seats, &tmp.game)) ||
-                         !valid(&tmp) || (switches_loaded && !switches_out) ||
-                         (heroes_loaded && hero_count > hero_capacity);
-    if (refused) {
-        toskavel_game_free(&tmp.game);
-        return TOSKAVEL_INVALID;
-    }
+// What the container reads but this session cannot take: campaign progress
+// without a campaign, seats that do not fit the game, switches with nowhere
+// to go, more heroes than the configuration holds.
+bool load_refused(const toskavel_session* session, const LoadParts& p, const toskavel_codepatch* switches_out) {
+    return (p.campaign_loaded && !session->campaign) ||
+           (p.seats_loaded && !toskavel_seats_with_game_invariants_ok(&p.seats, &p.tmp.game)) || !valid(&p.tmp) ||
+           (p.switches_loaded && !switches_out) || (p.heroes_loaded && p.hero_count > p.hero_capacity);
+}
 
-    // 4. Commit.
-    if (heroes_loaded && heroes) {
-        for (uint32_t i = 0; i < hero_count; ++i) config->heroes[i] = heroes[i];
-        tmp.game.hero_count = hero_count;
+void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_config* config,
+                 toskavel_codepatch* switches_out) {
+    toskavel_session& tmp = p->tmp;
+    if (p->heroes_loaded && p->heroes) {
+        for (uint32_t i = 0; i < p->hero_count; ++i) config->heroes[i] = p->heroes[i];
+        tmp.game.hero_count = p->hero_count;
     }
-    const toskavel_codepatch* in_force = switches_loaded ? switches_out : config->switches;
+    const toskavel_codepatch* in_force = p->switches_loaded ? switches_out : config->switches;
     tmp.switches = in_force;
     tmp.game.switches = in_force;
     toskavel_session_free(session);
-    if (switches_loaded)
-        for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) switches_out->words[i] = switch_words[i] ? 1 : 0;
-    if (tmp.campaign) tmp.campaign->progress = campaign.progress;
-    if (seats_loaded && tmp.seats) {
-        loaded_seats.game_bound = 1;
-        *tmp.seats = loaded_seats;
+    if (p->switches_loaded)
+        for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) switches_out->words[i] = p->switch_words[i] ? 1 : 0;
+    if (tmp.campaign) tmp.campaign->progress = p->campaign.progress;
+    if (p->seats_loaded && tmp.seats) {
+        p->seats.game_bound = 1;
+        *tmp.seats = p->seats;
     }
     // A save from before the searched ruins were kept searched none.
-    if (tmp.ruins) *tmp.ruins = loaded_ruins;
+    if (tmp.ruins) *tmp.ruins = p->ruins;
     std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
 
-    // 5. Seats the save knew nothing of are fitted, with someone to play.
-    if (session->seats && !seats_loaded) session_attach_seats_ex(session, 1, 1);
+    // Seats the save knew nothing of are fitted, with someone to play.
+    if (session->seats && !p->seats_loaded) session_attach_seats_ex(session, 1, 1);
+}
+
+}  // namespace
+
+toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* data, uint64_t size,
+                                      const toskavel_map* map, const toskavel_game_config* config,
+                                      toskavel_codepatch* switches_out) {
+    if (!session || !config) return TOSKAVEL_INVALID;
+    LoadParts parts;
+    toskavel_status st = prepare_load(session, config, &parts);
+    if (st != TOSKAVEL_OK) return st;
+    st = read_save(&parts, data, size, map, config);
+    if (st != TOSKAVEL_OK) return st;
+    if (load_refused(session, parts, switches_out)) {
+        toskavel_game_free(&parts.tmp.game);
+        return TOSKAVEL_INVALID;
+    }
+    commit_load(session, &parts, config, switches_out);
     return TOSKAVEL_OK;
 }
 

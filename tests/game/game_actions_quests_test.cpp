@@ -84,7 +84,7 @@ class QuestGame {
     }
     uint32_t take(int32_t side, uint32_t kind, uint32_t difficulty, int32_t hero) {
         uint32_t slot = kNoSlot;
-        EXPECT_EQ(toskavel_game_quest_take(&g, side, kind, difficulty, hero, &slot), TOSKAVEL_OK);
+        EXPECT_EQ(toskavel_game_quest_take(&g, side, kind, difficulty, hero, &slot), TOSKAVEL_QUEST_TAKEN);
         return slot;
     }
 
@@ -116,17 +116,17 @@ TEST(GameQuests, TakeRefusesBadSidesAndHeroesAndQuestsTheRulesSwitchOff) {
         int32_t side;
         uint32_t difficulty;
         int32_t hero;
-        toskavel_status status;
+        toskavel_quest_take_result status;
     } cases[] = {
-        {"neutral side", 0, 0, 0, TOSKAVEL_TRUNCATED},
-        {"negative side", -1, 0, 0, TOSKAVEL_TRUNCATED},
-        {"past the sides", 8, 0, 0, TOSKAVEL_TRUNCATED},
-        {"dead side", 3, 0, 0, TOSKAVEL_TRUNCATED},
-        {"negative hero", 1, 0, -1, TOSKAVEL_TRUNCATED},
-        {"the other side's hero", 1, 0, 1, TOSKAVEL_TRUNCATED},
-        {"hero past the table", 1, 0, 3, TOSKAVEL_TRUNCATED},
-        {"side 2 with side 1's hero", 2, 0, 0, TOSKAVEL_TRUNCATED},
-        {"hard quests are off", 1, 2, 0, TOSKAVEL_NOT_FOUND},
+        {"neutral side", 0, 0, 0, TOSKAVEL_QUEST_TAKE_BAD_REQUEST},
+        {"negative side", -1, 0, 0, TOSKAVEL_QUEST_TAKE_BAD_REQUEST},
+        {"past the sides", 8, 0, 0, TOSKAVEL_QUEST_TAKE_BAD_REQUEST},
+        {"dead side", 3, 0, 0, TOSKAVEL_QUEST_TAKE_BAD_REQUEST},
+        {"negative hero", 1, 0, -1, TOSKAVEL_QUEST_TAKE_BAD_REQUEST},
+        {"the other side's hero", 1, 0, 1, TOSKAVEL_QUEST_TAKE_BAD_REQUEST},
+        {"hero past the table", 1, 0, 3, TOSKAVEL_QUEST_TAKE_BAD_REQUEST},
+        {"side 2 with side 1's hero", 2, 0, 0, TOSKAVEL_QUEST_TAKE_BAD_REQUEST},
+        {"hard quests are off", 1, 2, 0, TOSKAVEL_QUEST_TAKE_BLOCKED},
     };
     for (const auto& c : cases) {
         uint32_t slot = 3;
@@ -134,11 +134,11 @@ TEST(GameQuests, TakeRefusesBadSidesAndHeroesAndQuestsTheRulesSwitchOff) {
         EXPECT_EQ(slot, kNoSlot) << c.what;
         EXPECT_EQ(q.active_quests(), 0) << c.what;
     }
-    EXPECT_EQ(toskavel_game_quest_take(nullptr, 1, 0, 0, 0, nullptr), TOSKAVEL_TRUNCATED);
+    EXPECT_EQ(toskavel_game_quest_take(nullptr, 1, 0, 0, 0, nullptr), TOSKAVEL_QUEST_TAKE_BAD_REQUEST);
 
     q.g.turn = 5;
     uint32_t slot = kNoSlot;
-    ASSERT_EQ(toskavel_game_quest_take(&q.g, 1, 1, 1, 2, &slot), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_game_quest_take(&q.g, 1, 1, 1, 2, &slot), TOSKAVEL_QUEST_TAKEN);
     EXPECT_EQ(slot, 0u);
     const toskavel_quest* taken = toskavel_game_quest_at_const(&q.g, 1, 0);
     ASSERT_NE(taken, nullptr);
@@ -148,9 +148,9 @@ TEST(GameQuests, TakeRefusesBadSidesAndHeroesAndQuestsTheRulesSwitchOff) {
     EXPECT_EQ(taken->hero, 2);
     EXPECT_EQ(taken->turn_taken, 5);
     EXPECT_EQ(taken->progress, 0u);
-    ASSERT_EQ(toskavel_game_quest_take(&q.g, 2, 0, 0, 1, &slot), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_game_quest_take(&q.g, 2, 0, 0, 1, &slot), TOSKAVEL_QUEST_TAKEN);
     EXPECT_EQ(slot, 0u) << "each side has its own slots";
-    ASSERT_EQ(toskavel_game_quest_take(&q.g, 1, 0, 0, 0, &slot), TOSKAVEL_OK) << "a second take in one turn";
+    ASSERT_EQ(toskavel_game_quest_take(&q.g, 1, 0, 0, 0, &slot), TOSKAVEL_QUEST_TAKEN) << "a second take in one turn";
     EXPECT_EQ(slot, 1u);
 }
 
@@ -160,13 +160,14 @@ TEST(GameQuests, WhoMayServeWithoutAHeroTableOrOwners) {
     QuestGame a(none);
     EXPECT_EQ(a.take(2, 0, 2, 17), 0u);
     uint32_t slot = 0;
-    EXPECT_EQ(toskavel_game_quest_take(&a.g, 2, 0, 3, 0, &slot), TOSKAVEL_TRUNCATED) << "no such difficulty";
+    EXPECT_EQ(toskavel_game_quest_take(&a.g, 2, 0, 3, 0, &slot), TOSKAVEL_QUEST_TAKE_BAD_REQUEST)
+        << "no such difficulty";
 
     QuestSetup side_one;  // heroes without owners all serve side 1
     side_one.owners = false;
     QuestGame b(side_one);
     EXPECT_EQ(b.take(1, 0, 0, 1), 0u);
-    EXPECT_EQ(toskavel_game_quest_take(&b.g, 2, 0, 0, 1, &slot), TOSKAVEL_TRUNCATED);
+    EXPECT_EQ(toskavel_game_quest_take(&b.g, 2, 0, 0, 1, &slot), TOSKAVEL_QUEST_TAKE_BAD_REQUEST);
 }
 
 TEST(GameQuests, OneQuestATurnWithFix14) {
@@ -176,7 +177,7 @@ TEST(GameQuests, OneQuestATurnWithFix14) {
     q.g.turn = 3;
     EXPECT_EQ(q.take(1, 0, 0, 0), 0u);
     uint32_t slot = 0;
-    EXPECT_EQ(toskavel_game_quest_take(&q.g, 1, 0, 0, 2, &slot), TOSKAVEL_IO);
+    EXPECT_EQ(toskavel_game_quest_take(&q.g, 1, 0, 0, 2, &slot), TOSKAVEL_QUEST_TAKE_ONE_PER_TURN);
     EXPECT_EQ(slot, kNoSlot);
     q.g.turn = 4;
     EXPECT_EQ(q.take(1, 0, 0, 2), 1u);
@@ -329,9 +330,9 @@ TEST(GameQuests, CancelBlocksNewQuestsForThePenalty) {
         EXPECT_EQ(q.active_quests(), 0);
         uint32_t out = 0;
         q.g.turn = 10 + static_cast<int32_t>(c.penalty) - 1;
-        EXPECT_EQ(toskavel_game_quest_take(&q.g, 1, 0, 0, 0, &out), TOSKAVEL_NOT_FOUND) << "still blocked";
+        EXPECT_EQ(toskavel_game_quest_take(&q.g, 1, 0, 0, 0, &out), TOSKAVEL_QUEST_TAKE_BLOCKED) << "still blocked";
         q.g.turn = 10 + static_cast<int32_t>(c.penalty);
-        EXPECT_EQ(toskavel_game_quest_take(&q.g, 1, 0, 0, 0, &out), TOSKAVEL_OK) << "the block is over";
+        EXPECT_EQ(toskavel_game_quest_take(&q.g, 1, 0, 0, 0, &out), TOSKAVEL_QUEST_TAKEN) << "the block is over";
         EXPECT_EQ(q.take(2, 0, 0, 1), 0u) << "the other side is not blocked";
     }
     QuestSetup s;

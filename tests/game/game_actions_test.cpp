@@ -191,10 +191,10 @@ TEST_F(Actions, QuestWrappers) {
         int32_t hero;
     } refused[] = {{"neutral side", 0, 0}, {"past the sides", 8, 0}, {"dead side", 5, 0}, {"negative hero", 1, -1}};
     for (const auto& c : refused) {
-        EXPECT_EQ(toskavel_game_quest_take(&g, c.side, 0, 0, c.hero, &slot), TOSKAVEL_TRUNCATED) << c.what;
+        EXPECT_EQ(toskavel_game_quest_take(&g, c.side, 0, 0, c.hero, &slot), TOSKAVEL_QUEST_TAKE_BAD_REQUEST) << c.what;
         EXPECT_EQ(slot, 0xffffffffu) << c.what;
     }
-    ASSERT_EQ(toskavel_game_quest_take(&g, 1, 0, 0, 3, &slot), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_game_quest_take(&g, 1, 0, 0, 3, &slot), TOSKAVEL_QUEST_TAKEN);
     EXPECT_EQ(slot, 0u);
     ASSERT_NE(toskavel_game_quest_at(&g, 1, 0), nullptr);
     EXPECT_EQ(toskavel_game_quest_at(&g, 0, 0), nullptr);

@@ -69,8 +69,7 @@ TEST(Quest, InitClearsEverySlot) {
     toskavel_quest_side_init(nullptr);
 }
 
-// The take statuses are the ones the game actions pass on; they do not follow
-// the general meaning of the status codes.
+// The take results are the ones the game actions pass on, by number.
 TEST(Quest, TakeRefusals) {
     const toskavel_codepatch sw = defaults();
     toskavel_quest_side s = fresh();
@@ -79,7 +78,7 @@ TEST(Quest, TakeRefusals) {
         toskavel_quest_side* side;
         uint32_t kind, difficulty;
         int32_t hero;
-        toskavel_status status;
+        int status;
     } cases[] = {
         {"null side", nullptr, 0, 0, 1, 4},         {"negative hero", &s, 0, 0, -1, 4},
         {"reward kind 3", &s, 3, 0, 1, 4},          {"difficulty 3", &s, 0, 3, 1, 4},
@@ -87,7 +86,8 @@ TEST(Quest, TakeRefusals) {
     };
     for (const auto& c : cases) {
         uint32_t slot = 7;
-        EXPECT_EQ(toskavel_quest_take(c.side, c.kind, c.difficulty, c.hero, 1, &sw, &slot), c.status) << c.what;
+        EXPECT_EQ(static_cast<int>(toskavel_quest_take(c.side, c.kind, c.difficulty, c.hero, 1, &sw, &slot)), c.status)
+            << c.what;
         EXPECT_EQ(slot, kAllBits) << c.what;
     }
     for (const toskavel_quest& q : s.quests) EXPECT_EQ(q.active, 0u);
@@ -98,7 +98,7 @@ TEST(Quest, TakeFillsTheFirstFreeSlot) {
     const toskavel_codepatch sw = without({14});
     toskavel_quest_side s = fresh();
     uint32_t slot = 99;
-    ASSERT_EQ(toskavel_quest_take(&s, 1, 2, 5, 3, &sw, &slot), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_quest_take(&s, 1, 2, 5, 3, &sw, &slot), TOSKAVEL_QUEST_TAKEN);
     EXPECT_EQ(slot, 0u);
     const toskavel_quest& q = s.quests[0];
     EXPECT_EQ(q.active, 1u);
@@ -108,13 +108,13 @@ TEST(Quest, TakeFillsTheFirstFreeSlot) {
     EXPECT_EQ(q.turn_taken, 3);
     EXPECT_EQ(q.progress, 0u);
     EXPECT_EQ(s.last_take_turn, 3);
-    ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 6, 3, &sw, &slot), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 6, 3, &sw, &slot), TOSKAVEL_QUEST_TAKEN);
     EXPECT_EQ(slot, 1u);
     ASSERT_EQ(toskavel_quest_fail(&s, 0), TOSKAVEL_OK);
-    ASSERT_EQ(toskavel_quest_take(&s, 0, 1, 7, 4, &sw, nullptr), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_quest_take(&s, 0, 1, 7, 4, &sw, nullptr), TOSKAVEL_QUEST_TAKEN);
     EXPECT_EQ(s.quests[0].hero, 7) << "a freed slot is reused first";
-    for (int i = 2; i < 8; ++i) ASSERT_EQ(toskavel_quest_take(&s, 0, 0, i, 4, &sw, &slot), TOSKAVEL_OK);
-    EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 1, 4, &sw, &slot), TOSKAVEL_INVALID);
+    for (int i = 2; i < 8; ++i) ASSERT_EQ(toskavel_quest_take(&s, 0, 0, i, 4, &sw, &slot), TOSKAVEL_QUEST_TAKEN);
+    EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 1, 4, &sw, &slot), TOSKAVEL_QUEST_TAKE_SLOTS_FULL);
     EXPECT_EQ(slot, kAllBits);
 }
 
@@ -123,19 +123,19 @@ TEST(Quest, OneTakePerTurnWithTheQuestPenaltyFix) {
         const char* what;
         toskavel_codepatch switches;
         bool null_switches;
-        toskavel_status second;
+        toskavel_quest_take_result second;
     } cases[] = {
-        {"fix on", defaults(), false, TOSKAVEL_IO},
-        {"fix off", without({14}), false, TOSKAVEL_OK},
-        {"no switches", defaults(), true, TOSKAVEL_OK},
+        {"fix on", defaults(), false, TOSKAVEL_QUEST_TAKE_ONE_PER_TURN},
+        {"fix off", without({14}), false, TOSKAVEL_QUEST_TAKEN},
+        {"no switches", defaults(), true, TOSKAVEL_QUEST_TAKEN},
     };
     for (const auto& c : cases) {
         const toskavel_codepatch* sw = c.null_switches ? nullptr : &c.switches;
         toskavel_quest_side s = fresh();
-        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 1, 6, sw, nullptr), TOSKAVEL_OK) << c.what;
+        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 1, 6, sw, nullptr), TOSKAVEL_QUEST_TAKEN) << c.what;
         uint32_t slot = 0;
         EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 2, 6, sw, &slot), c.second) << c.what;
-        EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 2, 7, sw, nullptr), TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 2, 7, sw, nullptr), TOSKAVEL_QUEST_TAKEN) << c.what;
     }
 }
 
@@ -156,29 +156,30 @@ TEST(Quest, CancelBlocksLaterTakes) {
     for (const auto& c : cases) {
         toskavel_quest_side s = fresh();
         uint32_t slot = 0;
-        ASSERT_EQ(toskavel_quest_take(&s, 0, c.difficulty, 1, 2, &c.switches, &slot), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_quest_take(&s, 0, c.difficulty, 1, 2, &c.switches, &slot), TOSKAVEL_QUEST_TAKEN);
         ASSERT_EQ(toskavel_quest_cancel(&s, slot, 3, &c.switches), TOSKAVEL_OK) << c.what;
         EXPECT_EQ(s.quests[slot].active, 0u);
         EXPECT_EQ(s.blocked_until, c.blocked_until) << c.what;
         for (int32_t turn = 3; turn < c.blocked_until; ++turn)
-            EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 1, turn, &c.switches, nullptr), TOSKAVEL_NOT_FOUND)
+            EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 1, turn, &c.switches, nullptr), TOSKAVEL_QUEST_TAKE_BLOCKED)
                 << c.what << " turn " << turn;
-        EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 1, c.blocked_until, &c.switches, nullptr), TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(toskavel_quest_take(&s, 0, 0, 1, c.blocked_until, &c.switches, nullptr), TOSKAVEL_QUEST_TAKEN)
+            << c.what;
     }
 }
 
 TEST(Quest, CancelKeepsTheLongerBlockAndSaturatesAtTheLastTurn) {
     const toskavel_codepatch off = without({14});
     toskavel_quest_side s = fresh();
-    ASSERT_EQ(toskavel_quest_take(&s, 0, 2, 1, 1, &off, nullptr), TOSKAVEL_OK);
-    ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 1, 1, &off, nullptr), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_quest_take(&s, 0, 2, 1, 1, &off, nullptr), TOSKAVEL_QUEST_TAKEN);
+    ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 1, 1, &off, nullptr), TOSKAVEL_QUEST_TAKEN);
     ASSERT_EQ(toskavel_quest_cancel(&s, 0, 10, &off), TOSKAVEL_OK);
     EXPECT_EQ(s.blocked_until, 14);
     ASSERT_EQ(toskavel_quest_cancel(&s, 1, 10, &off), TOSKAVEL_OK);
     EXPECT_EQ(s.blocked_until, 14) << "an easy cancel does not shorten a hard one's block";
 
     const int32_t last = std::numeric_limits<int32_t>::max();
-    ASSERT_EQ(toskavel_quest_take(&s, 0, 2, 1, last - 1, &off, nullptr), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_quest_take(&s, 0, 2, 1, last - 1, &off, nullptr), TOSKAVEL_QUEST_TAKEN);
     ASSERT_EQ(toskavel_quest_cancel(&s, 0, last - 1, &off), TOSKAVEL_OK);
     EXPECT_EQ(s.blocked_until, last);
 }
@@ -193,7 +194,7 @@ TEST(Quest, CancelAndFailRefuseFreeOrInvalidSlots) {
     EXPECT_EQ(toskavel_quest_fail(&s, 8), TOSKAVEL_INVALID);
     EXPECT_EQ(toskavel_quest_fail(nullptr, 0), TOSKAVEL_INVALID);
     EXPECT_EQ(s.blocked_until, 0) << "a refused cancel sets no block";
-    ASSERT_EQ(toskavel_quest_take(&s, 1, 1, 2, 1, &sw, nullptr), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_quest_take(&s, 1, 1, 2, 1, &sw, nullptr), TOSKAVEL_QUEST_TAKEN);
     EXPECT_EQ(toskavel_quest_fail(&s, 0), TOSKAVEL_OK);
     EXPECT_EQ(s.quests[0].active, 0u);
     EXPECT_EQ(s.blocked_until, 0) << "failing sets no block";
@@ -222,7 +223,7 @@ TEST(Quest, AdvanceByTheQuestsHeroOrAnyHeroWithCommunism) {
     };
     for (const auto& c : cases) {
         toskavel_quest_side s = fresh();
-        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 4, 1, &c.switches, nullptr), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 4, 1, &c.switches, nullptr), TOSKAVEL_QUEST_TAKEN);
         EXPECT_EQ(toskavel_quest_advance(&s, 0, c.hero, &c.switches), c.status) << c.what;
         EXPECT_EQ(s.quests[0].hero, c.owner_after) << c.what;
         EXPECT_EQ(s.quests[0].progress, c.progress_after) << c.what;
@@ -239,9 +240,9 @@ TEST(Quest, HeroDeathEndsItsQuestsWithoutCommunism) {
     const toskavel_codepatch on = without({14});
     for (const auto* sw : {&off, &on}) {
         toskavel_quest_side s = fresh();
-        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 3, 1, sw, nullptr), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 4, 1, sw, nullptr), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_quest_take(&s, 1, 1, 3, 1, sw, nullptr), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 3, 1, sw, nullptr), TOSKAVEL_QUEST_TAKEN);
+        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 4, 1, sw, nullptr), TOSKAVEL_QUEST_TAKEN);
+        ASSERT_EQ(toskavel_quest_take(&s, 1, 1, 3, 1, sw, nullptr), TOSKAVEL_QUEST_TAKEN);
         const uint32_t ended = toskavel_quest_hero_died(&s, 3, sw);
         if (sw == &off) {
             EXPECT_EQ(ended, 2u);
@@ -297,7 +298,7 @@ TEST(Quest, CompleteRollsTheRewardAndFreesTheSlot) {
     int64_t lo = INT64_MAX, hi = INT64_MIN;
     for (uint64_t seed = 0; seed < 400; ++seed) {
         toskavel_quest_side s = fresh();
-        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 2, 1, &off, nullptr), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 2, 1, &off, nullptr), TOSKAVEL_QUEST_TAKEN);
         toskavel_rng rng = seeded(seed);
         toskavel_ruin_result out{};
         ASSERT_EQ(toskavel_quest_complete(&s, 0, 2, &off, &rng, &out), TOSKAVEL_OK);
@@ -313,7 +314,7 @@ TEST(Quest, CompleteRollsTheRewardAndFreesTheSlot) {
 
     // Reward kind 1 with difficulty 0 has no dice: 0, and no draw.
     toskavel_quest_side s = fresh();
-    ASSERT_EQ(toskavel_quest_take(&s, 1, 0, 2, 1, &off, nullptr), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_quest_take(&s, 1, 0, 2, 1, &off, nullptr), TOSKAVEL_QUEST_TAKEN);
     toskavel_rng rng = seeded(11);
     toskavel_ruin_result out{9, 9};
     ASSERT_EQ(toskavel_quest_complete(&s, 0, 2, &off, &rng, &out), TOSKAVEL_OK);
@@ -337,7 +338,7 @@ TEST(Quest, CompleteRefusalsOnlyClearTheResult) {
     };
     for (const auto& c : cases) {
         toskavel_quest_side s = fresh();
-        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 2, 1, &no_communism, nullptr), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_quest_take(&s, 0, 0, 2, 1, &no_communism, nullptr), TOSKAVEL_QUEST_TAKEN);
         const toskavel_quest before = s.quests[0];
         toskavel_ruin_result out{7, 7};
         EXPECT_EQ(toskavel_quest_complete(&s, c.slot, c.hero, &no_communism, c.null_rng ? nullptr : &rng, &out),
@@ -354,7 +355,7 @@ TEST(Quest, CompleteRefusalsOnlyClearTheResult) {
 TEST(Quest, AnyHeroCompletesWithCommunism) {
     const toskavel_codepatch sw = defaults();
     toskavel_quest_side s = fresh();
-    ASSERT_EQ(toskavel_quest_take(&s, 1, 2, 2, 1, &sw, nullptr), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_quest_take(&s, 1, 2, 2, 1, &sw, nullptr), TOSKAVEL_QUEST_TAKEN);
     toskavel_rng rng = seeded(1);
     toskavel_ruin_result out{};
     ASSERT_EQ(toskavel_quest_complete(&s, 0, 5, &sw, &rng, &out), TOSKAVEL_OK);
@@ -383,7 +384,7 @@ TEST(Quest, GoldenRewardsForSeed0x10) {
         for (size_t i = 0; i < c.amounts.size(); ++i) {
             uint32_t slot = 0;
             ASSERT_EQ(toskavel_quest_take(&s, pairs[i][0], pairs[i][1], 1, static_cast<int32_t>(i), &sw, &slot),
-                      TOSKAVEL_OK);
+                      TOSKAVEL_QUEST_TAKEN);
             toskavel_ruin_result out{};
             ASSERT_EQ(toskavel_quest_complete(&s, slot, 1, &sw, &rng, &out), TOSKAVEL_OK);
             EXPECT_EQ(out.outcome, pairs[i][0]);

@@ -58,6 +58,43 @@ TEST(Seats, TextCopyReplacesControlBytesAndCuts) {
     EXPECT_EQ(toskavel_seats_set_side_meta(&s, 2, "x", 0, 0), 3);
 }
 
+// A seat set by hand after the model refused: nothing of its person stays,
+// everything of its side does.
+TEST(Seats, ClearPlayerKeepsTheSide) {
+    toskavel_seats s = fresh(3);
+    ASSERT_EQ(toskavel_seats_set_side_meta(&s, 1, "Red", 4, 1), 0);
+    ASSERT_EQ(toskavel_seats_set_human(&s, 1), 0);
+    ASSERT_EQ(toskavel_seats_bind(&s, 1, TOSKAVEL_DEVICE_PAD, 91, "0123456789abcdef0123456789abcdef", "SN1"), 0);
+    toskavel_seat seat = s.seats[1];
+    std::strcpy(seat.player_name, "Ann");
+    std::strcpy(seat.layout, "pad");
+    seat.conn = TOSKAVEL_CONN_WAITING;
+    seat.out = 1;
+    seat.has_capital = 1;
+    seat.capital_x = 12;
+    seat.capital_y = 34;
+    ASSERT_NE(seat.player, 0u);
+
+    toskavel_seats_clear_player(&seat);
+    EXPECT_EQ(seat.player, 0u);
+    EXPECT_STREQ(seat.player_name, "");
+    EXPECT_EQ(seat.device, TOSKAVEL_DEVICE_NONE);
+    EXPECT_EQ(seat.pad, TOSKAVEL_PAD_NONE);
+    EXPECT_STREQ(seat.guid, "");
+    EXPECT_STREQ(seat.serial, "");
+    EXPECT_STREQ(seat.layout, "");
+    EXPECT_EQ(seat.conn, TOSKAVEL_CONN_OK);
+    EXPECT_EQ(seat.out, 0u);
+    EXPECT_STREQ(seat.side_name, "Red");
+    EXPECT_EQ(seat.colour, 4);
+    EXPECT_EQ(seat.unused_allowed, 1u);
+    EXPECT_EQ(seat.type, TOSKAVEL_SEAT_HUMAN);
+    EXPECT_EQ(seat.has_capital, 1u);
+    EXPECT_EQ(seat.capital_x, 12);
+    EXPECT_EQ(seat.capital_y, 34);
+    toskavel_seats_clear_player(nullptr);
+}
+
 TEST(Seats, GuidOnlyMatchesDependOnHotseat) {
     for (int hotseat : {0, 1}) {
         toskavel_seats s = fresh(4);
