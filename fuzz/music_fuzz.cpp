@@ -1,7 +1,7 @@
 // The music stream on arbitrary bytes: vorbisfile opens them through the
 // decoder's own file callbacks (a memory file here), and up to 16 buffers of
 // the track are decoded ahead, resampled and mixed. Sixteen buffers play a
-// short track (the seeds of a fifth of a second) to its end or round its
+// short track (the short seeds last a quarter of a second) to its end or round its
 // loop at every device rate; each frame costs the same, so a longer play
 // only slowed every input down.
 #include <cstdint>
@@ -12,9 +12,9 @@
 #include "engine/sound/mixer.h"
 #include "engine/sdl/sound/music.h"
 
-// libvorbisfile 1.3.7 loses a link's list of serial numbers (8 bytes) when
-// a later link of a chained file has broken headers; the open is refused
-// and the leak is the library's. Blocks that libvorbisfile itself allocates
+// libvorbisfile 1.3.7 leaks 8 bytes inside ov_open_callbacks on some
+// chained files whose later link has broken headers (the open is refused);
+// the leak is the library's. Blocks that libvorbisfile itself allocates
 // are therefore not reported (its code keeps no frame pointers, so their
 // stacks end inside it). A decoder, a file or a Vorbis set-up (allocated by
 // libvorbis) that this module fails to free is still reported.
