@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "lib/mechanics/diplomacy.h"
@@ -80,29 +79,43 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
     return out;
 }
 
+// Nothing was loaded: every section target as made.
+bool untouched(const Loaded& l) {
+    return !l.game.fog.planes && !l.switches_loaded && !l.compact_count && !l.quest_count && !l.diplo_loaded &&
+           !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded;
+}
+
+void clear(Loaded* l) {
+    toskavel_game_free(&l->game);
+    std::memset(static_cast<void*>(l), 0, sizeof *l);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static uint8_t cells[32 * 16 * 10];
     static const toskavel_map map{24, 16, 32, 5, 32 * 16, cells, sizeof cells};
     static const toskavel_game_config config{};
-    auto first = std::make_unique<Loaded>();
+    // The two sets of targets (100 KiB each) are made once and cleared only
+    // after a load that was accepted: a refused load leaves them untouched,
+    // and clearing them for every input cost more than most loads.
+    static Loaded* const first = new Loaded();
+    static Loaded* const second = new Loaded();
     auto v = view_of(*first, &map, &config);
     // The container check never refuses what the load takes.
     const toskavel_status whole = toskavel_savegame_check(data, size);
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
-        if (first->game.fog.planes) __builtin_trap();  // targets stay untouched
+        if (!untouched(*first)) __builtin_trap();  // targets stay untouched
         return 0;
     }
     if (whole != TOSKAVEL_OK) __builtin_trap();
     toskavel_codepatch set{};
     for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) set.words[i] = first->words[i];
     const std::vector<uint8_t> saved = save_of(*first, &set);
-    auto second = std::make_unique<Loaded>();
     auto v2 = view_of(*second, &map, &config);
     if (toskavel_savegame_load(&v2, saved.data(), saved.size()) != TOSKAVEL_OK) __builtin_trap();
     if (save_of(*second, &set) != saved) __builtin_trap();
-    toskavel_game_free(&first->game);
-    toskavel_game_free(&second->game);
+    clear(first);
+    clear(second);
     return 0;
 }
