@@ -48,7 +48,6 @@ class Window : public Program {
             kill(child_.pid, SIGKILL);
             waitpid(child_.pid, nullptr, 0);
         }
-        xw::stop(wm_);
         Program::TearDown();
     }
     // With the default renderer unless the test names one; standard output
@@ -60,15 +59,7 @@ class Window : public Program {
         ASSERT_FALSE(id_.empty()) << read_file(child_.err);
     }
     // A window manager, as a desktop has: the window's close comes from it.
-    // It is ready once it runs its start-up command; a window shown before
-    // then may never be mapped, and SDL waits for that without end.
-    void start_wm(const xw::Xvfb& x) {
-        ASSERT_EQ(xw::missing_tool({"openbox"}), "");
-        const fs::path up = work_ / "wm-up";
-        wm_ = xw::spawn({"/usr/bin/openbox", "--startup", "touch " + up.string()}, {"DISPLAY=" + x.display()},
-                        work_.path(), "wm");
-        ASSERT_TRUE(wait_for_file(up, 60)) << read_file(wm_.err_path);
-    }
+    void start_wm(xw::Xvfb& x) { ASSERT_TRUE(x.manage()) << x.state(); }
     struct Spot {
         int x, y;
         Px colour;
@@ -94,7 +85,6 @@ class Window : public Program {
         return f;
     }
     Child child_;
-    xw::Child wm_;
     std::string id_;
     std::optional<xw::Shot> last_;
 };

@@ -18,6 +18,20 @@ namespace {
 
 std::string env_name(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
+// One word of a command line that is split the way a shell splits it.
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The line of a tool's report that starts with key (after its indent).
+std::string line_of(const std::string& report, const std::string& key) {
+    const size_t at = report.find(key);
+    if (at == std::string::npos) return "";
+    return report.substr(at, report.find('\n', at) - at);
+}
+
 }  // namespace
 
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
@@ -184,6 +198,10 @@ Xvfb::Xvfb(int w, int h, const fs::path& log) : log_(log.string()) {
 }
 
 Xvfb::~Xvfb() {
+    if (wm_.pid > 0) {
+        kill(wm_.pid, SIGTERM);
+        if (!wait_exit(wm_.pid, std::chrono::seconds(10))) stop(wm_);
+    }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
@@ -191,8 +209,55 @@ Xvfb::~Xvfb() {
 }
 
 std::string Xvfb::state() const {
-    return std::string(pid_ > 0 && kill(pid_, 0) == 0 ? "server running" : "server gone") + ", its log:\n" +
-           read_text(log_);
+    std::string s = std::string(pid_ > 0 && kill(pid_, 0) == 0 ? "server running" : "server gone") + ", its log:\n" +
+                    read_text(log_);
+    if (!wm_note_.empty()) s += wm_note_ + "\n";
+    if (!wm_.err_path.empty())
+        s += std::string(wm_.pid > 0 ? "window manager started" : "window manager gone") + ", its output:\n" +
+             read_text(wm_.out_path) + read_text(wm_.err_path);
+    return s;
+}
+
+bool Xvfb::manage(std::chrono::milliseconds timeout) {
+    if (display_.empty()) return false;
+    if (wm_.pid > 0) return wm_ready_;
+    std::string openbox = capture("command -v openbox 2>/dev/null");
+    while (!openbox.empty() && openbox.back() == '\n') openbox.pop_back();
+    if (openbox.empty()) {
+        wm_note_ = "openbox is not installed";
+        return false;
+    }
+    // Settings folders of its own, left empty: it reads the system's.
+    const fs::path home = log_ + ".wm";
+    const fs::path up = log_ + ".wm-up";
+    std::error_code ec;
+    fs::create_directories(home, ec);
+    fs::remove(up, ec);
+    wm_ = spawn(
+        {openbox, "--startup", "touch " + quoted(up.string())},
+        {"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + (home / "config").string(),
+         "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_DATA_HOME=" + (home / "data").string(), "SESSION_MANAGER"},
+        fs::path(log_).parent_path(), fs::path(log_).filename().string() + ".wm");
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!fs::exists(up, ec)) {
+        if (const std::optional<int> status = wait_exit(wm_.pid, std::chrono::milliseconds(20))) {
+            wm_note_ = "openbox ended with status " + std::to_string(*status) + " before it was ready";
+            wm_.pid = -1;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            wm_note_ = "openbox was not ready after " + std::to_string(timeout.count()) + " ms";
+            return false;
+        }
+    }
+    wm_ready_ = true;
+    return true;
+}
+
+bool Xvfb::framed(const std::string& id) const {
+    if (x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos) return false;
+    const std::string parent = line_of(x("xwininfo -children -id " + id), "Parent window id: ");
+    return !parent.empty() && parent.find("(the root window)") == std::string::npos;
 }
 
 std::string Xvfb::x(const std::string& cmd) const {
@@ -204,8 +269,10 @@ std::string Xvfb::window(const std::string& title, std::chrono::milliseconds tim
     for (;;) {
         const std::string info = x("xwininfo -name '" + title + "'");
         const size_t at = info.find("Window id: ");
-        if (at != std::string::npos && info.find("Map State: IsViewable") != std::string::npos)
-            return info.substr(at + 11, info.find(' ', at + 11) - at - 11);
+        if (at != std::string::npos && info.find("Map State: IsViewable") != std::string::npos) {
+            const std::string id = info.substr(at + 11, info.find(' ', at + 11) - at - 11);
+            if (!wm_ready_ || framed(id)) return id;
+        }
         if (std::chrono::steady_clock::now() >= end) return "";
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

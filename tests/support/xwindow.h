@@ -69,20 +69,34 @@ class Xvfb {
     // itself; its log goes to the file log. display() is empty when the
     // server did not start.
     Xvfb(int w, int h, const fs::path& log);
+    // Stops the window manager, if one was started, then the server.
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
     const std::string& display() const { return display_; }
-    // Whether the server still runs, and its log.
+    // Whether the server (and the window manager) still runs, and their
+    // logs.
     std::string state() const;
+
+    // Starts a window manager (openbox) on this display, as a desktop has,
+    // and waits up to the timeout until it is ready: until it runs its
+    // start-up command. A window shown before then may never be mapped, and
+    // SDL waits for that without end. It reads the system's own settings,
+    // not the user's, and writes its output beside the server's log. False
+    // when it is missing or does not come up (state() tells why).
+    bool manage(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Whether the window manager has taken this window in: it announces
+    // itself on the root, and the window sits in its frame, not on the root.
+    bool framed(const std::string& id) const;
     // Runs a shell command against this display; its output.
     std::string x(const std::string& cmd) const;
 
     // Id of the shown top-level window with this exact title, polled up to
     // the timeout ("" when none shows). A window with the title that is not
     // (yet) shown may be one that SDL replaces while it sets up the
-    // renderer; its id would soon be dead.
+    // renderer; its id would soon be dead. Under a window manager only a
+    // window it has framed counts.
     std::string window(const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
     // Grabs a window by id, or the whole screen. xwd's complaint, if any, is
@@ -101,6 +115,9 @@ class Xvfb {
     std::string log_;
     pid_t pid_ = -1;
     std::string display_;
+    Child wm_;
+    std::string wm_note_;
+    bool wm_ready_ = false;
 };
 
 // Polls grabs until want holds (a window draws on its own time), up to the

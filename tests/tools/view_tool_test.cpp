@@ -233,7 +233,7 @@ TEST(ViewTool, DumpFailuresLeaveNothingBehind) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// ---- the window, on a private Xvfb display ----
+// ---- the window, on a private Xvfb display with a window manager ----
 
 using namespace toskavel_xwindow;
 
@@ -259,6 +259,7 @@ class ViewWindow : public ::testing::Test {
 TEST_F(ViewWindow, ShowsTheImageAtItsSizeAndEndsOnEscape) {
     Xvfb x(320, 240, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
     const auto rows = std::vector<std::vector<uint8_t>>{{1, 2, 3, 4}, {5, 6, 7, 8}, {200, 201, 202, 203}};
     write_file(dir_ / "Art.PCX", pcx_of(rows).bytes().str());
     const std::string want = rgb_of(rows, distinct_palette());
@@ -283,6 +284,7 @@ TEST_F(ViewWindow, ShowsTheImageAtItsSizeAndEndsOnEscape) {
 TEST_F(ViewWindow, ResizedWindowScalesTheImageWholeAndCentred) {
     Xvfb x(320, 240, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
     const auto rows = std::vector<std::vector<uint8_t>>{{10, 20}, {30, 40}};
     write_file(dir_ / "m.bmp", bmp_of(rows).bytes().str());
     const Palette pal = distinct_palette();
@@ -325,6 +327,7 @@ TEST_F(ViewWindow, ResizedWindowScalesTheImageWholeAndCentred) {
 TEST_F(ViewWindow, FullScreenFillsTheDisplayKeepingTheAspect) {
     Xvfb x(320, 240, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
     // 40 x 20 on 320 x 240: scale 8, so 320 x 160 with black bands of 40
     // above and below; nearest sampling keeps every 8 x 8 block one colour.
     std::vector<std::vector<uint8_t>> rows(20, std::vector<uint8_t>(40));
@@ -335,11 +338,6 @@ TEST_F(ViewWindow, FullScreenFillsTheDisplayKeepingTheAspect) {
     auto colour = [&](uint8_t i) { return std::string(reinterpret_cast<const char*>(&pal[3 * i]), 3); };
 
     // Full screen is the window manager's to grant.
-    Child wm = spawn({"/usr/bin/openbox"}, {"DISPLAY=" + x.display()}, dir_.path(), "wm");
-    ASSERT_FALSE(x.x("for i in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window && echo up && "
-                     "break; sleep 0.1; done")
-                     .empty())
-        << read_file(wm.err_path);
     Child c = start(x, {"--fullscreen", "f.pcx"});
     ASSERT_FALSE(x.window("f.pcx").empty()) << diagnose(x, c);
     const std::string black(3, '\0');
@@ -362,9 +360,6 @@ TEST_F(ViewWindow, FullScreenFillsTheDisplayKeepingTheAspect) {
     kill(c.pid, SIGTERM);
     auto status = wait_exit(c.pid, std::chrono::seconds(30));
     stop(c);
-    kill(wm.pid, SIGTERM);
-    wait_exit(wm.pid, std::chrono::seconds(10));
-    stop(wm);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << read_file(c.err_path);
 }

@@ -1,8 +1,8 @@
 // The menus as a person meets them: `toskavel --data ROOT` on the sample
-// data root in a real window on a private Xvfb display, driven by xdotool
-// and checked by xwd grabs at exact pixels (the window shows the 640 x 480
-// frame at twice its size, so logical pixel (x, y) covers window pixels
-// 2x..2x+1, 2y..2y+1).
+// data root in a real window on a private Xvfb display with a window
+// manager, driven by xdotool and checked by xwd grabs at exact pixels (the
+// window shows the 640 x 480 frame at twice its size, so logical pixel
+// (x, y) covers window pixels 2x..2x+1, 2y..2y+1).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +23,7 @@ Px at(const Shot& s, int lx, int ly) { return s.px(2 * lx + 1, 2 * ly + 1); }
 class MenusWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xprop", "xdotool"});
+        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xprop", "xdotool", "openbox"});
         ASSERT_EQ(missing, "") << missing << " is needed (scripts/deps.sh installs it)";
         const auto made = toskavel_test::run_tool(
             "toskavel-make-sample", {(dir_.path() / "root").string(), (dir_.path() / "manifest").string()});
@@ -39,8 +39,11 @@ class MenusWindow : public ::testing::Test {
 };
 
 TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
-    Xvfb x(1280, 1024, dir_.path() / "xvfb.log");
+    // Room for the window manager's title bar and borders around the
+    // window, so that it keeps the window's size.
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
     Child c = start(x);
     const std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
@@ -93,8 +96,9 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
 TEST_F(MenusWindow, MarginsAtAnotherResolutionAreBlackAfterTheSetupScreen) {
     const auto preset = dir_.path() / "wide.toml";
     toskavel_test::write_file(preset, "resolution = [800, 600]\n");
-    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    Xvfb x(1920, 1440, dir_.path() / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
     const std::string scenario = (dir_.path() / "root" / "Scenario" / "Vale").string();
     Child c = spawn({toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--setup",
                      "--scenario", scenario, "--preset", preset.string(), "--no-audio"},

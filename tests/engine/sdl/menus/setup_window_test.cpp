@@ -1,9 +1,10 @@
 // The setup screen as a person meets it: `toskavel --setup --scenario DIR`
-// in a real window on a private Xvfb display, clicked with xdotool and
-// checked in xwd grabs at exact pixels. The scenario folder is the sample
-// root's, copied away from any data root with the setup art beside it, so
-// the screen finds its art through the scenario folder. Expected colours
-// are the sample art's palette entries, taken by nearest colour by hand.
+// in a real window on a private Xvfb display with a window manager, clicked
+// with xdotool and checked in xwd grabs at exact pixels. The scenario folder
+// is the sample root's, copied away from any data root with the setup art
+// beside it, so the screen finds its art through the scenario folder.
+// Expected colours are the sample art's palette entries, taken by nearest
+// colour by hand.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -57,6 +58,9 @@ const Probe kOpening[] = {
 // The engine opens its window at twice the 640 x 480 picture: logical pixel
 // (x, y) covers window pixels 2x..2x+1 by 2y..2y+1.
 constexpr int kScale = 2;
+// The screen leaves room for the window manager's title bar and borders
+// around the window, so that it keeps the window's size.
+constexpr int kScreenWidth = 640 * kScale + 320, kScreenHeight = 480 * kScale + 240;
 
 std::string mismatches(const Shot& s, const Probe* probes, size_t n) {
     std::string out;
@@ -108,7 +112,7 @@ long switches(pid_t pid) {
 class SetupWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xdotool"});
+        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xprop", "xdotool", "openbox"});
         ASSERT_EQ(missing, "") << missing << " is needed (scripts/deps.sh installs it)";
         write_sample_root(dir_ / "root", dir_ / "manifest");
         // The scenario alone, with the screen's art in it: no data root
@@ -151,8 +155,9 @@ class SetupWindow : public ::testing::Test {
 };
 
 TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
-    Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
+    Xvfb x(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << x.state();
+    ASSERT_TRUE(x.manage()) << x.state();
     Child c = start(x);
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
@@ -233,8 +238,9 @@ int side_colour_of(const Px& p) {
 // their cities' banners and shields, and on the hand-over banners; within
 // the game these are the very same screen colour.
 TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
-    Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
+    Xvfb x(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << x.state();
+    ASSERT_TRUE(x.manage()) << x.state();
     // With the data root, so that the game draws with its art too.
     Child c = spawn({tool_path("toskavel"), "--data", (dir_ / "root").string(), "--setup", "--scenario",
                      (dir_ / "root" / kSampleScenarioDir).string(), "--no-audio"},
@@ -311,8 +317,9 @@ TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
 }
 
 TEST_F(SetupWindow, EscapeLeavesWithoutAGame) {
-    Xvfb x(640 * kScale, 480 * kScale, dir_ / "xvfb.log");
+    Xvfb x(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << x.state();
+    ASSERT_TRUE(x.manage()) << x.state();
     Child c = start(x);
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);

@@ -98,7 +98,7 @@ TEST_F(ShellWindow, APointerAtRestAnywhereCostsNoFrames) {
     for (const Rest& r : rests) {
         SCOPED_TRACE(r.where);
         glide(r.x, r.y);
-        if (r.leave) x_->x("xdotool mousemove 1395 995");
+        if (r.leave) rest_pointer();
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         const long sleeps = main_thread_sleeps(game_.pid);
         std::this_thread::sleep_for(std::chrono::seconds(3));

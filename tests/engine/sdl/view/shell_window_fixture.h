@@ -1,10 +1,10 @@
-// The engine's window as a player meets it, on a private Xvfb display with
-// the sample data root: the game opened from Vale with the computer playing
-// sides 2 to 4, driven with xdotool and read back with xwd. The window is
-// twice the 640 x 480 frame (1280 x 960), so frame pixel (x, y) covers window
-// pixels (2x, 2y) to (2x + 1, 2y + 1). Expected colours come from the sample
-// art's definitions, mapped into the screen palette (the terrain art's, read
-// here with Pillow) by nearest colour.
+// The engine's window as a player meets it, on a private Xvfb display with a
+// window manager and the sample data root: the game opened from Vale with
+// the computer playing sides 2 to 4, driven with xdotool and read back with
+// xwd. The window is twice the 640 x 480 frame (1280 x 960), so frame pixel
+// (x, y) covers window pixels (2x, 2y) to (2x + 1, 2y + 1). Expected colours
+// come from the sample art's definitions, mapped into the screen palette
+// (the terrain art's, read here with Pillow) by nearest colour.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -81,13 +81,13 @@ class ShellWindow : public ::testing::Test {
     }
 
     void SetUp() override {
-        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xdotool"});
+        const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xprop", "xdotool", "openbox"});
         if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (scripts/deps.sh installs it)";
         ASSERT_EQ(palette_.size(), 768u) << "Pillow could not read the terrain art's palette";
-        // Room around the window, so the pointer can rest off it.
-        x_ = std::make_unique<Xvfb>(1400, 1000, dir_ / "xvfb.log");
+        x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
         ASSERT_FALSE(x_->display().empty());
-        x_->x("xdotool mousemove 1390 990");
+        ASSERT_TRUE(x_->manage()) << x_->state();
+        rest_pointer();
     }
     void TearDown() override {
         if (game_.pid > 0) stop(game_);
@@ -97,6 +97,11 @@ class ShellWindow : public ::testing::Test {
     }
 
     std::string vale() const { return (*root_ / "root/Scenario/Vale").string(); }
+    // The pointer in the screen's far corner, off the window wherever the
+    // window manager has put it.
+    void rest_pointer() const {
+        x_->x("xdotool mousemove " + std::to_string(kScreenWidth - 5) + " " + std::to_string(kScreenHeight - 5));
+    }
 
     // Starts the game with these arguments after the scenario's; waits for
     // its window.
@@ -174,6 +179,11 @@ class ShellWindow : public ::testing::Test {
         x_->key(id_, "Escape");
         return wait_exit(game_.pid, std::chrono::seconds(20));
     }
+
+    // Room around the window and its frame's title bar and borders, so that
+    // the window manager keeps the window's size and the pointer can rest
+    // off it.
+    static constexpr int kScreenWidth = 1600, kScreenHeight = 1200;
 
     static inline TempDir* root_ = nullptr;
     static inline std::vector<int> palette_;
