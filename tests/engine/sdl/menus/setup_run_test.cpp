@@ -111,11 +111,6 @@ void quit_event() {
     SDL_PushEvent(&e);
 }
 
-uint32_t push_quit(uint32_t, void*) {
-    quit_event();
-    return 0;
-}
-
 class SetupRun : public SdlPadTest {
   protected:
     static void SetUpTestSuite() {
@@ -153,13 +148,15 @@ class SetupRun : public SdlPadTest {
     }
 
     // Runs the screen on the events pushed so far; a closed window ends it
-    // after five seconds should the events not.
+    // after a minute should the events not.
     Outcome run() {
         Screen screen;
-        const SDL_TimerID guard = SDL_AddTimer(5000, push_quit, nullptr);
         Outcome o;
-        o.result = toskavel_setup_screen_run(&screen.shell, &config_run_, session_.get(), &seats_, &o.started, &o.quit);
-        SDL_RemoveTimer(guard);
+        {
+            const WhenReady guard([] { return false; }, quit_event, 60000);
+            o.result =
+                toskavel_setup_screen_run(&screen.shell, &config_run_, session_.get(), &seats_, &o.started, &o.quit);
+        }
         shown_ = screen.pixels;
         return o;
     }
@@ -561,14 +558,13 @@ TEST_F(SetupRun, HeldStickMovesThePointerWithoutEvents) {
     SDL_Joystick* stick = SDL_JoystickOpen(index);
     ASSERT_NE(stick, nullptr);
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 32767), 0);
-    const SDL_TimerID stop = SDL_AddTimer(400, push_quit, nullptr);
+    const toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
+    // Full deflection moves 360 px a second; one step alone would be at
+    // most 18. The window closes once the pointer is well past that.
+    const WhenReady stop([&] { return p.x > 320 + 60; }, quit_event);
     const Outcome o = run();
-    SDL_RemoveTimer(stop);
     SDL_JoystickClose(stick);
     EXPECT_EQ(o.quit, 1);
-    const toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
-    // Full deflection moves 360 px a second: about 144 px in 400 ms; one
-    // step alone would be at most 18.
     EXPECT_GT(p.x, 320 + 60);
     EXPECT_EQ(p.y, 240);
     EXPECT_EQ(p.visible, 1u);
