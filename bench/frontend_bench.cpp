@@ -160,17 +160,12 @@ void BM_Render(benchmark::State& state) {
     toskavel_frontend_session_set_viewport(o.fs.get(), 640, 480);
     toskavel_frontend_session_scroll(o.fs.get(), int32_t(40 * tile), int32_t(30 * tile));
     std::vector<uint8_t> frame(640 * 480);
-    uint64_t renders = 0;
-    toskavel_bench::reset_allocations();
-    toskavel_bench::count_allocations(true);
-    for (auto _ : state) {
+    const double allocations = toskavel_bench::allocations_per_iteration(state, [&] {
         toskavel_frontend_session_render(o.fs.get(), frame.data(), 640, 480);
         benchmark::DoNotOptimize(frame.data());
-        ++renders;
-    }
-    toskavel_bench::count_allocations(false);
+    });
     state.counters["sheets"] = loaded;
-    state.counters["allocs/render"] = double(toskavel_bench::allocations()) / double(renders ? renders : 1);
+    state.counters["allocs/render"] = allocations;
 }
 BENCHMARK(BM_Render)->Arg(48)->Arg(8)->Unit(benchmark::kMicrosecond);
 
