@@ -88,13 +88,6 @@ void write_root(const fs::path& root) {
         map.cell(x, y + 3)[8] = uint8_t(i);
         sites.push_back(scn_site_record("Site " + std::to_string(i), x, uint16_t(y + 3)));
     }
-    Bytes sides;
-    for (uint32_t i = 0; i < 9; ++i) {
-        ScnSide s;
-        s.active = i >= 1 ? 1 : 0;
-        s.name = "Side " + std::to_string(i);
-        sides.raw(scn_side_record(s));
-    }
     std::vector<std::string> terrain_names;
     for (int i = 0; i < 23; ++i) terrain_names.push_back("terr" + std::to_string(i));
     const fs::path scn = root / "Scenario/Large";
@@ -102,7 +95,7 @@ void write_root(const fs::path& root) {
     put(scn / "CITY.DAT", scn_placement_file(cities));
     put(scn / "RUIN.DAT", scn_placement_file(ruins));
     put(scn / "SITE.DAT", scn_placement_file(sites));
-    put(scn / "SIDES.DAT", sides.vec());
+    put(scn / "SIDES.DAT", sides_file(0xFE));
     put(scn / "TERRAIN.DAT", scn_terrain_file(terrain_names, "road0"));
 
     std::vector<PilSheet> sheets;

@@ -54,6 +54,13 @@ class SdlPadTest : public ::testing::Test {
     std::unique_ptr<ScopedEnv> config_;
 };
 
+// Closes the window as a person does: SDL_QUIT in the queue.
+inline void quit_event() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
 // Pushes SDL_QUIT (or does `act`) from SDL's timer thread once `ready`
 // holds, so that a test ends (or drives) the loop it runs when the loop has
 // got where the test needs it, however slowly the machine runs it. `ready`
@@ -63,7 +70,7 @@ class SdlPadTest : public ::testing::Test {
 // fail on what they then see. SDL's timer subsystem must be running.
 class WhenReady {
   public:
-    explicit WhenReady(std::function<bool()> ready, std::function<void()> act = push_quit, uint32_t limit_ms = 30000)
+    explicit WhenReady(std::function<bool()> ready, std::function<void()> act = quit_event, uint32_t limit_ms = 30000)
         : ready_(std::move(ready)), act_(std::move(act)), limit_ms_(limit_ms), start_(SDL_GetTicks64()) {
         if (SDL_AddTimer(kPollMs, poll, this) == 0) act_now();
     }
@@ -74,12 +81,6 @@ class WhenReady {
     }
     WhenReady(const WhenReady&) = delete;
     WhenReady& operator=(const WhenReady&) = delete;
-
-    static void push_quit() {
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-    }
 
   private:
     static constexpr uint32_t kPollMs = 10;

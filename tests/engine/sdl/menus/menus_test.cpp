@@ -18,6 +18,7 @@
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
 #include "tests/engine/sdl/sdl_fixture.h"
+#include "tests/engine/sdl/shell_fixture.h"
 #include "tests/sample/sample_root.h"
 
 namespace {
@@ -26,35 +27,7 @@ using toskavel_test::ScopedEnv;
 using toskavel_test::TempDir;
 using toskavel_test::WhenReady;
 
-struct Shell {
-    SDL_Window* window;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
-    std::vector<uint8_t> pixels;
-    std::vector<uint32_t> texels;
-    toskavel_shell_frame frame;
-    toskavel_shell shell{};
-    explicit Shell(int w = 640, int h = 480)
-        : window(SDL_CreateWindow("menus", 0, 0, w, h, SDL_WINDOW_HIDDEN)),
-          renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)),
-          texture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h)),
-          pixels(size_t(w) * size_t(h)),
-          texels(size_t(w) * size_t(h)),
-          frame{w, h, nullptr, {}} {
-        frame.pixels = pixels.data();
-        shell = toskavel_shell{window, renderer, texture, &frame, texels.data(), TOSKAVEL_SCALING_NEAREST};
-    }
-    ~Shell() {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-    }
-    // The RGB of the frame pixel at (x, y) as 0xRRGGBB.
-    uint32_t rgb(int x, int y) const {
-        const uint8_t* p = frame.palette + 3 * pixels[size_t(y) * size_t(frame.width) + size_t(x)];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
+using Shell = toskavel_test::ShellWindow;
 
 constexpr uint32_t kGold = 0xF0C846, kLightGold = 0xFFF5AF;
 
@@ -99,7 +72,7 @@ class MenusTest : public toskavel_test::SdlPadTest {
         e.key.keysym.sym = key;
         SDL_PushEvent(&e);
     }
-    static void push_quit() { WhenReady::push_quit(); }
+    static void push_quit() { toskavel_test::quit_event(); }
     // The load screen shows an error below the save's path (light gold is
     // used nowhere else on those rows).
     bool load_error_shown() const {
