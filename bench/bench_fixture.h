@@ -4,6 +4,8 @@
 // session opened on it.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +19,21 @@ namespace toskavel_bench {
 void count_allocations(bool on);
 void reset_allocations();
 uint64_t allocations();
+
+// Runs `body` once per iteration of the benchmark's loop with allocations
+// counted; the allocations per iteration.
+template <typename Body>
+double allocations_per_iteration(benchmark::State& state, Body&& body) {
+    uint64_t iterations = 0;
+    reset_allocations();
+    count_allocations(true);
+    for (auto _ : state) {
+        body();
+        ++iterations;
+    }
+    count_allocations(false);
+    return static_cast<double>(allocations()) / static_cast<double>(iterations ? iterations : 1);
+}
 
 // The program's data root: a fresh folder /tmp/toskavel-NAME-XXXXXX that
 // `write` fills on first use, removed with everything in it when the

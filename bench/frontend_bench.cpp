@@ -88,13 +88,6 @@ void write_root(const fs::path& root) {
         map.cell(x, y + 3)[8] = uint8_t(i);
         sites.push_back(scn_site_record("Site " + std::to_string(i), x, uint16_t(y + 3)));
     }
-    Bytes sides;
-    for (uint32_t i = 0; i < 9; ++i) {
-        ScnSide s;
-        s.active = i >= 1 ? 1 : 0;
-        s.name = "Side " + std::to_string(i);
-        sides.raw(scn_side_record(s));
-    }
     std::vector<std::string> terrain_names;
     for (int i = 0; i < 23; ++i) terrain_names.push_back("terr" + std::to_string(i));
     const fs::path scn = root / "Scenario/Large";
@@ -102,7 +95,7 @@ void write_root(const fs::path& root) {
     put(scn / "CITY.DAT", scn_placement_file(cities));
     put(scn / "RUIN.DAT", scn_placement_file(ruins));
     put(scn / "SITE.DAT", scn_placement_file(sites));
-    put(scn / "SIDES.DAT", sides.vec());
+    put(scn / "SIDES.DAT", sides_file(0xFE));
     put(scn / "TERRAIN.DAT", scn_terrain_file(terrain_names, "road0"));
 
     std::vector<PilSheet> sheets;
@@ -160,17 +153,12 @@ void BM_Render(benchmark::State& state) {
     toskavel_frontend_session_set_viewport(o.fs.get(), 640, 480);
     toskavel_frontend_session_scroll(o.fs.get(), int32_t(40 * tile), int32_t(30 * tile));
     std::vector<uint8_t> frame(640 * 480);
-    uint64_t renders = 0;
-    toskavel_bench::reset_allocations();
-    toskavel_bench::count_allocations(true);
-    for (auto _ : state) {
+    const double allocations = toskavel_bench::allocations_per_iteration(state, [&] {
         toskavel_frontend_session_render(o.fs.get(), frame.data(), 640, 480);
         benchmark::DoNotOptimize(frame.data());
-        ++renders;
-    }
-    toskavel_bench::count_allocations(false);
+    });
     state.counters["sheets"] = loaded;
-    state.counters["allocs/render"] = double(toskavel_bench::allocations()) / double(renders ? renders : 1);
+    state.counters["allocs/render"] = allocations;
 }
 BENCHMARK(BM_Render)->Arg(48)->Arg(8)->Unit(benchmark::kMicrosecond);
 

@@ -13,12 +13,9 @@
 // motion after a selection, a step or a turn.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +25,7 @@
 #include "lib/draw/redraw.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/frontend/hud.h"
+#include "tests/support/files.h"
 #include "tests/support/scenario_bytes.h"
 
 namespace {
@@ -37,54 +35,31 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kW = 256, kH = 255;
 
-void put(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Bands of plains, forest and hills with a ring of mountains around
 // (200, 200); sides 1 to 4.
-fs::path write_scenario(bool names) {
-    char tmpl[] = "/tmp/toskavel-gameview-bench-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) std::abort();
-    const fs::path folder(dir);
+void write_scenario(const fs::path& folder, bool names) {
     ScnMap map(kW, kH);
     for (uint32_t y = 0; y < kH; ++y)
         for (uint32_t x = 0; x < kW; ++x) map.terrain(x, y, static_cast<uint8_t>((x / 16 + y / 16) % 3));
     for (uint32_t y = 198; y <= 202; ++y)
         for (uint32_t x = 198; x <= 202; ++x)
             if (x == 198 || x == 202 || y == 198 || y == 202) map.terrain(x, y, 3);
-    Bytes sides;
-    for (uint32_t i = 0; i < 9; ++i) {
-        ScnSide s;
-        s.active = i >= 1 && i <= 4 ? 1 : 0;
-        if (i == 8) s.active = 1;
-        s.name = "Side " + std::to_string(i);
-        sides.raw(scn_side_record(s));
-    }
-    put(folder / "MAP.DAT", map.bytes());
-    put(folder / "CITY.DAT", scn_placement_file({}));
-    put(folder / "SIDES.DAT", sides.vec());
-    if (names) {
-        std::vector<uint8_t> terrain(508, 0);
-        const char* n[4] = {"plains", "forest", "hills", "mountain"};
-        for (size_t i = 0; i < 4; ++i)
-            for (size_t k = 0; n[i][k] != '\0'; ++k) terrain[6 + 9 * i + k] = static_cast<uint8_t>(n[i][k]);
-        put(folder / "TERRAIN.DAT", terrain);
-    }
-    return folder;
+    write_file(folder / "MAP.DAT", map.bytes());
+    write_file(folder / "CITY.DAT", scn_placement_file({}));
+    write_file(folder / "SIDES.DAT", sides_file(0x1E));
+    if (names) write_file(folder / "TERRAIN.DAT", four_terrain_names());
 }
 
 struct Scene {
-    fs::path folder;
+    TempDir folder;
     std::unique_ptr<toskavel_frontend_session> session = std::make_unique<toskavel_frontend_session>();
     std::unique_ptr<toskavel_hud> hud = std::make_unique<toskavel_hud>();
     toskavel_redraw redraw{};
     toskavel_gameview_layout layout{1, 16, 52, 496, 408};
 
-    explicit Scene(bool names) : folder(write_scenario(names)) {
-        const std::string dir = folder.string();
+    explicit Scene(bool names) {
+        write_scenario(folder.path(), names);
+        const std::string dir = folder.str();
         toskavel_frontend_opts o{};
         o.scenario_dir = dir.c_str();
         o.seed = 1;
@@ -104,10 +79,7 @@ struct Scene {
         toskavel_hud_init(hud.get(), &config);
         hud->selected = s;
     }
-    ~Scene() {
-        toskavel_frontend_session_close(session.get());
-        fs::remove_all(folder);
-    }
+    ~Scene() { toskavel_frontend_session_close(session.get()); }
     // Hovers the centre of a tile, with the view scrolled to show it.
     uint8_t hover(uint32_t tx, uint32_t ty) {
         toskavel_map_view& v = session->map_view;

@@ -124,17 +124,10 @@ void BM_HudRender(benchmark::State& state) {
     Setup s;
     prepare(s, static_cast<int>(state.range(0)));
     std::vector<uint8_t> frame(640 * 480);
-    uint64_t frames = 0;
-    toskavel_bench::reset_allocations();
-    toskavel_bench::count_allocations(true);
-    for (auto _ : state) {
+    state.counters["allocs_per_frame"] = toskavel_bench::allocations_per_iteration(state, [&] {
         toskavel_hud_render(s.hud.get(), s.fs.get(), frame.data(), 640, 480, 0);
         benchmark::DoNotOptimize(frame.data());
-        ++frames;
-    }
-    toskavel_bench::count_allocations(false);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(toskavel_bench::allocations()) / static_cast<double>(frames);
+    });
 }
 BENCHMARK(BM_HudRender)->Arg(VISIBLE)->Arg(FOGGED)->Arg(OFF_VIEW)->ArgName("visible0_fogged1_off2");
 
@@ -142,18 +135,11 @@ void BM_MapAndHud(benchmark::State& state) {
     Setup s;
     prepare(s, static_cast<int>(state.range(0)));
     std::vector<uint8_t> frame(640 * 480);
-    uint64_t frames = 0;
-    toskavel_bench::reset_allocations();
-    toskavel_bench::count_allocations(true);
-    for (auto _ : state) {
+    state.counters["allocs_per_frame"] = toskavel_bench::allocations_per_iteration(state, [&] {
         toskavel_frontend_session_render_at(s.fs.get(), frame.data(), 640, 480, 16, 52);
         toskavel_hud_render(s.hud.get(), s.fs.get(), frame.data(), 640, 480, 0);
         benchmark::DoNotOptimize(frame.data());
-        ++frames;
-    }
-    toskavel_bench::count_allocations(false);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(toskavel_bench::allocations()) / static_cast<double>(frames);
+    });
 }
 BENCHMARK(BM_MapAndHud)->Arg(VISIBLE)->Arg(FOGGED)->Arg(OFF_VIEW)->ArgName("visible0_fogged1_off2");
 

@@ -19,23 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_fixture.h"
 #include "bench/bench_ratio.h"
 #include "engine/sdl/view/shell_internal.h"
-#include "tests/sample/sample_root.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path& root() {
-    static const fs::path r = [] {
-        char tmpl[] = "/tmp/toskavel-shell-bench-XXXXXX";
-        const char* dir = mkdtemp(tmpl);
-        if (dir == nullptr) std::abort();
-        toskavel_test::write_sample_root(fs::path(dir) / "sample", fs::path(dir) / "MANIFEST");
-        return fs::path(dir) / "sample";
-    }();
-    return r;
+    static const fs::path sample = toskavel_bench::data_root("shell-bench", nullptr) / "sample";
+    return sample;
 }
 
 // A window, renderer and texture as the run makes them.
@@ -58,11 +52,9 @@ struct Screen {
         s.texels = texels.data();
         toskavel_shell_refit(run.get());
     }
+    // The session handed to run->fs outlives the screen.
     ~Screen() {
-        if (run->fs) {
-            toskavel_shell_art_free(run.get());
-            toskavel_frontend_session_close(run->fs);
-        }
+        if (run->fs) toskavel_shell_art_free(run.get());
         SDL_DestroyTexture(run->shell.texture);
         SDL_DestroyRenderer(run->shell.renderer);
         SDL_DestroyWindow(run->shell.window);
@@ -70,22 +62,18 @@ struct Screen {
     }
 };
 
-void BM_UploadFullFrame(benchmark::State& state) {
+void upload(benchmark::State& state, SDL_Rect r) {
     Screen s;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            toskavel_present_upload(s.run->shell.texture, &s.run->frame, 0, 0, 640, 480, s.texels.data()));
-    state.SetItemsProcessed(state.iterations() * 640 * 480);
+            toskavel_present_upload(s.run->shell.texture, &s.run->frame, r.x, r.y, r.w, r.h, s.texels.data()));
+    state.SetItemsProcessed(state.iterations() * r.w * r.h);
 }
+
+void BM_UploadFullFrame(benchmark::State& state) { upload(state, {0, 0, 640, 480}); }
 BENCHMARK(BM_UploadFullFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_UploadOneTile(benchmark::State& state) {
-    Screen s;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            toskavel_present_upload(s.run->shell.texture, &s.run->frame, 200, 150, 48, 48, s.texels.data()));
-    state.SetItemsProcessed(state.iterations() * 48 * 48);
-}
+void BM_UploadOneTile(benchmark::State& state) { upload(state, {200, 150, 48, 48}); }
 BENCHMARK(BM_UploadOneTile)->Unit(benchmark::kMicrosecond);
 
 // The references of an upload of the rectangle (x, y, w, h) of the frame.
@@ -190,21 +178,17 @@ BENCHMARK(BM_PresentVsWholeClear)->Args({1280, 960})->Args({1000, 700})->Unit(be
 // The game as the run lays it out, the view scrolled one tile right or back
 // left per step by a right or left arrow the stack cannot follow.
 void BM_ScrollStepToPresent(benchmark::State& state) {
-    Screen s;
-    toskavel_shell_run* run = s.run.get();
-    static toskavel_frontend_session session;
-    const std::string scn = (root() / "Scenario/Vale").string(), data = root().string();
     toskavel_frontend_opts o{};
-    o.scenario_dir = scn.c_str();
-    o.data_root = data.c_str();
     o.seed = 1;
     o.start_gold = 100;
     o.ai_mask = 0x1C;
     o.ai_mask_given = 1;
-    if (toskavel_frontend_session_open(&session, &o) != TOSKAVEL_OK) std::abort();
-    run->fs = &session;
-    run->config.session = &session;
-    std::snprintf(run->scenario_dir, sizeof run->scenario_dir, "%s", scn.c_str());
+    const toskavel_bench::OpenSession session(root() / "Scenario/Vale", root(), o);
+    Screen s;
+    toskavel_shell_run* run = s.run.get();
+    run->fs = session.fs.get();
+    run->config.session = session.fs.get();
+    std::snprintf(run->scenario_dir, sizeof run->scenario_dir, "%s", session.scn.c_str());
     toskavel_shell_art_load(run);
     toskavel_shell_layout(run, SDL_GetTicks());
     toskavel_redraw_region all{};

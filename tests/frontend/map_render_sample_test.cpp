@@ -22,20 +22,10 @@
 #include "tests/sample/sample_realm.h"
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
-#include "tests/support/files.h"
 
 namespace {
 
 using namespace toskavel_test;
-
-const TempDir& root() {
-    static TempDir* dir = [] {
-        auto* d = new TempDir;
-        write_sample_root(d->path() / "root", d->path() / "manifest");
-        return d;
-    }();
-    return *dir;
-}
 
 // The stem of a 9-byte name field, as the sprite loader reads it.
 std::string stem(const uint8_t* blob, size_t size, size_t at) {
@@ -62,7 +52,7 @@ struct Scene {
 
     explicit Scene(const char* dir) {
         *sp = toskavel_map_sprites{};
-        const std::string base = (root().path() / "root").string();
+        const std::string base = shared_sample_root().string();
         EXPECT_EQ(toskavel_scenario_open(&scn, (base + "/" + dir).c_str()), 0);
         EXPECT_EQ(toskavel_vfs_open(&vfs, base.c_str(), nullptr, nullptr), 0);
         size_t tsize = 0, msize = 0;

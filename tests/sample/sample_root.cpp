@@ -69,4 +69,13 @@ void write_sample_root(const std::filesystem::path& root, const std::filesystem:
     if (!m) throw std::runtime_error("cannot write manifest " + manifest.string());
 }
 
+const std::filesystem::path& shared_sample_root() {
+    static const TempDir dir;
+    static const std::filesystem::path root = [] {
+        write_sample_root(dir / "root", dir / "manifest");
+        return dir / "root";
+    }();
+    return root;
+}
+
 }  // namespace toskavel_test

@@ -43,4 +43,8 @@ struct SampleRegistrar {
 // digests come from the system's sha256sum, not from the library.
 void write_sample_root(const std::filesystem::path& root, const std::filesystem::path& manifest);
 
+// The sample root written once per program, when first asked for, into a
+// temporary folder removed when the program ends (its manifest beside it).
+const std::filesystem::path& shared_sample_root();
+
 }  // namespace toskavel_test

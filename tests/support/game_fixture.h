@@ -49,19 +49,6 @@ class OpenScenario {
     toskavel_status status_ = TOSKAVEL_INVALID;
 };
 
-// SIDES.DAT with the given records 1..7 active (bit s of mask) and the
-// neutral record.
-inline std::vector<uint8_t> sides_file(uint32_t active_mask) {
-    Bytes b;
-    for (uint32_t i = 0; i < 9; ++i) {
-        ScnSide s;
-        s.active = (i < 8 && (active_mask >> i) & 1) || i == 8 ? 1 : 0;
-        s.name = "Side " + std::to_string(i);
-        b.raw(scn_side_record(s));
-    }
-    return b.vec();
-}
-
 // A plains map of the given size with the cities, and the active sides.
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> small_scenario(uint16_t w, uint16_t h,
                                                                                 const std::vector<ScnCity>& cities,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/bytes.h"
@@ -129,10 +130,38 @@ inline std::vector<uint8_t> scn_side_record(const ScnSide& s) {
     return b.vec();
 }
 
+// SIDES.DAT with the given records 1..7 active (bit s of mask) and the
+// neutral record.
+inline std::vector<uint8_t> sides_file(uint32_t active_mask) {
+    Bytes b;
+    for (uint32_t i = 0; i < 9; ++i) {
+        ScnSide s;
+        s.active = (i < 8 && (active_mask >> i) & 1) || i == 8 ? 1 : 0;
+        s.name = "Side " + std::to_string(i);
+        b.raw(scn_side_record(s));
+    }
+    return b.vec();
+}
+
 inline std::vector<uint8_t> scn_area_file(const std::vector<std::string>& names) {
     Bytes b;
     for (const auto& n : names) b.text(n, 34);
     return b.vec();
+}
+
+// TERRAIN.DAT of `size` bytes (508 by default) with the names at 6 + 9i.
+inline std::vector<uint8_t> terrain_names(const std::vector<std::pair<uint32_t, std::string>>& names,
+                                          size_t size = 508) {
+    std::vector<uint8_t> out(size, 0);
+    for (const auto& [i, name] : names)
+        for (size_t k = 0; k < name.size() && k < 9 && 6 + 9 * i + k < size; ++k)
+            out[6 + 9 * i + k] = static_cast<uint8_t>(name[k]);
+    return out;
+}
+
+// TERRAIN.DAT naming terrains 0 to 3 plains, forest, hills and mountain.
+inline std::vector<uint8_t> four_terrain_names() {
+    return terrain_names({{0, "plains"}, {1, "forest"}, {2, "hills"}, {3, "mountain"}});
 }
 
 // TERRAIN.DAT (508 bytes): terrain sheet names at 6 + 9i, road sheet at 250.

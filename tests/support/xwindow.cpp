@@ -284,6 +284,15 @@ std::optional<Shot> Xvfb::grab(const std::string& id) const {
 
 std::optional<Shot> Xvfb::grab_root() const { return parse_xwd(x("xwd -silent -root")); }
 
+std::optional<Shot> Xvfb::grab_titled(const std::string& title, std::string& id) const {
+    std::optional<Shot> s = grab(id);
+    if (!s) {
+        id = window(title, std::chrono::seconds(5));
+        if (!id.empty()) s = grab(id);
+    }
+    return s;
+}
+
 std::string Xvfb::xwd_err() const { return read_text(log_ + ".xwd"); }
 
 void Xvfb::move(const std::string& id, int px, int py) const {

@@ -103,6 +103,11 @@ class Xvfb {
     // kept for xwd_err().
     std::optional<Shot> grab(const std::string& id) const;
     std::optional<Shot> grab_root() const;
+    // Grabs the window with this title by the id the caller keeps: SDL may
+    // replace the window it first showed while it sets up the renderer (the
+    // busier the machine, the later), so a grab that fails looks the window
+    // up again and keeps its new id in id.
+    std::optional<Shot> grab_titled(const std::string& title, std::string& id) const;
     std::string xwd_err() const;
 
     // xdotool on a window: pointer moves (window coordinates), clicks,

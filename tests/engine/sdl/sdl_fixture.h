@@ -1,11 +1,14 @@
 // SDL for controller tests: joystick, game-controller and dummy video
 // subsystems started once per test program, virtual joysticks attached per
-// test, and the configuration folder pointed at a temporary one.
+// test, the configuration folder pointed at a temporary one, and waits for
+// the state a running event loop has to reach before the test goes on.
 #pragma once
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 #include "tests/support/env.h"
@@ -49,6 +52,58 @@ class SdlPadTest : public ::testing::Test {
 
     TempDir dir_;
     std::unique_ptr<ScopedEnv> config_;
+};
+
+// Closes the window as a person does: SDL_QUIT in the queue.
+inline void quit_event() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+// Pushes SDL_QUIT (or does `act`) from SDL's timer thread once `ready`
+// holds, so that a test ends (or drives) the loop it runs when the loop has
+// got where the test needs it, however slowly the machine runs it. `ready`
+// is polled every 10 ms while the loop writes what it reads; a read that
+// catches a write half done only costs another poll. Should the state never
+// come, `act` runs after `limit_ms` all the same, and the test's own checks
+// fail on what they then see. SDL's timer subsystem must be running.
+class WhenReady {
+  public:
+    explicit WhenReady(std::function<bool()> ready, std::function<void()> act = quit_event, uint32_t limit_ms = 30000)
+        : ready_(std::move(ready)), act_(std::move(act)), limit_ms_(limit_ms), start_(SDL_GetTicks64()) {
+        if (SDL_AddTimer(kPollMs, poll, this) == 0) act_now();
+    }
+    // Waits for the poll to finish: it touches this object until it has.
+    ~WhenReady() {
+        stop_ = true;
+        while (!done_) SDL_Delay(1);
+    }
+    WhenReady(const WhenReady&) = delete;
+    WhenReady& operator=(const WhenReady&) = delete;
+
+  private:
+    static constexpr uint32_t kPollMs = 10;
+    static uint32_t poll(uint32_t, void* self) {
+        auto* w = static_cast<WhenReady*>(self);
+        if (w->stop_) {
+            w->done_ = true;
+            return 0;
+        }
+        if (!w->ready_() && SDL_GetTicks64() - w->start_ < w->limit_ms_) return kPollMs;
+        w->act_now();
+        return 0;
+    }
+    void act_now() {
+        act_();
+        done_ = true;
+    }
+
+    std::function<bool()> ready_;
+    std::function<void()> act_;
+    uint64_t limit_ms_;
+    uint64_t start_;
+    std::atomic<bool> stop_{false}, done_{false};
 };
 
 }  // namespace toskavel_test

@@ -13,7 +13,7 @@ TEST(GameviewHoverAlloc, MotionsAfterTheFirstAllocateNothing) {
     for (const bool names : {false, true}) {
         SCOPED_TRACE(names ? "terrain names" : "neutral costs");
         GameView v(64, 48);
-        if (names) v.terrain_dat = terrain_names({{0, "plains"}, {1, "forest"}, {2, "hills"}, {3, "mountain"}});
+        if (names) v.terrain_dat = four_terrain_names();
         for (uint32_t y = 0; y < 48; ++y)
             for (uint32_t x = 0; x < 64; ++x) v.map.terrain(x, y, static_cast<uint8_t>((x / 8 + y / 8) % 3));
         v.open();

@@ -45,16 +45,6 @@ inline ScnCity city(const char* name, uint16_t x, uint16_t y, uint8_t owner) {
     return c;
 }
 
-// TERRAIN.DAT of `size` bytes (508 by default) with the names at 6 + 9i.
-inline std::vector<uint8_t> terrain_names(const std::vector<std::pair<uint32_t, std::string>>& names,
-                                          size_t size = 508) {
-    std::vector<uint8_t> out(size, 0);
-    for (const auto& [i, name] : names)
-        for (size_t k = 0; k < name.size() && k < 9 && 6 + 9 * i + k < size; ++k)
-            out[6 + 9 * i + k] = static_cast<uint8_t>(name[k]);
-    return out;
-}
-
 struct GameView {
     ScnMap map;
     std::vector<ScnCity> cities;

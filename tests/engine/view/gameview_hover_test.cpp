@@ -75,7 +75,7 @@ void two_sides(GameView& v, bool names) {
     v.active_sides = 0x06;
     for (uint32_t y = 0; y < v.map.height(); ++y)
         if (y != 4) v.map.terrain(12, y, 3);
-    if (names) v.terrain_dat = terrain_names({{0, "plains"}, {1, "forest"}, {2, "hills"}, {3, "mountain"}});
+    if (names) v.terrain_dat = four_terrain_names();
     v.cities.push_back(city("Home", 2, 2, 1));
     v.cities.push_back(city("Away", 20, 16, 2));
     v.cities.push_back(city("Free", 20, 1, 0));  // what the computer goes for: the sides are at peace

@@ -19,21 +19,11 @@
 #include "lib/mechanics/stack.h"
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
-#include "tests/support/files.h"
 
 namespace toskavel_test {
 namespace {
 
 constexpr uint16_t kNo = 65535;
-
-const TempDir& root() {
-    static TempDir* dir = [] {
-        auto* d = new TempDir;
-        write_sample_root(d->path() / "root", d->path() / "manifest");
-        return d;
-    }();
-    return *dir;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -43,7 +33,7 @@ std::string lower(std::string s) {
 // Every scenario folder of the sample root that names its terrains.
 std::vector<std::filesystem::path> scenarios_with_terrain() {
     std::vector<std::filesystem::path> out;
-    for (const auto& folder : std::filesystem::directory_iterator(root().path() / "root" / "Scenario")) {
+    for (const auto& folder : std::filesystem::directory_iterator(shared_sample_root() / "Scenario")) {
         if (!folder.is_directory()) continue;
         for (const auto& f : std::filesystem::directory_iterator(folder.path()))
             if (lower(f.path().filename().string()) == "terrain.dat") out.push_back(folder.path());
@@ -98,7 +88,7 @@ TEST(GameviewSample, TheSampleTerrainsCostWhatTheirNamesSay) {
 // the pointer at `to`, on Vale at 16-pixel tiles (the whole map in view).
 std::vector<std::pair<uint16_t, uint16_t>> preview(std::pair<uint16_t, uint16_t> from, std::pair<uint16_t, uint16_t> to,
                                                    uint8_t* cursor = nullptr) {
-    Opened o(root().path() / "root" / kSampleScenarioDir);
+    Opened o(shared_sample_root() / kSampleScenarioDir);
     toskavel_game& g = o.fs->session.game;
     toskavel_stack_pool_init(&g.stacks);
     g.current_side = 1;

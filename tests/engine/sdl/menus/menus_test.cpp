@@ -23,42 +23,16 @@
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
 #include "tests/engine/sdl/sdl_fixture.h"
+#include "tests/engine/sdl/shell_fixture.h"
 #include "tests/sample/sample_root.h"
 
 namespace {
 
 using toskavel_test::ScopedEnv;
 using toskavel_test::TempDir;
+using toskavel_test::WhenReady;
 
-struct Shell {
-    SDL_Window* window;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
-    std::vector<uint8_t> pixels;
-    std::vector<uint32_t> texels;
-    toskavel_shell_frame frame;
-    toskavel_shell shell{};
-    explicit Shell(int w = 640, int h = 480)
-        : window(SDL_CreateWindow("menus", 0, 0, w, h, SDL_WINDOW_HIDDEN)),
-          renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)),
-          texture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h)),
-          pixels(size_t(w) * size_t(h)),
-          texels(size_t(w) * size_t(h)),
-          frame{w, h, nullptr, {}} {
-        frame.pixels = pixels.data();
-        shell = toskavel_shell{window, renderer, texture, &frame, texels.data(), TOSKAVEL_SCALING_NEAREST};
-    }
-    ~Shell() {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-    }
-    // The RGB of the frame pixel at (x, y) as 0xRRGGBB.
-    uint32_t rgb(int x, int y) const {
-        const uint8_t* p = frame.palette + 3 * pixels[size_t(y) * size_t(frame.width) + size_t(x)];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
+using Shell = toskavel_test::ShellWindow;
 
 constexpr uint32_t kGold = 0xF0C846, kLightGold = 0xFFF5AF;
 
@@ -103,20 +77,14 @@ class MenusTest : public toskavel_test::SdlPadTest {
         e.key.keysym.sym = key;
         SDL_PushEvent(&e);
     }
-    static void push_quit() {
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-    }
-    // Closes the window after `ms` from SDL's timer thread.
-    static SDL_TimerID quit_after(uint32_t ms) {
-        return SDL_AddTimer(
-            ms,
-            [](uint32_t, void*) -> uint32_t {
-                push_quit();
-                return 0;
-            },
-            nullptr);
+    static void push_quit() { toskavel_test::quit_event(); }
+    // The load screen shows an error below the save's path (light gold is
+    // used nowhere else on those rows).
+    bool load_error_shown() const {
+        for (int y = 246; y < 253; ++y)
+            for (int x = 96; x < 544; ++x)
+                if (screen_.rgb(x, y) == kLightGold) return true;
+        return false;
     }
     // Closes the window once something was written to standard error (the
     // loop says why before it draws and waits again), so that the keys
@@ -138,6 +106,8 @@ class MenusTest : public toskavel_test::SdlPadTest {
             },
             nullptr);
     }
+    // The setup screen has prefilled the caller's seats: it runs.
+    bool setup_screen_up() const { return seats_->side_count != 0; }
     std::string save_of(const char* scenario) {
         auto fs = std::make_unique<toskavel_frontend_session>();
         toskavel_frontend_opts o{};
@@ -242,7 +212,7 @@ TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
     config_.data_root = other_root.c_str();
     config_.setup_save_path = save.c_str();
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
-    quit_after(400);
+    const WhenReady shown([&] { return load_error_shown(); });
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -268,7 +238,7 @@ TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
     toskavel_test::write_file(save, std::string(200, 'x'));
     config_.setup_save_path = save.c_str();
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
-    quit_after(300);
+    const WhenReady shown([&] { return load_error_shown(); });
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -437,7 +407,7 @@ TEST_F(MenusTest, ARandomMapLeftWithoutAGameIsRemoved) {
     // RANDOM MAP, then PLAY on the random-map screen; the setup screen is
     // left without a game (the window closes).
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-    quit_after(300);
+    const WhenReady setup([&] { return setup_screen_up(); });
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(started_, 0);
     const std::string made = dir_buf_.data();
@@ -450,16 +420,9 @@ TEST_F(MenusTest, ARandomMapLeftWithoutAGameIsRemoved) {
 TEST_F(MenusTest, AGameOnARandomMapKeepsItsFolderUntilTheCleanup) {
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
     // The setup screen opens on START; Enter there starts the game.
-    SDL_AddTimer(
-        300,
-        [](uint32_t, void*) -> uint32_t {
-            push_key(SDLK_RETURN);
-            return 0;
-        },
-        nullptr);
-    const SDL_TimerID fallback = quit_after(20000);
+    const WhenReady setup([&] { return setup_screen_up(); }, [] { push_key(SDLK_RETURN); });
+    const WhenReady fallback([] { return false; }, push_quit, 20000);
     EXPECT_EQ(run(), 0);
-    SDL_RemoveTimer(fallback);
     ASSERT_EQ(started_, 1);
     ASSERT_TRUE(fs_.open);
     const std::string made = dir_buf_.data();
@@ -485,7 +448,7 @@ TEST_F(MenusTest, OnlyTheFirstOfATapsTwoEventsIsHandled) {
     mouse.button.x = 400;
     mouse.button.y = 360;
     SDL_PushEvent(&mouse);
-    quit_after(300);
+    const WhenReady browser([&] { return screen_.rgb(86, 122) == kGold && screen_.rgb(335, 339) == kGold; });
     EXPECT_EQ(run(), 0);
     // The scenario browser is on screen: its list panel's gold corner.
     EXPECT_EQ(screen_.rgb(86, 122), kGold);
@@ -503,9 +466,9 @@ TEST_F(MenusTest, AHeldStickKeepsThePointerGlidingWithoutEvents) {
     // The first step is taken when the loop wakes for the axis event; later
     // ones only because it then waits at most 16 ms.
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(joy, 0, 30000), 0) << SDL_GetError();
-    quit_after(450);
-    EXPECT_EQ(run(), 0);
     const toskavel_shell_input* in = toskavel_shell_input_state();
+    const WhenReady glided([&] { return in->pointer.x > 360; });
+    EXPECT_EQ(run(), 0);
     EXPECT_EQ(in->pointer.visible, 1u);
     EXPECT_GT(in->pointer.x, 360) << "the pointer stopped after its first step";
     EXPECT_EQ(in->pointer.y, 240);
@@ -521,6 +484,7 @@ int saved_frames(const std::filesystem::path& dir) {
 
 struct IdleProbe {
     std::filesystem::path dir;
+    std::atomic<uint64_t> first_ms{0};
     std::atomic<int> at_one_second{-1};
 };
 
@@ -531,15 +495,12 @@ TEST_F(MenusTest, IdleMenusDrawNothingForTenSeconds) {
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(probe.dir);
     ScopedEnv save_frames("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1");
-    SDL_AddTimer(
-        1000,
-        [](uint32_t, void* p) -> uint32_t {
-            auto* self = static_cast<IdleProbe*>(p);
-            self->at_one_second = saved_frames(self->dir);
-            return 0;
-        },
-        &probe);
-    quit_after(11000);
+    // Counted a second after the first frame, and closed ten seconds later.
+    const WhenReady first([&] { return saved_frames(probe.dir) > 0; }, [&] { probe.first_ms = SDL_GetTicks64(); });
+    auto since_first = [&probe](uint64_t ms) { return probe.first_ms != 0 && SDL_GetTicks64() - probe.first_ms >= ms; };
+    const WhenReady one_second([&] { return since_first(1000); },
+                               [&] { probe.at_one_second = saved_frames(probe.dir); }, 60000);
+    const WhenReady closed([&] { return since_first(11000); }, push_quit, 90000);
     EXPECT_EQ(run(), 0);
     std::filesystem::current_path(old);
     EXPECT_EQ(probe.at_one_second.load(), 1);

@@ -45,14 +45,14 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     ASSERT_FALSE(x.display().empty());
     ASSERT_TRUE(x.manage()) << x.state();
     Child c = start(x);
-    const std::string id = x.window("toskavel");
+    std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
 
     // NEW SCENARIO focused: its mid-blue box outlined in gold.
     auto main_menu = [](const Shot& s) {
         return s.width == 1280 && at(s, 204, 170) == kGold && at(s, 205, 171) == kMidBlue && at(s, 435, 197) == kGold;
     };
-    auto shot = grab_until([&] { return x.grab(id); }, main_menu);
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
     ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     shot->save_ppm((dir_.path() / "main.ppm").string());
 
@@ -65,7 +65,7 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
                at(s, 399, 158) == kGold && at(s, 500, 226) == kGold && at(s, 450, 157) == kDarkBlue &&
                at(s, 450, 227) == kDarkBlue;
     };
-    shot = grab_until([&] { return x.grab(id); }, browser);
+    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, browser);
     ASSERT_TRUE(shot && browser(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     // The first title, "CRAG OF TOSK", in light gold on the bar: its C's
     // left stroke at glyph row 1.
@@ -75,11 +75,11 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     // click below the last entry selects nothing.
     x.key(id, "Down");
     auto second = [](const Shot& s) { return at(s, 88, 140) == kMidBlue && at(s, 88, 124) == kDarkBlue; };
-    shot = grab_until([&] { return x.grab(id); }, second);
+    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, second);
     ASSERT_TRUE(shot && second(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     x.click(id, 2 * 200, 2 * 320);
     x.key(id, "Escape");
-    shot = grab_until([&] { return x.grab(id); }, main_menu);
+    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
     ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
 
     // Escape on the main menu ends the program.
@@ -106,7 +106,7 @@ TEST_F(MenusWindow, MarginsAtAnotherResolutionAreBlackAfterTheSetupScreen) {
                      "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(),
                      "XDG_STATE_HOME=" + (dir_.path() / "state").string(), kNoLeakCheck},
                     dir_.path(), "toskavel");
-    const std::string id = x.window("toskavel");
+    std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
 
     // The setup screen first (the scenario was named): its planks, and its
@@ -115,13 +115,13 @@ TEST_F(MenusWindow, MarginsAtAnotherResolutionAreBlackAfterTheSetupScreen) {
     auto setup = [&](const Shot& s) {
         return s.width == 1600 && at(s, 620, 100) == kWood && at(s, 700, 550) != kBlack;
     };
-    auto shot = grab_until([&] { return x.grab(id); }, setup);
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, setup);
     ASSERT_TRUE(shot && setup(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     shot->save_ppm((dir_.path() / "setup.ppm").string());
 
     x.key(id, "Escape");
     auto main_menu = [](const Shot& s) { return at(s, 204, 170) == kGold && at(s, 205, 171) == kMidBlue; };
-    shot = grab_until([&] { return x.grab(id); }, main_menu);
+    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
     ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     shot->save_ppm((dir_.path() / "main.ppm").string());
     int wrong = 0;

@@ -22,6 +22,7 @@
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
 #include "tests/engine/sdl/sdl_fixture.h"
+#include "tests/engine/sdl/shell_fixture.h"
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
 
@@ -32,89 +33,11 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kStartRow = 9;
 
-struct Screen {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(640 * 480);
-    std::vector<uint32_t> texels = std::vector<uint32_t>(640 * 480);
-    toskavel_shell_frame frame{640, 480, nullptr, {}};
-    toskavel_shell shell{};
-
-    Screen() {
-        window = SDL_CreateWindow("setup", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, 640, 480);
-        frame.pixels = pixels.data();
-        shell = toskavel_shell{window, renderer, texture, &frame, texels.data(), TOSKAVEL_SCALING_NEAREST};
-    }
-    ~Screen() {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-    }
-};
-
 struct Outcome {
     int32_t result = -1;
     int32_t started = -1;
     int32_t quit = -1;
 };
-
-void key(SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-}
-
-void click(int32_t x, int32_t y, uint32_t which = 0) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
-    e.button.which = which;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-}
-
-void finger(int32_t x, int32_t y) {
-    SDL_Event e{};
-    e.type = SDL_FINGERDOWN;
-    e.tfinger.x = (static_cast<float>(x) + 0.5f) / 640.0f;
-    e.tfinger.y = (static_cast<float>(y) + 0.5f) / 480.0f;
-    SDL_PushEvent(&e);
-}
-
-void pad_button(SDL_JoystickID which, uint8_t button) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERBUTTONDOWN;
-    e.cbutton.which = which;
-    e.cbutton.button = button;
-    e.cbutton.state = SDL_PRESSED;
-    SDL_PushEvent(&e);
-}
-
-void device_event(uint32_t type, int32_t which) {
-    SDL_Event e{};
-    e.type = type;
-    e.cdevice.which = which;
-    SDL_PushEvent(&e);
-}
-
-void quit_event() {
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
-}
-
-uint32_t push_quit(uint32_t, void*) {
-    quit_event();
-    return 0;
-}
 
 class SetupRun : public SdlPadTest {
   protected:
@@ -153,13 +76,15 @@ class SetupRun : public SdlPadTest {
     }
 
     // Runs the screen on the events pushed so far; a closed window ends it
-    // after five seconds should the events not.
+    // after a minute should the events not.
     Outcome run() {
-        Screen screen;
-        const SDL_TimerID guard = SDL_AddTimer(5000, push_quit, nullptr);
+        ShellWindow screen;
         Outcome o;
-        o.result = toskavel_setup_screen_run(&screen.shell, &config_run_, session_.get(), &seats_, &o.started, &o.quit);
-        SDL_RemoveTimer(guard);
+        {
+            const WhenReady guard([] { return false; }, quit_event, 60000);
+            o.result =
+                toskavel_setup_screen_run(&screen.shell, &config_run_, session_.get(), &seats_, &o.started, &o.quit);
+        }
         shown_ = screen.pixels;
         return o;
     }
@@ -225,7 +150,7 @@ TEST_F(SetupRun, ClosingTheWindowQuitsEvenWithAStartQueuedBehind) {
     EXPECT_EQ(session_->open, 0u);
     // The quit flag is optional.
     key(SDLK_ESCAPE);
-    Screen screen;
+    ShellWindow screen;
     int32_t started = 7;
     EXPECT_EQ(toskavel_setup_screen_run(&screen.shell, &config_run_, session_.get(), &seats_, &started, nullptr), 0);
     EXPECT_EQ(started, 0);
@@ -561,14 +486,13 @@ TEST_F(SetupRun, HeldStickMovesThePointerWithoutEvents) {
     SDL_Joystick* stick = SDL_JoystickOpen(index);
     ASSERT_NE(stick, nullptr);
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 32767), 0);
-    const SDL_TimerID stop = SDL_AddTimer(400, push_quit, nullptr);
+    const toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
+    // Full deflection moves 360 px a second; one step alone would be at
+    // most 18. The window closes once the pointer is well past that.
+    const WhenReady stop([&] { return p.x > 320 + 60; }, quit_event);
     const Outcome o = run();
-    SDL_RemoveTimer(stop);
     SDL_JoystickClose(stick);
     EXPECT_EQ(o.quit, 1);
-    const toskavel_stick_pointer& p = toskavel_shell_input_state()->pointer;
-    // Full deflection moves 360 px a second: about 144 px in 400 ms; one
-    // step alone would be at most 18.
     EXPECT_GT(p.x, 320 + 60);
     EXPECT_EQ(p.y, 240);
     EXPECT_EQ(p.visible, 1u);

@@ -135,16 +135,7 @@ class SetupWindow : public ::testing::Test {
                      dir_.path(), "toskavel");
     }
 
-    // SDL may replace its window while it sets up: a grab that fails looks
-    // the window up again.
-    std::optional<Shot> grab(const Xvfb& x, std::string& id) {
-        std::optional<Shot> s = x.grab(id);
-        if (!s) {
-            id = x.window("toskavel", std::chrono::seconds(5));
-            if (!id.empty()) s = x.grab(id);
-        }
-        return s;
-    }
+    std::optional<Shot> grab(const Xvfb& x, std::string& id) { return x.grab_titled("toskavel", id); }
 
     void save(const std::optional<Shot>& s, const std::string& name) {
         if (s) s->save_ppm((dir_ / (name + ".ppm")).string());

@@ -116,16 +116,7 @@ class ShellWindow : public ::testing::Test {
         id_ = x_->window("toskavel", std::chrono::seconds(30));
         ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
     }
-    // SDL may replace the window it first showed while it sets up the
-    // renderer; a grab that fails looks the window up again.
-    std::optional<Shot> grab() {
-        std::optional<Shot> s = x_->grab(id_);
-        if (!s) {
-            const std::string id = x_->window("toskavel", std::chrono::seconds(5));
-            if (!id.empty()) id_ = id;
-        }
-        return s;
-    }
+    std::optional<Shot> grab() { return x_->grab_titled("toskavel", id_); }
     // The window's colour at frame pixel (x, y), checked to fill its 2 x 2.
     static Rgb frame_px(const Shot& s, int x, int y) {
         const Px p = s.px(2 * x, 2 * y);
