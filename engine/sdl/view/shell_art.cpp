@@ -31,16 +31,16 @@ struct ChromePaths {
     const char* fallback;
 };
 constexpr ChromePaths kChrome[] = {
-    {TOSKAVEL_CHROME_MAINSCR, "sets/fantasy/mainscr.pcx", "picts/mainscr.pcx"},
-    {TOSKAVEL_CHROME_BORD_T, "sets/fantasy/bord_t.pcx", "picts/bord_t.pcx"},
-    {TOSKAVEL_CHROME_BORD_B, "sets/fantasy/bord_b.pcx", "picts/bord_b.pcx"},
-    {TOSKAVEL_CHROME_BORD_L, "sets/fantasy/bord_l.pcx", "picts/bord_l.pcx"},
-    {TOSKAVEL_CHROME_BORD_R, "sets/fantasy/bord_r.pcx", "picts/bord_r.pcx"},
-    {TOSKAVEL_CHROME_PROGRESS, "sets/fantasy/progress.pcx", "picts/progress.pcx"},
-    {TOSKAVEL_CHROME_SHIELD, "shield/shield.pcx", "picts/shield.pcx"},
-    {TOSKAVEL_CHROME_BUT_MAIN, "sets/fantasy/but_main.pcx", "picts/but_main.pcx"},
-    {TOSKAVEL_CHROME_MVARROW, "picts/mvarrow.pcx", "sets/fantasy/mvarrow.pcx"},
-    {TOSKAVEL_CHROME_CURSORS, "picts/cursors.pcx", "sets/fantasy/cursors.pcx"},
+    {TOSKAVEL_HUD_ART_MAINSCR, "sets/fantasy/mainscr.pcx", "picts/mainscr.pcx"},
+    {TOSKAVEL_HUD_ART_BORD_T, "sets/fantasy/bord_t.pcx", "picts/bord_t.pcx"},
+    {TOSKAVEL_HUD_ART_BORD_B, "sets/fantasy/bord_b.pcx", "picts/bord_b.pcx"},
+    {TOSKAVEL_HUD_ART_BORD_L, "sets/fantasy/bord_l.pcx", "picts/bord_l.pcx"},
+    {TOSKAVEL_HUD_ART_BORD_R, "sets/fantasy/bord_r.pcx", "picts/bord_r.pcx"},
+    {TOSKAVEL_HUD_ART_PROGRESS, "sets/fantasy/progress.pcx", "picts/progress.pcx"},
+    {TOSKAVEL_HUD_ART_SHIELD, "shield/shield.pcx", "picts/shield.pcx"},
+    {TOSKAVEL_HUD_ART_BUT_MAIN, "sets/fantasy/but_main.pcx", "picts/but_main.pcx"},
+    {TOSKAVEL_HUD_ART_MVARROW, "picts/mvarrow.pcx", "sets/fantasy/mvarrow.pcx"},
+    {TOSKAVEL_HUD_ART_CURSORS, "picts/cursors.pcx", "sets/fantasy/cursors.pcx"},
     {TOSKAVEL_CHROME_BOAT, "army/warship.pcx", "army/boneship.pcx"},
 };
 
@@ -99,7 +99,7 @@ void load_banner(toskavel_shell_run* run) {
     uint8_t* data = nullptr;
     size_t size = 0;
     if (toskavel_vfs_read_file(index, "picts/turn.pcx", &data, &size) != TOSKAVEL_OK) return;
-    if (toskavel_pcx_decode(data, size, &run->chrome[TOSKAVEL_CHROME_BANNER]) != TOSKAVEL_OK)
+    if (toskavel_pcx_decode(data, size, &run->chrome[TOSKAVEL_HUD_ART_BANNER]) != TOSKAVEL_OK)
         std::fprintf(stderr, "toskavel: picts/turn.pcx undecodable, procedural banner\n");
     std::free(data);
 }
@@ -113,20 +113,8 @@ uint8_t nearest(const uint8_t* palette, const uint8_t rgb[3]) {
 void configure_hud(toskavel_shell_run* run) {
     toskavel_hud_config& h = run->hud_config;
     h = toskavel_hud_config{};
-    const toskavel_indexed_image* chrome[TOSKAVEL_CHROME_COUNT];
-    for (int32_t i = 0; i < TOSKAVEL_CHROME_COUNT; ++i) chrome[i] = shown(run->chrome[i]);
-    h.banner = chrome[TOSKAVEL_CHROME_BANNER];
-    h.mainscr = chrome[TOSKAVEL_CHROME_MAINSCR];
-    h.bord_t = chrome[TOSKAVEL_CHROME_BORD_T];
-    h.bord_b = chrome[TOSKAVEL_CHROME_BORD_B];
-    h.bord_l = chrome[TOSKAVEL_CHROME_BORD_L];
-    h.bord_r = chrome[TOSKAVEL_CHROME_BORD_R];
-    h.progress = chrome[TOSKAVEL_CHROME_PROGRESS];
-    h.shield = chrome[TOSKAVEL_CHROME_SHIELD];
-    h.but_main = chrome[TOSKAVEL_CHROME_BUT_MAIN];
-    h.mvarrow = chrome[TOSKAVEL_CHROME_MVARROW];
-    h.cursors = chrome[TOSKAVEL_CHROME_CURSORS];
-    h.boat = chrome[TOSKAVEL_CHROME_BOAT];
+    for (uint32_t i = 0; i < TOSKAVEL_HUD_ART_COUNT; ++i) h.art[i] = shown(run->chrome[i]);
+    h.boat = shown(run->chrome[TOSKAVEL_CHROME_BOAT]);
     for (int32_t i = 0; i < TOSKAVEL_HUD_SIDES; ++i) {
         h.army[i] = shown(run->army[i]);
         h.flags[i] = shown(run->flags[i]);
@@ -170,7 +158,7 @@ void toskavel_shell_art_load(toskavel_shell_run* run) {
     const toskavel_vfs* index = art_index(run);
     if (!index) return;
     for (const ChromePaths& c : kChrome) toskavel_load_pcx_pair(index, c.path, c.fallback, &run->chrome[c.slot]);
-    toskavel_indexed_image& shield = run->chrome[TOSKAVEL_CHROME_SHIELD];
+    toskavel_indexed_image& shield = run->chrome[TOSKAVEL_HUD_ART_SHIELD];
     if (shield.pixels && shield.width >= 159 && shield.height >= 111) toskavel_setup_shields_compose(index, &shield);
 }
 
@@ -208,7 +196,7 @@ void toskavel_shell_layout(toskavel_shell_run* run, uint32_t now) {
         toskavel_test_image_fill(&frame);
         l = toskavel_gameview_layout{0, 0, 0, frame.width, frame.height};
     } else {
-        if (run->chrome[TOSKAVEL_CHROME_MAINSCR].pixels && frame.width >= 640 && frame.height >= 480) {
+        if (run->chrome[TOSKAVEL_HUD_ART_MAINSCR].pixels && frame.width >= 640 && frame.height >= 480) {
             l = toskavel_gameview_layout{1, 16, 52, 496, 408};
         } else {
             l = toskavel_gameview_layout{0, 0, 0, frame.width, frame.height};
