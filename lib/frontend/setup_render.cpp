@@ -317,7 +317,7 @@ void toskavel_setup_render_chrome(const toskavel_setup* setup, const toskavel_se
         text_centred(&fb, lay->title_at.x, lay->title_at.y, title, c.ro.text);
         c.ro.ink = c.ro.light = c.ro.text;
     }
-    for (int k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k) draw_slot(c, k);
+    for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k) draw_slot(c, static_cast<int>(k));
     draw_options(c);
     draw_buttons(c);
     draw_hint(c);
