@@ -7,6 +7,7 @@
 
 #include "engine/sdl/menus/setup_run.h"
 #include "engine/sdl/view/shell_internal.h"
+#include "engine/view/colour_art.h"
 #include "lib/core/text.h"
 #include "lib/formats/pcx.h"
 #include "lib/formats/scenario.h"
@@ -14,13 +15,6 @@
 
 namespace {
 
-constexpr const char* kFlagDiscs[8] = {"flags/whibdisc.pcx", "flags/yelldisc.pcx", "flags/orngdisc.pcx",
-                                       "flags/reddisc.pcx",  "flags/grndisc.pcx",  "flags/bluedisc.pcx",
-                                       "flags/cyandisc.pcx", "flags/blckdisc.pcx"};
-constexpr const char* kArmySheets[8] = {"army/lightinf.pcx", "army/elfarch.pcx", "army/heavyinf.pcx",
-                                        "army/giants.pcx",   "army/wolfrdr.pcx", "army/heavycav.pcx",
-                                        "army/griffons.pcx", "army/skeleton.pcx"};
-constexpr const char* kColourNames[8] = {"WHITE", "YELLOW", "ORANGE", "RED", "GREEN", "BLUE", "CYAN", "BLACK"};
 constexpr uint8_t kSideRgb[9][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},  {50, 185, 65},
                                     {55, 115, 230},  {70, 205, 225}, {75, 75, 85},   {165, 160, 150}};
 constexpr int32_t kNeutral = 8;
@@ -51,8 +45,8 @@ int32_t named_colour(const char* field) {
     if (!field[0]) return -1;
     const char* name = field;
     if ((name[0] == 'B' || name[0] == 'b') && name[1]) ++name;
-    for (int32_t c = 0; c < 8; ++c)
-        if (toskavel_text::equal_fold(name, kColourNames[c])) return c;
+    for (int32_t c = 0; c < TOSKAVEL_COLOURS; ++c)
+        if (toskavel_text::equal_fold(name, TOSKAVEL_COLOUR_ART[c].name)) return c;
     return -1;
 }
 
@@ -66,23 +60,23 @@ int32_t seat_colour(const toskavel_frontend_session* fs, int32_t side) {
 void load_side(toskavel_shell_run* run, const toskavel_sides* sides, int32_t side) {
     const toskavel_vfs* index = art_index(run);
     int32_t c = side == 0 ? kNeutral : seat_colour(run->fs, side);
-    const char* flag_sheet = side == 0 ? kFlagDiscs[0] : kFlagDiscs[c];
+    const char* flag_sheet = TOSKAVEL_COLOUR_ART[side == 0 ? 0 : c].flag_discs;
     char army_sheet[64];
-    std::snprintf(army_sheet, sizeof army_sheet, "%s", kArmySheets[c == kNeutral ? 0 : c]);
+    std::snprintf(army_sheet, sizeof army_sheet, "%s", TOSKAVEL_COLOUR_ART[c == kNeutral ? 0 : c].army_sheet);
     toskavel_side_info info{};
     if (sides && toskavel_sides_get(sides, static_cast<uint32_t>(c), &info) == TOSKAVEL_OK) {
         const int32_t named = named_colour(info.second_name);
         if (named >= 0) {
             c = named;
-            flag_sheet = kFlagDiscs[c];
+            flag_sheet = TOSKAVEL_COLOUR_ART[c].flag_discs;
         }
         if (info.first_tag[0]) std::snprintf(army_sheet, sizeof army_sheet, "army/%s.pcx", info.first_tag);
     }
     run->colour_slot[side] = static_cast<uint8_t>(c);
     const int32_t base = c == kNeutral ? 0 : c;
-    toskavel_load_pcx_pair(index, flag_sheet, kFlagDiscs[base], &run->flags[side]);
-    if (!toskavel_load_pcx_pair(index, army_sheet, kArmySheets[base], &run->army[side]))
-        toskavel_load_pcx_pair(index, kArmySheets[0], nullptr, &run->army[side]);
+    toskavel_load_pcx_pair(index, flag_sheet, TOSKAVEL_COLOUR_ART[base].flag_discs, &run->flags[side]);
+    if (!toskavel_load_pcx_pair(index, army_sheet, TOSKAVEL_COLOUR_ART[base].army_sheet, &run->army[side]))
+        toskavel_load_pcx_pair(index, TOSKAVEL_COLOUR_ART[0].army_sheet, nullptr, &run->army[side]);
 }
 
 void load_sides(toskavel_shell_run* run) {
