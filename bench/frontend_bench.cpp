@@ -146,10 +146,11 @@ void BM_Render(benchmark::State& state) {
     const uint32_t tile = uint32_t(state.range(0));
     Opened o(bench_root() / "Scenario/Large", bench_root(), tile);
     if (!o.fs->sprites || o.fs->sprites->have_terrain != 1) std::abort();
-    int loaded = o.fs->sprites->road_loaded;
-    for (int i = 0; i < 23; ++i) loaded += int(o.fs->sprites->terrain_loaded[i]);
-    for (int i = 0; i < 4; ++i) loaded += int(o.fs->sprites->city_loaded[i]);
-    for (int i = 0; i < 8; ++i) loaded += int(o.fs->sprites->ruin_loaded[i] + o.fs->sprites->site_loaded[i]);
+    const toskavel_map_sprites& sp = *o.fs->sprites;
+    int loaded = sp.road.image != nullptr;
+    for (int i = 0; i < 23; ++i) loaded += sp.terrain[i].image != nullptr;
+    for (int i = 0; i < 4; ++i) loaded += sp.city[i].image != nullptr;
+    for (int i = 0; i < 8; ++i) loaded += (sp.ruin[i].image != nullptr) + (sp.site[i].image != nullptr);
     toskavel_frontend_session_set_viewport(o.fs.get(), 640, 480);
     toskavel_frontend_session_scroll(o.fs.get(), int32_t(40 * tile), int32_t(30 * tile));
     std::vector<uint8_t> frame(640 * 480);

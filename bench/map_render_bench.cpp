@@ -42,9 +42,9 @@ struct World {
     toskavel_terrcol tc{};
     toskavel_map_render_ctx ctx{};
 
-    toskavel_indexed_image add(int w, int h, int keyed) {
+    const toskavel_indexed_image* add(int w, int h, int keyed) {
         images.push_back(std::make_unique<Image>(w, h, uint32_t(images.size()), keyed));
-        return images.back()->img;
+        return &images.back()->img;
     }
 
     // equal: every tile the same look (the run scan's worst case).
@@ -89,22 +89,18 @@ struct World {
         put(city_recs, 208, 162, 0, 2, 2), put(city_recs, 208, 162, 1, 8, 5);
         put(ruin_recs, 192, 148, 0, 5, 1), put(site_recs, 154, 148, 0, 11, 7);
 
-        *sp = toskavel_map_sprites{};
         for (uint32_t i = 0; i < 23; ++i) {
-            sp->terrain[i] = i < 8 ? add(864, 432, 0) : add(384, 192, 0);
-            sp->terrain_loaded[i] = 1;
-            for (int k = 0; k < 256; ++k) sp->terrain_lut[i][k] = uint8_t(k ^ 1);
+            sp->terrain[i].image = i < 8 ? add(864, 432, 0) : add(384, 192, 0);
+            for (int k = 0; k < 256; ++k) sp->terrain[i].lut[k] = uint8_t(k ^ 1);
         }
-        auto keyed = [](uint8_t lut[256], uint8_t key[256]) {
-            for (int k = 0; k < 256; ++k) lut[k] = uint8_t(k ^ 2), key[k] = k == 0 || k == 255;
+        auto keyed = [](toskavel_sheet& sheet, const toskavel_indexed_image* image) {
+            sheet.image = image;
+            for (int k = 0; k < 256; ++k) sheet.lut[k] = uint8_t(k ^ 2), sheet.key[k] = k == 0 || k == 255;
         };
-        sp->road = add(384, 192, 70), sp->road_loaded = 1, keyed(sp->road_lut, sp->road_key);
-        for (uint32_t i = 0; i < 4; ++i)
-            sp->city[i] = add(630, 450, 40), sp->city_loaded[i] = 1, keyed(sp->city_lut[i], sp->city_key[i]);
-        for (uint32_t i = 0; i < 8; ++i)
-            sp->ruin[i] = add(176, 90, 50), sp->ruin_loaded[i] = 1, keyed(sp->ruin_lut[i], sp->ruin_key[i]);
-        for (uint32_t i = 0; i < 8; ++i)
-            sp->site[i] = add(96, 48, 50), sp->site_loaded[i] = 1, keyed(sp->site_lut[i], sp->site_key[i]);
+        keyed(sp->road, add(384, 192, 70));
+        for (uint32_t i = 0; i < 4; ++i) keyed(sp->city[i], add(630, 450, 40));
+        for (uint32_t i = 0; i < 8; ++i) keyed(sp->ruin[i], add(176, 90, 50));
+        for (uint32_t i = 0; i < 8; ++i) keyed(sp->site[i], add(96, 48, 50));
         sp->have_terrain = 1;
         terrcol.assign(1942, 0);
         for (uint32_t r = 0; r < 23; ++r)

@@ -20,7 +20,7 @@ constexpr int kW = 96, kH = 72;
 
 struct Fixed {
     std::vector<uint8_t> large, small, city, ruin, narrow_ruin, site;
-    toskavel_map_sprites sp{};
+    toskavel_map_sprites sp;
     std::vector<uint8_t> frame;
     std::vector<uint8_t> cells = std::vector<uint8_t>(32 * 24 * 10);
     std::vector<uint8_t> recs = std::vector<uint8_t>(208 * 6);
@@ -37,26 +37,26 @@ struct Fixed {
         for (size_t i = 0; i < small.size(); ++i) small[i] = uint8_t(i * 5);
         for (size_t i = 0; i < city.size(); ++i) city[i] = uint8_t(i * 3);
         for (size_t i = 0; i < ruin.size(); ++i) ruin[i] = uint8_t(i);
-        auto img = [](std::vector<uint8_t>& px, int w, int h) {
-            toskavel_indexed_image i{};
+        auto img = [this](uint32_t n, std::vector<uint8_t>& px, int w, int h) {
+            toskavel_indexed_image& i = sp.pictures[n];
             i.width = uint16_t(w), i.height = uint16_t(h), i.pixels = px.data();
-            return i;
+            return &i;
         };
-        for (int i = 0; i < 23; i += 2)
-            sp.terrain[i] = i % 4 ? img(small, 384, 192) : img(large, 864, 432), sp.terrain_loaded[i] = 1;
-        sp.terrain[5] = img(site, 80, 30), sp.terrain_loaded[5] = 1;  // a sheet of neither size
-        sp.road = img(small, 384, 192), sp.road_loaded = 1;
-        sp.city[1] = img(city, 630, 450), sp.city_loaded[1] = 1;
-        sp.city[3] = img(small, 384, 192), sp.city_loaded[3] = 1;  // too small for a city
-        sp.ruin[0] = img(ruin, 176, 90), sp.ruin_loaded[0] = 1;
-        sp.ruin[5] = img(narrow_ruin, 100, 40), sp.ruin_loaded[5] = 1;
-        sp.site[2] = img(site, 80, 30), sp.site_loaded[2] = 1;
+        for (uint32_t i = 0; i < 23; i += 2)
+            sp.terrain[i].image = i % 4 ? img(i, small, 384, 192) : img(i, large, 864, 432);
+        sp.terrain[5].image = img(5, site, 80, 30);  // a sheet of neither size
+        sp.road.image = img(23, small, 384, 192);
+        sp.city[1].image = img(24, city, 630, 450);
+        sp.city[3].image = img(25, small, 384, 192);  // too small for a city
+        sp.ruin[0].image = img(26, ruin, 176, 90);
+        sp.ruin[5].image = img(27, narrow_ruin, 100, 40);
+        sp.site[2].image = img(28, site, 80, 30);
         for (int k = 0; k < 256; ++k) {
-            for (auto& l : sp.terrain_lut) l[k] = uint8_t(k);
-            sp.road_lut[k] = uint8_t(k), sp.road_key[k] = k % 3 == 0;
-            for (int s = 0; s < 4; ++s) sp.city_lut[s][k] = uint8_t(k), sp.city_key[s][k] = k % 5 == 0;
-            for (int s = 0; s < 8; ++s) sp.ruin_lut[s][k] = uint8_t(k), sp.ruin_key[s][k] = k % 2 == 0;
-            for (int s = 0; s < 8; ++s) sp.site_lut[s][k] = uint8_t(k), sp.site_key[s][k] = k % 4 == 0;
+            for (auto& t : sp.terrain) t.lut[k] = uint8_t(k);
+            sp.road.lut[k] = uint8_t(k), sp.road.key[k] = k % 3 == 0;
+            for (auto& t : sp.city) t.lut[k] = uint8_t(k), t.key[k] = k % 5 == 0;
+            for (auto& t : sp.ruin) t.lut[k] = uint8_t(k), t.key[k] = k % 2 == 0;
+            for (auto& t : sp.site) t.lut[k] = uint8_t(k), t.key[k] = k % 4 == 0;
         }
         sp.have_terrain = 1;
     }

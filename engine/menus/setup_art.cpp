@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "engine/view/colour_art.h"
 #include "engine/view/present.h"
 #include "engine/menus/scenario_list.h"
 #include "lib/core/text.h"
@@ -17,12 +18,6 @@
 
 namespace {
 
-constexpr const char* kBases[8] = {"shield/bwhite.pcx", "shield/byellow.pcx", "shield/borange.pcx",
-                                   "shield/bred.pcx",   "shield/bgreen.pcx",  "shield/bblue.pcx",
-                                   "shield/bcyan.pcx",  "shield/bblack.pcx"};
-constexpr const char* kCrests[8] = {"shield/credlion.pcx", "shield/cblaksun.pcx", "shield/cblkeagl.pcx",
-                                    "shield/cyellion.pcx", "shield/cwhibow.pcx",  "shield/cwhilion.pcx",
-                                    "shield/cship.pcx",    "shield/cwhiskul.pcx"};
 // The game's UI resource is a few hundred kilobytes; anything far larger is
 // not one.
 constexpr uint64_t kResMax = uint64_t{16} << 20;
@@ -83,10 +78,10 @@ void toskavel_setup_shields_compose(const toskavel_vfs* index, toskavel_indexed_
     if (!index || !sheet || !sheet->pixels || sheet->width < TOSKAVEL_SETUP_SHIELD_SHEET_W ||
         sheet->height < TOSKAVEL_SETUP_SHIELD_SHEET_H)
         return;
-    for (int32_t c = 0; c < 8; ++c) {
+    for (int32_t c = 0; c < TOSKAVEL_COLOURS; ++c) {
         const int32_t cx = (c % 3) * TOSKAVEL_SETUP_SHIELD_CELL_W, cy = (c / 3) * TOSKAVEL_SETUP_SHIELD_CELL_H;
-        paint_part(index, kBases[c], sheet, cx, cy);
-        paint_part(index, kCrests[c], sheet, cx, cy);
+        paint_part(index, TOSKAVEL_COLOUR_ART[c].shield_base, sheet, cx, cy);
+        paint_part(index, TOSKAVEL_COLOUR_ART[c].shield_crest, sheet, cx, cy);
     }
 }
 

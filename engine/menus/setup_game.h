@@ -1,7 +1,8 @@
-// The new-game setup screen's two steps that go through the new-game setup
+// The new-game setup screen's steps that go through the new-game setup
 // model: the seats prefilled from the scenario's side records when the
-// screen opens, and the game started from the edited seats. Kept apart
-// from the screen's model, whose names the setup model shares.
+// screen opens, a kept line-up put onto them, and the game started from the
+// edited seats. The SDL-free half of the setup screen's run, so that these
+// steps are tested without a window; the screen's art is `setup_art`.
 #pragma once
 
 #include <cstdint>

@@ -60,28 +60,37 @@ uint32_t top_left_key(const toskavel_indexed_image& image, uint32_t empty) {
     return image.pixels && image.width > 0 && image.height > 0 ? image.pixels[0] : empty;
 }
 
-// One keyed sheet kind: its sheets, tables and flags.
+// Decodes the sheet named at the blob offset (or by default) into the next
+// of the record's pictures and points `sheet` at it, with its lookup table
+// into the screen palette; false when it has no name or cannot be read.
+bool load_into(toskavel_map_sprites* s, uint32_t* decoded, const toskavel_vfs* vfs, const Blob& blob, uint64_t offset,
+               const char* fallback, const char* folder, const uint8_t* screen, toskavel_sheet* sheet) {
+    toskavel_indexed_image& picture = s->pictures[*decoded];
+    if (!load_sheet(vfs, blob, offset, fallback, folder, &picture)) return false;
+    ++*decoded;
+    toskavel_sheet_take(sheet, &picture, screen);
+    return true;
+}
+
+// One keyed sheet kind: its sheets and where their names are.
 struct KeyedSheets {
-    toskavel_indexed_image* sheets;
-    uint8_t (*lut)[256];
-    uint8_t (*key)[256];
-    uint32_t* loaded;
+    toskavel_sheet* sheets;
     uint32_t count;
     const Blob* blob;
-    uint64_t first_offset;  // ~0 for a sheet kind without names in a blob
+    uint64_t first_offset;
     const char* const* defaults;
     const char* folder;
     uint32_t empty_key;  // NO_KEY: the kind has no key index
 };
 
-void load_keyed(const toskavel_vfs* vfs, const uint8_t* screen, const KeyedSheets& k) {
+void load_keyed(toskavel_map_sprites* s, uint32_t* decoded, const toskavel_vfs* vfs, const uint8_t* screen,
+                const KeyedSheets& k) {
     for (uint32_t i = 0; i < k.count; ++i) {
-        toskavel_indexed_image& sheet = k.sheets[i];
-        if (!load_sheet(vfs, *k.blob, k.first_offset + 9ull * i, k.defaults[i], k.folder, &sheet)) continue;
-        k.loaded[i] = 1;
-        build_pal_lut(sheet.palette, screen, k.lut[i]);
-        const uint32_t key = k.empty_key == NO_KEY ? NO_KEY : top_left_key(sheet, k.empty_key);
-        build_chroma_key(sheet.palette, key, k.key[i]);
+        toskavel_sheet& sheet = k.sheets[i];
+        if (!load_into(s, decoded, vfs, *k.blob, k.first_offset + 9ull * i, k.defaults[i], k.folder, screen, &sheet))
+            continue;
+        const uint32_t key = k.empty_key == NO_KEY ? NO_KEY : top_left_key(*sheet.image, k.empty_key);
+        toskavel_sheet_key(&sheet, 1, key);
     }
 }
 
@@ -98,11 +107,7 @@ void extract_stem9(const uint8_t* blob, uint64_t blob_size, uint64_t offset, con
 
 void free_map_sprites(toskavel_map_sprites* s) {
     if (!s) return;
-    for (auto& sheet : s->terrain) toskavel_pcx_free(&sheet);
-    toskavel_pcx_free(&s->road);
-    for (auto& sheet : s->city) toskavel_pcx_free(&sheet);
-    for (auto& sheet : s->ruin) toskavel_pcx_free(&sheet);
-    for (auto& sheet : s->site) toskavel_pcx_free(&sheet);
+    for (auto& picture : s->pictures) toskavel_pcx_free(&picture);
     delete s;
 }
 
@@ -114,35 +119,31 @@ void frontend_load_sprites(toskavel_frontend_session* fs) {
     terrain.data = toskavel_scenario_blob(fs->scenario, TOSKAVEL_SCN_TERRAIN, &terrain.size);
     misc.data = toskavel_scenario_blob(fs->scenario, TOSKAVEL_SCN_MISC, &misc.size);
 
-    int32_t first = -1;
-    for (uint32_t i = 0; i < 23; ++i) {
+    // The terrain sheets are read first: the first one found gives the
+    // screen palette every sheet is recoloured into.
+    uint32_t decoded = 0;
+    toskavel_indexed_image* first = nullptr;
+    for (uint32_t i = 0; i < TOSKAVEL_TERRAIN_SHEETS; ++i) {
         const char* fallback = i < 11 ? TERRAIN_DEFAULT[i] : nullptr;
-        if (!load_sheet(fs->vfs, terrain, 6 + 9ull * i, fallback, "terrain/data/", &s->terrain[i])) continue;
-        s->terrain_loaded[i] = 1;
-        if (first < 0) first = static_cast<int32_t>(i);
+        toskavel_indexed_image* picture = &s->pictures[decoded];
+        if (!load_sheet(fs->vfs, terrain, 6 + 9ull * i, fallback, "terrain/data/", picture)) continue;
+        ++decoded;
+        s->terrain[i].image = picture;
+        if (!first) first = picture;
     }
-    if (first < 0) {
+    if (!first) {
         free_map_sprites(s);
         return;
     }
     s->have_terrain = 1;
-    std::memcpy(fs->palette, s->terrain[first].palette, sizeof fs->palette);
-    for (uint32_t i = 0; i < 23; ++i)
-        if (s->terrain_loaded[i]) build_pal_lut(s->terrain[i].palette, fs->palette, s->terrain_lut[i]);
+    std::memcpy(fs->palette, first->palette, sizeof fs->palette);
+    for (toskavel_sheet& sheet : s->terrain) toskavel_sheet_take(&sheet, sheet.image, fs->palette);
 
-    if (load_sheet(fs->vfs, terrain, 250, "road0", "terrain/data/", &s->road)) {
-        s->road_loaded = 1;
-        build_pal_lut(s->road.palette, fs->palette, s->road_lut);
-        build_chroma_key(s->road.palette, NO_KEY, s->road_key);
-    }
-    load_keyed(
-        fs->vfs, fs->palette,
-        {s->city, s->city_lut, s->city_key, s->city_loaded, 4, &misc, 311, CITY_DEFAULT, "city/", CITY_EMPTY_KEY});
-    load_keyed(
-        fs->vfs, fs->palette,
-        {s->ruin, s->ruin_lut, s->ruin_key, s->ruin_loaded, 8, &misc, 14, RUIN_DEFAULT, "ruins/", RUIN_EMPTY_KEY});
-    load_keyed(fs->vfs, fs->palette,
-               {s->site, s->site_lut, s->site_key, s->site_loaded, 8, &misc, 86, SITE_DEFAULT, "sites/", NO_KEY});
+    if (load_into(s, &decoded, fs->vfs, terrain, 250, "road0", "terrain/data/", fs->palette, &s->road))
+        toskavel_sheet_key(&s->road, 1, NO_KEY);
+    load_keyed(s, &decoded, fs->vfs, fs->palette, {s->city, 4, &misc, 311, CITY_DEFAULT, "city/", CITY_EMPTY_KEY});
+    load_keyed(s, &decoded, fs->vfs, fs->palette, {s->ruin, 8, &misc, 14, RUIN_DEFAULT, "ruins/", RUIN_EMPTY_KEY});
+    load_keyed(s, &decoded, fs->vfs, fs->palette, {s->site, 8, &misc, 86, SITE_DEFAULT, "sites/", NO_KEY});
 
     fs->render.sprites = s;
     fs->render.live_cities = &fs->session.game.cities;

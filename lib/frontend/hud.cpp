@@ -32,42 +32,35 @@ void recolour(const toskavel_indexed_image* image, const uint8_t* screen, uint32
     for (int i = 0; i < 16; ++i) lut[32 + i] = static_cast<uint8_t>(base + i);
 }
 
-struct Plain {
-    const toskavel_indexed_image* toskavel_hud_config::*image;
-    const toskavel_indexed_image* toskavel_hud::*kept;
-    uint8_t (toskavel_hud::*lut)[256];
-    uint8_t (toskavel_hud::*key)[256];  // null: no key
+// How each of the configuration's pictures is recoloured and keyed.
+enum class Key { none, fixed, top_left_or_none, top_left_or_101 };
+
+struct ArtTables {
+    int plain_lut;  // the picture's colours may become any screen colour, chroma ones too
+    Key key;
     int include_zero;
-    int key_mode;  // 0 fixed index, 1 top-left pixel (none without pixels), 2 top-left (101 without)
-    uint32_t key_index;
+    uint32_t fixed_index;  // with Key::fixed; 256 keys no index
 };
 
-const Plain kPlain[] = {
-    {&toskavel_hud_config::mainscr, &toskavel_hud::mainscr, &toskavel_hud::mainscr_lut, nullptr, 0, 0, 0},
-    {&toskavel_hud_config::bord_t, &toskavel_hud::bord_t, &toskavel_hud::bord_t_lut, &toskavel_hud::bord_t_key, 0, 0,
-     11},
-    {&toskavel_hud_config::bord_b, &toskavel_hud::bord_b, &toskavel_hud::bord_b_lut, &toskavel_hud::bord_b_key, 0, 0,
-     11},
-    {&toskavel_hud_config::bord_l, &toskavel_hud::bord_l, &toskavel_hud::bord_l_lut, &toskavel_hud::bord_l_key, 0, 0,
-     11},
-    {&toskavel_hud_config::bord_r, &toskavel_hud::bord_r, &toskavel_hud::bord_r_lut, &toskavel_hud::bord_r_key, 0, 0,
-     11},
-    {&toskavel_hud_config::progress, &toskavel_hud::progress, &toskavel_hud::progress_lut, &toskavel_hud::progress_key,
-     1, 1, 0},
-    {&toskavel_hud_config::shield, &toskavel_hud::shield, &toskavel_hud::shield_lut, &toskavel_hud::shield_key, 1, 2,
-     0},
-    {&toskavel_hud_config::but_main, &toskavel_hud::but_main, &toskavel_hud::but_main_lut, &toskavel_hud::but_main_key,
-     0, 0, 256},
-    {&toskavel_hud_config::mvarrow, &toskavel_hud::mvarrow, &toskavel_hud::mvarrow_lut, &toskavel_hud::mvarrow_key, 0,
-     0, 11},
-    {&toskavel_hud_config::cursors, &toskavel_hud::cursors, &toskavel_hud::cursors_lut, &toskavel_hud::cursors_key, 0,
-     0, 11},
+// In toskavel_hud_art's order.
+constexpr ArtTables kArtTables[TOSKAVEL_HUD_ART_COUNT] = {
+    {1, Key::none, 0, 0},              // banner
+    {0, Key::none, 0, 0},              // main screen
+    {0, Key::fixed, 0, 11},            // top border
+    {0, Key::fixed, 0, 11},            // bottom border
+    {0, Key::fixed, 0, 11},            // left border
+    {0, Key::fixed, 0, 11},            // right border
+    {0, Key::top_left_or_none, 1, 0},  // progress
+    {0, Key::top_left_or_101, 1, 0},   // shields
+    {0, Key::fixed, 0, 256},           // main buttons
+    {0, Key::fixed, 0, 11},            // path arrows
+    {0, Key::fixed, 0, 11},            // pointer
 };
 
-uint32_t key_index_of(const Plain& p, const toskavel_indexed_image* image) {
-    if (p.key_mode == 0) return p.key_index;
+uint32_t key_index_of(const ArtTables& t, const toskavel_indexed_image* image) {
+    if (t.key == Key::fixed) return t.fixed_index;
     if (has_pixels(image)) return image->pixels[0];
-    return p.key_mode == 1 ? 256u : 101u;
+    return t.key == Key::top_left_or_none ? 256u : 101u;
 }
 
 // The opaque runs of an army or ship sheet, and those of every cell a stack
@@ -99,37 +92,47 @@ void build_flag_runs(toskavel_hud* hud, const toskavel_indexed_image* sheet, con
     fb_runs_build_cells(&hud->runs, sheet, key, cells, 16, out);
 }
 
-void take_images(toskavel_hud* hud, const toskavel_hud_config* c) {
-    for (const Plain& p : kPlain) {
-        const toskavel_indexed_image* image = c->*p.image;
+void take_art(toskavel_hud* hud, const toskavel_hud_config* c) {
+    for (uint32_t i = 0; i < TOSKAVEL_HUD_ART_COUNT; ++i) {
+        const toskavel_indexed_image* image = c->art[i];
         if (image == nullptr) continue;
-        hud->*p.kept = image;
-        hud_build_lut(image->palette, c->palette, hud->*p.lut);
-        if (p.key != nullptr) hud_build_key(image->palette, p.include_zero, key_index_of(p, image), hud->*p.key);
-    }
-    if (c->boat != nullptr) {
-        hud->boat = c->boat;
-        hud_build_key(c->boat->palette, 0, 14, hud->boat_key);
-        build_sprite_runs(hud, c->boat, hud->boat_key, &hud->boat_runs);
-        for (int s = 0; s < TOSKAVEL_HUD_SIDES; ++s) {
-            hud_build_lut(c->boat->palette, c->palette, hud->boat_lut[s]);
-            recolour(c->boat, c->palette, hud->colour_slot[s], hud->boat_lut[s]);
+        const ArtTables& t = kArtTables[i];
+        toskavel_sheet& sheet = hud->art[i];
+        if (t.plain_lut) {
+            sheet.image = image;
+            hud_build_lut_plain(image->palette, c->palette, sheet.lut);
+        } else {
+            toskavel_sheet_take(&sheet, image, c->palette);
         }
+        if (t.key != Key::none) toskavel_sheet_key(&sheet, t.include_zero, key_index_of(t, image));
+    }
+}
+
+// The sheets drawn once per stack, with their opaque runs: the ship (one
+// key and one set of runs, a lookup table per side), then each side's army
+// (recoloured) and flags.
+void take_stack_sheets(toskavel_hud* hud, const toskavel_hud_config* c) {
+    if (c->boat != nullptr) {
+        toskavel_sheet& first = hud->boat[0];
+        toskavel_sheet_take(&first, c->boat, c->palette);
+        toskavel_sheet_key(&first, 0, 14);
+        build_sprite_runs(hud, first.image, first.key, &first.runs);
+        for (int s = 1; s < TOSKAVEL_HUD_SIDES; ++s) hud->boat[s] = first;
+        for (int s = 0; s < TOSKAVEL_HUD_SIDES; ++s)
+            recolour(c->boat, c->palette, hud->colour_slot[s], hud->boat[s].lut);
     }
     for (int s = 0; s < TOSKAVEL_HUD_SIDES; ++s) {
         if (const toskavel_indexed_image* a = c->army[s]) {
-            hud->army[s] = a;
-            hud_build_lut(a->palette, c->palette, hud->army_lut[s]);
-            recolour(a, c->palette, hud->colour_slot[s], hud->army_lut[s]);
-            hud_build_key(a->palette, 0, 14, hud->army_key[s]);
-            build_sprite_runs(hud, a, hud->army_key[s], &hud->army_runs[s]);
+            toskavel_sheet& army = hud->army[s];
+            toskavel_sheet_take(&army, a, c->palette);
+            recolour(a, c->palette, hud->colour_slot[s], army.lut);
+            toskavel_sheet_key(&army, 0, 14);
+            build_sprite_runs(hud, army.image, army.key, &army.runs);
         }
-        if (const toskavel_indexed_image* f = c->flags[s]) {
-            hud->flags[s] = f;
-            hud_build_lut(f->palette, c->palette, hud->flags_lut[s]);
-            hud_build_key(f->palette, 0, 14, hud->flags_key[s]);
-            build_flag_runs(hud, f, hud->flags_key[s], &hud->flags_runs[s]);
-        }
+        toskavel_sheet& flags = hud->flags[s];
+        toskavel_sheet_take(&flags, c->flags[s], c->palette);
+        toskavel_sheet_key(&flags, 0, 14);
+        if (flags.image != nullptr) build_flag_runs(hud, flags.image, flags.key, &flags.runs);
     }
 }
 
@@ -188,7 +191,7 @@ void hud_mark_rect(toskavel_hud* hud, int64_t x, int64_t y, int64_t w, int64_t h
 
 void hud_mark_status(toskavel_hud* hud) {
     hud_mark_rect(hud, 0, 0, 640, 20);
-    if (hud == nullptr || hud->mainscr == nullptr) return;
+    if (hud == nullptr || !hud_framed(hud)) return;
     // The framed screen draws the values elsewhere: shields, portrait and
     // turn line from y 16, gold and mana at y 244, the message line at y 465.
     hud_mark_rect(hud, 0, 16, 640, 42);
@@ -269,19 +272,13 @@ void toskavel_hud_init(toskavel_hud* hud, const toskavel_hud_config* config) {
     hud->redraw = config->redraw;
     if (any_nonzero(config->side_colour, TOSKAVEL_HUD_SIDES))
         std::memcpy(hud->side_colour, config->side_colour, sizeof hud->side_colour);
-    if (config->banner != nullptr) {
-        hud->banner = config->banner;
-        if (config->palette != nullptr) {
-            hud_build_lut_plain(config->banner->palette, config->palette, hud->banner_lut);
-            hud->banner_lut_valid = 1;
-        }
-    }
     resolve_colour_conflicts(hud);
     hud->colour_green = hud_nearest_rgb(config->palette, 0, 220, 0, hud->colour_ink);
     hud->colour_gold = hud_nearest_rgb(config->palette, 255, 220, 100, hud->colour_ink);
     if (any_nonzero(config->colour_slot, TOSKAVEL_HUD_SIDES))
         std::memcpy(hud->colour_slot, config->colour_slot, sizeof hud->colour_slot);
-    take_images(hud, config);
+    take_art(hud, config);
+    take_stack_sheets(hud, config);
 }
 
 int32_t toskavel_hud_sync(toskavel_hud* hud, const toskavel_frontend_session* fs) {
@@ -325,8 +322,8 @@ int32_t toskavel_hud_sync(toskavel_hud* hud, const toskavel_frontend_session* fs
     const uint32_t banner = toskavel_frontend_session_banner_up(fs) ? 1u : 0u;
     if (banner != hud->banner_shown) {
         hud->banner_shown = banner;
-        if (hud->banner != nullptr) {
-            const int64_t w = hud->banner->width, h = hud->banner->height;
+        if (const toskavel_indexed_image* image = hud->art[TOSKAVEL_HUD_ART_BANNER].image) {
+            const int64_t w = image->width, h = image->height;
             hud_mark_rect(hud, 20, 53, std::max<int64_t>(w + 20, 520) - 20, std::max<int64_t>(h + 53, 300) - 53);
         } else {
             hud_mark_rect(hud, 120, 180, 400, 120);

@@ -14,6 +14,7 @@
 #include "lib/core/error.h"
 #include "lib/draw/fb.h"
 #include "lib/draw/redraw.h"
+#include "lib/draw/sheet.h"
 #include "lib/formats/indexed_image.h"
 #include "lib/frontend/victory_view.h"
 
@@ -23,6 +24,23 @@ inline constexpr int32_t TOSKAVEL_HUD_SIDES = 8;
 inline constexpr int32_t TOSKAVEL_HUD_STACKS = 512;
 inline constexpr int32_t TOSKAVEL_HUD_PATH_MAX = 256;
 
+// The HUD's pictures drawn from one sheet each: the hand-over banner, the
+// framed screen's parts and the pointer's sheet.
+enum toskavel_hud_art : uint32_t {
+    TOSKAVEL_HUD_ART_BANNER = 0,
+    TOSKAVEL_HUD_ART_MAINSCR = 1,
+    TOSKAVEL_HUD_ART_BORD_T = 2,
+    TOSKAVEL_HUD_ART_BORD_B = 3,
+    TOSKAVEL_HUD_ART_BORD_L = 4,
+    TOSKAVEL_HUD_ART_BORD_R = 5,
+    TOSKAVEL_HUD_ART_PROGRESS = 6,
+    TOSKAVEL_HUD_ART_SHIELD = 7,
+    TOSKAVEL_HUD_ART_BUT_MAIN = 8,
+    TOSKAVEL_HUD_ART_MVARROW = 9,
+    TOSKAVEL_HUD_ART_CURSORS = 10,
+    TOSKAVEL_HUD_ART_COUNT = 11,
+};
+
 // Filled by the engine (zero it first). Images stay the engine's; null or
 // pixel-less images are simply not drawn.
 struct toskavel_hud_config {
@@ -31,19 +49,11 @@ struct toskavel_hud_config {
     uint8_t colour_paper;
     uint8_t side_colour[TOSKAVEL_HUD_SIDES];  // all 0: the default 1..8
     int32_t origin_x, origin_y;
-    const toskavel_indexed_image* banner;
     const uint8_t* palette;  // 768 bytes, or null
     toskavel_redraw* redraw;
-    const toskavel_indexed_image* mainscr;
-    const toskavel_indexed_image* bord_t;
-    const toskavel_indexed_image* bord_b;
-    const toskavel_indexed_image* bord_l;
-    const toskavel_indexed_image* bord_r;
-    const toskavel_indexed_image* progress;
-    const toskavel_indexed_image* shield;
-    const toskavel_indexed_image* but_main;
-    const toskavel_indexed_image* mvarrow;
-    const toskavel_indexed_image* cursors;
+    const toskavel_indexed_image* art[TOSKAVEL_HUD_ART_COUNT];
+    // The sheets drawn once per stack: the ship (recoloured for each side),
+    // each side's army and flags.
     const toskavel_indexed_image* boat;
     const toskavel_indexed_image* army[TOSKAVEL_HUD_SIDES];
     const toskavel_indexed_image* flags[TOSKAVEL_HUD_SIDES];
@@ -144,43 +154,15 @@ struct toskavel_hud {
     uint32_t bribe_index;
     toskavel_victory_view conquered_view;
 
-    const toskavel_indexed_image* banner;
-    uint8_t banner_lut[256];
-    uint32_t banner_lut_valid;
-
-    const toskavel_indexed_image* mainscr;
-    const toskavel_indexed_image* bord_t;
-    const toskavel_indexed_image* bord_b;
-    const toskavel_indexed_image* bord_l;
-    const toskavel_indexed_image* bord_r;
-    const toskavel_indexed_image* progress;
-    const toskavel_indexed_image* shield;
-    const toskavel_indexed_image* but_main;
-    const toskavel_indexed_image* mvarrow;
-    const toskavel_indexed_image* cursors;
-    const toskavel_indexed_image* boat;
-    const toskavel_indexed_image* army[TOSKAVEL_HUD_SIDES];
-    const toskavel_indexed_image* flags[TOSKAVEL_HUD_SIDES];
+    // The configuration's pictures with their tables: the banner's lookup
+    // table takes every screen colour, the main screen has no key. The ship
+    // is recoloured per side, so each side has its own ship sheet.
+    toskavel_sheet art[TOSKAVEL_HUD_ART_COUNT];
+    toskavel_sheet boat[TOSKAVEL_HUD_SIDES];
+    toskavel_sheet army[TOSKAVEL_HUD_SIDES];
+    toskavel_sheet flags[TOSKAVEL_HUD_SIDES];
     uint8_t colour_slot[TOSKAVEL_HUD_SIDES];
-
-    uint8_t mainscr_lut[256];
-    uint8_t bord_t_lut[256], bord_t_key[256];
-    uint8_t bord_b_lut[256], bord_b_key[256];
-    uint8_t bord_l_lut[256], bord_l_key[256];
-    uint8_t bord_r_lut[256], bord_r_key[256];
-    uint8_t progress_lut[256], progress_key[256];
-    uint8_t shield_lut[256], shield_key[256];
-    uint8_t but_main_lut[256], but_main_key[256];
-    uint8_t mvarrow_lut[256], mvarrow_key[256];
-    uint8_t cursors_lut[256], cursors_key[256];
-    uint8_t boat_lut[TOSKAVEL_HUD_SIDES][256], boat_key[256];
-    uint8_t army_lut[TOSKAVEL_HUD_SIDES][256], army_key[TOSKAVEL_HUD_SIDES][256];
-    uint8_t flags_lut[TOSKAVEL_HUD_SIDES][256], flags_key[TOSKAVEL_HUD_SIDES][256];
-    // The opaque runs of the sheets drawn once per stack, under their keys,
-    // held in `runs`.
-    toskavel_fb_sheet_runs boat_runs;
-    toskavel_fb_sheet_runs army_runs[TOSKAVEL_HUD_SIDES];
-    toskavel_fb_sheet_runs flags_runs[TOSKAVEL_HUD_SIDES];
+    // The opaque runs of the ship, army and flag sheets, drawn once per stack.
     toskavel_fb_run_store runs;
 
     uint8_t colour_green;

@@ -33,6 +33,9 @@ int32_t hud_side_valid(const toskavel_frontend_session* fs, int32_t side);
 int32_t hud_side_is_ai(const toskavel_frontend_session* fs, int32_t side);
 // The hand-over banner is up, the active seat is paused or the game is lost.
 int32_t hud_blocked(const toskavel_frontend_session* fs);
+// 1 when the HUD draws the framed screen: it was given a main screen
+// picture (even one without pixels).
+inline bool hud_framed(const toskavel_hud* hud) { return hud->art[TOSKAVEL_HUD_ART_MAINSCR].image != nullptr; }
 // Any owner, side or colour slot made safe for the eight-entry tables.
 inline uint32_t hud_side_index(int64_t side) { return static_cast<uint32_t>(((side % 8) + 8) % 8); }
 // Colour slots above 8 count as 8; the bank or slot table has nine entries.

@@ -96,7 +96,7 @@ bool terrain_is_water(const toskavel_frontend_session* fs, uint32_t terrain) {
 }
 
 bool drawn_as_ship(const hud_draw_ctx& c, const toskavel_stack& s) {
-    if (!hud_image_ok(c.hud->boat) || s.move_class == 2) return false;
+    if (!hud_image_ok(c.hud->boat[0].image) || s.move_class == 2) return false;
     const toskavel_map* map = c.fs->render.map;
     if (map == nullptr) return false;
     const uint8_t* cell = toskavel_map_cell(map, s.x, s.y);
@@ -114,33 +114,18 @@ void sprite_stack(const hud_draw_ctx& c, const toskavel_stack& s, uint32_t index
                   uint8_t under, bool selected) {
     const toskavel_hud* hud = c.hud;
     const uint32_t owner = hud_side_index(s.owner);
-    const toskavel_indexed_image* sheet;
-    const uint8_t* lut;
-    const uint8_t* key;
-    const toskavel_fb_sheet_runs* runs;
-    if (drawn_as_ship(c, s)) {
-        sheet = hud->boat;
-        lut = hud->boat_lut[owner];
-        key = hud->boat_key;
-        runs = &hud->boat_runs;
-    } else if (hud_image_ok(hud->army[owner])) {
-        sheet = hud->army[owner];
-        lut = hud->army_lut[owner];
-        key = hud->army_key[owner];
-        runs = &hud->army_runs[owner];
-    } else {
-        sheet = hud->army[0];
-        lut = hud->army_lut[0];
-        key = hud->army_key[0];
-        runs = &hud->army_runs[0];
-    }
+    const toskavel_sheet* sheet = &hud->army[0];
+    if (drawn_as_ship(c, s))
+        sheet = &hud->boat[owner];
+    else if (hud_image_ok(hud->army[owner].image))
+        sheet = &hud->army[owner];
     int64_t sx = 0, sy = 0;
-    if (!hud_image_ok(sheet) ||
-        !hud_sprite_cell(sheet->width, sheet->height, hud->facing[index], hud->walk_frame[index], &sx, &sy)) {
+    if (!hud_image_ok(sheet->image) || !hud_sprite_cell(sheet->image->width, sheet->image->height, hud->facing[index],
+                                                        hud->walk_frame[index], &sx, &sy)) {
         plain_marker(c, s, px, py, t, under, selected);
         return;
     }
-    hud_fb_blit_runs(&c.fb, px, py, sheet, sx, sy, 48, 48, lut, key, &hud->runs, runs);
+    toskavel_sheet_blit(&c.fb, px, py, sheet, sx, sy, 48, 48, &hud->runs);
     if (selected) {
         const uint8_t g = hud_gold_or_ink(hud);
         const int64_t r = px + t, b = py + t;
@@ -153,13 +138,12 @@ void sprite_stack(const hud_draw_ctx& c, const toskavel_stack& s, uint32_t index
         hud_fb_fill(&c.fb, r - 8, b - 2, 8, 2, g);
         hud_fb_fill(&c.fb, r - 2, b - 8, 2, 8, g);
     }
-    uint32_t fo = owner;
-    if (!hud_image_ok(hud->flags[fo])) fo = 0;
-    const toskavel_indexed_image* flag = hud->flags[fo];
+    const toskavel_sheet* flags = hud_image_ok(hud->flags[owner].image) ? &hud->flags[owner] : &hud->flags[0];
+    const toskavel_indexed_image* flag = flags->image;
     if (hud_image_ok(flag) && flag->width > 144 && flag->height > 82) {
         const int64_t n = std::clamp<int64_t>(s.unit_count, 1, 8);
-        hud_fb_blit_runs(&c.fb, px - 2, py - 2, flag, hud_flag_cell_x(n), hud_flag_cell_y(selected), 17, 17,
-                         hud->flags_lut[fo], hud->flags_key[fo], &hud->runs, &hud->flags_runs[fo]);
+        toskavel_sheet_blit(&c.fb, px - 2, py - 2, flags, hud_flag_cell_x(n), hud_flag_cell_y(selected), 17, 17,
+                            &hud->runs);
     }
 }
 
@@ -177,7 +161,7 @@ void hud_draw_stacks(const hud_draw_ctx& c) {
     const toskavel_game& game = c.fs->session.game;
     const int32_t current = game.current_side;
     const bool fogged = current >= 1 && current < game.side_count;
-    const bool sprites = c.hud->mainscr != nullptr;
+    const bool sprites = hud_framed(c.hud);
     for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
         const toskavel_stack& s = game.stacks.slots[i];
         if (s.in_use == 0 || s.unit_count < 1) continue;
@@ -204,7 +188,8 @@ void hud_draw_path(const hud_draw_ctx& c) {
     const uint8_t red = hud_nearest_rgb(pal, 230, 50, 30, hud->colour_ink);
     const uint8_t grey = hud_nearest_rgb(pal, 190, 195, 205, hud->colour_edge);
     const int32_t count = std::min(hud->path_count, TOSKAVEL_HUD_PATH_MAX);
-    const bool arrows = hud_image_ok(hud->mvarrow) && hud->mvarrow->width >= 512 && hud->mvarrow->height >= 256;
+    const toskavel_sheet& arrow = hud->art[TOSKAVEL_HUD_ART_MVARROW];
+    const bool arrows = hud_image_ok(arrow.image) && arrow.image->width >= 512 && arrow.image->height >= 256;
     for (int32_t k = std::max(hud->path_first, 1); k < count; ++k) {
         const int64_t px = static_cast<int64_t>(hud->path_x[k]) * v.t - v.scroll_x + v.vx0;
         const int64_t py = static_cast<int64_t>(hud->path_y[k]) * v.t - v.scroll_y + v.vy0;
@@ -220,8 +205,8 @@ void hud_draw_path(const hud_draw_ctx& c) {
                                     static_cast<int64_t>(hud->path_y[k - 1]) - hud->path_y[k]);
                 if (in == out) in = (in + 4) % 8;
             }
-            hud_fb_blit_sub(&c.fb, px + (v.t - 32) / 2, py + (v.t - 32) / 2, hud->mvarrow,
-                            256 * (beyond ? 1 : 0) + 32 * out, 32 * in, 32, 32, hud->mvarrow_lut, hud->mvarrow_key);
+            toskavel_sheet_blit(&c.fb, px + (v.t - 32) / 2, py + (v.t - 32) / 2, &arrow,
+                                256 * (beyond ? 1 : 0) + 32 * out, 32 * in, 32, 32, nullptr);
             continue;
         }
         const int64_t cx = px + v.t / 2, cy = py + v.t / 2;
@@ -245,7 +230,7 @@ void toskavel_hud_render(const toskavel_hud* hud, const toskavel_frontend_sessio
         hud_draw_stacks(c);
         hud_draw_path(c);
     }
-    if (hud->mainscr != nullptr)
+    if (hud_framed(hud))
         hud_draw_framed(c);
     else
         hud_draw_status_bar(c);

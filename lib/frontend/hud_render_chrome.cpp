@@ -13,9 +13,9 @@
 
 namespace {
 
-void whole(const hud_draw_ctx& c, const toskavel_indexed_image* image, int64_t x, int64_t y, const uint8_t* lut,
-           const uint8_t* key) {
-    if (hud_image_ok(image)) hud_fb_blit_sub(&c.fb, x, y, image, 0, 0, image->width, image->height, lut, key);
+void whole(const hud_draw_ctx& c, toskavel_hud_art art, int64_t x, int64_t y) {
+    const toskavel_sheet& s = c.hud->art[art];
+    if (hud_image_ok(s.image)) toskavel_sheet_blit(&c.fb, x, y, &s, 0, 0, s.image->width, s.image->height, nullptr);
 }
 
 void shadowed(const hud_draw_ctx& c, int64_t x, int64_t y, const char* text) {
@@ -25,31 +25,31 @@ void shadowed(const hud_draw_ctx& c, int64_t x, int64_t y, const char* text) {
 
 void buttons(const hud_draw_ctx& c) {
     const toskavel_hud* h = c.hud;
-    const toskavel_indexed_image* b = h->but_main;
-    if (!hud_image_ok(b) || b->width <= 202 || b->height <= 155) return;
+    const toskavel_sheet* b = &h->art[TOSKAVEL_HUD_ART_BUT_MAIN];
+    if (!hud_image_ok(b->image) || b->image->width <= 202 || b->image->height <= 155) return;
     for (int64_t i = 0; i < 3; ++i) {
         const int64_t x = 530 + 27 * i;
-        hud_fb_blit_sub(&c.fb, x, 133, b, 26 * i, 0, 26, 19, h->but_main_lut, h->but_main_key);
-        hud_fb_blit_sub(&c.fb, x, 153, b, 26 * i, 76, 26, 19, h->but_main_lut, h->but_main_key);
+        toskavel_sheet_blit(&c.fb, x, 133, b, 26 * i, 0, 26, 19, nullptr);
+        toskavel_sheet_blit(&c.fb, x, 153, b, 26 * i, 76, 26, 19, nullptr);
     }
-    hud_fb_blit_sub(&c.fb, 611, 133, b, 78, 0, 26, 39, h->but_main_lut, h->but_main_key);
+    toskavel_sheet_blit(&c.fb, 611, 133, b, 78, 0, 26, 39, nullptr);
     const int64_t sxs[3] = {104, 137, 170}, xs[3] = {532, 566, 600};
     for (int i = 0; i < 3; ++i) {
-        hud_fb_blit_sub(&c.fb, xs[i], 174, b, sxs[i], 0, 33, 32, h->but_main_lut, h->but_main_key);
-        hud_fb_blit_sub(&c.fb, xs[i], 207, b, sxs[i], 64, 33, 32, h->but_main_lut, h->but_main_key);
+        toskavel_sheet_blit(&c.fb, xs[i], 174, b, sxs[i], 0, 33, 32, nullptr);
+        toskavel_sheet_blit(&c.fb, xs[i], 207, b, sxs[i], 64, 33, 32, nullptr);
     }
 }
 
 void shields(const hud_draw_ctx& c, int32_t side) {
     const toskavel_hud* h = c.hud;
-    if (!hud_image_ok(h->shield) || h->shield->width <= 159 || h->shield->height <= 111) return;
+    const toskavel_sheet* shield = &h->art[TOSKAVEL_HUD_ART_SHIELD];
+    if (!hud_image_ok(shield->image) || shield->image->width <= 159 || shield->image->height <= 111) return;
     const toskavel_game& game = c.fs->session.game;
     int64_t k = 0;
     for (int32_t s = 1; s < hud_side_limit(c.fs); ++s) {
         if (game.sides[s].alive == 0) continue;
         const uint32_t slot = hud_slot_clamp(h->colour_slot[s]);
-        hud_fb_blit_sub(&c.fb, 60 + 15 * k, 18, h->shield, 53 * (slot % 3) + 33, 37 * (slot / 3) + 1, 11, 14,
-                        h->shield_lut, h->shield_key);
+        toskavel_sheet_blit(&c.fb, 60 + 15 * k, 18, shield, 53 * (slot % 3) + 33, 37 * (slot / 3) + 1, 11, 14, nullptr);
         if (s == side) hud_fb_frame(&c.fb, 58 + 15 * k, 16, 15, 18, h->colour_ink);
         ++k;
     }
@@ -68,11 +68,12 @@ uint8_t minimap_pixel(const hud_draw_ctx& c, const toskavel_map* map, int64_t co
     uint32_t terrain = cell[1];
     if (const toskavel_map_sprites* sp = fs->sprites) {
         terrain = sp->have_terrain ? (cell[0] & 0x1Fu) : cell[1];
-        if (terrain < 23 && terrain < TOSKAVEL_TERRAIN_SHEETS && sp->terrain_loaded[terrain]) {
-            const toskavel_indexed_image& sheet = sp->terrain[terrain];
+        if (terrain < 23 && terrain < TOSKAVEL_TERRAIN_SHEETS && sp->terrain[terrain].image != nullptr) {
+            const toskavel_sheet& sheet = sp->terrain[terrain];
+            const toskavel_indexed_image& image = *sheet.image;
             // The sample pixel at (24, 24) exists only on a sheet of 25 x 25 or more.
-            if (sheet.pixels != nullptr && sheet.width >= 25 && sheet.height >= 25)
-                return sp->terrain_lut[terrain][sheet.pixels[24 * sheet.width + 24]];
+            if (image.pixels != nullptr && image.width >= 25 && image.height >= 25)
+                return sheet.lut[image.pixels[24 * image.width + 24]];
         }
         terrain = cell[1];
     }
@@ -95,7 +96,8 @@ void minimap(const hud_draw_ctx& c, const toskavel_map* map) {
         for (int64_t col = 0; col < 100; ++col)
             hud_fb_px(&c.fb, 535 + col, 4 + r, minimap_pixel(c, map, col, r, image_lut));
     const toskavel_hud* h = c.hud;
-    const bool big_shield = hud_image_ok(h->shield) && h->shield->width >= 160 && h->shield->height >= 112;
+    const toskavel_sheet* shield = &h->art[TOSKAVEL_HUD_ART_SHIELD];
+    const bool big_shield = hud_image_ok(shield->image) && shield->image->width >= 160 && shield->image->height >= 112;
     const toskavel_city_table& cities = fs->session.game.cities;
     for (int32_t i = 0; i < std::clamp<int32_t>(cities.count, 0, TOSKAVEL_CITY_MAX); ++i) {
         const toskavel_city& city = cities.cities[i];
@@ -106,8 +108,7 @@ void minimap(const hud_draw_ctx& c, const toskavel_map* map) {
             continue;
         }
         const uint32_t slot = city.owner >= 1 && city.owner <= 7 ? hud_slot_clamp(h->colour_slot[city.owner]) : 8u;
-        hud_fb_blit_sub(&c.fb, 531 + mx, my, h->shield, 53 * (slot % 3) + 33, 37 * (slot / 3) + 28, 8, 9, h->shield_lut,
-                        h->shield_key);
+        toskavel_sheet_blit(&c.fb, 531 + mx, my, shield, 53 * (slot % 3) + 33, 37 * (slot / 3) + 28, 8, 9, nullptr);
     }
     const toskavel_map_view& v = fs->map_view;
     const int64_t t = v.tile == 0 ? 48 : v.tile;
@@ -127,14 +128,15 @@ void army_slots(const hud_draw_ctx& c) {
     const toskavel_stack& s = c.fs->session.game.stacks.slots[h->selected];
     if (s.in_use == 0 || s.unit_count < 1) return;
     uint32_t owner = hud_side_index(s.owner);
-    if (!hud_image_ok(h->army[owner])) owner = 0;
-    const toskavel_indexed_image* sheet = h->army[owner];
+    if (!hud_image_ok(h->army[owner].image)) owner = 0;
+    const toskavel_sheet* army = &h->army[owner];
+    const toskavel_indexed_image* sheet = army->image;
     const bool pictures = hud_image_ok(sheet) && sheet->width > 97 && sheet->height > 208;
     const int64_t ys[4] = {257, 311, 363, 416};
     for (int32_t k = 0; k < std::min<int32_t>(s.unit_count, 8); ++k) {
         const int64_t x = k % 2 == 0 ? 533 : 587, y = ys[k / 2];
         if (pictures) {
-            hud_fb_blit_sub(&c.fb, x, y, sheet, 1, 161, 47, 47, h->army_lut[owner], h->army_key[owner]);
+            toskavel_sheet_blit(&c.fb, x, y, army, 1, 161, 47, 47, nullptr);
         } else {
             hud_fb_fill(&c.fb, x, y, 47, 47, hud_side_colour(h, s.owner));
             hud_fb_frame(&c.fb, x, y, 47, 47, h->colour_green);
@@ -187,12 +189,14 @@ void message_line(const hud_draw_ctx& c) {
 
 void hud_draw_framed(const hud_draw_ctx& c) {
     const toskavel_hud* h = c.hud;
-    whole(c, h->bord_t, 0, 0, h->bord_t_lut, h->bord_t_key);
-    whole(c, h->bord_b, 0, 440, h->bord_b_lut, h->bord_b_key);
-    whole(c, h->bord_l, 0, 84, h->bord_l_lut, h->bord_l_key);
-    whole(c, h->bord_r, 492, 84, h->bord_r_lut, h->bord_r_key);
-    if (hud_image_ok(h->mainscr) && h->mainscr->width >= 640 && h->mainscr->height >= 480)
-        hud_fb_blit_sub(&c.fb, 528, 0, h->mainscr, 528, 0, 112, 480, h->mainscr_lut, nullptr);
+    whole(c, TOSKAVEL_HUD_ART_BORD_T, 0, 0);
+    whole(c, TOSKAVEL_HUD_ART_BORD_B, 0, 440);
+    whole(c, TOSKAVEL_HUD_ART_BORD_L, 0, 84);
+    whole(c, TOSKAVEL_HUD_ART_BORD_R, 492, 84);
+    // The main screen is drawn unkeyed.
+    const toskavel_sheet& main = h->art[TOSKAVEL_HUD_ART_MAINSCR];
+    if (hud_image_ok(main.image) && main.image->width >= 640 && main.image->height >= 480)
+        hud_fb_blit_sub(&c.fb, 528, 0, main.image, 528, 0, 112, 480, main.lut, nullptr);
     buttons(c);
     int32_t turn = h->turn, side = h->side;
     int64_t gold = h->gold, mana = 0;
@@ -205,9 +209,10 @@ void hud_draw_framed(const hud_draw_ctx& c) {
         gold = valid ? game.sides[side].gold : 0;
         mana = valid ? game.sides[side].mana : 0;
         shields(c, side);
-        if (hud_image_ok(h->progress) && h->progress->width > 371 && h->progress->height > 36) {
+        const toskavel_sheet& progress = h->art[TOSKAVEL_HUD_ART_PROGRESS];
+        if (hud_image_ok(progress.image) && progress.image->width > 371 && progress.image->height > 36) {
             const int64_t p = valid ? (side - 1) % 10 : 0;
-            hud_fb_blit_sub(&c.fb, 242, 22, h->progress, 37 * p + 1, 1, 36, 36, h->progress_lut, h->progress_key);
+            toskavel_sheet_blit(&c.fb, 242, 22, &progress, 37 * p + 1, 1, 36, 36, nullptr);
         }
         const toskavel_map* map = c.fs->render.map;
         if (map != nullptr && map->width > 0 && map->height > 0) minimap(c, map);

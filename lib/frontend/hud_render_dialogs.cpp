@@ -173,10 +173,10 @@ void hud_draw_banner(const hud_draw_ctx& c) {
     if (s < 0 || s >= 8) s = 0;
     const uint8_t colour = hud_side_colour(h, s);
     box(c, 120, 180, 400, 120, colour);
-    if (hud_image_ok(h->banner))
-        hud_fb_blit_sub(&c.fb, 20, 53, h->banner, 0, 0, std::min<int64_t>(h->banner->width, c.fb.width - 20),
-                        std::min<int64_t>(h->banner->height, c.fb.height - 53),
-                        h->banner_lut_valid ? h->banner_lut : nullptr, nullptr);
+    const toskavel_sheet& banner = h->art[TOSKAVEL_HUD_ART_BANNER];
+    if (hud_image_ok(banner.image))
+        hud_fb_blit_sub(&c.fb, 20, 53, banner.image, 0, 0, std::min<int64_t>(banner.image->width, c.fb.width - 20),
+                        std::min<int64_t>(banner.image->height, c.fb.height - 53), banner.lut, nullptr);
     char t[80];
     std::snprintf(t, sizeof t, "TURN %d", c.fs->session.game.turn);
     text(c, 120 + (400 - 6 * static_cast<int64_t>(std::strlen(t))) / 2, 196, t);
@@ -200,7 +200,8 @@ void hud_draw_banner(const hud_draw_ctx& c) {
 namespace {
 
 bool cursor_sheet_ok(const toskavel_hud* h) {
-    return hud_image_ok(h->cursors) && h->cursors->width >= 288 && h->cursors->height >= 200;
+    const toskavel_indexed_image* sheet = h->art[TOSKAVEL_HUD_ART_CURSORS].image;
+    return hud_image_ok(sheet) && sheet->width >= 288 && sheet->height >= 200;
 }
 
 // Whether the pointer of this kind looks the same in frames a and b: the
@@ -208,7 +209,7 @@ bool cursor_sheet_ok(const toskavel_hud* h) {
 bool same_picture(const toskavel_hud* h, uint8_t kind, uint8_t a, uint8_t b) {
     const Cursor ca = cursor_of(kind, a), cb = cursor_of(kind, b);
     if (ca.column == cb.column && ca.row == cb.row) return true;
-    const toskavel_indexed_image& sheet = *h->cursors;
+    const toskavel_indexed_image& sheet = *h->art[TOSKAVEL_HUD_ART_CURSORS].image;
     for (int32_t y = 0; y < 25; ++y) {
         const uint8_t* ra = sheet.pixels + static_cast<size_t>(25 * ca.row + y) * sheet.width + 32 * ca.column;
         const uint8_t* rb = sheet.pixels + static_cast<size_t>(25 * cb.row + y) * sheet.width + 32 * cb.column;
@@ -225,8 +226,8 @@ void hud_draw_pointer(const hud_draw_ctx& c) {
     const int64_t x = h->pointer_x, y = h->pointer_y;
     if (cursor_sheet_ok(h)) {
         const Cursor k = cursor_of(h->cursor_kind, h->cursor_frame);
-        hud_fb_blit_sub(&c.fb, x - k.hot_x, y - k.hot_y, h->cursors, 32 * k.column, 25 * k.row, 32, 25, h->cursors_lut,
-                        h->cursors_key);
+        toskavel_sheet_blit(&c.fb, x - k.hot_x, y - k.hot_y, &h->art[TOSKAVEL_HUD_ART_CURSORS], 32 * k.column,
+                            25 * k.row, 32, 25, nullptr);
         return;
     }
     const uint8_t g = hud_gold_or_ink(h);

@@ -60,8 +60,7 @@ void draw_terrain(const Frame& f, uint32_t tx, uint32_t ty, const uint8_t* cell,
     const toskavel_map_sprites* sp = f.ctx->sprites;
     const uint16_t a = word_a(cell);
     const uint32_t index = a & 31u, variant = (a >> 5) & 31u;
-    const toskavel_indexed_image* sheet =
-        index < TOSKAVEL_TERRAIN_SHEETS && sp->terrain_loaded[index] ? &sp->terrain[index] : nullptr;
+    const toskavel_indexed_image* sheet = index < TOSKAVEL_TERRAIN_SHEETS ? sp->terrain[index].image : nullptr;
     int64_t cx = -1, cy = -1;
     if (sheet && large_sheet(*sheet)) {
         const uint32_t v = variant % 18;
@@ -77,17 +76,18 @@ void draw_terrain(const Frame& f, uint32_t tx, uint32_t ty, const uint8_t* cell,
         return;
     }
     fb_blit_sprite(&f.target, px, py, f.tile, f.tile, sheet, cx * kCell, cy * kCell, kCell, kCell,
-                   sp->terrain_lut[index], nullptr);
+                   sp->terrain[index].lut, nullptr);
 }
 
 void draw_road(const Frame& f, const uint8_t* cell, int64_t px, int64_t py) {
     const toskavel_map_sprites* sp = f.ctx->sprites;
     const uint32_t feature = feature_of(cell);
-    if (!sp->road_loaded || (feature != 1 && cell[9] == 0)) return;
+    const toskavel_sheet& road = sp->road;
+    if (!road.image || (feature != 1 && cell[9] == 0)) return;
     const uint32_t from_b = (word_b(cell) >> 5) & 31u;
     const uint32_t piece = from_b != 0 || feature == 1 ? from_b : cell[9] & 31u;
-    fb_blit_sprite(&f.target, px, py, f.tile, f.tile, &sp->road, (piece % 8) * kCell, (piece / 8) * kCell, kCell, kCell,
-                   sp->road_lut, sp->road_key);
+    fb_blit_sprite(&f.target, px, py, f.tile, f.tile, road.image, (piece % 8) * kCell, (piece / 8) * kCell, kCell,
+                   kCell, road.lut, road.key);
 }
 
 // Flat mode: the tile's colour, a road cross and a feature square.
@@ -129,11 +129,11 @@ void draw_flat_row_1px(const Frame& f, uint32_t ty, uint32_t c0, uint32_t c1, in
 
 // The sheet to use: the wanted one when loaded, else the lowest-numbered
 // loaded one, else none.
-int32_t pick_sheet(const uint32_t* loaded, uint32_t count, uint32_t wanted) {
-    if (wanted < count && loaded[wanted]) return static_cast<int32_t>(wanted);
+const toskavel_sheet* pick_sheet(const toskavel_sheet* sheets, uint32_t count, uint32_t wanted) {
+    if (wanted < count && sheets[wanted].image) return &sheets[wanted];
     for (uint32_t i = 0; i < count; ++i)
-        if (loaded[i]) return static_cast<int32_t>(i);
-    return -1;
+        if (sheets[i].image) return &sheets[i];
+    return nullptr;
 }
 
 bool placement_tile(const toskavel_placement_table* table, uint32_t i, uint32_t* x, uint32_t* y, const uint8_t** rec) {
@@ -153,12 +153,12 @@ void draw_sites(const Frame& f) {
         uint32_t x, y;
         if (!placement_tile(sites, i, &x, &y, nullptr)) continue;
         const uint8_t* cell = toskavel_map_cell(f.map, x, y);
-        const int32_t s = pick_sheet(sp->site_loaded, TOSKAVEL_SITE_SHEETS, cell ? cell[8] & 7u : i % 8);
-        if (s < 0) continue;
-        const toskavel_indexed_image& img = sp->site[s];
+        const toskavel_sheet* s = pick_sheet(sp->site, TOSKAVEL_SITE_SHEETS, cell ? cell[8] & 7u : i % 8);
+        if (!s) continue;
+        const toskavel_indexed_image& img = *s->image;
         const int64_t w = img.width < 96 ? img.width : 96, h = img.height < 48 ? img.height : 48;
         fb_blit_sprite(&f.target, screen_x(f, x), screen_y(f, y), sc(w, f.tile), sc(h, f.tile), &img, 0, 0, w, h,
-                       sp->site_lut[s], sp->site_key[s]);
+                       s->lut, s->key);
     }
 }
 
@@ -170,9 +170,9 @@ void draw_ruins(const Frame& f) {
         uint32_t x, y;
         if (!placement_tile(ruins, i, &x, &y, nullptr)) continue;
         const uint8_t* cell = toskavel_map_cell(f.map, x, y);
-        const int32_t s = pick_sheet(sp->ruin_loaded, TOSKAVEL_RUIN_SHEETS, cell ? (cell[9] >> 1) & 7u : i % 8);
-        if (s < 0) continue;
-        const toskavel_indexed_image& img = sp->ruin[s];
+        const toskavel_sheet* s = pick_sheet(sp->ruin, TOSKAVEL_RUIN_SHEETS, cell ? (cell[9] >> 1) & 7u : i % 8);
+        if (!s) continue;
+        const toskavel_indexed_image& img = *s->image;
         const bool searched =
             f.ctx->ruins_searched && toskavel_ruin_search_done(f.ctx->ruins_searched, i) && img.width > 173;
         const int64_t sx = searched ? 88 : 1;
@@ -181,7 +181,7 @@ void draw_ruins(const Frame& f) {
         const int64_t h = img.height - 1 < 88 ? img.height - 1 : 88;
         // Scaled like every other picture: (size x tile) / 48.
         fb_blit_sprite(&f.target, screen_x(f, x), screen_y(f, y), sc(w, f.tile), sc(h, f.tile), &img, sx, 1, w, h,
-                       sp->ruin_lut[s], sp->ruin_key[s]);
+                       s->lut, s->key);
     }
 }
 
@@ -194,9 +194,9 @@ void render_city_sprite(const Frame& f, int64_t px, int64_t py, uint32_t style, 
     static constexpr int64_t X1[4] = {135, 172, 209, 209}, W1[4] = {36, 36, 36, 36}, X2[4] = {246, 289, 332, 375};
     static constexpr int64_t X3[4] = {0, 1, 42, 97}, W3[4] = {0, 40, 54, 60}, D3[4] = {0, 50, 43, 40};
     const toskavel_map_sprites* sp = f.ctx->sprites;
-    const int32_t s = pick_sheet(sp->city_loaded, TOSKAVEL_CITY_SHEETS, style >= 4 ? 0 : style);
-    if (s < 0) return;
-    const toskavel_indexed_image& img = sp->city[s];
+    const toskavel_sheet* s = pick_sheet(sp->city, TOSKAVEL_CITY_SHEETS, style >= 4 ? 0 : style);
+    if (!s) return;
+    const toskavel_indexed_image& img = *s->image;
     if (img.width < 630 || img.height < 450) return;
     const int64_t t = f.tile, lvl = level > 3 ? 3 : level;
     const bool owned = level >= 1 && owner >= 1 && owner <= 8;
@@ -218,7 +218,7 @@ void render_city_sprite(const Frame& f, int64_t px, int64_t py, uint32_t style, 
     for (int i = 0; i < n; ++i) {
         const Piece& p = pieces[i];
         fb_blit_sprite(&f.target, sat_add(px, p.dx), sat_add(py, p.dy), p.dw, p.dh, &img, p.sx, p.sy, p.sw, p.sh,
-                       sp->city_lut[s], sp->city_key[s]);
+                       s->lut, s->key);
     }
 }
 

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "lib/core/error.h"
+#include "lib/draw/sheet.h"
 #include "lib/formats/indexed_image.h"
 #include "lib/formats/scenario.h"
 #include "lib/game/ruin_search.h"
@@ -45,30 +47,29 @@ struct toskavel_map_view {
     uint32_t dirty;              // 1 when the view changed since the last render
 };
 
+inline constexpr uint32_t TOSKAVEL_MAP_SHEETS =
+    TOSKAVEL_TERRAIN_SHEETS + 1 + TOSKAVEL_CITY_SHEETS + TOSKAVEL_RUIN_SHEETS + TOSKAVEL_SITE_SHEETS;
+
 // The sprite sheets, each recoloured into the screen palette by its lookup
-// table; all but terrain have a colour-key table (1 = transparent). The
-// front-end session allocates and fills it; the renderer only reads it.
+// table; all but terrain draw through their colour-key tables. A sheet
+// without a picture was not loaded. The front-end session allocates and
+// fills it, its sheets pointing at the pictures it decoded into `pictures`
+// (so the record points into itself: heap only); the renderer only reads it.
 struct toskavel_map_sprites {
-    toskavel_indexed_image terrain[TOSKAVEL_TERRAIN_SHEETS];
-    uint8_t terrain_lut[TOSKAVEL_TERRAIN_SHEETS][256];
-    uint32_t terrain_loaded[TOSKAVEL_TERRAIN_SHEETS];
-    toskavel_indexed_image road;
-    uint8_t road_lut[256];
-    uint8_t road_key[256];
-    uint32_t road_loaded;
-    toskavel_indexed_image city[TOSKAVEL_CITY_SHEETS];
-    uint8_t city_lut[TOSKAVEL_CITY_SHEETS][256];
-    uint8_t city_key[TOSKAVEL_CITY_SHEETS][256];
-    uint32_t city_loaded[TOSKAVEL_CITY_SHEETS];
-    toskavel_indexed_image ruin[TOSKAVEL_RUIN_SHEETS];
-    uint8_t ruin_lut[TOSKAVEL_RUIN_SHEETS][256];
-    uint8_t ruin_key[TOSKAVEL_RUIN_SHEETS][256];
-    uint32_t ruin_loaded[TOSKAVEL_RUIN_SHEETS];
-    toskavel_indexed_image site[TOSKAVEL_SITE_SHEETS];
-    uint8_t site_lut[TOSKAVEL_SITE_SHEETS][256];
-    uint8_t site_key[TOSKAVEL_SITE_SHEETS][256];
-    uint32_t site_loaded[TOSKAVEL_SITE_SHEETS];
+    toskavel_sheet terrain[TOSKAVEL_TERRAIN_SHEETS];
+    toskavel_sheet road;
+    toskavel_sheet city[TOSKAVEL_CITY_SHEETS];
+    toskavel_sheet ruin[TOSKAVEL_RUIN_SHEETS];
+    toskavel_sheet site[TOSKAVEL_SITE_SHEETS];
     uint32_t have_terrain;  // 1 when at least one terrain sheet loaded
+    toskavel_indexed_image pictures[TOSKAVEL_MAP_SHEETS];
+
+    // Every record starts empty (all zero), also one declared without braces.
+    toskavel_map_sprites() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+    toskavel_map_sprites(const toskavel_map_sprites&) = delete;
+    toskavel_map_sprites& operator=(const toskavel_map_sprites&) = delete;
+    toskavel_map_sprites(toskavel_map_sprites&&) = delete;
+    toskavel_map_sprites& operator=(toskavel_map_sprites&&) = delete;
 };
 
 // What the renderer draws from; everything but the map may be null.

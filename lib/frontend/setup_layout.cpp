@@ -62,7 +62,7 @@ const toskavel_ui_node* first_of(const Source& s, uint32_t id, uint32_t other) {
 void toskavel_setup_chrome_default_layout(toskavel_setup_chrome* c) {
     if (!c) return;
     *c = toskavel_setup_chrome{};
-    for (int32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k) {
+    for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k) {
         int32_t y = kRowY[k % 4];
         int32_t dx = k < 4 ? 0 : 210;
         int32_t dx2 = k < 4 ? 0 : 208;
@@ -121,7 +121,7 @@ int32_t toskavel_setup_chrome_hit(const toskavel_setup* setup, const toskavel_se
         chrome = &built_in;
     }
     int32_t sides = std::clamp(setup->seats->side_count, 0, TOSKAVEL_SEATS_MAX);
-    for (int32_t i = 0; i < std::min(sides, TOSKAVEL_SETUP_SLOTS); ++i) {
+    for (int32_t i = 0; i < std::min<int32_t>(sides, TOSKAVEL_SETUP_SLOTS); ++i) {
         const toskavel_setup_slot& s = chrome->slots[i];
         if (in_rect(s.kind_box, x, y)) {
             if (on_kind_box) *on_kind_box = 1;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "lib/draw/fb.h"
+#include "lib/draw/sheet.h"
 
 const uint8_t SETUP_SLOT_RGB[8][3] = {
     {235, 235, 235}, {240, 210, 40}, {230, 130, 25}, {210, 45, 45},
@@ -26,30 +27,23 @@ struct Roles {
     uint8_t slot[8];
 };
 
-// A sprite sheet's recolouring into the screen palette and its transparent
-// indices (0, the top-left pixel's index and the key colours).
-struct Sheet {
-    const toskavel_indexed_image* image = nullptr;
-    uint8_t lut[256];
-    uint8_t key[256];
-};
-
 bool usable(const toskavel_indexed_image* img) { return img && img->pixels && img->width > 0 && img->height > 0; }
 
-void prepare(Sheet* s, const toskavel_indexed_image* img, const uint8_t* screen) {
-    s->image = usable(img) ? img : nullptr;
-    if (!s->image) return;
-    hud_build_lut(img->palette, screen, s->lut);
-    hud_build_key(img->palette, 1, img->pixels[0], s->key);
+// A sheet with pixels, its transparent indices 0, the top-left pixel's
+// index and the key colours; an empty sheet otherwise.
+void prepare(toskavel_sheet* s, const toskavel_indexed_image* img, const uint8_t* screen) {
+    if (!usable(img)) return;
+    toskavel_sheet_take(s, img, screen);
+    toskavel_sheet_key(s, 1, img->pixels[0]);
 }
 
-void cell(const toskavel_fb* fb, const Sheet& s, int64_t sx, int64_t sy, int64_t w, int64_t h, int64_t x, int64_t y) {
-    if (!s.image) return;
-    hud_fb_blit_sub(fb, x, y, s.image, sx, sy, w, h, s.lut, s.key);
+void cell(const toskavel_fb* fb, const toskavel_sheet& s, int64_t sx, int64_t sy, int64_t w, int64_t h, int64_t x,
+          int64_t y) {
+    toskavel_sheet_blit(fb, x, y, &s, sx, sy, w, h, nullptr);
 }
 
 // The cell centred in a box.
-void cell_in(const toskavel_fb* fb, const Sheet& s, int64_t sx, int64_t sy, int64_t w, int64_t h,
+void cell_in(const toskavel_fb* fb, const toskavel_sheet& s, int64_t sx, int64_t sy, int64_t w, int64_t h,
              const toskavel_ui_rect& box) {
     cell(fb, s, sx, sy, w, h, box.x + (box.w - w) / 2, box.y + (box.h - h) / 2);
 }
@@ -105,16 +99,16 @@ struct Ctx {
     Roles ro;
     bool bg;
     const toskavel_setup_art* art;
-    Sheet slot_buttons, kind_marks, shields, medium, standard;
+    toskavel_sheet slot_buttons, kind_marks, shields, medium, standard;
 };
 
-bool sheet_at_least(const Sheet& s, int64_t w_above, int64_t h_above) {
+bool sheet_at_least(const toskavel_sheet& s, int64_t w_above, int64_t h_above) {
     return s.image && s.image->width > w_above && s.image->height > h_above;
 }
 
 void draw_colour_box(const Ctx& c, int k, bool focused, bool in_use) {
     const toskavel_ui_rect& box = c.lay->slots[k].colour_box;
-    const Sheet& s = c.slot_buttons;
+    const toskavel_sheet& s = c.slot_buttons;
     if (sheet_at_least(s, 151, -1)) {
         if (s.image->height >= 76) return cell(c.fb, s, 19 * k, in_use ? 0 : 38, 19, 19, box.x, box.y);
         if (s.image->width >= 160 && s.image->height >= 41)
@@ -126,7 +120,7 @@ void draw_colour_box(const Ctx& c, int k, bool focused, bool in_use) {
 
 void draw_kind_box(const Ctx& c, int k, uint32_t label, bool live, bool focused, bool in_use) {
     const toskavel_ui_rect& box = c.lay->slots[k].kind_box;
-    const Sheet& s = c.kind_marks;
+    const toskavel_sheet& s = c.kind_marks;
     bool seat_label = live && label >= TOSKAVEL_SETUP_LABEL_HUMAN && label <= TOSKAVEL_SETUP_LABEL_AI_OVERLORD;
     if (sheet_at_least(s, 255, 127)) {
         static constexpr int32_t kX[4] = {96, 64, 160, 64}, kY[4] = {0, 32, 32, 96};
@@ -154,7 +148,7 @@ void draw_shield(const Ctx& c, int k, bool in_use) {
         if (!c.bg) outline(c.fb, box, c.ro.dim);
         return;
     }
-    const Sheet& s = c.shields;
+    const toskavel_sheet& s = c.shields;
     if (s.image && s.image->width >= 160 && s.image->height >= 112) {
         cell_in(c.fb, s, (k % 3) * 53 + 1, (k / 3) * 37 + 1, 31, 36, box);
         return;
@@ -323,7 +317,7 @@ void toskavel_setup_render_chrome(const toskavel_setup* setup, const toskavel_se
         text_centred(&fb, lay->title_at.x, lay->title_at.y, title, c.ro.text);
         c.ro.ink = c.ro.light = c.ro.text;
     }
-    for (int k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k) draw_slot(c, k);
+    for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k) draw_slot(c, static_cast<int>(k));
     draw_options(c);
     draw_buttons(c);
     draw_hint(c);

@@ -12,6 +12,7 @@
 #include "lib/core/file_read.h"
 #include "lib/draw/ui_rect.h"
 #include "lib/frontend/ui_screen.h"
+#include "lib/session/newgame_setup.h"
 #include "lib/session/seats.h"
 
 struct toskavel_setup {
@@ -69,8 +70,6 @@ struct toskavel_setup_row {
     uint32_t can_be_human;
     const char* name;
 };
-
-constexpr int32_t TOSKAVEL_SETUP_SLOTS = 8;
 
 struct toskavel_setup_slot {
     toskavel_ui_rect panel;

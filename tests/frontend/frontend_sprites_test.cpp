@@ -119,39 +119,40 @@ TEST(FrontendSprites, SheetsTablesAndKeys) {
     EXPECT_EQ(fs->render.ruins_searched, &fs->ruins_searched);
     EXPECT_EQ(fs->map_view.tile, 48u);
     EXPECT_EQ(sp.have_terrain, 1u);
-    for (uint32_t i = 0; i < 23; ++i) EXPECT_EQ(sp.terrain_loaded[i], i == 2 || i == 12 ? 1u : 0u) << i;
+    for (uint32_t i = 0; i < 23; ++i) EXPECT_EQ(sp.terrain[i].image != nullptr, i == 2 || i == 12) << i;
     // Sheets 0 and 1 are missing: the screen palette is sheet 2's.
     const uint8_t* screen = r.pal("terrain/data/hills0.pcx");
     EXPECT_EQ(std::memcmp(fs->palette, screen, 768), 0);
 
-    expect_decoded(r, r.sheets[0], sp.terrain[2]);
-    expect_decoded(r, r.sheets[1], sp.terrain[12]);
-    expect_decoded(r, r.sheets[2], sp.road);
-    expect_decoded(r, r.sheets[3], sp.city[0]);
-    expect_decoded(r, r.sheets[4], sp.ruin[0]);  // " henge" falls back to the default stem
-    expect_decoded(r, r.sheets[5], sp.ruin[1]);  // nine characters without a NUL
-    expect_decoded(r, r.sheets[6], sp.site[0]);
-    EXPECT_EQ(sp.road_loaded, 1u);
-    EXPECT_EQ(sp.city_loaded[0] + sp.city_loaded[1] + sp.city_loaded[2] + sp.city_loaded[3], 1u);
-    EXPECT_EQ(sp.ruin_loaded[0] + sp.ruin_loaded[1], 2u);
-    EXPECT_EQ(sp.site_loaded[0], 1u);
-    for (int i = 1; i < 8; ++i) EXPECT_EQ(sp.site_loaded[i], 0u);
+    expect_decoded(r, r.sheets[0], *sp.terrain[2].image);
+    expect_decoded(r, r.sheets[1], *sp.terrain[12].image);
+    expect_decoded(r, r.sheets[2], *sp.road.image);
+    expect_decoded(r, r.sheets[3], *sp.city[0].image);
+    expect_decoded(r, r.sheets[4], *sp.ruin[0].image);  // " henge" falls back to the default stem
+    expect_decoded(r, r.sheets[5], *sp.ruin[1].image);  // nine characters without a NUL
+    expect_decoded(r, r.sheets[6], *sp.site[0].image);
+    auto loaded = [](const toskavel_sheet& sheet) { return sheet.image != nullptr ? 1u : 0u; };
+    EXPECT_EQ(loaded(sp.road), 1u);
+    EXPECT_EQ(loaded(sp.city[0]) + loaded(sp.city[1]) + loaded(sp.city[2]) + loaded(sp.city[3]), 1u);
+    EXPECT_EQ(loaded(sp.ruin[0]) + loaded(sp.ruin[1]), 2u);
+    EXPECT_EQ(loaded(sp.site[0]), 1u);
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(loaded(sp.site[i]), 0u);
 
     auto lut_of = [](const uint8_t* table) { return std::vector<uint8_t>(table, table + 256); };
-    EXPECT_EQ(lut_of(sp.terrain_lut[2]), model_lut(r.pal(r.sheets[0].rel), screen));
-    EXPECT_EQ(lut_of(sp.terrain_lut[12]), model_lut(r.pal(r.sheets[1].rel), screen));
-    EXPECT_EQ(lut_of(sp.road_lut), model_lut(r.pal(r.sheets[2].rel), screen));
-    EXPECT_EQ(lut_of(sp.city_lut[0]), model_lut(r.pal(r.sheets[3].rel), screen));
-    EXPECT_EQ(lut_of(sp.ruin_lut[1]), model_lut(r.pal(r.sheets[5].rel), screen));
-    EXPECT_EQ(lut_of(sp.site_lut[0]), model_lut(r.pal(r.sheets[6].rel), screen));
+    EXPECT_EQ(lut_of(sp.terrain[2].lut), model_lut(r.pal(r.sheets[0].rel), screen));
+    EXPECT_EQ(lut_of(sp.terrain[12].lut), model_lut(r.pal(r.sheets[1].rel), screen));
+    EXPECT_EQ(lut_of(sp.road.lut), model_lut(r.pal(r.sheets[2].rel), screen));
+    EXPECT_EQ(lut_of(sp.city[0].lut), model_lut(r.pal(r.sheets[3].rel), screen));
+    EXPECT_EQ(lut_of(sp.ruin[1].lut), model_lut(r.pal(r.sheets[5].rel), screen));
+    EXPECT_EQ(lut_of(sp.site[0].lut), model_lut(r.pal(r.sheets[6].rel), screen));
     // Roads and sites key index 0 and chroma only, even when the top-left
     // pixel is another colour; cities and ruins also their top-left index.
-    EXPECT_EQ(lut_of(sp.road_key), model_key(r.pal(r.sheets[2].rel), -1));
-    EXPECT_EQ(lut_of(sp.site_key[0]), model_key(r.pal(r.sheets[6].rel), -1));
-    EXPECT_EQ(lut_of(sp.city_key[0]), model_key(r.pal(r.sheets[3].rel), 77));
-    EXPECT_EQ(lut_of(sp.ruin_key[0]), model_key(r.pal(r.sheets[4].rel), 5));
+    EXPECT_EQ(lut_of(sp.road.key), model_key(r.pal(r.sheets[2].rel), -1));
+    EXPECT_EQ(lut_of(sp.site[0].key), model_key(r.pal(r.sheets[6].rel), -1));
+    EXPECT_EQ(lut_of(sp.city[0].key), model_key(r.pal(r.sheets[3].rel), 77));
+    EXPECT_EQ(lut_of(sp.ruin[0].key), model_key(r.pal(r.sheets[4].rel), 5));
     const int ruin1_top = uint8_t(r.bytes_of(r.sheets[5].rel, ".idx")[0]);
-    EXPECT_EQ(lut_of(sp.ruin_key[1]), model_key(r.pal(r.sheets[5].rel), ruin1_top));
+    EXPECT_EQ(lut_of(sp.ruin[1].key), model_key(r.pal(r.sheets[5].rel), ruin1_top));
 }
 
 TEST(FrontendSprites, TheBannerHidesTheCities) {

@@ -187,7 +187,7 @@ TEST(HudRender, ArmySheetsAtThresholdSizes) {
         mainscr.width = 1;
         mainscr.height = 1;
         mainscr.pixels = one.data();
-        g.config.mainscr = &mainscr;
+        g.config.art[TOSKAVEL_HUD_ART_MAINSCR] = &mainscr;
         for (auto& a : g.config.army) a = &sheet.img;
         g.init();
         const int32_t i = g.stack(1, 1, 1, 1);

@@ -73,25 +73,25 @@ TEST(HudScreen, FramedSampleGameAsPng) {
         cfg.army[i] = &army[static_cast<size_t>(slots[i] == 8 ? 0 : slots[i])]->img;
         cfg.flags[i] = &flag[static_cast<size_t>(slots[i] == 8 ? 0 : slots[i])]->img;
     }
-    cfg.mainscr = &mainscr.img;
-    cfg.bord_t = &bt.img;
-    cfg.bord_b = &bb.img;
-    cfg.bord_l = &bl.img;
-    cfg.bord_r = &br.img;
-    cfg.progress = &prog.img;
-    cfg.shield = &shield.img;
-    cfg.but_main = &buttons.img;
-    cfg.mvarrow = &arrows.img;
-    cfg.cursors = &cursors.img;
+    cfg.art[TOSKAVEL_HUD_ART_MAINSCR] = &mainscr.img;
+    cfg.art[TOSKAVEL_HUD_ART_BORD_T] = &bt.img;
+    cfg.art[TOSKAVEL_HUD_ART_BORD_B] = &bb.img;
+    cfg.art[TOSKAVEL_HUD_ART_BORD_L] = &bl.img;
+    cfg.art[TOSKAVEL_HUD_ART_BORD_R] = &br.img;
+    cfg.art[TOSKAVEL_HUD_ART_PROGRESS] = &prog.img;
+    cfg.art[TOSKAVEL_HUD_ART_SHIELD] = &shield.img;
+    cfg.art[TOSKAVEL_HUD_ART_BUT_MAIN] = &buttons.img;
+    cfg.art[TOSKAVEL_HUD_ART_MVARROW] = &arrows.img;
+    cfg.art[TOSKAVEL_HUD_ART_CURSORS] = &cursors.img;
     cfg.boat = &boat.img;
     auto hud = std::make_unique<toskavel_hud>();
     toskavel_hud_init(hud.get(), &cfg);
     // The sample's sheets fit the run store with every cell a stack is
     // drawn from: 8 facings x 4 walk frames, 8 unit counts x 2 discs.
-    EXPECT_EQ(hud->boat_runs.cell_count, 32u);
+    EXPECT_EQ(hud->boat[0].runs.cell_count, 32u);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(hud->army_runs[i].cell_count, 32u) << i;
-        EXPECT_EQ(hud->flags_runs[i].cell_count, 16u) << i;
+        EXPECT_EQ(hud->army[i].runs.cell_count, 32u) << i;
+        EXPECT_EQ(hud->flags[i].runs.cell_count, 16u) << i;
     }
     toskavel_frontend_session_set_viewport(fs.get(), 496, 408);
     fs->session.game.current_side = 1;
@@ -129,7 +129,8 @@ TEST(HudScreen, FramedSampleGameAsPng) {
     toskavel_hud_render(hud.get(), fs.get(), frame.data(), W, H, 0);
 
     // The side panel came from the main screen art and the texts are drawn.
-    EXPECT_EQ(frame[static_cast<size_t>(470 * W + 600)], hud->mainscr_lut[mainscr.img.pixels[470 * 640 + 600]]);
+    EXPECT_EQ(frame[static_cast<size_t>(470 * W + 600)],
+              hud->art[TOSKAVEL_HUD_ART_MAINSCR].lut[mainscr.img.pixels[470 * 640 + 600]]);
     int gold_pixels = 0;
     for (int x = 302; x < 460; ++x) gold_pixels += frame[static_cast<size_t>(466 * W + x)] == hud->colour_gold;
     EXPECT_GT(gold_pixels, 10);

@@ -126,24 +126,24 @@ TEST(Hud, ArmyAndShipRecolouring) {
         for (int i = 0; i < 256; ++i) {
             const bool in_ramp = i >= 32 && i < 48;
             if (s == 5) {
-                ASSERT_EQ(hud->army_lut[s][i], plain_not[i]);
+                ASSERT_EQ(hud->army[s].lut[i], plain_not[i]);
                 continue;
             }
             const uint8_t want = in_ramp ? static_cast<uint8_t>(bases[s] + i - 32) : plain[i];
-            ASSERT_EQ(hud->army_lut[s][i], want) << i;
-            ASSERT_EQ(hud->boat_lut[s][i], want) << i;
+            ASSERT_EQ(hud->army[s].lut[i], want) << i;
+            ASSERT_EQ(hud->boat[s].lut[i], want) << i;
         }
     }
     // Key index 14 and the chroma colours are transparent; index 0 is not.
-    EXPECT_EQ(hud->army_key[0][14], 1);
-    EXPECT_EQ(hud->army_key[0][0], 0);
-    EXPECT_EQ(hud->boat_key[14], 1);
+    EXPECT_EQ(hud->army[0].key[14], 1);
+    EXPECT_EQ(hud->army[0].key[0], 0);
+    EXPECT_EQ(hud->boat[0].key[14], 1);
 
     // Without a screen palette nothing is recoloured: identity tables.
     auto bare = std::make_unique<toskavel_hud>();
     cfg.palette = nullptr;
     toskavel_hud_init(bare.get(), &cfg);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(bare->army_lut[1][i], i);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(bare->army[1].lut[i], i);
 }
 
 TEST(Hud, KeysPerImage) {
@@ -151,28 +151,28 @@ TEST(Hud, KeysPerImage) {
     const toskavel_indexed_image empty_shield{};
     auto hud = std::make_unique<toskavel_hud>();
     toskavel_hud_config cfg{};
-    cfg.bord_t = &border.img;
-    cfg.progress = &progress.img;
-    cfg.shield = &shield.img;
-    cfg.but_main = &buttons.img;
+    cfg.art[TOSKAVEL_HUD_ART_BORD_T] = &border.img;
+    cfg.art[TOSKAVEL_HUD_ART_PROGRESS] = &progress.img;
+    cfg.art[TOSKAVEL_HUD_ART_SHIELD] = &shield.img;
+    cfg.art[TOSKAVEL_HUD_ART_BUT_MAIN] = &buttons.img;
     border.set(250, 250, 4, 250);  // a chroma colour
     toskavel_hud_init(hud.get(), &cfg);
-    EXPECT_EQ(hud->bord_t_key[11], 1);
-    EXPECT_EQ(hud->bord_t_key[0], 0);
-    EXPECT_EQ(hud->bord_t_key[250], 1);
-    EXPECT_EQ(hud->progress_key[0], 1);
-    EXPECT_EQ(hud->progress_key[9], 1);
-    EXPECT_EQ(hud->progress_key[11], 0);
-    EXPECT_EQ(hud->shield_key[23], 1);
-    EXPECT_EQ(hud->shield_key[101], 0);
-    EXPECT_EQ(hud->but_main_key[0], 0);
-    EXPECT_EQ(hud->but_main_key[11], 0);
-    EXPECT_EQ(hud->but_main, &buttons.img);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_BORD_T].key[11], 1);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_BORD_T].key[0], 0);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_BORD_T].key[250], 1);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_PROGRESS].key[0], 1);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_PROGRESS].key[9], 1);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_PROGRESS].key[11], 0);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_SHIELD].key[23], 1);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_SHIELD].key[101], 0);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_BUT_MAIN].key[0], 0);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_BUT_MAIN].key[11], 0);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_BUT_MAIN].image, &buttons.img);
 
-    cfg.shield = &empty_shield;
+    cfg.art[TOSKAVEL_HUD_ART_SHIELD] = &empty_shield;
     toskavel_hud_init(hud.get(), &cfg);
-    EXPECT_EQ(hud->shield_key[101], 1);
-    EXPECT_EQ(hud->shield_key[0], 1);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_SHIELD].key[101], 1);
+    EXPECT_EQ(hud->art[TOSKAVEL_HUD_ART_SHIELD].key[0], 1);
 }
 
 TEST(HudSync, FirstSyncMarksTheStatusLineThenQuiet) {
@@ -195,7 +195,7 @@ TEST(HudSync, FirstSyncMarksTheStatusLineThenQuiet) {
 TEST(HudSync, FramedScreenMarksWhereItDrawsTheValues) {
     HudGame g;
     Sheet mainscr;
-    g.config.mainscr = &mainscr.img;
+    g.config.art[TOSKAVEL_HUD_ART_MAINSCR] = &mainscr.img;
     g.init();
     g.sync();
     const auto r = g.take();

@@ -33,19 +33,18 @@ TEST(MapRenderAlloc, FramesAllocateNothing) {
     ASSERT_EQ(toskavel_city_table_parse(city.data(), city.size(), &map, &cities), 0);
 
     auto sp = std::make_unique<toskavel_map_sprites>();
-    *sp = toskavel_map_sprites{};
     std::vector<uint8_t> large(864 * 432, 7), small(384 * 192, 8), cityp(630 * 450, 9), ruinp(176 * 90, 10),
         sitep(96 * 48, 11);
-    auto image = [](std::vector<uint8_t>& px, int w, int h) {
-        toskavel_indexed_image i{};
+    auto image = [&sp](uint32_t n, std::vector<uint8_t>& px, int w, int h) {
+        toskavel_indexed_image& i = sp->pictures[n];
         i.width = uint16_t(w), i.height = uint16_t(h), i.pixels = px.data();
-        return i;
+        return &i;
     };
-    for (int i = 0; i < 3; ++i) sp->terrain[i] = image(large, 864, 432), sp->terrain_loaded[i] = 1;
-    sp->road = image(small, 384, 192), sp->road_loaded = 1;
-    sp->city[0] = image(cityp, 630, 450), sp->city_loaded[0] = 1;
-    sp->ruin[0] = image(ruinp, 176, 90), sp->ruin_loaded[0] = 1;
-    sp->site[0] = image(sitep, 96, 48), sp->site_loaded[0] = 1;
+    for (uint32_t i = 0; i < 3; ++i) sp->terrain[i].image = image(i, large, 864, 432);
+    sp->road.image = image(3, small, 384, 192);
+    sp->city[0].image = image(4, cityp, 630, 450);
+    sp->ruin[0].image = image(5, ruinp, 176, 90);
+    sp->site[0].image = image(6, sitep, 96, 48);
     sp->have_terrain = 1;
     toskavel_map_render_ctx ctx{};
     ctx.map = &map, ctx.ruins = &ruins, ctx.sites = &sites, ctx.cities = &cities, ctx.sprites = sp.get();

@@ -40,6 +40,7 @@ struct Scene {
     std::unique_ptr<toskavel_map_sprites> sp = std::make_unique<toskavel_map_sprites>();
     toskavel_map_render_ctx ctx{};
     uint8_t palette[768] = {};
+    uint32_t pictures = 0;
 
     bool load(toskavel_indexed_image* img, const std::string& path) {
         uint8_t* data = nullptr;
@@ -50,8 +51,16 @@ struct Scene {
         return ok;
     }
 
+    // Decodes into the record's next picture and points the sheet at it.
+    bool load_sheet(toskavel_sheet* sheet, const std::string& path) {
+        toskavel_indexed_image* img = &sp->pictures[pictures];
+        if (!load(img, path)) return false;
+        ++pictures;
+        sheet->image = img;
+        return true;
+    }
+
     explicit Scene(const char* dir) {
-        *sp = toskavel_map_sprites{};
         const std::string base = shared_sample_root().string();
         EXPECT_EQ(toskavel_scenario_open(&scn, (base + "/" + dir).c_str()), 0);
         EXPECT_EQ(toskavel_vfs_open(&vfs, base.c_str(), nullptr, nullptr), 0);
@@ -60,32 +69,23 @@ struct Scene {
         const uint8_t* misc = toskavel_scenario_blob(scn, TOSKAVEL_SCN_MISC, &msize);
         for (uint32_t i = 0; i < 23; ++i) {
             const std::string s = stem(terrain, tsize, 6 + 9 * i);
-            if (!s.empty()) sp->terrain_loaded[i] = load(&sp->terrain[i], "terrain/data/" + s + ".pcx");
-            if (sp->terrain_loaded[i] && !sp->have_terrain) {
+            if (!s.empty() && load_sheet(&sp->terrain[i], "terrain/data/" + s + ".pcx") && !sp->have_terrain) {
                 sp->have_terrain = 1;
-                std::memcpy(palette, sp->terrain[i].palette, 768);
+                std::memcpy(palette, sp->terrain[i].image->palette, 768);
             }
         }
-        for (uint32_t i = 0; i < 23; ++i)
-            if (sp->terrain_loaded[i]) build_pal_lut(sp->terrain[i].palette, palette, sp->terrain_lut[i]);
-        auto keyed = [&](toskavel_indexed_image* img, uint8_t* lut, uint8_t* key, const std::string& path,
-                         bool corner) {
-            if (!load(img, path)) return 0u;
-            build_pal_lut(img->palette, palette, lut);
-            build_chroma_key(img->palette, corner ? img->pixels[0] : 256u, key);
-            return 1u;
+        for (toskavel_sheet& t : sp->terrain)
+            if (t.image) build_pal_lut(t.image->palette, palette, t.lut);
+        auto keyed = [&](toskavel_sheet* sheet, const std::string& path, bool corner) {
+            if (!load_sheet(sheet, path)) return;
+            const toskavel_indexed_image* img = sheet->image;
+            build_pal_lut(img->palette, palette, sheet->lut);
+            build_chroma_key(img->palette, corner ? img->pixels[0] : 256u, sheet->key);
         };
-        sp->road_loaded =
-            keyed(&sp->road, sp->road_lut, sp->road_key, "terrain/data/" + stem(terrain, tsize, 250) + ".pcx", false);
-        for (uint32_t i = 0; i < 4; ++i)
-            sp->city_loaded[i] = keyed(&sp->city[i], sp->city_lut[i], sp->city_key[i],
-                                       "city/" + stem(misc, msize, 311 + 9 * i) + ".pcx", true);
-        for (uint32_t i = 0; i < 8; ++i)
-            sp->ruin_loaded[i] = keyed(&sp->ruin[i], sp->ruin_lut[i], sp->ruin_key[i],
-                                       "ruins/" + stem(misc, msize, 14 + 9 * i) + ".pcx", true);
-        for (uint32_t i = 0; i < 8; ++i)
-            sp->site_loaded[i] = keyed(&sp->site[i], sp->site_lut[i], sp->site_key[i],
-                                       "sites/" + stem(misc, msize, 86 + 9 * i) + ".pcx", false);
+        keyed(&sp->road, "terrain/data/" + stem(terrain, tsize, 250) + ".pcx", false);
+        for (uint32_t i = 0; i < 4; ++i) keyed(&sp->city[i], "city/" + stem(misc, msize, 311 + 9 * i) + ".pcx", true);
+        for (uint32_t i = 0; i < 8; ++i) keyed(&sp->ruin[i], "ruins/" + stem(misc, msize, 14 + 9 * i) + ".pcx", true);
+        for (uint32_t i = 0; i < 8; ++i) keyed(&sp->site[i], "sites/" + stem(misc, msize, 86 + 9 * i) + ".pcx", false);
         ctx.map = toskavel_scenario_map(scn);
         ctx.cities = toskavel_scenario_cities(scn);
         ctx.ruins = toskavel_scenario_ruins(scn);
@@ -93,11 +93,7 @@ struct Scene {
         ctx.sprites = sp.get();
     }
     ~Scene() {
-        for (auto& i : sp->terrain) toskavel_pcx_free(&i);
-        toskavel_pcx_free(&sp->road);
-        for (auto& i : sp->city) toskavel_pcx_free(&i);
-        for (auto& i : sp->ruin) toskavel_pcx_free(&i);
-        for (auto& i : sp->site) toskavel_pcx_free(&i);
+        for (auto& i : sp->pictures) toskavel_pcx_free(&i);
         toskavel_vfs_close(vfs);
         toskavel_scenario_close(scn);
     }
@@ -131,9 +127,9 @@ struct Scene {
 TEST(MapRenderSample, ValeReadsAsItsMap) {
     Scene s(kSampleScenarioDir);
     ASSERT_EQ(s.sp->have_terrain, 1u);
-    for (uint32_t i = 0; i < 11; ++i) EXPECT_EQ(s.sp->terrain_loaded[i], 1u) << i;
-    EXPECT_EQ(s.sp->road_loaded, 1u);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(s.sp->city_loaded[i], 1u);
+    for (uint32_t i = 0; i < 11; ++i) EXPECT_NE(s.sp->terrain[i].image, nullptr) << i;
+    EXPECT_NE(s.sp->road.image, nullptr);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_NE(s.sp->city[i].image, nullptr);
     const std::vector<uint8_t> f = s.render(0, 0, 48, "vale48");
     const auto plains = s.mean(f, 8, 7), forest = s.mean(f, 6, 6), mount = s.mean(f, 11, 4), river = s.mean(f, 9, 8);
     // Plains and forest are green, forest darker; mountains grey; the river blue.

@@ -90,19 +90,18 @@ void identity(uint8_t lut[256]) {
 // Sprites with identity tables; keys with index 0 and 255 transparent.
 std::unique_ptr<toskavel_map_sprites> sprites() {
     auto s = std::make_unique<toskavel_map_sprites>();
-    *s = toskavel_map_sprites{};
-    for (auto& l : s->terrain_lut) identity(l);
-    identity(s->road_lut);
-    for (auto& l : s->city_lut) identity(l);
-    for (auto& l : s->ruin_lut) identity(l);
-    for (auto& l : s->site_lut) identity(l);
+    for (auto& t : s->terrain) identity(t.lut);
+    identity(s->road.lut);
+    for (auto& t : s->city) identity(t.lut);
+    for (auto& t : s->ruin) identity(t.lut);
+    for (auto& t : s->site) identity(t.lut);
     auto key = [](uint8_t k[256]) {
         for (int i = 0; i < 256; ++i) k[i] = i == 0 || i == 255;
     };
-    key(s->road_key);
-    for (auto& k : s->city_key) key(k);
-    for (auto& k : s->ruin_key) key(k);
-    for (auto& k : s->site_key) key(k);
+    key(s->road.key);
+    for (auto& t : s->city) key(t.key);
+    for (auto& t : s->ruin) key(t.key);
+    for (auto& t : s->site) key(t.key);
     return s;
 }
 
@@ -312,8 +311,7 @@ TEST(MapRender, SpriteSetBelowTile16DrawsFlat) {
     Map m(sm);
     auto sp = sprites();
     Sheet large = cell_sheet(864, 432, 0);
-    sp->terrain[0] = large.img;
-    sp->terrain_loaded[0] = 1;
+    sp->terrain[0].image = &large.img;
     sp->have_terrain = 1;
     auto ruins = ruins_at(&m.map, {{1, 1}});
     toskavel_map_render_ctx ctx{};
@@ -348,8 +346,7 @@ TEST(MapRender, LargeSheetRunsPickTheBlockCells) {
     Map m(sm);
     auto sp = sprites();
     Sheet large = cell_sheet(864, 432, 0);  // cell (cx, cy) = cx + 18 cy
-    sp->terrain[1] = large.img;
-    sp->terrain_loaded[1] = 1;
+    sp->terrain[1].image = &large.img;
     sp->have_terrain = 1;
     toskavel_map_render_ctx ctx{};
     ctx.map = &m.map;
@@ -389,10 +386,8 @@ TEST(MapRender, SmallSheetScalingAndUnusableSheets) {
     auto sp = sprites();
     Sheet small = cell_sheet(384, 192, 100);  // cell (cx, cy) = 100 + cx + 8 cy
     Sheet odd = cell_sheet(383, 300, 0);
-    sp->terrain[2] = small.img;
-    sp->terrain_loaded[2] = 1;
-    sp->terrain[4] = odd.img;
-    sp->terrain_loaded[4] = 1;
+    sp->terrain[2].image = &small.img;
+    sp->terrain[4].image = &odd.img;
     sp->have_terrain = 1;
     toskavel_map_render_ctx ctx{};
     ctx.map = &m.map;
@@ -411,7 +406,7 @@ TEST(MapRender, SmallSheetScalingAndUnusableSheets) {
     Sheet grad(384, 192, 0);
     for (int y = 0; y < 192; ++y)
         for (int x = 0; x < 384; ++x) grad.px[size_t(y) * 384 + x] = uint8_t((x % 48) + 4 * (y % 48 % 4));
-    sp->terrain[2] = grad.img;
+    sp->terrain[2].image = &grad.img;
     render(v, ctx, f);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 24; ++x) ASSERT_EQ(f.at(x, y), uint8_t((2 * x) + 4 * (2 * y % 4)));
@@ -429,15 +424,13 @@ TEST(MapRender, RoadPieces) {
     Map m(sm);
     auto sp = sprites();
     Sheet terrain = cell_sheet(384, 192, 150);
-    sp->terrain[0] = terrain.img;
-    sp->terrain_loaded[0] = 1;
+    sp->terrain[0].image = &terrain.img;
     sp->have_terrain = 1;
     Sheet road = cell_sheet(384, 192, 10);  // piece p = 10 + p
     for (int y = 0; y < 192; ++y)
         for (int x = 0; x < 384; ++x)
             if (x % 48 < 24) road.px[size_t(y) * 384 + x] = 255;  // left half see-through
-    sp->road = road.img;
-    sp->road_loaded = 1;
+    sp->road.image = &road.img;
     toskavel_map_render_ctx ctx{};
     ctx.map = &m.map;
     ctx.sprites = sp.get();
@@ -462,21 +455,20 @@ TEST(MapRender, SitesRuinsAndSearchedRuins) {
     Map m(sm);
     auto sp = sprites();
     Sheet terrain = cell_sheet(384, 192, 0);
-    sp->terrain[0] = terrain.img;
-    sp->terrain_loaded[0] = 1;
+    sp->terrain[0].image = &terrain.img;
     sp->have_terrain = 1;
     Sheet site1(96, 48, 61), site2(120, 60, 62);
     site2.rect(96, 0, 24, 60, 99);  // beyond 96 x 48: never drawn
     site2.rect(0, 48, 120, 12, 99);
-    sp->site[1] = site1.img, sp->site_loaded[1] = 1;
-    sp->site[2] = site2.img, sp->site_loaded[2] = 1;
+    sp->site[1].image = &site1.img;
+    sp->site[2].image = &site2.img;
     Sheet ruin3(180, 90, 255), ruin6(150, 90, 255);
     ruin3.rect(1, 1, 86, 88, 71);
     ruin3.rect(88, 1, 86, 88, 72);
     ruin6.rect(1, 1, 86, 88, 73);
     ruin6.rect(88, 1, 62, 88, 74);
-    sp->ruin[3] = ruin3.img, sp->ruin_loaded[3] = 1;
-    sp->ruin[6] = ruin6.img, sp->ruin_loaded[6] = 1;
+    sp->ruin[3].image = &ruin3.img;
+    sp->ruin[6].image = &ruin6.img;
     auto sites = sites_at(&m.map, {{0, 0}, {4, 0}});
     auto ruins = ruins_at(&m.map, {{0, 2}, {4, 2}});
     toskavel_ruin_searched searched;
@@ -541,8 +533,8 @@ struct CityScene {
     toskavel_map_render_ctx ctx{};
     CityScene(uint8_t level, uint8_t owner, uint8_t style = 2) {
         m = std::make_unique<Map>(sm);
-        sp->terrain[0] = terrain.img, sp->terrain_loaded[0] = 1, sp->have_terrain = 1;
-        sp->city[1] = city.img, sp->city_loaded[1] = 1;  // style 2 falls back to sheet 1
+        sp->terrain[0].image = &terrain.img, sp->have_terrain = 1;
+        sp->city[1].image = &city.img;  // style 2 falls back to sheet 1
         ScnCity c;
         c.name = "C";
         c.x = 4, c.y = 4, c.level = level, c.owner = owner, c.style = style;
@@ -591,7 +583,7 @@ TEST(MapRender, CityPiecesByLevelAndOwner) {
     // A sheet below 630 x 450 draws no city.
     CityScene small(2, 3);
     Sheet cut(629, 450, 50);
-    small.sp->city[1] = cut.img;
+    small.sp->city[1].image = &cut.img;
     EXPECT_TRUE(small.drawn().empty());
 }
 

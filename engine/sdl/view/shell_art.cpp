@@ -7,6 +7,7 @@
 
 #include "engine/sdl/menus/setup_run.h"
 #include "engine/sdl/view/shell_internal.h"
+#include "engine/view/colour_art.h"
 #include "lib/core/text.h"
 #include "lib/formats/pcx.h"
 #include "lib/formats/scenario.h"
@@ -14,13 +15,6 @@
 
 namespace {
 
-constexpr const char* kFlagDiscs[8] = {"flags/whibdisc.pcx", "flags/yelldisc.pcx", "flags/orngdisc.pcx",
-                                       "flags/reddisc.pcx",  "flags/grndisc.pcx",  "flags/bluedisc.pcx",
-                                       "flags/cyandisc.pcx", "flags/blckdisc.pcx"};
-constexpr const char* kArmySheets[8] = {"army/lightinf.pcx", "army/elfarch.pcx", "army/heavyinf.pcx",
-                                        "army/giants.pcx",   "army/wolfrdr.pcx", "army/heavycav.pcx",
-                                        "army/griffons.pcx", "army/skeleton.pcx"};
-constexpr const char* kColourNames[8] = {"WHITE", "YELLOW", "ORANGE", "RED", "GREEN", "BLUE", "CYAN", "BLACK"};
 constexpr uint8_t kSideRgb[9][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},  {50, 185, 65},
                                     {55, 115, 230},  {70, 205, 225}, {75, 75, 85},   {165, 160, 150}};
 constexpr int32_t kNeutral = 8;
@@ -31,16 +25,16 @@ struct ChromePaths {
     const char* fallback;
 };
 constexpr ChromePaths kChrome[] = {
-    {TOSKAVEL_CHROME_MAINSCR, "sets/fantasy/mainscr.pcx", "picts/mainscr.pcx"},
-    {TOSKAVEL_CHROME_BORD_T, "sets/fantasy/bord_t.pcx", "picts/bord_t.pcx"},
-    {TOSKAVEL_CHROME_BORD_B, "sets/fantasy/bord_b.pcx", "picts/bord_b.pcx"},
-    {TOSKAVEL_CHROME_BORD_L, "sets/fantasy/bord_l.pcx", "picts/bord_l.pcx"},
-    {TOSKAVEL_CHROME_BORD_R, "sets/fantasy/bord_r.pcx", "picts/bord_r.pcx"},
-    {TOSKAVEL_CHROME_PROGRESS, "sets/fantasy/progress.pcx", "picts/progress.pcx"},
-    {TOSKAVEL_CHROME_SHIELD, "shield/shield.pcx", "picts/shield.pcx"},
-    {TOSKAVEL_CHROME_BUT_MAIN, "sets/fantasy/but_main.pcx", "picts/but_main.pcx"},
-    {TOSKAVEL_CHROME_MVARROW, "picts/mvarrow.pcx", "sets/fantasy/mvarrow.pcx"},
-    {TOSKAVEL_CHROME_CURSORS, "picts/cursors.pcx", "sets/fantasy/cursors.pcx"},
+    {TOSKAVEL_HUD_ART_MAINSCR, "sets/fantasy/mainscr.pcx", "picts/mainscr.pcx"},
+    {TOSKAVEL_HUD_ART_BORD_T, "sets/fantasy/bord_t.pcx", "picts/bord_t.pcx"},
+    {TOSKAVEL_HUD_ART_BORD_B, "sets/fantasy/bord_b.pcx", "picts/bord_b.pcx"},
+    {TOSKAVEL_HUD_ART_BORD_L, "sets/fantasy/bord_l.pcx", "picts/bord_l.pcx"},
+    {TOSKAVEL_HUD_ART_BORD_R, "sets/fantasy/bord_r.pcx", "picts/bord_r.pcx"},
+    {TOSKAVEL_HUD_ART_PROGRESS, "sets/fantasy/progress.pcx", "picts/progress.pcx"},
+    {TOSKAVEL_HUD_ART_SHIELD, "shield/shield.pcx", "picts/shield.pcx"},
+    {TOSKAVEL_HUD_ART_BUT_MAIN, "sets/fantasy/but_main.pcx", "picts/but_main.pcx"},
+    {TOSKAVEL_HUD_ART_MVARROW, "picts/mvarrow.pcx", "sets/fantasy/mvarrow.pcx"},
+    {TOSKAVEL_HUD_ART_CURSORS, "picts/cursors.pcx", "sets/fantasy/cursors.pcx"},
     {TOSKAVEL_CHROME_BOAT, "army/warship.pcx", "army/boneship.pcx"},
 };
 
@@ -51,8 +45,8 @@ int32_t named_colour(const char* field) {
     if (!field[0]) return -1;
     const char* name = field;
     if ((name[0] == 'B' || name[0] == 'b') && name[1]) ++name;
-    for (int32_t c = 0; c < 8; ++c)
-        if (toskavel_text::equal_fold(name, kColourNames[c])) return c;
+    for (int32_t c = 0; c < TOSKAVEL_COLOURS; ++c)
+        if (toskavel_text::equal_fold(name, TOSKAVEL_COLOUR_ART[c].name)) return c;
     return -1;
 }
 
@@ -66,23 +60,23 @@ int32_t seat_colour(const toskavel_frontend_session* fs, int32_t side) {
 void load_side(toskavel_shell_run* run, const toskavel_sides* sides, int32_t side) {
     const toskavel_vfs* index = art_index(run);
     int32_t c = side == 0 ? kNeutral : seat_colour(run->fs, side);
-    const char* flag_sheet = side == 0 ? kFlagDiscs[0] : kFlagDiscs[c];
+    const char* flag_sheet = TOSKAVEL_COLOUR_ART[side == 0 ? 0 : c].flag_discs;
     char army_sheet[64];
-    std::snprintf(army_sheet, sizeof army_sheet, "%s", kArmySheets[c == kNeutral ? 0 : c]);
+    std::snprintf(army_sheet, sizeof army_sheet, "%s", TOSKAVEL_COLOUR_ART[c == kNeutral ? 0 : c].army_sheet);
     toskavel_side_info info{};
     if (sides && toskavel_sides_get(sides, static_cast<uint32_t>(c), &info) == TOSKAVEL_OK) {
         const int32_t named = named_colour(info.second_name);
         if (named >= 0) {
             c = named;
-            flag_sheet = kFlagDiscs[c];
+            flag_sheet = TOSKAVEL_COLOUR_ART[c].flag_discs;
         }
         if (info.first_tag[0]) std::snprintf(army_sheet, sizeof army_sheet, "army/%s.pcx", info.first_tag);
     }
     run->colour_slot[side] = static_cast<uint8_t>(c);
     const int32_t base = c == kNeutral ? 0 : c;
-    toskavel_load_pcx_pair(index, flag_sheet, kFlagDiscs[base], &run->flags[side]);
-    if (!toskavel_load_pcx_pair(index, army_sheet, kArmySheets[base], &run->army[side]))
-        toskavel_load_pcx_pair(index, kArmySheets[0], nullptr, &run->army[side]);
+    toskavel_load_pcx_pair(index, flag_sheet, TOSKAVEL_COLOUR_ART[base].flag_discs, &run->flags[side]);
+    if (!toskavel_load_pcx_pair(index, army_sheet, TOSKAVEL_COLOUR_ART[base].army_sheet, &run->army[side]))
+        toskavel_load_pcx_pair(index, TOSKAVEL_COLOUR_ART[0].army_sheet, nullptr, &run->army[side]);
 }
 
 void load_sides(toskavel_shell_run* run) {
@@ -99,7 +93,7 @@ void load_banner(toskavel_shell_run* run) {
     uint8_t* data = nullptr;
     size_t size = 0;
     if (toskavel_vfs_read_file(index, "picts/turn.pcx", &data, &size) != TOSKAVEL_OK) return;
-    if (toskavel_pcx_decode(data, size, &run->chrome[TOSKAVEL_CHROME_BANNER]) != TOSKAVEL_OK)
+    if (toskavel_pcx_decode(data, size, &run->chrome[TOSKAVEL_HUD_ART_BANNER]) != TOSKAVEL_OK)
         std::fprintf(stderr, "toskavel: picts/turn.pcx undecodable, procedural banner\n");
     std::free(data);
 }
@@ -113,20 +107,8 @@ uint8_t nearest(const uint8_t* palette, const uint8_t rgb[3]) {
 void configure_hud(toskavel_shell_run* run) {
     toskavel_hud_config& h = run->hud_config;
     h = toskavel_hud_config{};
-    const toskavel_indexed_image* chrome[TOSKAVEL_CHROME_COUNT];
-    for (int32_t i = 0; i < TOSKAVEL_CHROME_COUNT; ++i) chrome[i] = shown(run->chrome[i]);
-    h.banner = chrome[TOSKAVEL_CHROME_BANNER];
-    h.mainscr = chrome[TOSKAVEL_CHROME_MAINSCR];
-    h.bord_t = chrome[TOSKAVEL_CHROME_BORD_T];
-    h.bord_b = chrome[TOSKAVEL_CHROME_BORD_B];
-    h.bord_l = chrome[TOSKAVEL_CHROME_BORD_L];
-    h.bord_r = chrome[TOSKAVEL_CHROME_BORD_R];
-    h.progress = chrome[TOSKAVEL_CHROME_PROGRESS];
-    h.shield = chrome[TOSKAVEL_CHROME_SHIELD];
-    h.but_main = chrome[TOSKAVEL_CHROME_BUT_MAIN];
-    h.mvarrow = chrome[TOSKAVEL_CHROME_MVARROW];
-    h.cursors = chrome[TOSKAVEL_CHROME_CURSORS];
-    h.boat = chrome[TOSKAVEL_CHROME_BOAT];
+    for (uint32_t i = 0; i < TOSKAVEL_HUD_ART_COUNT; ++i) h.art[i] = shown(run->chrome[i]);
+    h.boat = shown(run->chrome[TOSKAVEL_CHROME_BOAT]);
     for (int32_t i = 0; i < TOSKAVEL_HUD_SIDES; ++i) {
         h.army[i] = shown(run->army[i]);
         h.flags[i] = shown(run->flags[i]);
@@ -170,7 +152,7 @@ void toskavel_shell_art_load(toskavel_shell_run* run) {
     const toskavel_vfs* index = art_index(run);
     if (!index) return;
     for (const ChromePaths& c : kChrome) toskavel_load_pcx_pair(index, c.path, c.fallback, &run->chrome[c.slot]);
-    toskavel_indexed_image& shield = run->chrome[TOSKAVEL_CHROME_SHIELD];
+    toskavel_indexed_image& shield = run->chrome[TOSKAVEL_HUD_ART_SHIELD];
     if (shield.pixels && shield.width >= 159 && shield.height >= 111) toskavel_setup_shields_compose(index, &shield);
 }
 
@@ -208,7 +190,7 @@ void toskavel_shell_layout(toskavel_shell_run* run, uint32_t now) {
         toskavel_test_image_fill(&frame);
         l = toskavel_gameview_layout{0, 0, 0, frame.width, frame.height};
     } else {
-        if (run->chrome[TOSKAVEL_CHROME_MAINSCR].pixels && frame.width >= 640 && frame.height >= 480) {
+        if (run->chrome[TOSKAVEL_HUD_ART_MAINSCR].pixels && frame.width >= 640 && frame.height >= 480) {
             l = toskavel_gameview_layout{1, 16, 52, 496, 408};
         } else {
             l = toskavel_gameview_layout{0, 0, 0, frame.width, frame.height};

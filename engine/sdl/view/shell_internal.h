@@ -22,20 +22,10 @@
 #include "lib/frontend/hud.h"
 #include "lib/session/seats.h"
 
-// The twelve chrome images, in the HUD configuration's order.
+// The chrome images: the HUD's pictures (indexed by toskavel_hud_art), then
+// the ship sheet.
 enum toskavel_shell_chrome : int32_t {
-    TOSKAVEL_CHROME_BANNER = 0,
-    TOSKAVEL_CHROME_MAINSCR,
-    TOSKAVEL_CHROME_BORD_T,
-    TOSKAVEL_CHROME_BORD_B,
-    TOSKAVEL_CHROME_BORD_L,
-    TOSKAVEL_CHROME_BORD_R,
-    TOSKAVEL_CHROME_PROGRESS,
-    TOSKAVEL_CHROME_SHIELD,
-    TOSKAVEL_CHROME_BUT_MAIN,
-    TOSKAVEL_CHROME_MVARROW,
-    TOSKAVEL_CHROME_CURSORS,
-    TOSKAVEL_CHROME_BOAT,
+    TOSKAVEL_CHROME_BOAT = TOSKAVEL_HUD_ART_COUNT,
     TOSKAVEL_CHROME_COUNT,
 };
 

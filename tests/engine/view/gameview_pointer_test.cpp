@@ -43,7 +43,7 @@ struct Pointer {
         toskavel_redraw_init(&redraw, &rc);
         toskavel_hud_config config{};
         config.redraw = &redraw;
-        if (with_sheet) config.cursors = &sheet.image;
+        if (with_sheet) config.art[TOSKAVEL_HUD_ART_CURSORS] = &sheet.image;
         toskavel_hud_init(hud.get(), &config);
         hud->pointer_visible = 1;
         hud->pointer_x = 200;
