@@ -165,59 +165,64 @@ bool item_less(const char* names, const Item& x, const Item& y) {
     return x.name(names) < y.name(names);
 }
 
-// Walks one directory: reads and closes it, then takes its names in key
-// order, adding files and walking subdirectories as they come (so the walk
-// holds one descriptor at a time whatever the depth). Links to directories
-// wait in the queue. Throws std::bad_alloc when memory runs out and a status
-// when the tree cannot be indexed.
-void walk_dir(Walk& w, const std::string& rel) {
-    const std::string host = rel.empty() ? w.index.root : join_path(w.index.root, rel);
+[[noreturn]] void walk_failed(Walk& w, const std::string& host) {
+    w.failed = host;
+    throw toskavel_status{TOSKAVEL_IO};
+}
+
+// Opens a directory of the walk; null when it was indexed already under
+// another path.
+std::unique_ptr<DIR, DirCloser> open_dir(Walk& w, const std::string& host) {
     const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        w.failed = host;
-        throw toskavel_status{TOSKAVEL_IO};
-    }
+    if (fd < 0) walk_failed(w, host);
     struct stat st;
     if (fstat(fd, &st) != 0) {
         close(fd);
-        w.failed = host;
-        throw toskavel_status{TOSKAVEL_IO};
+        walk_failed(w, host);
     }
     if (!w.seen.insert(DirId{st.st_dev, st.st_ino}).second) {
-        close(fd);  // already indexed under another path
-        return;
+        close(fd);
+        return nullptr;
     }
     std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
     if (!dir) {
         close(fd);
-        w.failed = host;
-        throw toskavel_status{TOSKAVEL_IO};
+        walk_failed(w, host);
     }
-    std::vector<char> names;
-    std::vector<Item> items;
+    return dir;
+}
+
+// The type of a directory entry as the walk takes it (DT_REG, DT_DIR or
+// anything else to pass over), following links; *link tells whether the
+// entry itself is a link.
+unsigned char entry_type(DIR* dir, const dirent* d, bool* link) {
+    unsigned char type = d->d_type;
+    *link = false;
+    if (type != DT_LNK && type != DT_UNKNOWN) return type;
+    struct stat es;
+    if (type == DT_UNKNOWN && fstatat(dirfd(dir), d->d_name, &es, AT_SYMLINK_NOFOLLOW) == 0)
+        *link = S_ISLNK(es.st_mode);
+    else
+        *link = type == DT_LNK;
+    if (fstatat(dirfd(dir), d->d_name, &es, 0) != 0) return DT_UNKNOWN;  // dangling link and the like
+    return S_ISDIR(es.st_mode) ? DT_DIR : S_ISREG(es.st_mode) ? DT_REG : DT_UNKNOWN;
+}
+
+// Reads a directory's files and subdirectories into items, their names and
+// keys into names (see Item); links to directories go to the walk's queue.
+void list_dir(Walk& w, DIR* dir, const std::string& rel, const std::string& host, std::vector<char>& names,
+              std::vector<Item>& items) {
     for (;;) {
         errno = 0;
-        const dirent* d = readdir(dir.get());
+        const dirent* d = readdir(dir);
         if (!d) {
-            if (errno != 0) {
-                w.failed = host;
-                throw toskavel_status{TOSKAVEL_IO};
-            }
-            break;
+            if (errno != 0) walk_failed(w, host);
+            return;
         }
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        unsigned char type = d->d_type;
         bool link = false;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat es;
-            if (type == DT_UNKNOWN && fstatat(dirfd(dir.get()), name, &es, AT_SYMLINK_NOFOLLOW) == 0)
-                link = S_ISLNK(es.st_mode);
-            else
-                link = type == DT_LNK;
-            if (fstatat(dirfd(dir.get()), name, &es, 0) != 0) continue;  // dangling link and the like
-            type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISREG(es.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
+        const unsigned char type = entry_type(dir, d, &link);
         if (type != DT_REG && type != DT_DIR) continue;
         if (type == DT_DIR && link) {
             w.links.push_back(rel.empty() ? std::string(name) : join_path(rel, name));
@@ -231,7 +236,22 @@ void walk_dir(Walk& w, const std::string& rel) {
         for (size_t i = 0; i < len; ++i) names.push_back(fold(name[i]));
         names.push_back(is_dir ? '/' : '\0');
     }
-    dir.reset();
+}
+
+// Walks one directory: reads and closes it, then takes its names in key
+// order, adding files and walking subdirectories as they come (so the walk
+// holds one descriptor at a time whatever the depth). Links to directories
+// wait in the queue. Throws std::bad_alloc when memory runs out and a status
+// when the tree cannot be indexed.
+void walk_dir(Walk& w, const std::string& rel) {
+    const std::string host = rel.empty() ? w.index.root : join_path(w.index.root, rel);
+    std::vector<char> names;
+    std::vector<Item> items;
+    {
+        const std::unique_ptr<DIR, DirCloser> dir = open_dir(w, host);
+        if (!dir) return;
+        list_dir(w, dir.get(), rel, host, names, items);
+    }
     const char* n = names.data();
     std::sort(items.begin(), items.end(), [n](const Item& x, const Item& y) { return item_less(n, x, y); });
     uint32_t dir_index = UINT32_MAX;  // this folder's row, made with its first file

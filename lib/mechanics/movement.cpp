@@ -156,6 +156,25 @@ inline void relax(Search& s, uint64_t& queued, uint32_t u, uint32_t d, uint32_t 
     s.parent[n] = u;
 }
 
+// When the view holds every cell of the map (whole), interior tiles take
+// their neighbours by these fixed offsets, without bounds checks.
+struct Interior {
+    bool whole;
+    int64_t tile_step[8];
+    int64_t cell_step[8];
+};
+
+Interior interior_of(const Grid& g) {
+    Interior in{};
+    in.whole = g.cells && g.stride >= g.width &&
+               (static_cast<uint64_t>(g.height - 1) * g.stride + g.width) * CELL_BYTES <= g.cell_bytes;
+    for (int i = 0; i < 8; ++i) {
+        in.tile_step[i] = STEP_DX[i] + STEP_DY[i] * static_cast<int64_t>(g.width);
+        in.cell_step[i] = (STEP_DX[i] + STEP_DY[i] * static_cast<int64_t>(g.stride)) * CELL_BYTES;
+    }
+    return in;
+}
+
 // Dial's search from the start within the budget. With a goal other than
 // NONE it stops as soon as the goal is closed: the goal's distance and parent
 // chain are final then, so the result is the one the full search gives.
@@ -168,16 +187,7 @@ bool dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type,
     const uint32_t nb = s.buckets;
     const uint32_t width = g.width;
     const uint32_t height = g.height;
-    // When the view holds every cell of the map, interior tiles take their
-    // neighbours by fixed offsets, without bounds checks.
-    const bool whole = g.cells && g.stride >= width &&
-                       (static_cast<uint64_t>(height - 1) * g.stride + width) * CELL_BYTES <= g.cell_bytes;
-    int64_t tile_step[8];
-    int64_t cell_step[8];
-    for (int i = 0; i < 8; ++i) {
-        tile_step[i] = STEP_DX[i] + STEP_DY[i] * static_cast<int64_t>(width);
-        cell_step[i] = (STEP_DX[i] + STEP_DY[i] * static_cast<int64_t>(g.stride)) * CELL_BYTES;
-    }
+    const Interior in = interior_of(g);
     // Row of a tile number by a multiplication; corrected below when the
     // floating-point estimate is one off.
     const double inv_width = 1.0 / width;
@@ -214,12 +224,12 @@ bool dj_run_mode(const Grid& g, const toskavel_move_costs& costs, uint32_t type,
         else if (static_cast<uint64_t>(uy + 1) * width <= u)
             ++uy;
         const uint32_t ux = u - uy * width;
-        if (whole && ux - 1 < width - 2 && uy - 1 < height - 2) {
+        if (in.whole && ux - 1 < width - 2 && uy - 1 < height - 2) {
             const uint8_t* here = g.cells + (static_cast<size_t>(ux) + static_cast<size_t>(uy) * g.stride) * CELL_BYTES;
             for (int i = 0; i < 8; ++i) {
-                const auto n = static_cast<uint32_t>(u + tile_step[i]);
+                const auto n = static_cast<uint32_t>(u + in.tile_step[i]);
                 if (s.closed[n]) continue;
-                const uint8_t* cell = here + cell_step[i];
+                const uint8_t* cell = here + in.cell_step[i];
                 uint32_t c;
                 if (Mode == 0) {
                     c = costs.cost[type][cell[1]];

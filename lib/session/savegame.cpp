@@ -110,6 +110,50 @@ void write_quests(LeWriter& w, const toskavel_quest_side* sides, uint32_t count)
     }
 }
 
+// Writes section t at dst through its owner; the bytes written, 0 when the
+// owner fails.
+uint64_t write_section(const toskavel_savegame_view* view, uint32_t t, uint8_t* dst, uint64_t len) {
+    uint64_t wrote = 0;
+    switch (t) {
+    case TOSKAVEL_SAVE_GAME:
+        if (toskavel_game_save(view->game, dst, len, &wrote) != TOSKAVEL_OK) return 0;
+        return wrote;
+    case TOSKAVEL_SAVE_SWITCHES: {
+        const toskavel_codepatch* set = switch_set(view);
+        for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) dst[i] = set->words[i] ? 1 : 0;
+        return TOSKAVEL_SAVEGAME_SWITCHES_SIZE;
+    }
+    case TOSKAVEL_SAVE_CAMPAIGN: {
+        size_t progress_len = 0;
+        if (toskavel_campaign_game_progress_save(view->campaign, dst, static_cast<size_t>(len), &progress_len) !=
+            TOSKAVEL_OK)
+            return 0;
+        return progress_len;
+    }
+    case TOSKAVEL_SAVE_COMPACT_HEROES: {
+        LeWriter w(dst, len);
+        write_compact(w, view->compact_heroes, view->compact_count);
+        return w.overflowed() ? 0 : w.pos();
+    }
+    case TOSKAVEL_SAVE_QUESTS: {
+        LeWriter w(dst, len);
+        write_quests(w, view->quests, view->quest_count);
+        return w.overflowed() ? 0 : w.pos();
+    }
+    case TOSKAVEL_SAVE_DIPLOMACY:
+        if (toskavel_diplo_save(view->diplo, dst, len, &wrote) != TOSKAVEL_OK) return 0;
+        return wrote;
+    case TOSKAVEL_SAVE_SEATS: return toskavel_seats_save(view->seats, dst, static_cast<size_t>(len));
+    case TOSKAVEL_SAVE_HEROES: return toskavel_heroes_save(view->heroes, view->hero_count, dst, len);
+    case TOSKAVEL_SAVE_RUINS: {
+        LeWriter w(dst, len);
+        write_ruins(w, view->ruins);
+        return w.overflowed() ? 0 : w.pos();
+    }
+    default: return 0;
+    }
+}
+
 // Reads one compact hero; false when a field is out of range. With out null
 // the entry is only checked.
 bool read_compact_hero(LeReader& r, toskavel_hero* out) {
@@ -229,6 +273,150 @@ toskavel_status check_quests(const toskavel_savegame_load_view* view, const Sect
     return TOSKAVEL_OK;
 }
 
+// Where the hero sections go and the record sets they are read against,
+// settled while checking, before anything is written.
+struct HeroPlan {
+    toskavel_hero* dest = nullptr;  // the heroes section's target; null: checked only
+    uint32_t cap = 0;
+    bool load_compact = false;  // the compact section is copied out
+    uint32_t compact_n = 0;
+    const toskavel_her* hers = nullptr;
+    uint64_t her_count = 0;
+    const toskavel_itm* items = nullptr;
+    uint64_t item_count = 0;
+};
+
+// Checks the compact-hero section and settles where the heroes section
+// goes: the hero array, or the compact array standing in for a missing one.
+toskavel_status plan_compact(const toskavel_savegame_load_view* view, const Section (&sec)[kTypes + 1],
+                             HeroPlan* plan) {
+    const bool has_heroes = sec[TOSKAVEL_SAVE_HEROES].present;
+    plan->dest = view->heroes;
+    plan->cap = view->hero_capacity;
+    const Section& cs = sec[TOSKAVEL_SAVE_COMPACT_HEROES];
+    if (cs.present) {
+        LeReader r(cs.p, cs.len);
+        plan->compact_n = r.u16();
+        if (r.truncated() || plan->compact_n > TOSKAVEL_SAVEGAME_MAX_COMPACT) return TOSKAVEL_INVALID;
+        plan->load_compact =
+            !has_heroes || (view->compact_heroes && view->heroes && view->compact_heroes != view->heroes);
+        if (plan->load_compact) {
+            if (!view->compact_heroes || view->compact_capacity < plan->compact_n) return TOSKAVEL_OVERRUN;
+        }
+        if (cs.len != 2 + TOSKAVEL_SAVEGAME_COMPACT_HERO * plan->compact_n) return TOSKAVEL_INVALID;
+        for (uint32_t h = 0; h < plan->compact_n; ++h)
+            if (!read_compact_hero(r, nullptr)) return TOSKAVEL_INVALID;
+    }
+    if (!plan->dest && view->compact_heroes && !plan->load_compact) {
+        plan->dest = view->compact_heroes;
+        plan->cap = view->compact_capacity;
+    }
+    return TOSKAVEL_OK;
+}
+
+// Checks the heroes section against the hero classes and items it is read
+// with: the view's, else the configuration's.
+toskavel_status check_heroes(const toskavel_savegame_load_view* view, const Section& hs, HeroPlan* plan) {
+    plan->hers = view->hers ? view->hers : view->config->hers;
+    plan->her_count = view->hers ? view->her_count : view->config->her_count;
+    plan->items = view->items ? view->items : view->config->items;
+    plan->item_count = view->items ? view->item_count : view->config->item_count;
+    if (!hs.present) return TOSKAVEL_OK;
+    const int32_t cap = plan->cap > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(plan->cap);
+    return toskavel_heroes_validate(hs.p, hs.len, plan->hers, plan->her_count, plan->items, plan->item_count,
+                                    plan->dest ? 1 : 0, cap);
+}
+
+// The sections their owners decode whole into temporaries, so that a later
+// fault leaves the view's records as they were.
+struct Decoded {
+    toskavel_diplo diplo{};
+    bool diplo_read = false;
+    toskavel_seats seats{};
+    bool seats_read = false;
+};
+
+toskavel_status decode_owned(const toskavel_savegame_load_view* view, const Section (&sec)[kTypes + 1], Decoded* out) {
+    const Section& d = sec[TOSKAVEL_SAVE_DIPLOMACY];
+    if (d.present && view->diplo) {
+        const toskavel_status st = toskavel_diplo_load(&out->diplo, d.p, d.len);
+        if (st != TOSKAVEL_OK) return st;
+        out->diplo_read = true;
+    }
+    const Section& s = sec[TOSKAVEL_SAVE_SEATS];
+    if (s.present) {
+        const toskavel_status st = toskavel_seats_load(s.p, static_cast<size_t>(s.len), &out->seats);
+        if (st != TOSKAVEL_OK) return st;
+        out->seats_read = true;
+    }
+    return TOSKAVEL_OK;
+}
+
+// The campaign progress is read in place and the game section last; when
+// the game fails the progress noted before is put back.
+toskavel_status read_game(const toskavel_savegame_load_view* view, const Section (&sec)[kTypes + 1],
+                          bool* campaign_read) {
+    const Section& cp = sec[TOSKAVEL_SAVE_CAMPAIGN];
+    *campaign_read = cp.present && view->campaign;
+    toskavel_campaign_progress noted{};
+    if (*campaign_read) {
+        noted = view->campaign->progress;
+        const toskavel_status st =
+            toskavel_campaign_game_progress_load(view->campaign, cp.p, static_cast<size_t>(cp.len));
+        if (st != TOSKAVEL_OK) return st;
+    }
+    const Section& gs = sec[TOSKAVEL_SAVE_GAME];
+    const toskavel_status st = toskavel_game_load(view->game, gs.p, gs.len, view->map, view->config);
+    if (st != TOSKAVEL_OK && *campaign_read) view->campaign->progress = noted;
+    return st;
+}
+
+// Everything checked: the sections go to the view's records, each with its
+// flag or count.
+void hand_over(const toskavel_savegame_load_view* view, const Section (&sec)[kTypes + 1], const HeroPlan& plan,
+               uint32_t quest_n, const Decoded& owned) {
+    const Section& sw = sec[TOSKAVEL_SAVE_SWITCHES];
+    if (view->switches_loaded) *view->switches_loaded = sw.present ? 1 : 0;
+    if (sw.present && view->switches_out)
+        for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) view->switches_out[i] = sw.p[i];
+    if (view->compact_count) *view->compact_count = 0;
+    if (plan.load_compact) {
+        const Section& cs = sec[TOSKAVEL_SAVE_COMPACT_HEROES];
+        LeReader r(cs.p, cs.len);
+        r.skip(2);
+        for (uint32_t h = 0; h < plan.compact_n; ++h) read_compact_hero(r, &view->compact_heroes[h]);
+        if (view->compact_count) *view->compact_count = plan.compact_n;
+    }
+    if (view->quest_count) *view->quest_count = 0;
+    const Section& qs = sec[TOSKAVEL_SAVE_QUESTS];
+    if (qs.present) {
+        LeReader r(qs.p, qs.len);
+        r.skip(2);
+        for (uint32_t s = 0; s < quest_n; ++s) read_quest_side(r, &view->quests[s]);
+        if (view->quest_count) *view->quest_count = quest_n;
+    }
+    if (view->diplo_loaded) *view->diplo_loaded = owned.diplo_read ? 1 : 0;
+    if (owned.diplo_read) *view->diplo = owned.diplo;
+    if (view->seats_loaded) *view->seats_loaded = owned.seats_read && view->seats ? 1 : 0;
+    if (owned.seats_read && view->seats) *view->seats = owned.seats;
+    const Section& rs = sec[TOSKAVEL_SAVE_RUINS];
+    if (view->ruins_loaded) *view->ruins_loaded = rs.present && view->ruins ? 1 : 0;
+    if (rs.present && view->ruins) read_ruins(rs, view->ruins);
+}
+
+void hand_over_heroes(const toskavel_savegame_load_view* view, const Section& hs, const HeroPlan& plan) {
+    if (view->heroes_loaded) *view->heroes_loaded = 0;
+    if (view->hero_count) *view->hero_count = 0;
+    if (!hs.present || !plan.dest) return;
+    uint32_t n = 0;
+    const toskavel_status st = toskavel_heroes_load(hs.p, hs.len, plan.hers, plan.her_count, plan.items,
+                                                    plan.item_count, plan.dest, plan.cap, &n);
+    if (st != TOSKAVEL_OK) return;
+    if (view->hero_count) *view->hero_count = n;
+    if (view->heroes_loaded) *view->heroes_loaded = 1;
+    if (plan.dest == view->compact_heroes && view->compact_count) *view->compact_count = n;
+}
+
 }  // namespace
 
 uint64_t toskavel_savegame_size(const toskavel_savegame_view* view) {
@@ -262,53 +450,7 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
     }
     for (uint32_t t = 1; t <= kTypes; ++t) {
         if (!sizes[t]) continue;
-        uint8_t* dst = buffer + offsets[t];
-        const uint64_t len = sizes[t];
-        uint64_t wrote = 0;
-        switch (t) {
-        case TOSKAVEL_SAVE_GAME:
-            if (toskavel_game_save(view->game, dst, len, &wrote) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
-            break;
-        case TOSKAVEL_SAVE_SWITCHES: {
-            const toskavel_codepatch* set = switch_set(view);
-            for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) dst[i] = set->words[i] ? 1 : 0;
-            wrote = TOSKAVEL_SAVEGAME_SWITCHES_SIZE;
-            break;
-        }
-        case TOSKAVEL_SAVE_CAMPAIGN: {
-            size_t progress_len = 0;
-            if (toskavel_campaign_game_progress_save(view->campaign, dst, static_cast<size_t>(len), &progress_len) !=
-                TOSKAVEL_OK)
-                return TOSKAVEL_INVALID;
-            wrote = progress_len;
-            break;
-        }
-        case TOSKAVEL_SAVE_COMPACT_HEROES: {
-            LeWriter w(dst, len);
-            write_compact(w, view->compact_heroes, view->compact_count);
-            wrote = w.overflowed() ? 0 : w.pos();
-            break;
-        }
-        case TOSKAVEL_SAVE_QUESTS: {
-            LeWriter w(dst, len);
-            write_quests(w, view->quests, view->quest_count);
-            wrote = w.overflowed() ? 0 : w.pos();
-            break;
-        }
-        case TOSKAVEL_SAVE_DIPLOMACY:
-            if (toskavel_diplo_save(view->diplo, dst, len, &wrote) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
-            break;
-        case TOSKAVEL_SAVE_SEATS: wrote = toskavel_seats_save(view->seats, dst, static_cast<size_t>(len)); break;
-        case TOSKAVEL_SAVE_HEROES: wrote = toskavel_heroes_save(view->heroes, view->hero_count, dst, len); break;
-        case TOSKAVEL_SAVE_RUINS: {
-            LeWriter w(dst, len);
-            write_ruins(w, view->ruins);
-            wrote = w.overflowed() ? 0 : w.pos();
-            break;
-        }
-        default: return TOSKAVEL_INVALID;
-        }
-        if (wrote != len) return TOSKAVEL_INVALID;
+        if (write_section(view, t, buffer + offsets[t], sizes[t]) != sizes[t]) return TOSKAVEL_INVALID;
     }
     LeWriter w(buffer, capacity);
     w.u32(0x56534B54u);  // "TKSV"
@@ -333,127 +475,30 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     // The cap comes before anything is read.
     if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
     Section sec[kTypes + 1];
-    const toskavel_status dir_st = read_directory(data, size, sec);
-    if (dir_st != TOSKAVEL_OK) return dir_st;
+    toskavel_status st = read_directory(data, size, sec);
+    if (st != TOSKAVEL_OK) return st;
     if (!sec[TOSKAVEL_SAVE_GAME].present) return TOSKAVEL_INVALID;
-    const Section& sw = sec[TOSKAVEL_SAVE_SWITCHES];
-    if (!switches_ok(sw)) return TOSKAVEL_INVALID;
-    const Section& rs = sec[TOSKAVEL_SAVE_RUINS];
-    if (!ruins_ok(rs)) return TOSKAVEL_INVALID;
+    if (!switches_ok(sec[TOSKAVEL_SAVE_SWITCHES])) return TOSKAVEL_INVALID;
+    if (!ruins_ok(sec[TOSKAVEL_SAVE_RUINS])) return TOSKAVEL_INVALID;
 
-    const bool has_heroes = sec[TOSKAVEL_SAVE_HEROES].present;
-    // Where the heroes section goes: the hero array, or the compact array
-    // standing in for a missing one.
-    toskavel_hero* hero_dest = view->heroes;
-    uint32_t hero_cap = view->hero_capacity;
-    bool load_compact = false;
-    uint32_t compact_n = 0;
-    const Section& cs = sec[TOSKAVEL_SAVE_COMPACT_HEROES];
-    if (cs.present) {
-        LeReader r(cs.p, cs.len);
-        compact_n = r.u16();
-        if (r.truncated() || compact_n > TOSKAVEL_SAVEGAME_MAX_COMPACT) return TOSKAVEL_INVALID;
-        load_compact = !has_heroes || (view->compact_heroes && view->heroes && view->compact_heroes != view->heroes);
-        if (load_compact) {
-            if (!view->compact_heroes || view->compact_capacity < compact_n) return TOSKAVEL_OVERRUN;
-        }
-        if (cs.len != 2 + TOSKAVEL_SAVEGAME_COMPACT_HERO * compact_n) return TOSKAVEL_INVALID;
-        for (uint32_t h = 0; h < compact_n; ++h)
-            if (!read_compact_hero(r, nullptr)) return TOSKAVEL_INVALID;
-    }
-    if (!hero_dest && view->compact_heroes && !load_compact) {
-        hero_dest = view->compact_heroes;
-        hero_cap = view->compact_capacity;
-    }
-
+    HeroPlan plan;
+    st = plan_compact(view, sec, &plan);
+    if (st != TOSKAVEL_OK) return st;
     uint32_t quest_n = 0;
-    const Section& qs = sec[TOSKAVEL_SAVE_QUESTS];
-    const toskavel_status quest_st = check_quests(view, qs, &quest_n);
-    if (quest_st != TOSKAVEL_OK) return quest_st;
-
-    const toskavel_her* hers = view->hers ? view->hers : view->config->hers;
-    const uint64_t her_count = view->hers ? view->her_count : view->config->her_count;
-    const toskavel_itm* items = view->items ? view->items : view->config->items;
-    const uint64_t item_count = view->items ? view->item_count : view->config->item_count;
-    const Section& hs = sec[TOSKAVEL_SAVE_HEROES];
-    if (has_heroes) {
-        const int32_t cap = hero_cap > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(hero_cap);
-        const toskavel_status st =
-            toskavel_heroes_validate(hs.p, hs.len, hers, her_count, items, item_count, hero_dest ? 1 : 0, cap);
-        if (st != TOSKAVEL_OK) return st;
-    }
-
-    toskavel_diplo diplo{};
-    bool diplo_read = false;
-    if (sec[TOSKAVEL_SAVE_DIPLOMACY].present && view->diplo) {
-        const Section& d = sec[TOSKAVEL_SAVE_DIPLOMACY];
-        const toskavel_status st = toskavel_diplo_load(&diplo, d.p, d.len);
-        if (st != TOSKAVEL_OK) return st;
-        diplo_read = true;
-    }
-    toskavel_seats seats{};
-    bool seats_read = false;
-    if (sec[TOSKAVEL_SAVE_SEATS].present) {
-        const Section& s = sec[TOSKAVEL_SAVE_SEATS];
-        const toskavel_status st = toskavel_seats_load(s.p, static_cast<size_t>(s.len), &seats);
-        if (st != TOSKAVEL_OK) return st;
-        seats_read = true;
-    }
-
-    const Section& cp = sec[TOSKAVEL_SAVE_CAMPAIGN];
-    const bool campaign_read = cp.present && view->campaign;
-    toskavel_campaign_progress noted{};
-    if (campaign_read) {
-        noted = view->campaign->progress;
-        const toskavel_status st =
-            toskavel_campaign_game_progress_load(view->campaign, cp.p, static_cast<size_t>(cp.len));
-        if (st != TOSKAVEL_OK) return st;
-    }
-
-    const Section& gs = sec[TOSKAVEL_SAVE_GAME];
-    const toskavel_status gst = toskavel_game_load(view->game, gs.p, gs.len, view->map, view->config);
-    if (gst != TOSKAVEL_OK) {
-        if (campaign_read) view->campaign->progress = noted;
-        return gst;
-    }
+    st = check_quests(view, sec[TOSKAVEL_SAVE_QUESTS], &quest_n);
+    if (st != TOSKAVEL_OK) return st;
+    st = check_heroes(view, sec[TOSKAVEL_SAVE_HEROES], &plan);
+    if (st != TOSKAVEL_OK) return st;
+    Decoded owned;
+    st = decode_owned(view, sec, &owned);
+    if (st != TOSKAVEL_OK) return st;
+    bool campaign_read = false;
+    st = read_game(view, sec, &campaign_read);
+    if (st != TOSKAVEL_OK) return st;
 
     if (view->campaign_loaded) *view->campaign_loaded = campaign_read ? 1 : 0;
-
-    if (view->switches_loaded) *view->switches_loaded = sw.present ? 1 : 0;
-    if (sw.present && view->switches_out)
-        for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) view->switches_out[i] = sw.p[i];
-    if (view->compact_count) *view->compact_count = 0;
-    if (load_compact) {
-        LeReader r(cs.p, cs.len);
-        r.skip(2);
-        for (uint32_t h = 0; h < compact_n; ++h) read_compact_hero(r, &view->compact_heroes[h]);
-        if (view->compact_count) *view->compact_count = compact_n;
-    }
-    if (view->quest_count) *view->quest_count = 0;
-    if (qs.present) {
-        LeReader r(qs.p, qs.len);
-        r.skip(2);
-        for (uint32_t s = 0; s < quest_n; ++s) read_quest_side(r, &view->quests[s]);
-        if (view->quest_count) *view->quest_count = quest_n;
-    }
-    if (view->diplo_loaded) *view->diplo_loaded = diplo_read ? 1 : 0;
-    if (diplo_read) *view->diplo = diplo;
-    if (view->seats_loaded) *view->seats_loaded = seats_read && view->seats ? 1 : 0;
-    if (seats_read && view->seats) *view->seats = seats;
-    if (view->ruins_loaded) *view->ruins_loaded = rs.present && view->ruins ? 1 : 0;
-    if (rs.present && view->ruins) read_ruins(rs, view->ruins);
-    if (view->heroes_loaded) *view->heroes_loaded = 0;
-    if (view->hero_count) *view->hero_count = 0;
-    if (has_heroes && hero_dest) {
-        uint32_t n = 0;
-        const toskavel_status st =
-            toskavel_heroes_load(hs.p, hs.len, hers, her_count, items, item_count, hero_dest, hero_cap, &n);
-        if (st == TOSKAVEL_OK) {
-            if (view->hero_count) *view->hero_count = n;
-            if (view->heroes_loaded) *view->heroes_loaded = 1;
-            if (hero_dest == view->compact_heroes && view->compact_count) *view->compact_count = n;
-        }
-    }
+    hand_over(view, sec, plan, quest_n, owned);
+    hand_over_heroes(view, sec[TOSKAVEL_SAVE_HEROES], plan);
     return TOSKAVEL_OK;
 }
 
