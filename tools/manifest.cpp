@@ -154,7 +154,12 @@ void free_list(char**& list, uint64_t& count, uint64_t& capacity) {
 // buffer of their size, and two files are hashed side by side, which the
 // processor's SHA unit does nearly as fast as one. A piece is a whole number
 // of SHA-256 blocks and small enough to stay in cache between read and hash.
-constexpr size_t CHUNK = 128 << 10;
+// Each stream's piece is its own page-aligned block (reads into an aligned
+// piece copy faster), kept below 128 KiB with room for the allocator's
+// header and alignment: glibc maps larger blocks afresh, and so does the
+// sanitizers' allocator for every check, which cost the fuzz target far
+// more than the check.
+constexpr size_t CHUNK = 120 << 10;
 
 struct Stream {
     const char* request = nullptr;
@@ -320,8 +325,13 @@ toskavel_status toskavel_manifest_check(const toskavel_manifest* manifest, const
     if (!manifest || !index || !result_out) return TOSKAVEL_INVALID;
     toskavel_manifest_check_result& r = *result_out;
     r = toskavel_manifest_check_result{};
-    auto* buffers = static_cast<uint8_t*>(std::malloc(2 * CHUNK));
-    if (!buffers) return TOSKAVEL_NO_MEMORY;
+    uint8_t* const buffers[2] = {static_cast<uint8_t*>(std::aligned_alloc(4096, CHUNK)),
+                                 static_cast<uint8_t*>(std::aligned_alloc(4096, CHUNK))};
+    if (!buffers[0] || !buffers[1]) {
+        std::free(buffers[0]);
+        std::free(buffers[1]);
+        return TOSKAVEL_NO_MEMORY;
+    }
     toskavel_status status = TOSKAVEL_OK;
     uint64_t i = 0;
     while (status == TOSKAVEL_OK) {
@@ -334,9 +344,9 @@ toskavel_status toskavel_manifest_check(const toskavel_manifest* manifest, const
         if (!pair[0]) break;
         Stream a, b;
         a.request = pair[0]->path;
-        a.buf = buffers;
+        a.buf = buffers[0];
         b.request = pair[1] ? pair[1]->path : nullptr;
-        b.buf = buffers + CHUNK;
+        b.buf = buffers[1];
         digest_files(index, a, b);
         // Findings in manifest order; the first hard read error ends the check.
         for (int k = 0; k < 2 && pair[k] && status == TOSKAVEL_OK; ++k) {
@@ -347,7 +357,8 @@ toskavel_status toskavel_manifest_check(const toskavel_manifest* manifest, const
                 status = TOSKAVEL_NO_MEMORY;
         }
     }
-    std::free(buffers);
+    std::free(buffers[0]);
+    std::free(buffers[1]);
     if (status != TOSKAVEL_OK) toskavel_manifest_check_result_free(&r);
     return status;
 }

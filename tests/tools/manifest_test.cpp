@@ -239,7 +239,8 @@ TEST(ManifestCheck, FilesOfManySizesSideBySide) {
     // Files are hashed two at a time in pieces: sizes around the piece and
     // block edges, pairs that end at different times, odd counts.
     TempDir t;
-    const size_t sizes[] = {0, 1, 64, 131072, 131073, 3 * 1024 * 1024 + 17, 200000, 65, 262144, 5};
+    const size_t sizes[] = {0,      1,      64,     131072, 131073, 3 * 1024 * 1024 + 17, 200000, 65, 262144, 5,
+                            122880, 122881, 245759, 245760, 122879};
     std::string text;
     int k = 0;
     for (size_t n : sizes) {
