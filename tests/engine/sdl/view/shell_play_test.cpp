@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -39,7 +38,8 @@ TEST_F(ShellWindow, PointerFollowsTheMouseAndTheMapScrollsAtEveryEdge) {
         x_->key(id_, "h");
         const Shot before = settled();
         glide(2 * px + 1, 2 * py + 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        grab_until([&] { return grab(); },
+                   [&](const Shot& s) { return changed(before, s, 16, 52, 496, 408) > 496 * 408 / 4; });
         glide(2 * 580 + 1, 2 * 470 + 1);  // off the map: scrolling stops
         x_->key(id_, "h");
         const Shot after = settled();
@@ -67,13 +67,20 @@ TEST_F(ShellWindow, PlayedWithMouseAndKeys) {
     // (5, 3) shows the way there, drawn across the tiles between.
     const Tile home = tile(2, 1), target = tile(5, 3);
     glide(2 * (target.x + 24) + 1, 2 * (target.y + 24) + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Shot preview = *grab();
+    const Shot preview =
+        grab_until([&] { return grab(); },
+                   [&](const Shot& s) { return changed(begin, s, tile(3, 1).x, tile(3, 1).y, 96, 96) > 30; })
+            .value_or(begin);
     save(preview, "play-1-preview");
     EXPECT_GT(changed(begin, preview, tile(3, 1).x, tile(3, 1).y, 96, 96), 30) << "no way shown toward the target";
     // A click walks the army there, step by step.
     x_->click(id_, 2 * (target.x + 24) + 1, 2 * (target.y + 24) + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // It has left its tile and stands on the target, where the way ended.
+    grab_until([&] { return grab(); },
+               [&](const Shot& s) {
+                   return changed(begin, s, home.x, home.y, 48, 48) > 100 &&
+                          changed(preview, s, target.x, target.y, 48, 48) > 100;
+               });
     x_->key(id_, "h");
     const Shot walked = settled();
     save(walked, "play-2-walked");
