@@ -1,7 +1,8 @@
 // The probe's readers of /proc/cpuinfo, /proc/meminfo and
-// /proc/bus/input/devices: the input becomes all three files of a private
-// tree (links to one file, written once per input), and the report of what
-// was read is rendered.
+// /proc/bus/input/devices: the input is all three texts, and the report of
+// what was read is rendered. Some inputs also become all three files of a
+// private tree (links to one file, written once per input), read as the
+// programs read them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/probe/probe.h"
@@ -62,12 +64,23 @@ void put(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& root = tree();
-    static const std::string file = root + "/proc/cpuinfo";
-    put(file, data, size);
-    toskavel_probe p;
+    const char* text = reinterpret_cast<const char*>(data);
+    const toskavel_probe_linux_texts texts = {text, size, text, size, text, size};
+    static toskavel_probe p;
     toskavel_probe_init(&p);
-    toskavel_probe_read_linux(&p, root.c_str());
+    if (toskavel_probe_parse_linux(&p, &texts) != TOSKAVEL_OK) std::abort();
+    // One input in eight also goes through the files of the tree, whose
+    // reading must come to the same record: every input through files cost
+    // three times the parse.
+    if (size % 8 == 0) {
+        const std::string& root = tree();
+        static const std::string file = root + "/proc/cpuinfo";
+        put(file, data, size);
+        static toskavel_probe read;
+        toskavel_probe_init(&read);
+        toskavel_probe_read_linux(&read, root.c_str());
+        if (std::memcmp(&read, &p, sizeof p) != 0) std::abort();
+    }
     static char report[TOSKAVEL_PROBE_REPORT_MAX];
     if (toskavel_probe_write_json(&p, report, sizeof report, nullptr) != TOSKAVEL_OK) std::abort();
     return 0;

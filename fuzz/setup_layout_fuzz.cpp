@@ -3,9 +3,31 @@
 // 640x480 space where the layout promises it.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <initializer_list>
 
 #include "lib/frontend/setup_screen.h"
+
+namespace {
+
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+std::array<const toskavel_ui_rect*, 3 + 4 * TOSKAVEL_SETUP_SLOTS> hit_rects(const toskavel_setup_chrome& c) {
+    std::array<const toskavel_ui_rect*, 3 + 4 * TOSKAVEL_SETUP_SLOTS> out{&c.same_as_last, &c.start, &c.cancel};
+    size_t n = 3;
+    for (const toskavel_setup_slot& s : c.slots)
+        for (const toskavel_ui_rect* r : {&s.kind_box, &s.panel, &s.colour_box, &s.shield_box}) out[n++] = r;
+    return out;
+}
+
+void hit(const toskavel_setup& setup, const toskavel_setup_chrome& c, int32_t x, int32_t y) {
+    int32_t on = 0;
+    const int32_t row = toskavel_setup_chrome_hit(&setup, &c, x, y, &on);
+    if (row < -2 || row > 9 || (on && (row < 0 || row > 7))) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static toskavel_tamb_res res;
@@ -25,13 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const toskavel_setup_slot& s : c.slots)
             if (s.kind_box.x < 0 || s.kind_box.x >= 640 || s.colour_box.y < 0 || s.colour_box.y >= 480)
                 __builtin_trap();
-        for (int32_t y = 0; y < 480; y += 37) {
-            for (int32_t x = 0; x < 640; x += 41) {
-                int32_t on = 0;
-                int32_t row = toskavel_setup_chrome_hit(&setup, &c, x, y, &on);
-                if (row < -2 || row > 9 || (on && (row < 0 || row > 7))) __builtin_trap();
-            }
+        // Each hit rectangle's first point and the point just past its far
+        // corner: every answer the hit test can give, at its edges. (A grid
+        // of points found fewer of them and cost more than the rest.)
+        for (const toskavel_ui_rect* r : hit_rects(c)) {
+            hit(setup, c, r->x, r->y);
+            hit(setup, c, clamp32(int64_t{r->x} + r->w), clamp32(int64_t{r->y} + r->h));
         }
+        hit(setup, c, -1, -1);
     }
     return 0;
 }

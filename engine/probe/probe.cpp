@@ -120,11 +120,7 @@ bool has_word_lm(std::string_view line) {
     return false;
 }
 
-void read_cpuinfo(toskavel_probe* p, const char* root) {
-    size_t len;
-    Text text = read_text_file(root, "/proc/cpuinfo", &len);
-    if (!text) return;
-    const std::string_view all(text.get(), len);
+void parse_cpuinfo(toskavel_probe* p, std::string_view all) {
     int32_t cores = 0;
     bool x86 = false, x86_64 = false, arm = false;
     uint64_t arm_level = 0;
@@ -164,11 +160,14 @@ void read_cpuinfo(toskavel_probe* p, const char* root) {
     if (arch) copy_bounded(p->arch, sizeof p->arch, arch);
 }
 
-void read_meminfo(toskavel_probe* p, const char* root) {
+void read_cpuinfo(toskavel_probe* p, const char* root) {
     size_t len;
-    Text text = read_text_file(root, "/proc/meminfo", &len);
-    if (!text) return;
-    std::string_view rest(text.get(), len), line;
+    Text text = read_text_file(root, "/proc/cpuinfo", &len);
+    if (text) parse_cpuinfo(p, {text.get(), len});
+}
+
+void parse_meminfo(toskavel_probe* p, std::string_view rest) {
+    std::string_view line;
     while (next_line(rest, line)) {
         if (!line_starts_with(line, "MemTotal")) continue;
         char value[32];
@@ -177,6 +176,12 @@ void read_meminfo(toskavel_probe* p, const char* root) {
         p->low_ram = p->ram_total_kib >= 1 && p->ram_total_kib <= 1048576 ? 1 : 0;
         return;
     }
+}
+
+void read_meminfo(toskavel_probe* p, const char* root) {
+    size_t len;
+    Text text = read_text_file(root, "/proc/meminfo", &len);
+    if (text) parse_meminfo(p, {text.get(), len});
 }
 
 struct Vendor {
@@ -305,11 +310,8 @@ void classify_input_block(toskavel_probe* p, InputBlock& b) {
         if (b.cls[i] && p->input_counts[i] < INT32_MAX) ++p->input_counts[i];
 }
 
-void read_input_devices(toskavel_probe* p, const char* root) {
-    size_t len;
-    Text text = read_text_file(root, "/proc/bus/input/devices", &len);
-    if (!text) return;
-    std::string_view rest(text.get(), len), line;
+void parse_input_devices(toskavel_probe* p, std::string_view rest) {
+    std::string_view line;
     InputBlock block;
     while (next_line(rest, line)) {
         if (line.empty()) {
@@ -320,6 +322,12 @@ void read_input_devices(toskavel_probe* p, const char* root) {
         }
     }
     classify_input_block(p, block);
+}
+
+void read_input_devices(toskavel_probe* p, const char* root) {
+    size_t len;
+    Text text = read_text_file(root, "/proc/bus/input/devices", &len);
+    if (text) parse_input_devices(p, {text.get(), len});
 }
 
 }  // namespace
@@ -364,6 +372,14 @@ toskavel_status toskavel_probe_read_linux(toskavel_probe* probe, const char* roo
     read_meminfo(probe, root);
     read_drm(probe, root);
     read_input_devices(probe, root);
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_probe_parse_linux(toskavel_probe* probe, const toskavel_probe_linux_texts* texts) {
+    if (!probe || !texts) return TOSKAVEL_INVALID;
+    if (texts->cpuinfo) parse_cpuinfo(probe, {texts->cpuinfo, texts->cpuinfo_length});
+    if (texts->meminfo) parse_meminfo(probe, {texts->meminfo, texts->meminfo_length});
+    if (texts->input_devices) parse_input_devices(probe, {texts->input_devices, texts->input_devices_length});
     return TOSKAVEL_OK;
 }
 

@@ -58,6 +58,19 @@ void toskavel_probe_init(toskavel_probe* probe);
 const char* toskavel_probe_host_arch();
 const char* toskavel_probe_input_class_name(toskavel_probe_input_class cls);
 toskavel_status toskavel_probe_read_linux(toskavel_probe* probe, const char* root);
+// The texts of /proc/cpuinfo, /proc/meminfo and /proc/bus/input/devices
+// (each null when not read), as toskavel_probe_read_linux reads them.
+struct toskavel_probe_linux_texts {
+    const char* cpuinfo;
+    uint64_t cpuinfo_length;
+    const char* meminfo;
+    uint64_t meminfo_length;
+    const char* input_devices;
+    uint64_t input_devices_length;
+};
+// What toskavel_probe_read_linux makes of those three files, from texts
+// already read (the graphics adapters need folders and stay as they are).
+toskavel_status toskavel_probe_parse_linux(toskavel_probe* probe, const toskavel_probe_linux_texts* texts);
 toskavel_status toskavel_probe_locate_gamecontrollerdb(const char* root, char* out, uint64_t out_size);
 toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buffer, uint64_t size,
                                           uint64_t* out_length);

@@ -137,6 +137,36 @@ TEST(Probe, OnlyMeminfo) {
     for (int32_t n : p.input_counts) EXPECT_EQ(n, 0);
 }
 
+TEST(Probe, TextsGiveWhatTheFilesGive) {
+    const std::string cpuinfo = "processor : 0\nvendor_id : X\nflags : lm\nmodel name : Text CPU\nprocessor : 1\n";
+    const std::string meminfo = "MemTotal: 4096 kB\n";
+    const std::string devices = "N: Name=\"Touch Screen\"\nH: Handlers=kbd event0\n\nH: Handlers=mouse0\n";
+    TempDir root;
+    write_file(root / "proc/cpuinfo", cpuinfo);
+    write_file(root / "proc/meminfo", meminfo);
+    write_file(root / "proc/bus/input/devices", devices);
+    const toskavel_probe from_files = probe_tree(root);
+    toskavel_probe p;
+    toskavel_probe_init(&p);
+    const toskavel_probe_linux_texts texts = {cpuinfo.data(), cpuinfo.size(), meminfo.data(),
+                                              meminfo.size(), devices.data(), devices.size()};
+    ASSERT_EQ(toskavel_probe_parse_linux(&p, &texts), TOSKAVEL_OK);
+    EXPECT_EQ(std::memcmp(&p, &from_files, sizeof p), 0);
+    EXPECT_STREQ(p.model, "Text CPU");
+    EXPECT_EQ(p.cores, 2);
+    EXPECT_EQ(p.ram_total_kib, 4096u);
+    // A text not given leaves its fields as they were.
+    toskavel_probe q;
+    toskavel_probe_init(&q);
+    const toskavel_probe_linux_texts only_memory = {nullptr, 0, meminfo.data(), meminfo.size(), nullptr, 0};
+    ASSERT_EQ(toskavel_probe_parse_linux(&q, &only_memory), TOSKAVEL_OK);
+    EXPECT_STREQ(q.arch, "unknown");
+    EXPECT_EQ(q.cores, 0);
+    EXPECT_EQ(q.ram_total_kib, 4096u);
+    EXPECT_EQ(toskavel_probe_parse_linux(nullptr, &texts), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_probe_parse_linux(&q, nullptr), TOSKAVEL_INVALID);
+}
+
 TEST(Probe, InputDeviceTable) {
     struct Case {
         const char* name;
