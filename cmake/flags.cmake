@@ -17,11 +17,12 @@ target_include_directories(toskavel_flags INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(TOSKAVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer -g1 -gz)
+  add_link_options(-gz)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(TOSKAVEL_FUZZ)
   # Every object carries coverage; only the fuzz targets link the libFuzzer main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()

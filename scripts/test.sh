@@ -47,17 +47,26 @@ run_ctest() {
     return $rc
 }
 
+# TOSKAVEL_DROP_BUILDS=1 (as .ci/run sets) removes each build once its tests
+# have run, so that the disk holds one build at a time.
+drop_build() {
+    [ "${TOSKAVEL_DROP_BUILDS:-0}" = 1 ] && rm -rf "$1"
+    return 0
+}
+
 for flavour in release asan; do
     echo "=== $flavour build ==="
     cmake --preset "$flavour" -DTOSKAVEL_WERROR=ON >/dev/null
     cmake --build "build/$flavour" -j "$jobs"
     run_ctest "build/$flavour" || status=1
+    drop_build "build/$flavour"
 done
 
 # The ARM64 cross build runs the same tests under emulation.
 if [ -x scripts/test-arm64.sh ] && [ "${TOSKAVEL_SKIP_ARM64:-0}" != 1 ]; then
     echo "=== aarch64 build (emulated) ==="
     if scripts/test-arm64.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+    drop_build build/aarch64
 fi
 
 echo "=== fuzz targets ==="
