@@ -79,12 +79,16 @@ void load_side(toskavel_shell_run* run, const toskavel_sides* sides, int32_t sid
         toskavel_load_pcx_pair(index, TOSKAVEL_COLOUR_ART[0].army_sheet, nullptr, &run->army[side]);
 }
 
+// The sides come from the scenario the session already holds (the one the
+// HUD shows); only a run without one opens the folder for them.
 void load_sides(toskavel_shell_run* run) {
-    toskavel_scenario* scenario = nullptr;
-    if (run->scenario_dir[0] && toskavel_scenario_open(&scenario, run->scenario_dir) != TOSKAVEL_OK) scenario = nullptr;
+    toskavel_scenario* opened = nullptr;
+    const toskavel_scenario* scenario = run->fs ? run->fs->scenario : nullptr;
+    if (!scenario && run->scenario_dir[0] && toskavel_scenario_open(&opened, run->scenario_dir) == TOSKAVEL_OK)
+        scenario = opened;
     const toskavel_sides* sides = scenario ? toskavel_scenario_sides(scenario) : nullptr;
     for (int32_t side = 0; side < TOSKAVEL_HUD_SIDES; ++side) load_side(run, sides, side);
-    toskavel_scenario_close(scenario);
+    toskavel_scenario_close(opened);
 }
 
 void load_banner(toskavel_shell_run* run) {
