@@ -35,7 +35,7 @@ using toskavel_test::run_tool;
 
 // SDL's version as pkg-config reports the installed library.
 std::string sdl_version() {
-    FILE* p = popen("pkg-config --modversion sdl2", "r");
+    FILE* p = popen(TOSKAVEL_TEST_PKG_CONFIG " --modversion sdl2", "r");
     if (!p) return "";
     char line[64] = "";
     if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
