@@ -1,5 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the build needs
 # when they are missing (root on Debian 12; anything else must have them).
+# A name with an architecture (libsdl2-dev:arm64) adds that architecture to
+# dpkg first, so a machine that has never seen it gets its package lists.
 toskavel_install_deps() {
     local missing=()
     local p
@@ -10,6 +12,11 @@ toskavel_install_deps() {
     echo "installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    local arch
+    for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
+        [ "$arch" = "$(dpkg --print-architecture)" ] && continue
+        dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+    done
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
@@ -18,4 +25,8 @@ TOSKAVEL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-de
 TOSKAVEL_TEST_PACKAGES=(clang libclang-rt-14-dev libbenchmark-dev time python3-pil xvfb xauth netpbm x11-apps x11-utils xdotool openbox sox vorbis-tools clang-format)
 # The ARM64 cross build and its emulated test run (scripts/test-arm64.sh).
 # The C library headers are only a recommendation of the cross compiler.
-TOSKAVEL_ARM64_PACKAGES=(g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user)
+# SDL2, Vorbis and OpenSSL come from Debian's arm64 architecture beside
+# amd64; their C library (libc6:arm64) and C++ runtime are the ones the
+# emulated programs run with, so both are named here.
+TOSKAVEL_ARM64_PACKAGES=(g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user file
+    libc6:arm64 libstdc++6:arm64 libsdl2-dev:arm64 libvorbis-dev:arm64 libssl-dev:arm64)

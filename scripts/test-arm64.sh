@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
-# Cross-builds the game library, the headless tools and every test for ARM64
-# (release flavour, warnings as errors) and runs the tests under qemu-user,
-# which emulates a processor with the crypto extensions. Programs that need
-# SDL2 are left out: there is no ARM64 SDL2 on the build machine.
+# Cross-builds the whole engine for ARM64 (the library, the tools, the engine
+# program with engine/sdl/, the setup wizard and every test; release flavour,
+# warnings as errors) and runs the tests under qemu-user, which emulates a
+# processor with the crypto extensions. SDL2, Vorbis and OpenSSL come from
+# Debian's arm64 architecture installed beside amd64. Tests that start a
+# program in a window on Xvfb run natively only (TOSKAVEL_X_PROGRAM_TESTS in
+# tests/CMakeLists.txt).
 # TOSKAVEL_JOBS sets the parallelism (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 toskavel_install_deps "${TOSKAVEL_BUILD_PACKAGES[@]}" "${TOSKAVEL_ARM64_PACKAGES[@]}"
 
+# The programs link against the cross compiler's C library and C++ runtime
+# but run with the arm64 architecture's (cmake/aarch64-linux-gnu.cmake): the
+# two must offer the same symbols at the same versions.
+exported() {
+    aarch64-linux-gnu-readelf --dyn-syms -W "$1" | awk 'NR > 3 && $7 != "UND" && $8 != "" { print $8 }' | sort -u
+}
+for lib in libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1; do
+    linked=/usr/aarch64-linux-gnu/lib/$lib run=/usr/lib/aarch64-linux-gnu/$lib
+    if ! cmp -s <(exported "$linked") <(exported "$run"); then
+        echo "test-arm64: $linked (linked against) and $run (run with) export different symbols" >&2
+        exit 1
+    fi
+done
+
 jobs=${TOSKAVEL_JOBS:-$(nproc)}
 cmake --preset aarch64 -DTOSKAVEL_WERROR=ON >/dev/null
 cmake --build build/aarch64 -j "$jobs"
+
+# A build machine without the arm64 SDL2 would quietly leave these out.
+for program in build/aarch64/engine/sdl/toskavel build/aarch64/setup/Vestrani3-Setup; do
+    if ! file -b "$program" 2>/dev/null | grep -q 'ARM aarch64'; then
+        echo "test-arm64: $program was not built for ARM64" >&2
+        exit 1
+    fi
+done
+qemu-aarch64 -L / -cpu cortex-a72 build/aarch64/engine/sdl/toskavel --version
+
 # Emulation runs the tests several times slower than native, hence the
 # longer time limit.
 ctest --test-dir build/aarch64 --no-tests=error --output-on-failure -j "$jobs" --timeout 900

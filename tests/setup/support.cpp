@@ -144,8 +144,17 @@ std::string download_folder(const fs::path& log) {
     return "";
 }
 
-RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& stdin_text,
-              int timeout_seconds) {
+std::vector<std::string> built_program(std::vector<std::string> argv) {
+    std::vector<std::string> words;
+    std::istringstream in(SETUP_TEST_EMULATOR);
+    for (std::string w; in >> w;) words.push_back(w);
+    argv.insert(argv.begin(), words.begin(), words.end());
+    return argv;
+}
+
+RunResult run(const std::vector<std::string>& program, const std::vector<std::string>& env,
+              const std::string& stdin_text, int timeout_seconds) {
+    const std::vector<std::string> argv = built_program(program);
     TempDir io;
     const std::string out_path = (io / "out").string(), err_path = (io / "err").string(),
                       in_path = (io / "in").string();

@@ -68,8 +68,13 @@ bool wait_for_file(const fs::path& p, int timeout_seconds);
 // empty when it recorded none.
 std::string download_folder(const fs::path& log);
 
-// A program run to its end, with extra environment entries (NAME=VALUE, or
-// NAME alone to remove it), standard input given or from /dev/null.
+// The command line that starts a wizard built here: through the
+// cross-compiling emulator when the build has one.
+std::vector<std::string> built_program(std::vector<std::string> argv);
+
+// A program of this build (see built_program) run to its end, with extra
+// environment entries (NAME=VALUE, or NAME alone to remove it), standard
+// input given or from /dev/null.
 struct RunResult {
     int status = -1;  // exit code, or -1 when it did not exit normally
     std::string out, err;

@@ -23,6 +23,7 @@ Child spawn(const std::vector<std::string>& env, const fs::path& dir, int stdout
     }
     for (const std::string& x : env)
         if (x.find('=') != std::string::npos) envs.push_back(x);
+    const std::vector<std::string> args = built_program({kWizard});
     std::fflush(nullptr);
     c.pid = fork();
     if (c.pid == 0) {
@@ -32,8 +33,10 @@ Child spawn(const std::vector<std::string>& env, const fs::path& dir, int stdout
         std::vector<char*> e;
         for (const std::string& s : envs) e.push_back(const_cast<char*>(s.c_str()));
         e.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(kWizard.c_str()), nullptr};
-        execve(argv[0], argv, e.data());
+        std::vector<char*> a;
+        for (const std::string& s : args) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execve(a[0], a.data(), e.data());
         _exit(127);
     }
     return c;

@@ -85,11 +85,15 @@ namespace {
 ToolRun run_argv(std::vector<std::string> argv_s, const std::string& stdin_text);
 }  // namespace
 
-ToolRun run_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text) {
+std::vector<std::string> program_argv(const std::string& path, const std::vector<std::string>& args) {
     std::vector<std::string> argv_s = split_words(TOSKAVEL_EMULATOR);
     argv_s.push_back(path);
     argv_s.insert(argv_s.end(), args.begin(), args.end());
-    return run_argv(std::move(argv_s), stdin_text);
+    return argv_s;
+}
+
+ToolRun run_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text) {
+    return run_argv(program_argv(path, args), stdin_text);
 }
 
 ToolRun run_host_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text) {

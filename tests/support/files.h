@@ -44,6 +44,10 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 
 // Runs a program given by its full path, as run_tool does.
 ToolRun run_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text = "");
+// The command line that starts a program of this build (its full path) with
+// args: through the cross-compiling emulator when the build has one, for
+// tests that start the program themselves.
+std::vector<std::string> program_argv(const std::string& path, const std::vector<std::string>& args = {});
 // Runs a program of the machine the tests run on (Python, netpbm), never
 // through the emulator.
 ToolRun run_host_program(const std::string& path, const std::vector<std::string>& args,

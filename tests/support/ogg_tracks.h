@@ -55,10 +55,11 @@ inline bool make_ogg(const std::filesystem::path& path, int rate, int channels, 
     return ok;
 }
 
-// oggdec's 16-bit little-endian decoding of a file, interleaved as stored.
+// oggdec's 16-bit little-endian decoding of a file, interleaved as stored
+// (in the ARM64 build the same decoding by the arm64 libvorbisfile).
 inline std::vector<int16_t> oggdec_samples(const std::filesystem::path& path) {
     const std::string raw = path.string() + ".raw";
-    const std::string cmd = "oggdec -Q -R -o '" + raw + "' '" + path.string() + "'";
+    const std::string cmd = std::string(TOSKAVEL_TEST_OGGDEC) + " '" + raw + "' '" + path.string() + "'";
     if (std::system(cmd.c_str()) != 0) return {};
     const std::string bytes = read_file(raw);
     std::filesystem::remove(raw);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lib/core/text.h"
 #include "lib/frontend/frontend_session.h"
@@ -34,7 +35,7 @@ using toskavel_test::run_tool;
 
 // SDL's version as pkg-config reports the installed library.
 std::string sdl_version() {
-    FILE* p = popen("pkg-config --modversion sdl2", "r");
+    FILE* p = popen(TOSKAVEL_TEST_PKG_CONFIG " --modversion sdl2", "r");
     if (!p) return "";
     char line[64] = "";
     if (!std::fgets(line, sizeof line, p)) line[0] = '\0';
@@ -132,18 +133,18 @@ TEST_F(ToskavelProgram, SigtermWhileTheMusicOpensEndsTheProgram) {
         bytes.append(reinterpret_cast<const char*>(&v), 8);
     }
     toskavel_test::write_file(track, bytes);
-    const std::string program = toskavel_test::tool_path("toskavel");
-    const std::string root = (dir / "root").string();
+    std::vector<std::string> args = toskavel_test::program_argv(toskavel_test::tool_path("toskavel"),
+                                                                {"--data", (dir / "root").string(), "--music", "1"});
     const std::string err = (dir / "err.txt").string();
-    char* const argv[] = {
-        const_cast<char*>(program.c_str()), const_cast<char*>("--data"), const_cast<char*>(root.c_str()),
-        const_cast<char*>("--music"),       const_cast<char*>("1"),      nullptr};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     unsetenv("SDL_VIDEODRIVER");
     ASSERT_EQ(spawned, 0);

@@ -61,9 +61,7 @@ TEST(ShellRun, LeavesTheCallersSoundAndSdlParts) {
 class ShellRunProgram : public ::testing::Test {
   protected:
     toskavel_xwindow::Child start(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {tool_path("toskavel")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return toskavel_xwindow::spawn(argv,
+        return toskavel_xwindow::spawn(toskavel_test::program_argv(tool_path("toskavel"), args),
                                        {"SDL_VIDEODRIVER=dummy", "SDL_RENDER_DRIVER=software", "SDL_AUDIODRIVER=dummy",
                                         "DISPLAY", "WAYLAND_DISPLAY"},
                                        dir_.path(), "game");
