@@ -13,15 +13,17 @@ cd "$(dirname "$0")/.."
 toskavel_install_deps "${TOSKAVEL_BUILD_PACKAGES[@]}" "${TOSKAVEL_ARM64_PACKAGES[@]}"
 
 # The programs link against the cross compiler's C library and C++ runtime
-# but run with the arm64 architecture's (cmake/aarch64-linux-gnu.cmake): the
-# two must offer the same symbols at the same versions.
+# but run with the arm64 architecture's (cmake/aarch64-linux-gnu.cmake): what
+# the first offers (symbol and version) the second must offer too. A newer
+# point release on the arm64 side may add to it.
 exported() {
     aarch64-linux-gnu-readelf --dyn-syms -W "$1" | awk 'NR > 3 && $7 != "UND" && $8 != "" { print $8 }' | sort -u
 }
 for lib in libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1; do
     linked=/usr/aarch64-linux-gnu/lib/$lib run=/usr/lib/aarch64-linux-gnu/$lib
-    if ! cmp -s <(exported "$linked") <(exported "$run"); then
-        echo "test-arm64: $linked (linked against) and $run (run with) export different symbols" >&2
+    missing=$(comm -23 <(exported "$linked") <(exported "$run") | head -n 5)
+    if [ -n "$missing" ]; then
+        echo "test-arm64: $run (run with) lacks what $linked (linked against) exports: $(echo $missing)" >&2
         exit 1
     fi
 done
