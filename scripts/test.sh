@@ -13,7 +13,7 @@ failed=0
 status=0
 
 # The code's layout is clang-format's (.clang-format).
-echo "=== layout ==="
+echo "=== layout (at ${SECONDS} s) ==="
 format_log=$(mktemp)
 if git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror 2>"$format_log"; then
     echo "layout: ok"
@@ -55,7 +55,7 @@ drop_build() {
 }
 
 for flavour in release asan; do
-    echo "=== $flavour build ==="
+    echo "=== $flavour build (at ${SECONDS} s) ==="
     cmake --preset "$flavour" -DTOSKAVEL_WERROR=ON >/dev/null
     cmake --build "build/$flavour" -j "$jobs"
     run_ctest "build/$flavour" || status=1
@@ -64,12 +64,12 @@ done
 
 # The ARM64 cross build runs the same tests under emulation.
 if [ -x scripts/test-arm64.sh ] && [ "${TOSKAVEL_SKIP_ARM64:-0}" != 1 ]; then
-    echo "=== aarch64 build (emulated) ==="
+    echo "=== aarch64 build (emulated) (at ${SECONDS} s) ==="
     if scripts/test-arm64.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
     drop_build build/aarch64
 fi
 
-echo "=== fuzz targets ==="
+echo "=== fuzz targets (at ${SECONDS} s) ==="
 cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
 seconds=${FUZZ_SECONDS:-8}
@@ -104,5 +104,5 @@ failed=$((failed + fuzz_failed))
 [ "$fuzz_failed" -eq 0 ] || status=1
 [ $((fuzz_ok + fuzz_failed)) -eq ${#targets[@]} ] || { echo "fuzz: some targets did not report" >&2; status=1; }
 
-echo "total: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed (in ${SECONDS} s)"
 exit $status
