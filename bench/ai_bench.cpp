@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_dijkstra.h"
 #include "lib/game/ai.h"
 #include "lib/game/game.h"
 #include "lib/mechanics/movement.h"
@@ -260,55 +261,13 @@ Choice choose_in(const toskavel_game& g, const toskavel_path_flood& flood) {
         });
 }
 
-// Textbook Dijkstra with a binary heap and lazy deletion over the same
-// neighbours and entering costs, stopped like the turn's search: once the
-// cheapest goal's cost is settled.
-struct HeapDijkstra {
-    std::vector<uint32_t> dist, parent;
-    std::vector<uint8_t> done, goal;
-    using Item = std::pair<uint32_t, uint32_t>;
-    std::vector<Item> heap;
+// The reference search stopped like the turn's search: once the cheapest
+// goal's cost is settled.
+struct HeapDijkstra : toskavel_bench::HeapDijkstra {
+    std::vector<uint8_t> goal;
 
     void run(const toskavel_map& map, const toskavel_move_costs& costs, uint32_t start) {
-        const size_t n = size_t{W} * H;
-        dist.assign(n, 0xFFFFFFFFu);
-        parent.assign(n, 0xFFFFFFFFu);
-        done.assign(n, 0);
-        heap.clear();
-        const std::greater<Item> later;
-        const uint16_t* row = costs.cost[0];
-        const uint32_t road = costs.road_cost[0];
-        uint32_t stop = 0xFFFFFFFFu;
-        dist[start] = 0;
-        heap.push_back({0, start});
-        static constexpr int dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
-        static constexpr int dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const auto [d, u] = heap.back();
-            heap.pop_back();
-            if (done[u]) continue;
-            if (d > stop) break;
-            done[u] = 1;
-            if (goal[u] && stop == 0xFFFFFFFFu) stop = d;
-            const uint32_t ux = u % W, uy = u / W;
-            for (int i = 0; i < 8; ++i) {
-                const uint32_t nx = ux + uint32_t(dx[i]), ny = uy + uint32_t(dy[i]);
-                if (nx >= W || ny >= H) continue;
-                const uint32_t v = nx + ny * W;
-                if (done[v]) continue;
-                const uint8_t* cell = map.cells + (size_t{nx} + size_t{ny} * map.stride) * 10;
-                uint32_t c = row[cell[1]];
-                if (c >= 65535) continue;
-                if ((cell[9] & 15) && road && road < c) c = road;
-                if (d + c < dist[v]) {
-                    dist[v] = d + c;
-                    parent[v] = u;
-                    heap.push_back({d + c, v});
-                    std::push_heap(heap.begin(), heap.end(), later);
-                }
-            }
-        }
+        toskavel_bench::HeapDijkstra::run(map, W, H, costs, start, goal.data());
     }
     Choice choice(const toskavel_game& g) const {
         return choose(

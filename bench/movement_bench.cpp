@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/heap_dijkstra.h"
 #include "lib/mechanics/movement.h"
 #include "lib/formats/scenario.h"
 #include "tests/support/map_fixture.h"
@@ -63,54 +64,9 @@ struct BenchMap {
     }
 };
 
-// The baseline: textbook Dijkstra with a binary heap and lazy deletion, the
-// same neighbours and the same entering costs, arrays kept between runs.
-struct HeapDijkstra {
-    std::vector<uint32_t> dist, parent;
-    std::vector<uint8_t> done;
-    using Item = std::pair<uint32_t, uint32_t>;
-    std::vector<Item> heap;  // min-heap through std::push_heap / std::pop_heap
-
-    void run(const BenchMap& b, uint32_t start) {
-        const size_t n = size_t(b.w) * b.h;
-        dist.assign(n, 0xFFFFFFFFu);
-        parent.assign(n, 0xFFFFFFFFu);
-        done.assign(n, 0);
-        heap.clear();
-        const std::greater<Item> later;
-        const uint8_t* cells = b.bytes.data() + 18;
-        const uint32_t stride = b.map.stride;
-        const uint16_t* row = b.costs.cost[0];
-        const uint32_t road = b.costs.road_cost[0];
-        dist[start] = 0;
-        heap.push_back({0, start});
-        static constexpr int dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
-        static constexpr int dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const auto [d, u] = heap.back();
-            heap.pop_back();
-            if (done[u]) continue;
-            done[u] = 1;
-            const uint32_t ux = u % b.w, uy = u / b.w;
-            for (int i = 0; i < 8; ++i) {
-                const uint32_t nx = ux + uint32_t(dx[i]), ny = uy + uint32_t(dy[i]);
-                if (nx >= b.w || ny >= b.h) continue;
-                const uint32_t v = nx + ny * b.w;
-                if (done[v]) continue;
-                const uint8_t* cell = cells + (size_t(nx) + size_t(ny) * stride) * 10;
-                uint32_t c = row[cell[1]];
-                if (c >= 65535) continue;
-                if ((cell[9] & 15) && road && road < c) c = road;
-                if (d + c < dist[v]) {
-                    dist[v] = d + c;
-                    parent[v] = u;
-                    heap.push_back({d + c, v});
-                    std::push_heap(heap.begin(), heap.end(), later);
-                }
-            }
-        }
-    }
+// The baseline, kept between runs.
+struct HeapDijkstra : toskavel_bench::HeapDijkstra {
+    void run(const BenchMap& b, uint32_t start) { toskavel_bench::HeapDijkstra::run(b.map, b.w, b.h, b.costs, start); }
 };
 
 BenchMap& map_of(int64_t size) {

@@ -3,21 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/indexed_image_fuzz.h"
 #include "lib/formats/bmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    toskavel_indexed_image img;
-    if (toskavel_bmp_decode(data, size, &img) == TOSKAVEL_OK) {
-        if (!img.pixels || img.width == 0 || img.height == 0) __builtin_trap();
-        unsigned sum = 0;
-        for (size_t i = 0, n = static_cast<size_t>(img.width) * img.height; i < n; ++i) sum += img.pixels[i];
-        for (uint8_t c : img.palette) sum += c;
-        volatile unsigned sink = sum;
-        (void)sink;
-    } else if (img.pixels || img.width || img.height) {
-        __builtin_trap();  // a failed decode leaves the image cleared
-    }
-    toskavel_bmp_free(&img);
-    toskavel_bmp_free(&img);
-    return 0;
+    return toskavel_fuzz_indexed_decoder(toskavel_bmp_decode, toskavel_bmp_free, data, size);
 }

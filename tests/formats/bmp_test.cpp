@@ -8,40 +8,20 @@
 #include <vector>
 
 #include "lib/formats/pcx.h"
+#include "tests/formats/indexed_image_checks.h"
 #include "tests/support/image_bytes.h"
 
 namespace {
 
 using toskavel_test::BmpFile;
 using toskavel_test::Bytes;
-using Rows = std::vector<std::vector<uint8_t>>;
+using toskavel_test::decode_with;
+using toskavel_test::Decoded;
+using toskavel_test::expect_cleared;
+using toskavel_test::image_rows;
+using toskavel_test::Rows;
 
-struct Decoded {
-    toskavel_status status;
-    toskavel_indexed_image image;
-};
-
-Decoded decode(const Bytes& b) {
-    Decoded d;
-    std::memset(&d.image, 0xAB, sizeof d.image);  // the decoder must clear it
-    static const uint8_t none = 0;                // an empty file still has an address
-    d.status = toskavel_bmp_decode(b.size() ? b.data() : &none, b.size(), &d.image);
-    return d;
-}
-
-Rows image_rows(const toskavel_indexed_image& img) {
-    Rows rows(img.height);
-    for (uint32_t y = 0; y < img.height; ++y)
-        rows[y].assign(img.pixels + y * img.width, img.pixels + (y + 1) * img.width);
-    return rows;
-}
-
-void expect_cleared(const toskavel_indexed_image& img) {
-    EXPECT_EQ(img.width, 0);
-    EXPECT_EQ(img.height, 0);
-    EXPECT_EQ(img.pixels, nullptr);
-    for (uint8_t c : img.palette) ASSERT_EQ(c, 0);
-}
+Decoded decode(const Bytes& b) { return decode_with(toskavel_bmp_decode, b); }
 
 TEST(Bmp, BottomUpRowsAreFlipped) {
     // Height 2: stored row 1 becomes output row 0.

@@ -12,6 +12,7 @@
 #include "lib/core/sha256.h"
 #include "tests/support/campaign_bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/vfs_index.h"
 #include "tests/sample/sample_campaign.h"
 #include "tests/sample/sample_root.h"
 
@@ -23,28 +24,9 @@ toskavel_status parse(const std::vector<uint8_t>& bytes, toskavel_campaign* out)
     return toskavel_campaign_parse(bytes.data(), bytes.size(), out);
 }
 
-// An index over a folder, closed with the object.
-struct Index {
-    toskavel_vfs* vfs = nullptr;
-    Index(const std::string& root, const char* overlay = nullptr) {
-        EXPECT_EQ(toskavel_vfs_open(&vfs, root.c_str(), overlay, nullptr), 0);
-        owner.reset(vfs);
-    }
-    toskavel_vfs_owner owner;
-};
+using Index = VfsIndex;
 
-// The whole sample data root, written once for the tests that need it.
-const TempDir& sample_root() {
-    static TempDir dir;
-    static bool written = false;
-    if (!written) {
-        write_sample_root(dir.path() / "data", dir.path() / "manifest.txt");
-        written = true;
-    }
-    return dir;
-}
-
-std::string sample_data() { return (sample_root().path() / "data").string(); }
+std::string sample_data() { return shared_sample_root().string(); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/formats/bmp.h"
+#include "tests/formats/indexed_image_checks.h"
 #include "tests/support/files.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/pcx_model.h"
@@ -21,35 +22,14 @@
 namespace {
 
 using toskavel_test::Bytes;
+using toskavel_test::decode_with;
+using toskavel_test::Decoded;
+using toskavel_test::expect_cleared;
+using toskavel_test::image_rows;
 using toskavel_test::PcxFile;
-using Rows = std::vector<std::vector<uint8_t>>;
+using toskavel_test::Rows;
 
-struct Decoded {
-    toskavel_status status;
-    toskavel_indexed_image image;
-};
-
-Decoded decode(const Bytes& b) {
-    Decoded d;
-    std::memset(&d.image, 0xAB, sizeof d.image);  // the decoder must clear it
-    static const uint8_t none = 0;                // an empty file still has an address
-    d.status = toskavel_pcx_decode(b.size() ? b.data() : &none, b.size(), &d.image);
-    return d;
-}
-
-void expect_cleared(const toskavel_indexed_image& img) {
-    EXPECT_EQ(img.width, 0);
-    EXPECT_EQ(img.height, 0);
-    EXPECT_EQ(img.pixels, nullptr);
-    for (uint8_t c : img.palette) ASSERT_EQ(c, 0);
-}
-
-Rows image_rows(const toskavel_indexed_image& img) {
-    Rows rows(img.height);
-    for (uint32_t y = 0; y < img.height; ++y)
-        rows[y].assign(img.pixels + y * img.width, img.pixels + (y + 1) * img.width);
-    return rows;
-}
+Decoded decode(const Bytes& b) { return decode_with(toskavel_pcx_decode, b); }
 
 TEST(Pcx, DecodesRowsAndPalette) {
     const Rows rows = {{1, 2, 3, 0xC1, 0xFF}, {7, 7, 7, 7, 7}, {0, 0xC0, 9, 9, 200}};

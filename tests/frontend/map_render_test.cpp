@@ -642,24 +642,37 @@ TEST(MapRender, ClipAndNullArguments) {
 
 // --- minimap ---------------------------------------------------------------------------
 
+// The map over a one-ramp palette (terrain 0 is colours 40 to 46) and a
+// 40 x 20 viewport of 8-pixel tiles; parsed is the palette's status.
+struct MinimapScene {
+    explicit MinimapScene(const ScnMap& sm) : m(sm) {
+        std::vector<std::array<uint16_t, 7>> ramps(1);
+        ramps[0] = {40, 41, 42, 43, 44, 45, 46};
+        tc = scn_terrcol_file(ramps);
+        parsed = toskavel_terrcol_parse(tc.data(), tc.size(), &t);
+        ctx.map = &m.map;
+        ctx.terrain_colours = &t;
+        toskavel_map_view_init(&v, 40, 20, 8);
+    }
+    MinimapScene(const MinimapScene&) = delete;
+    MinimapScene& operator=(const MinimapScene&) = delete;
+    Map m;
+    std::vector<uint8_t> tc;  // the palette reads from these bytes
+    toskavel_terrcol t{};
+    toskavel_status parsed = TOSKAVEL_INVALID;
+    toskavel_map_render_ctx ctx{};
+    toskavel_map_view v{};
+};
+
 TEST(Minimap, FromImageFromTilesAndOutline) {
     ScnMap sm(10, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 10; ++x) sm.cell(x, y)[0] = uint8_t(x), sm.cell(x, y)[1] = 0;
-    Map m(sm);
-    std::vector<std::array<uint16_t, 7>> ramps(1);
-    ramps[0] = {40, 41, 42, 43, 44, 45, 46};
-    std::vector<uint8_t> tc = scn_terrcol_file(ramps);
-    toskavel_terrcol t;
-    ASSERT_EQ(toskavel_terrcol_parse(tc.data(), tc.size(), &t), 0);
-    toskavel_map_render_ctx ctx{};
-    ctx.map = &m.map;
-    ctx.terrain_colours = &t;
-    toskavel_map_view v;
-    toskavel_map_view_init(&v, 40, 20, 8);
+    MinimapScene s(sm);
+    ASSERT_EQ(s.parsed, 0);
     const toskavel_minimap_rect r{2, 3, 20, 10, 99, 0};
     Frame f(30, 20);
-    toskavel_map_render_minimap(&v, &ctx, nullptr, &r, f.px.data(), 30, 20);
+    toskavel_map_render_minimap(&s.v, &s.ctx, nullptr, &r, f.px.data(), 30, 20);
     for (int j = 0; j < 10; ++j)
         for (int i = 0; i < 20; ++i) ASSERT_EQ(f.at(2 + i, 3 + j), 40 + (10 * i / 20) % 7);
     EXPECT_EQ(f.at(1, 3), 254);
@@ -670,16 +683,16 @@ TEST(Minimap, FromImageFromTilesAndOutline) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 7; ++x) img.px[size_t(y) * 7 + x] = uint8_t(10 * y + x);
     Frame g(30, 20);
-    toskavel_map_render_minimap(&v, &ctx, &img.img, &r, g.px.data(), 30, 20);
+    toskavel_map_render_minimap(&s.v, &s.ctx, &img.img, &r, g.px.data(), 30, 20);
     for (int j = 0; j < 10; ++j)
         for (int i = 0; i < 20; ++i) ASSERT_EQ(g.at(2 + i, 3 + j), 10 * (3 * j / 10) + 7 * i / 20);
 
     // Outline: world 80 x 40; viewport 40 x 20 at scroll (16, 8):
     // x0 = 16 * 20 / 80 = 4, x1 = 56 * 20 / 80 = 14, y0 = 8 * 10 / 40 = 2, y1 = 28 * 10 / 40 = 7.
-    v.scroll_x = 16, v.scroll_y = 8;
+    s.v.scroll_x = 16, s.v.scroll_y = 8;
     const toskavel_minimap_rect rf{2, 3, 20, 10, 99, 1};
     Frame h(30, 20, 0);
-    toskavel_map_render_minimap(&v, &ctx, &img.img, &rf, h.px.data(), 30, 20);
+    toskavel_map_render_minimap(&s.v, &s.ctx, &img.img, &rf, h.px.data(), 30, 20);
     for (int j = 0; j < 10; ++j)
         for (int i = 0; i < 20; ++i) {
             const bool edge = ((i == 4 || i == 14) && j >= 2 && j <= 7) || ((j == 2 || j == 7) && i >= 4 && i <= 14);
@@ -689,17 +702,17 @@ TEST(Minimap, FromImageFromTilesAndOutline) {
                 EXPECT_NE(h.at(2 + i, 3 + j), 99) << i << "," << j;
         }
     // A viewport beyond the world: corners held to the minimap.
-    v.scroll_x = 1000, v.scroll_y = -1000;
+    s.v.scroll_x = 1000, s.v.scroll_y = -1000;
     Frame k(30, 20, 0);
-    toskavel_map_render_minimap(&v, &ctx, &img.img, &rf, k.px.data(), 30, 20);
+    toskavel_map_render_minimap(&s.v, &s.ctx, &img.img, &rf, k.px.data(), 30, 20);
     EXPECT_EQ(k.at(2 + 19, 3 + 0), 99);
     // Partly outside the frame: clipped.
     const toskavel_minimap_rect off{-5, 15, 20, 10, 99, 1};
     Frame c(30, 20, 0);
-    toskavel_map_render_minimap(&v, &ctx, nullptr, &off, c.px.data(), 30, 20);
+    toskavel_map_render_minimap(&s.v, &s.ctx, nullptr, &off, c.px.data(), 30, 20);
     EXPECT_EQ(c.at(0, 15), 40 + (10 * 5 / 20) % 7);
-    toskavel_map_render_minimap(&v, &ctx, nullptr, nullptr, c.px.data(), 30, 20);
-    toskavel_map_render_minimap(&v, nullptr, nullptr, &off, c.px.data(), 30, 20);
+    toskavel_map_render_minimap(&s.v, &s.ctx, nullptr, nullptr, c.px.data(), 30, 20);
+    toskavel_map_render_minimap(&s.v, nullptr, nullptr, &off, c.px.data(), 30, 20);
 }
 
 TEST(Minimap, PickMapsBackToTiles) {
@@ -739,21 +752,12 @@ TEST(Minimap, TilesOverUnevenBlocksAndClipped) {
     ScnMap sm(5, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) sm.cell(x, y)[0] = uint8_t(x + 3 * y), sm.cell(x, y)[1] = 0;
-    Map m(sm);
-    std::vector<std::array<uint16_t, 7>> ramps(1);
-    ramps[0] = {40, 41, 42, 43, 44, 45, 46};
-    std::vector<uint8_t> tc = scn_terrcol_file(ramps);
-    toskavel_terrcol t;
-    ASSERT_EQ(toskavel_terrcol_parse(tc.data(), tc.size(), &t), 0);
-    toskavel_map_render_ctx ctx{};
-    ctx.map = &m.map;
-    ctx.terrain_colours = &t;
-    toskavel_map_view v;
-    toskavel_map_view_init(&v, 40, 20, 8);
+    MinimapScene s(sm);
+    ASSERT_EQ(s.parsed, 0);
     for (const auto& [rx, ry] : {std::pair{1, 2}, {-4, -3}, {10, 9}}) {
         const toskavel_minimap_rect r{rx, ry, 13, 11, 99, 0};
         Frame f(20, 16, 0);
-        toskavel_map_render_minimap(&v, &ctx, nullptr, &r, f.px.data(), 20, 16);
+        toskavel_map_render_minimap(&s.v, &s.ctx, nullptr, &r, f.px.data(), 20, 16);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 20; ++x) {
                 const int i = x - rx, j = y - ry;

@@ -504,14 +504,39 @@ Stop model_stop(const toskavel_game& g, const toskavel_stack& st, const toskavel
     return Stop{best[reach - 1].x, best[reach - 1].y, spent};
 }
 
+// The random-map tests replay the same rounds on every run from their seed.
+struct Lcg {
+    uint64_t state;
+    uint32_t operator()(uint32_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>((state >> 33) % n);
+    }
+};
+
+// Side 1's turn on the given costs: half the rounds with the caller's
+// scratch, half with the turn's own.
+toskavel_status take_turn_on_costs(toskavel_game& g, const toskavel_move_costs& costs, uint64_t tiles,
+                                   uint32_t max_step, int round, toskavel_ai_report* rep) {
+    std::vector<uint8_t> memory(toskavel_path_scratch_bytes(tiles, max_step));
+    toskavel_path_scratch scratch{memory.data(), memory.size()};
+    toskavel_ai_params p = params(3);
+    p.move_costs = &costs;
+    if (round % 2) p.path_scratch = &scratch;
+    return toskavel_ai_take_turn(&g, 1, &p, nullptr, rep);
+}
+
+void expect_stopped_as_modelled(toskavel_game& g, int32_t s, const toskavel_stack& before, const Stop& want,
+                                int round) {
+    const toskavel_stack* st = toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
+    EXPECT_EQ(st->x, want.x) << "round " << round;
+    EXPECT_EQ(st->y, want.y) << "round " << round;
+    EXPECT_EQ(toskavel_stack_move_points(st), toskavel_stack_move_points(&before) - want.spent) << "round " << round;
+}
+
 }  // namespace
 
 TEST(AiTurn, TargetAndStopMatchRoutingEveryCandidateOnRandomMaps) {
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state](uint32_t n) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>((state >> 33) % n);
-    };
+    Lcg next{0x9E3779B97F4A7C15ull};
     int moved = 0;
     for (int round = 0; round < 60; ++round) {
         const uint16_t w = static_cast<uint16_t>(8 + next(40)), h = static_cast<uint16_t>(6 + next(30));
@@ -537,19 +562,9 @@ TEST(AiTurn, TargetAndStopMatchRoutingEveryCandidateOnRandomMaps) {
                               static_cast<uint16_t>(next(25)));
         const toskavel_stack before = *toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
         const Stop want = model_stop(g, before, costs);
-        // Half the rounds with the caller's scratch, half with the turn's own.
-        std::vector<uint8_t> memory(toskavel_path_scratch_bytes(uint64_t{w} * h, 6));
-        toskavel_path_scratch scratch{memory.data(), memory.size()};
-        toskavel_ai_params p = params(3);
-        p.move_costs = &costs;
-        if (round % 2) p.path_scratch = &scratch;
         toskavel_ai_report rep{};
-        ASSERT_EQ(toskavel_ai_take_turn(&g, 1, &p, nullptr, &rep), TOSKAVEL_OK);
-        const toskavel_stack* st = toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
-        EXPECT_EQ(st->x, want.x) << "round " << round;
-        EXPECT_EQ(st->y, want.y) << "round " << round;
-        EXPECT_EQ(toskavel_stack_move_points(st), toskavel_stack_move_points(&before) - want.spent)
-            << "round " << round;
+        ASSERT_EQ(take_turn_on_costs(g, costs, uint64_t{w} * h, 6, round, &rep), TOSKAVEL_OK);
+        expect_stopped_as_modelled(g, s, before, want, round);
         moved += static_cast<int>(rep.stacks_moved);
     }
     EXPECT_GT(moved, 30);  // the maps are not all walls
@@ -560,11 +575,7 @@ TEST(AiTurn, TargetAndStopMatchRoutingEveryCandidateOnRandomMaps) {
 // by several cities. The earlier city wins, whichever one a search settles
 // first.
 TEST(AiTurn, TargetsOfEqualCostGoToTheEarlierCityOnRandomMaps) {
-    uint64_t state = 0xD1B54A32D192ED03ull;
-    auto next = [&state](uint32_t n) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>((state >> 33) % n);
-    };
+    Lcg next{0xD1B54A32D192ED03ull};
     int tied = 0;
     for (int round = 0; round < 200; ++round) {
         const uint16_t w = static_cast<uint16_t>(10 + next(30)), h = static_cast<uint16_t>(10 + next(20));
@@ -617,18 +628,9 @@ TEST(AiTurn, TargetsOfEqualCostGoToTheEarlierCityOnRandomMaps) {
             }
             tied += at_best > 1;
         }
-        std::vector<uint8_t> memory(toskavel_path_scratch_bytes(uint64_t{w} * h, 2));
-        toskavel_path_scratch scratch{memory.data(), memory.size()};
-        toskavel_ai_params p = params(3);
-        p.move_costs = &costs;
-        if (round % 2) p.path_scratch = &scratch;
         toskavel_ai_report rep{};
-        ASSERT_EQ(toskavel_ai_take_turn(&g, 1, &p, nullptr, &rep), TOSKAVEL_OK);
-        const toskavel_stack* st = toskavel_stack_at(&g.stacks, static_cast<uint32_t>(s));
-        EXPECT_EQ(st->x, want.x) << "round " << round;
-        EXPECT_EQ(st->y, want.y) << "round " << round;
-        EXPECT_EQ(toskavel_stack_move_points(st), toskavel_stack_move_points(&before) - want.spent)
-            << "round " << round;
+        ASSERT_EQ(take_turn_on_costs(g, costs, uint64_t{w} * h, 2, round, &rep), TOSKAVEL_OK);
+        expect_stopped_as_modelled(g, s, before, want, round);
     }
     EXPECT_GT(tied, 40);
 }

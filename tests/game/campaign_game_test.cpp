@@ -9,6 +9,7 @@
 
 #include "tests/support/campaign_bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/vfs_index.h"
 #include "tests/sample/sample_campaign.h"
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
@@ -17,26 +18,9 @@ using namespace toskavel_test;
 
 namespace {
 
-struct Index {
-    toskavel_vfs* vfs = nullptr;
-    explicit Index(const std::string& root, const std::string& overlay = "") {
-        EXPECT_EQ(toskavel_vfs_open(&vfs, root.c_str(), overlay.empty() ? nullptr : overlay.c_str(), nullptr), 0);
-        owner.reset(vfs);
-    }
-    toskavel_vfs_owner owner;
-};
+using Index = VfsIndex;
 
-const TempDir& sample_root() {
-    static TempDir dir;
-    static bool written = false;
-    if (!written) {
-        write_sample_root(dir.path() / "data", dir.path() / "manifest.txt");
-        written = true;
-    }
-    return dir;
-}
-
-std::string sample_data() { return (sample_root().path() / "data").string(); }
+std::string sample_data() { return shared_sample_root().string(); }
 
 // A campaign game on the heap (the embedded game is large), freed with it.
 struct Game {

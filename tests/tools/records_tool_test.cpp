@@ -7,21 +7,11 @@
 
 #include "tests/support/files.h"
 #include "tests/support/record_bytes.h"
+#include "tests/tools/tool_sample.h"
 
 using namespace toskavel_test;
 
 namespace {
-
-// The sample data root, written once for the whole program.
-const TempDir& sample() {
-    static TempDir dir;
-    static bool written = [] {
-        ToolRun r = run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()});
-        return r.status == 0;
-    }();
-    EXPECT_TRUE(written);
-    return dir;
-}
 
 std::string in_sample(const std::string& rel) { return (sample() / "root" / rel).string(); }
 

@@ -6,20 +6,11 @@
 
 #include "tests/support/files.h"
 #include "tests/support/tamb_bytes.h"
+#include "tests/tools/tool_sample.h"
 
 using namespace toskavel_test;
 
 namespace {
-
-const TempDir& sample() {
-    static TempDir dir;
-    static bool written = [] {
-        ToolRun r = run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()});
-        return r.status == 0;
-    }();
-    EXPECT_TRUE(written);
-    return dir;
-}
 
 // The dump of the sample's "Data/VSTI.Res", worked out from the layout it
 // was written with: sections start after the 40-byte header and two 40-byte

@@ -14,6 +14,7 @@
 
 #include "tests/support/files.h"
 #include "tests/sample/sample_scenario.h"
+#include "tests/tools/tool_sample.h"
 
 using namespace toskavel_test;
 
@@ -40,17 +41,6 @@ const char* const kUsage =
 const char* const kFileNames[14] = {"MAP.DAT",     "CITY.DAT",  "RUIN.DAT",    "SITE.DAT",   "TERRAIN.DAT",
                                     "TERRCOL.DAT", "ITEM.DAT",  "MISC.DAT",    "SIDES.DAT",  "SCENARIO.DAT",
                                     "AREA.DAT",    "WORLD.DAT", "STRAT_L.BMP", "STRAT_S.BMP"};
-
-// The sample data root, written once for the whole program.
-const TempDir& sample() {
-    static TempDir dir;
-    static bool written = [] {
-        ToolRun r = run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()});
-        return r.status == 0;
-    }();
-    EXPECT_TRUE(written);
-    return dir;
-}
 
 std::string vale() { return (sample() / "root" / kSampleScenarioDir).string(); }
 

@@ -123,17 +123,23 @@ struct Index {
     ~Index() { toskavel_vfs_close(vfs); }
 };
 
+// A w x h sheet of colour 77 once the shields are composed onto it.
+std::vector<uint8_t> composed(toskavel_vfs* vfs, int w, int h) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h, 77);
+    toskavel_indexed_image sheet{};
+    sheet.width = static_cast<uint16_t>(w);
+    sheet.height = static_cast<uint16_t>(h);
+    sheet.pixels = pixels.data();
+    toskavel_setup_shields_compose(vfs, &sheet);
+    return pixels;
+}
+
 TEST(SetupShields, ComposeMatchesModel) {
     TempDir dir;
     write_parts(dir);
     Index index(dir.str());
     for (const auto& [w, h] : {std::pair{159, 111}, std::pair{170, 120}}) {
-        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h, 77);
-        toskavel_indexed_image sheet{};
-        sheet.width = static_cast<uint16_t>(w);
-        sheet.height = static_cast<uint16_t>(h);
-        sheet.pixels = pixels.data();
-        toskavel_setup_shields_compose(index.vfs, &sheet);
+        const std::vector<uint8_t> pixels = composed(index.vfs, w, h);
         const std::vector<uint8_t> want = compose_model(w, h);
         size_t wrong = 0, first = 0;
         for (size_t i = 0; i < want.size(); ++i)
@@ -149,18 +155,10 @@ TEST(SetupShields, TooSmallSheetsAndMissingIndexStayUnchanged) {
     write_parts(dir);
     Index index(dir.str());
     for (const auto& [w, h] : {std::pair{158, 111}, std::pair{159, 110}, std::pair{53, 37}}) {
-        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h, 77);
-        toskavel_indexed_image sheet{};
-        sheet.width = static_cast<uint16_t>(w);
-        sheet.height = static_cast<uint16_t>(h);
-        sheet.pixels = pixels.data();
-        toskavel_setup_shields_compose(index.vfs, &sheet);
+        const std::vector<uint8_t> pixels = composed(index.vfs, w, h);
         EXPECT_EQ(pixels, std::vector<uint8_t>(pixels.size(), 77)) << w << "x" << h;
     }
-    std::vector<uint8_t> pixels(159 * 111, 77);
-    toskavel_indexed_image sheet{159, 111, pixels.data(), {}};
-    toskavel_setup_shields_compose(nullptr, &sheet);
-    EXPECT_EQ(pixels, std::vector<uint8_t>(pixels.size(), 77));
+    EXPECT_EQ(composed(nullptr, 159, 111), std::vector<uint8_t>(159 * 111, 77));
     toskavel_setup_shields_compose(index.vfs, nullptr);
 }
 

@@ -106,6 +106,27 @@ class MenusTest : public toskavel_test::SdlPadTest {
             },
             nullptr);
     }
+    // Runs the menus on the keys until something is written to standard
+    // error; what was written.
+    std::string run_until_message(const std::vector<SDL_Keycode>& keys) {
+        for (SDL_Keycode k : keys) push_key(k);
+        testing::internal::CaptureStderr();
+        quit_after_message();
+        EXPECT_EQ(run(), 0);
+        return testing::internal::GetCapturedStderr();
+    }
+    // LOAD GAME on the configured save, left once the load screen shows an
+    // error; nothing may have started or opened. What standard error got.
+    std::string load_refused() {
+        for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+        const WhenReady shown([&] { return load_error_shown(); });
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started_, 0);
+        EXPECT_FALSE(fs_.open);
+        return err;
+    }
     // The setup screen has prefilled the caller's seats: it runs.
     bool setup_screen_up() const { return seats_->side_count != 0; }
     std::string save_of(const char* scenario) {
@@ -200,54 +221,6 @@ TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItWasMadeFrom) {
     EXPECT_EQ(std::string(dir_buf_.data()).substr(root_.size()), "/Scenario/Realm");
 }
 
-TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
-    // A data root holding Vale alone and a save made on Realm.
-    const std::string save = save_of("Realm");
-    const std::filesystem::path other = dir_.path() / "other";
-    std::filesystem::create_directories(other / "Scenario");
-    std::filesystem::create_directory_symlink(root_ + "/Scenario/Vale", other / "Scenario" / "Vale");
-    for (const char* art : {"Picts", "Sets"})
-        std::filesystem::copy(root_ + "/" + art, other / art, std::filesystem::copy_options::recursive);
-    const std::string other_root = other.string();
-    config_.data_root = other_root.c_str();
-    config_.setup_save_path = save.c_str();
-    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
-    const WhenReady shown([&] { return load_error_shown(); });
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run(), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(started_, 0);
-    EXPECT_FALSE(fs_.open);
-    EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': it fits none of the listed scenarios\n");
-    // The load screen says so below the path, in light gold.
-    EXPECT_EQ(screen_.rgb(96, 130), kGold);
-    const std::string line = "CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT";
-    const int x0 = 320 - (6 * int(line.size()) - 1) / 2;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(line[i]));
-        for (int r = 0; r < 7; ++r)
-            for (int c = 0; c < 5; ++c)
-                if (rows[r] & (0x10 >> c)) {
-                    ASSERT_EQ(screen_.rgb(x0 + 6 * int(i) + c, 246 + r), kLightGold);
-                }
-    }
-}
-
-TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
-    const std::string save = (dir_.path() / "odd.sav").string();
-    toskavel_test::write_file(save, std::string(200, 'x'));
-    config_.setup_save_path = save.c_str();
-    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
-    const WhenReady shown([&] { return load_error_shown(); });
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run(), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(started_, 0);
-    EXPECT_FALSE(fs_.open);
-    EXPECT_EQ(err.rfind("toskavel: cannot load saved game '" + save + "': ", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-}
-
 // A data root of its own beside the sample's art; `scenarios` are made
 // by the caller under its "Scenario" folder.
 std::filesystem::path own_root(const std::filesystem::path& at, const std::string& sample) {
@@ -280,6 +253,30 @@ void expect_line(const Shell& screen, const std::string& line, int y, uint32_t c
     }
 }
 
+TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
+    // A data root holding Vale alone and a save made on Realm.
+    const std::string save = save_of("Realm");
+    const std::filesystem::path other = own_root(dir_.path() / "other", root_);
+    std::filesystem::create_directory_symlink(root_ + "/Scenario/Vale", other / "Scenario" / "Vale");
+    const std::string other_root = other.string();
+    config_.data_root = other_root.c_str();
+    config_.setup_save_path = save.c_str();
+    const std::string err = load_refused();
+    EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': it fits none of the listed scenarios\n");
+    // The load screen says so below the path, in light gold.
+    EXPECT_EQ(screen_.rgb(96, 130), kGold);
+    expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT", 246, kLightGold, "load-no-scenario");
+}
+
+TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
+    const std::string save = (dir_.path() / "odd.sav").string();
+    toskavel_test::write_file(save, std::string(200, 'x'));
+    config_.setup_save_path = save.c_str();
+    const std::string err = load_refused();
+    EXPECT_EQ(err.rfind("toskavel: cannot load saved game '" + save + "': ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
 // LOAD GAME on a save that is no save file: the line names the file and
 // what is wrong with it, the load screen says it in short, nothing opens.
 TEST_F(MenusTest, LoadGameSaysWhatIsWrongWithTheFile) {
@@ -305,11 +302,7 @@ TEST_F(MenusTest, LoadGameSaysWhatIsWrongWithTheFile) {
         const std::string save = (d / c.name).string();
         config_.setup_save_path = save.c_str();
         started_ = -1;
-        for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
-        testing::internal::CaptureStderr();
-        quit_after_message();
-        EXPECT_EQ(run(), 0);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = run_until_message({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN});
         EXPECT_EQ(started_, 0);
         EXPECT_FALSE(fs_.open);
         EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
@@ -346,22 +339,14 @@ TEST_F(MenusTest, APickedScenarioThatCannotBeOpenedKeepsTheMenus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         started_ = -1;
-        for (SDL_Keycode k : c.keys) push_key(k);
-        testing::internal::CaptureStderr();
-        quit_after_message();
-        EXPECT_EQ(run(), 0);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = run_until_message(c.keys);
         EXPECT_EQ(started_, 0);
         EXPECT_EQ(err, c.err);
         expect_line(screen_, c.shown, 465, kLightGold, "pick-" + c.name);
     }
     // A random map copied from that folder fails the same way, names its
     // copy, and the copy goes.
-    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-    testing::internal::CaptureStderr();
-    quit_after_message();
-    EXPECT_EQ(run(), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = run_until_message({SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER});
     EXPECT_EQ(started_, 0);
     const std::string made = dir_buf_.data();
     const std::string folder = std::filesystem::path(made).filename().string();
@@ -387,11 +372,7 @@ TEST_F(MenusTest, ARandomMapThatCannotBeCopiedSaysSo) {
     std::filesystem::resize_file(city, uint64_t{20} << 20);
     const std::string other = root.string();
     config_.data_root = other.c_str();
-    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-    testing::internal::CaptureStderr();
-    quit_after_message();
-    EXPECT_EQ(run(), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = run_until_message({SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER});
     EXPECT_EQ(started_, 0);
     const std::string name = std::filesystem::path(city).filename().string();
     EXPECT_EQ(err, "toskavel: cannot make a random map: cannot copy '" + city +
