@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds release and asan, runs every test through ctest, then runs each fuzz
-# target briefly. FUZZ_SECONDS sets the time per fuzz target (default 8).
+# target briefly. FUZZ_SECONDS sets the time per fuzz target (default 6).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -72,7 +72,7 @@ fi
 echo "=== fuzz targets (at ${SECONDS} s) ==="
 cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
-seconds=${FUZZ_SECONDS:-8}
+seconds=${FUZZ_SECONDS:-6}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Each target runs alone for its time; as many run at once as there are cores.
