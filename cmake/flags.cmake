@@ -15,11 +15,13 @@ if(TOSKAVEL_WERROR)
 endif()
 target_include_directories(toskavel_flags INTERFACE ${PROJECT_SOURCE_DIR})
 
+# Line tables (-g1, after the build type's -g, so it wins) are all a
+# sanitizer report needs; full debug information made the test programs
+# several gigabytes.
 if(TOSKAVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g1 -gz)
-  add_link_options(-gz)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined -gz)
 endif()
 if(TOSKAVEL_FUZZ)
   # Every object carries coverage; only the fuzz targets link the libFuzzer main.
