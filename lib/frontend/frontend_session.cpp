@@ -236,6 +236,7 @@ void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_o
             fs->defeated = 1;
         else if (seats->active >= 0)
             frontend_center_on_camera(fs);
+        frontend_settle_decided(fs);
         return;
     }
     if (mask_specified(o)) frontend_apply_ai_mask_to_seats(fs, o->ai_mask);

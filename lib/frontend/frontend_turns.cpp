@@ -62,6 +62,14 @@ void frontend_note_winner(toskavel_frontend_session* fs) {
     fs->winner = winner;
 }
 
+void frontend_settle_decided(toskavel_frontend_session* fs) {
+    toskavel_seats* seats = fs->session.seats;
+    if (!fs->decided || fs->defeated || !seats) return;
+    // Binding the seats puts the hand-over banner up for the side whose
+    // turn it is; in a decided game no turn is handed over.
+    while (toskavel_seats_confirm(seats)) {}
+}
+
 int32_t toskavel_frontend_session_winner(const toskavel_frontend_session* fs) {
     return fs && fs->open && fs->decided ? fs->winner : -1;
 }
@@ -216,6 +224,7 @@ void toskavel_frontend_session_attach_seats(toskavel_frontend_session* fs, toska
         fs->defeated = 1;
         return;
     }
+    frontend_settle_decided(fs);
     if (frontend_has_active_human(fs) && toskavel_game_winner(&fs->session.game) < 0) {
         int32_t winner = -1;
         if (frontend_play_computer_sides(fs, -1, false, &winner)) return;

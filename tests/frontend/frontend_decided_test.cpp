@@ -179,6 +179,24 @@ TEST(FrontendDecided, AHotseatWinnerGetsNoBanner) {
     EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
     EXPECT_TRUE(Played(fs.game()) == before);
     EXPECT_TRUE(toskavel_seats_with_game_invariants_ok(seats.get(), &fs.game()));
+
+    // Its save loads decided with the seats it holds: no banner, no turn.
+    TempDir dir;
+    const std::string path = (dir / "won.sav").string();
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    auto again = std::make_unique<toskavel_seats>(seats_of({TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN}));
+    FrontOptions lo(false);
+    lo.o.seats = again.get();
+    lo.o.load_path = path.c_str();
+    FrontSession loaded;
+    ASSERT_EQ(toskavel_frontend_session_open(loaded.get(), &lo.o), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_frontend_session_winner(loaded.get()), 1);
+    EXPECT_EQ(toskavel_frontend_session_banner_up(loaded.get()), 0);
+    EXPECT_EQ(toskavel_frontend_session_modals_up(loaded.get()), 0);
+    EXPECT_TRUE(Played(loaded.game()) == before);
+    EXPECT_EQ(toskavel_frontend_session_end_turn(loaded.get()), 1);
+    EXPECT_TRUE(Played(loaded.game()) == before);
+    EXPECT_TRUE(toskavel_seats_with_game_invariants_ok(again.get(), &loaded.game()));
 }
 
 TEST(FrontendDecided, ASaveOfADecidedGameLoadsDecided) {
