@@ -225,7 +225,7 @@ bool hover_route(toskavel_frontend_session* fs, const Costs& c, const toskavel_s
 uint8_t hover_tile(toskavel_frontend_session* fs, toskavel_hud* hud, uint32_t x, uint32_t y) {
     const int32_t side = fs->session.game.current_side;
     const TileFacts f = facts_of(fs, side, x, y);
-    const toskavel_stack* s = selected_stack(fs, hud);
+    const toskavel_stack* s = movable_stack(fs, hud);
     if (s == nullptr) {
         clear_preview(hud);
         if (f.own) return kSelect;

@@ -73,7 +73,7 @@ void tap_map(const toskavel_gameview_presenter* presenter, toskavel_frontend_ses
             return;
         }
     }
-    const toskavel_stack* s = selected_stack(fs, hud);
+    const toskavel_stack* s = movable_stack(fs, hud);
     Costs c;
     costs_of(fs, &c);
     toskavel_path_node nodes[kPathNodes];
@@ -106,7 +106,7 @@ void click_map(const toskavel_gameview_presenter* presenter, toskavel_frontend_s
         mark_all(redraw);
         return;
     }
-    if (selected_stack(fs, hud) == nullptr) return;
+    if (movable_stack(fs, hud) == nullptr) return;
     if (!tap) {
         if (in_map(session_map(fs), tx, ty))
             toskavel_gameview_walk(presenter, fs, hud, redraw, static_cast<int32_t>(tx), static_cast<int32_t>(ty));
@@ -210,7 +210,8 @@ void toskavel_gameview_next_stack(toskavel_frontend_session* fs, toskavel_hud* h
 void toskavel_gameview_seed_stacks(toskavel_frontend_session* fs, toskavel_hud* hud) {
     if (!session_open(fs)) return;
     toskavel_game& g = fs->session.game;
-    if (g.turn < 2)
+    // A decided game gets no new armies.
+    if (g.turn < 2 && toskavel_frontend_session_winner(fs) < 0)
         for (int32_t side = 1; side <= 7; ++side)
             if (!seed_side(g, side)) break;
     const int32_t first = next_own(fs, -1, false, 0, 0);

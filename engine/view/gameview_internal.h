@@ -39,6 +39,11 @@ inline bool has_units(const toskavel_stack* s) { return s != nullptr && s->in_us
 // side whose turn it is; else null.
 const toskavel_stack* selected_stack(const toskavel_frontend_session* fs, const toskavel_hud* hud);
 toskavel_stack* selected_stack(toskavel_frontend_session* fs, const toskavel_hud* hud);
+// The selected stack when it may move: a decided game stays as it ended
+// (its stacks can be selected and looked at, not moved).
+inline toskavel_stack* movable_stack(toskavel_frontend_session* fs, const toskavel_hud* hud) {
+    return toskavel_frontend_session_winner(fs) >= 0 ? nullptr : selected_stack(fs, hud);
+}
 
 // The first stack with units on the tile owned by the side (own) or by any
 // other side (foreign), lowest index first; -1 when there is none.

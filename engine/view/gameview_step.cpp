@@ -90,7 +90,7 @@ void toskavel_gameview_capture(toskavel_frontend_session* fs, int32_t side, int3
 int32_t toskavel_gameview_step(toskavel_frontend_session* fs, toskavel_hud* hud, toskavel_redraw* redraw, int32_t dx,
                                int32_t dy) {
     if (!session_open(fs) || hud == nullptr || redraw == nullptr || (dx == 0 && dy == 0)) return 0;
-    toskavel_stack* s = selected_stack(fs, hud);
+    toskavel_stack* s = movable_stack(fs, hud);
     if (s == nullptr) return 0;
     const auto index = static_cast<uint32_t>(hud->selected);
     const int32_t side = fs->session.game.current_side;
@@ -175,7 +175,7 @@ void follow(const toskavel_gameview_presenter* presenter, toskavel_frontend_sess
 
 void toskavel_gameview_walk(const toskavel_gameview_presenter* presenter, toskavel_frontend_session* fs,
                             toskavel_hud* hud, toskavel_redraw* redraw, int32_t tile_x, int32_t tile_y) {
-    const toskavel_stack* s = selected_stack(fs, hud);
+    const toskavel_stack* s = movable_stack(fs, hud);
     const toskavel_map* map = session_map(fs);
     if (s == nullptr || map == nullptr || !in_map(map, tile_x, tile_y) || (s->x == tile_x && s->y == tile_y)) return;
     Costs c;

@@ -18,6 +18,11 @@ void free_map_sprites(toskavel_map_sprites* sprites);
 void extract_stem9(const uint8_t* blob, uint64_t blob_size, uint64_t offset, const char* fallback, char out[10]);
 
 // The turn flow's helpers.
+// After an end of turn: notes the winner the game names, once.
+void frontend_note_winner(toskavel_frontend_session* fs);
+// A decided game's bound seats: the banner and notices of the side whose
+// turn it is are taken down.
+void frontend_settle_decided(toskavel_frontend_session* fs);
 int32_t is_side_ai(const toskavel_frontend_session* fs, int32_t side);
 int32_t frontend_has_active_human(const toskavel_frontend_session* fs);
 void frontend_check_defeat_ex(toskavel_frontend_session* fs, bool require_human);

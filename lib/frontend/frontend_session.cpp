@@ -236,6 +236,7 @@ void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_o
             fs->defeated = 1;
         else if (seats->active >= 0)
             frontend_center_on_camera(fs);
+        frontend_settle_decided(fs);
         return;
     }
     if (mask_specified(o)) frontend_apply_ai_mask_to_seats(fs, o->ai_mask);
@@ -289,6 +290,8 @@ toskavel_status toskavel_frontend_session_open(toskavel_frontend_session* fs, co
     const uint32_t tile = o->tile_size ? o->tile_size : fs->sprites ? 48u : 8u;
     toskavel_map_view_init(&fs->map_view, 1, 1, tile);
     fs->conquest_seen = static_cast<uint32_t>(std::max(fs->session.game.conquest_count, 0));
+    // A save of a decided game stays decided: nothing is played on.
+    if (o->load_path) frontend_note_winner(fs);
     fs->open = 1;
     bind_seats_at_open(fs, o, had_seats_section);
     return TOSKAVEL_OK;

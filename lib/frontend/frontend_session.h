@@ -103,6 +103,10 @@ struct toskavel_frontend_session {
     uint32_t ai_levels_from_setup;
     uint8_t side_ai_level[8];
     uint32_t defeated;
+    // An end of turn named a winner (or the loaded save was of a decided
+    // game): no further turn is played and no stack moves.
+    uint32_t decided;
+    int32_t winner;  // the side that has won, while decided
     // Conquests up to this sequence number have been shown.
     uint32_t conquest_seen;
     toskavel_ruin_searched ruins_searched;
@@ -183,6 +187,9 @@ int32_t toskavel_frontend_session_end_turn(toskavel_frontend_session* fs);
 // input blocked, a dead, computer or out-of-range side), else the game
 // session's status.
 toskavel_status toskavel_frontend_session_resign(toskavel_frontend_session* fs);
+// The side that has won the game, or -1 while it goes on (and when not
+// open). Once decided, end turn returns that side again and plays nothing.
+int32_t toskavel_frontend_session_winner(const toskavel_frontend_session* fs);
 // Binds seats (null unbinds) and lets the computer play up to the next human turn.
 void toskavel_frontend_session_attach_seats(toskavel_frontend_session* fs, toskavel_seats* seats);
 

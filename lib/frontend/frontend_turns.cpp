@@ -15,6 +15,7 @@ bool playable(const toskavel_frontend_session* fs, int32_t side) {
 
 int32_t finish_turn_step(toskavel_frontend_session* fs) {
     const int32_t winner = toskavel_session_end_turn(&fs->session);
+    frontend_note_winner(fs);
     if (winner < 0 && playable(fs, fs->session.game.current_side)) toskavel_game_begin_turn(&fs->session.game);
     return winner;
 }
@@ -53,6 +54,26 @@ bool frontend_turn_input_blocked(const toskavel_frontend_session* fs) {
 
 }  // namespace
 
+void frontend_note_winner(toskavel_frontend_session* fs) {
+    if (fs->decided) return;
+    const int32_t winner = toskavel_game_winner(&fs->session.game);
+    if (winner < 0) return;
+    fs->decided = 1;
+    fs->winner = winner;
+}
+
+void frontend_settle_decided(toskavel_frontend_session* fs) {
+    toskavel_seats* seats = fs->session.seats;
+    if (!fs->decided || fs->defeated || !seats) return;
+    // Binding the seats puts the hand-over banner up for the side whose
+    // turn it is; in a decided game no turn is handed over.
+    while (toskavel_seats_confirm(seats)) {}
+}
+
+int32_t toskavel_frontend_session_winner(const toskavel_frontend_session* fs) {
+    return fs && fs->open && fs->decided ? fs->winner : -1;
+}
+
 int32_t is_side_ai(const toskavel_frontend_session* fs, int32_t side) {
     if (side < 0 || side >= fs->session.game.side_count) return 0;
     const toskavel_seats* seats = fs->session.seats;
@@ -83,7 +104,8 @@ void frontend_center_on_camera(toskavel_frontend_session* fs) {
 
 void frontend_activate_current_side(toskavel_frontend_session* fs) {
     toskavel_seats* seats = fs->session.seats;
-    if (!fs->open || fs->defeated || !seats) return;
+    // A decided game hands no turn over: no banner goes up for anyone.
+    if (!fs->open || fs->defeated || fs->decided || !seats) return;
     if (toskavel_seats_is_defeated(seats)) {
         fs->defeated = 1;
         return;
@@ -202,6 +224,7 @@ void toskavel_frontend_session_attach_seats(toskavel_frontend_session* fs, toska
         fs->defeated = 1;
         return;
     }
+    frontend_settle_decided(fs);
     if (frontend_has_active_human(fs) && toskavel_game_winner(&fs->session.game) < 0) {
         int32_t winner = -1;
         if (frontend_play_computer_sides(fs, -1, false, &winner)) return;
@@ -211,6 +234,7 @@ void toskavel_frontend_session_attach_seats(toskavel_frontend_session* fs, toska
 
 int32_t toskavel_frontend_session_end_turn(toskavel_frontend_session* fs) {
     if (!fs || !fs->open || frontend_turn_input_blocked(fs)) return -1;
+    if (fs->decided) return fs->winner;
     if (fs->session.seats) frontend_sync_ai_mask_from_seats(fs);
     const int32_t s = fs->session.game.current_side;
     if (!playable(fs, s)) return -1;
@@ -244,12 +268,13 @@ int32_t toskavel_frontend_session_end_turn(toskavel_frontend_session* fs) {
 }
 
 toskavel_status toskavel_frontend_session_resign(toskavel_frontend_session* fs) {
-    if (!fs || !fs->open || frontend_turn_input_blocked(fs)) return TOSKAVEL_INVALID;
+    if (!fs || !fs->open || frontend_turn_input_blocked(fs) || fs->decided) return TOSKAVEL_INVALID;
     if (fs->session.seats) frontend_sync_ai_mask_from_seats(fs);
     const int32_t s = fs->session.game.current_side;
     if (!playable(fs, s) || !side_alive(fs, s) || is_side_ai(fs, s)) return TOSKAVEL_INVALID;
     const toskavel_status st = toskavel_session_resign(&fs->session);
     if (st != TOSKAVEL_OK) return st;
+    frontend_note_winner(fs);
     frontend_check_defeat_ex(fs, true);
     if (fs->defeated) return TOSKAVEL_OK;
     if (toskavel_game_winner(&fs->session.game) < 0 && playable(fs, fs->session.game.current_side)) {

@@ -233,7 +233,7 @@ int32_t hud_side_is_ai(const toskavel_frontend_session* fs, int32_t side) {
 
 int32_t hud_blocked(const toskavel_frontend_session* fs) {
     return toskavel_frontend_session_banner_up(fs) || toskavel_frontend_session_is_paused(fs) ||
-                   toskavel_frontend_session_is_defeated(fs)
+                   toskavel_frontend_session_is_defeated(fs) || toskavel_frontend_session_winner(fs) >= 0
                ? 1
                : 0;
 }

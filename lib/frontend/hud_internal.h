@@ -31,7 +31,8 @@ int32_t hud_side_limit(const toskavel_frontend_session* fs);
 // 1 when the side is 1 to hud_side_limit - 1.
 int32_t hud_side_valid(const toskavel_frontend_session* fs, int32_t side);
 int32_t hud_side_is_ai(const toskavel_frontend_session* fs, int32_t side);
-// The hand-over banner is up, the active seat is paused or the game is lost.
+// The hand-over banner is up, the active seat is paused, the game is lost
+// or it is decided: no action, no dialog.
 int32_t hud_blocked(const toskavel_frontend_session* fs);
 // 1 when the HUD draws the framed screen: it was given a main screen
 // picture (even one without pixels).

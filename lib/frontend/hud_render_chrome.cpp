@@ -164,6 +164,19 @@ void side_name(const hud_draw_ctx& c, int32_t side, bool valid, char* out, size_
         std::snprintf(out, cap, "%.16s", info.name);
 }
 
+// Once the game is decided the status line names the winner, for as long
+// as the game is shown: by the name the turn line gives the side (named),
+// else by its number, as the plain bar shows sides.
+bool winner_line(const hud_draw_ctx& c, bool named, char* out, size_t cap) {
+    const int32_t winner = toskavel_frontend_session_winner(c.fs);
+    if (winner < 0) return false;
+    char name[40];
+    std::snprintf(name, sizeof name, "SIDE %d", winner);
+    if (named) side_name(c, winner, hud_side_valid(c.fs, winner) != 0, name, sizeof name);
+    std::snprintf(out, cap, "%s HAS WON", name);
+    return true;
+}
+
 void message_line(const hud_draw_ctx& c) {
     const toskavel_hud* h = c.hud;
     char text[64] = "";
@@ -181,6 +194,7 @@ void message_line(const hud_draw_ctx& c) {
             std::snprintf(text, sizeof text, "ARMY (%u,%u) U:%d MV:%u", static_cast<unsigned>(s.x),
                           static_cast<unsigned>(s.y), s.unit_count, toskavel_stack_move_points(&s));
     }
+    winner_line(c, true, text, sizeof text);
     hud_draw_text(&c.fb, 58, 465, text, h->colour_gold);
     hud_draw_text(&c.fb, 302, 465, "[S]RUIN [P]PEACE [SPC]TURN", h->colour_gold);
 }
@@ -270,6 +284,10 @@ void hud_draw_status_bar(const hud_draw_ctx& c) {
         std::snprintf(text, sizeof text, "G:--");
     hud_draw_text(fb, 324, 6, text, h->colour_ink);
     if (pending) hud_draw_text(fb, 452, 6, "[!]", h->colour_ink);
+    if (char won[48]; winner_line(c, false, won, sizeof won)) {
+        hud_draw_text(fb, 482, 6, won, h->colour_ink);
+        return;
+    }
     const char* note = h->refuse_no_targets ? "NO TARGETS AT WAR"
                        : h->refuse_bribe    ? "CANNOT BRIBE"
                        : h->refuse_search   ? "CANNOT SEARCH"

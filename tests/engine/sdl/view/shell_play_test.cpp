@@ -1,12 +1,17 @@
 // A turn played in the engine's window under Xvfb: the pointer and the way
 // shown under it, a click's walk, an arrow's step, edge scrolling to the
-// right and down, and the end of the turn with the computer playing.
+// right and down, the end of the turn with the computer playing, and a game
+// of two sides played to its end.
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+
+#include "lib/draw/fb.h"
+#include "lib/frontend/frontend_session.h"
+#include "tests/engine/sdl/view/two_side_game.h"
 
 namespace {
 
@@ -110,6 +115,84 @@ TEST_F(ShellWindow, PlayedWithMouseAndKeys) {
     const auto status = quit();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+}
+
+class ShellEnd : public ShellWindow {
+  protected:
+    // The frame shows the text with its top-left at (x, y) in the 5 x 7
+    // font: every pixel of each character's cell and of the column after it
+    // is the colour exactly where the font sets it.
+    static bool shows_text(const Shot& s, int x, int y, const std::string& text, const Rgb& colour) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const uint8_t* rows = toskavel_hud_font_glyph(static_cast<uint8_t>(text[i]));
+            for (int r = 0; r < 7; ++r)
+                for (int c = 0; c < 6; ++c) {
+                    const bool set = c < 5 && (rows[r] & (0x10 >> c)) != 0;
+                    if ((frame_px(s, x + 6 * static_cast<int>(i) + c, y + r) == colour) != set) return false;
+                }
+        }
+        return true;
+    }
+};
+
+TEST_F(ShellEnd, ATwoSideGamePlayedToItsEndNamesTheWinner) {
+    const std::string two = (dir_ / "two.sav").string(), end = (dir_ / "end.sav").string();
+    toskavel_two_side::write_save(vale(), two);
+    start({"--load", two, "--save", end});
+    first_frame();
+    // The status line (gold, at (58, 465)) names the side as the top bar
+    // does: the side record's name, Hollin, which the font draws in
+    // capitals.
+    const Rgb gold = screen({255, 220, 100});
+    const std::string won = "HOLLIN HAS WON";
+    EXPECT_FALSE(shows_text(settled(), 58, 465, won, gold));
+    // The army steps into Brenn and takes it; Return closes the notice of
+    // the conquest, space ends the turn: Marrak has nothing left.
+    x_->key(id_, "Right");
+    x_->key(id_, "Return");
+    x_->key(id_, "space");
+    auto decided = grab_until([&] { return grab(); }, [&](const Shot& s) { return shows_text(s, 58, 465, won, gold); },
+                              std::chrono::seconds(20));
+    ASSERT_TRUE(decided) << diagnose(*x_, game_);
+    const Shot over = settled();
+    save(over, "end-1-won");
+    EXPECT_TRUE(shows_text(over, 58, 465, won, gold));
+    // Ending the turn again, or stepping ("d" steps without scrolling),
+    // changes nothing on the screen: no turn, no move.
+    for (const char* key : {"space", "Return", "d", "space"}) {
+        SCOPED_TRACE(key);
+        x_->key(id_, key);
+        const Shot again = settled();
+        EXPECT_EQ(changed(over, again, 0, 0, 640, 480), 0);
+    }
+    // The map still scrolls (a held step scrolls the view), and the winner
+    // stays named.
+    x_->key(id_, "Right");
+    auto scrolled = grab_until([&] { return grab(); },
+                               [&](const Shot& s) { return changed(over, s, 16, 52, 496, 408) > 496 * 408 / 8; },
+                               std::chrono::seconds(10));
+    ASSERT_TRUE(scrolled);
+    const Shot looked = settled();
+    save(looked, "end-2-scrolled");
+    EXPECT_TRUE(shows_text(looked, 58, 465, won, gold));
+    EXPECT_EQ(changed(over, looked, 0, 0, 528, 14), 0) << "the top bar changed";
+
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+    // The save of the ended game: Brenn is Hollin's, Marrak out, and it
+    // loads decided.
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    const std::string folder = vale();
+    o.scenario_dir = folder.c_str();
+    o.load_path = end.c_str();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_frontend_session_winner(fs.get()), 1);
+    EXPECT_EQ(fs->session.game.sides[2].alive, 0u);
+    EXPECT_EQ(fs->session.game.cities.cities[toskavel_two_side::kBrenn].owner, 1u);
+    EXPECT_EQ(fs->session.game.turn, 2);
+    toskavel_frontend_session_close(fs.get());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The windowed run on SDL's dummy video driver with the software renderer:
-// it runs the test image and a scenario game to a quit, and stops only the
-// SDL parts it started, so a sound device the caller opened before keeps
-// playing until the caller closes it.
+// it runs the test image and a scenario game to a quit, stops only the SDL
+// parts it started, so a sound device the caller opened before keeps
+// playing until the caller closes it, and takes no turn from the keys once
+// a game is decided.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include "engine/sdl/view/shell.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/engine/sdl/view/two_side_game.h"
 #include "tests/support/xwindow.h"
 
 namespace {
@@ -27,6 +29,18 @@ uint32_t push_quit(uint32_t, void*) {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
     return 0;
+}
+
+// Keys a player presses, then the end of the run.
+uint32_t push_keys(uint32_t, void* keys) {
+    for (const SDL_Keycode* k = static_cast<const SDL_Keycode*>(keys); *k != SDLK_UNKNOWN; ++k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = *k;
+        SDL_PushEvent(&e);
+    }
+    return push_quit(0, nullptr);
 }
 
 TEST(ShellRun, NoConfigurationIsRefused) { EXPECT_EQ(toskavel_engine_run(nullptr), 1); }
@@ -101,6 +115,49 @@ TEST_F(ShellRunProgram, ScenarioGameOnTheSoftwarePathSavesAtTheEnd) {
     EXPECT_EQ(*status, 0) << read_file(c.err_path);
     EXPECT_EQ(read_file(c.err_path), "toskavel: renderer=software\n");
     EXPECT_GT(std::filesystem::file_size(save), 0u);
+}
+
+TEST(ShellRun, TheKeysTakeNoTurnOnceTheGameIsDecided) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv render("SDL_RENDER_DRIVER", "software");
+    ScopedEnv sound("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string(), save = (dir / "two.sav").string();
+    toskavel_two_side::write_save(vale, save);
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.load_path = save.c_str();
+    o.ai_mask_given = 1;
+    o.ai_mask = 0x1C;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    const toskavel_game& g = fs->session.game;
+    const int32_t gold = g.sides[1].gold;
+
+    // Right takes Brenn, Return closes its notice, space ends the turn and
+    // decides the game; after that every way of ending the turn or moving
+    // changes nothing.
+    SDL_Keycode keys[] = {SDLK_RIGHT, SDLK_RETURN, SDLK_SPACE, SDLK_SPACE, SDLK_RETURN,
+                          SDLK_d,     SDLK_s,      SDLK_b,     SDLK_SPACE, SDLK_UNKNOWN};
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    toskavel_run_config config{};
+    config.session = fs.get();
+    const SDL_TimerID timer = SDL_AddTimer(300, push_keys, keys);
+    EXPECT_EQ(toskavel_engine_run(&config), 0);
+    SDL_RemoveTimer(timer);
+    SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
+
+    EXPECT_EQ(toskavel_frontend_session_winner(fs.get()), 1);
+    EXPECT_EQ(g.cities.cities[toskavel_two_side::kBrenn].owner, 1u);
+    EXPECT_EQ(g.sides[2].alive, 0u);
+    EXPECT_EQ(g.turn, 2);
+    EXPECT_EQ(g.current_side, 1);
+    EXPECT_EQ(g.sides[1].gold, gold);  // no turn began: no income
+    const toskavel_stack& army = g.stacks.slots[0];
+    EXPECT_EQ(army.x, 13);
+    EXPECT_EQ(army.y, 1);
+    toskavel_frontend_session_close(fs.get());
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ class ShellWindow : public ::testing::Test {
             bmp + "'");
         std::istringstream in(out);
         int v = 0;
+        // Each suite of a program reads it afresh.
+        palette_.clear();
         while (in >> v) palette_.push_back(v);
     }
     static void TearDownTestSuite() {
