@@ -90,15 +90,17 @@ TEST(HudScreen, TheSampleMoveArrowsPointTowardTheNextNode) {
                 }
                 const double len = std::hypot(dir_x[out], dir_y[out]);
                 const double ux = dir_x[out] / len, uy = dir_y[out] / len;
-                EXPECT_GT((m.mean_x - 16) * ux + (m.mean_y - 16) * uy, 1.0);
+                EXPECT_GT((m.mean_x - 16) * ux + (m.mean_y - 16) * uy, 0.5);
                 EXPECT_NEAR((m.mean_x - 16) * -uy + (m.mean_y - 16) * ux, 0.0, 0.5);
-                double front = 0, back = 0;  // widest across, ahead of and behind the middle
+                // Widest across, well ahead of the middle and well behind it.
+                double front = 0, back = 0;
                 for (const auto& [i, j] : mark) {
                     const double along = (i + 0.5 - 16) * ux + (j + 0.5 - 16) * uy;
                     const double across = std::abs((i + 0.5 - 16) * -uy + (j + 0.5 - 16) * ux);
-                    (along > 0 ? front : back) = std::max(along > 0 ? front : back, across);
+                    if (along > 3) front = std::max(front, across);
+                    if (along < -3) back = std::max(back, across);
                 }
-                EXPECT_GT(front, back + 4) << "front " << front << " back " << back;
+                EXPECT_GT(front, back + 3) << "front " << front << " back " << back;
             }
 }
 
@@ -237,7 +239,7 @@ TEST(HudScreen, FramedSampleGameAsPng) {
             }
             const double dx = hud->path_x[k + 1] - hud->path_x[k], dy = hud->path_y[k + 1] - hud->path_y[k];
             const double len = std::hypot(dx, dy);
-            EXPECT_GT(((m.mean_x - cx) * dx + (m.mean_y - cy) * dy) / len, 1.0);
+            EXPECT_GT(((m.mean_x - cx) * dx + (m.mean_y - cy) * dy) / len, 0.5);
             EXPECT_NEAR(((m.mean_x - cx) * -dy + (m.mean_y - cy) * dx) / len, 0.0, 0.5);
         }
     }

@@ -213,7 +213,7 @@ void arrow_cell(Canvas& c, int x0, int y0, int out, int in, uint8_t colour) {
             return std::max(std::abs(px), std::abs(py)) <= 8 && std::min(a, b) <= 1.6;
         }
         const double along = px * ux + py * uy, across = std::abs(px * -uy + py * ux);
-        constexpr double kTip = 11, kNeck = 1, kHalfHead = 7, kHalfShaft = 1.6;
+        constexpr double kTip = 11, kNeck = -1, kHalfHead = 8, kHalfShaft = 1.2;
         if (along < -kTip || along > kTip) return false;
         if (along <= kNeck) return across <= kHalfShaft;
         return across <= kHalfHead * (kTip - along) / (kTip - kNeck);
