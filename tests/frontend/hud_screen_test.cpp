@@ -60,7 +60,8 @@ Mark mark_of(const std::vector<std::pair<int, int>>& pixels) {
 // direction 0 north and on clockwise): in every cell the renderer uses
 // (row and column differ) an arrow centred on the cell's middle (16, 16),
 // its head toward the next node: its pixels' mean lies that way, and across
-// the arrow it is wider in the front half than in the back half. The cells
+// the arrow it is wider more than 3 pixels ahead of the middle than more than
+// 3 pixels behind it (a head in front, a tail behind). The cells
 // where row and column agree serve the path's last node: a balanced mark.
 TEST(HudScreen, TheSampleMoveArrowsPointTowardTheNextNode) {
     Art arrows("Picts/MvArrow.pcx");
