@@ -26,11 +26,13 @@ echo "toskavel-manifest-check: every listed file is present and intact"
 
 # The sample scenario "Scenario/Vale" has sides 1 to 4.
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    # The main menu of the sample data root. The game is saved when it ends
-    # (and with F5) to a per-user file that LOAD GAME finds on the next run.
+    # The main menu of the sample data root, with the sample's music track
+    # playing (a machine without sound runs silent). The game is saved when
+    # it ends (and with F5) to a per-user file that LOAD GAME finds on the
+    # next run.
     saves="${XDG_DATA_HOME:-$HOME/.local/share}/toskavel"
     mkdir -p -m 0700 "$saves"
-    window=(build/release/engine/sdl/toskavel --data "$sample/root" --save "$saves/sample.sav")
+    window=(build/release/engine/sdl/toskavel --data "$sample/root" --music 1 --save "$saves/sample.sav")
     echo
     echo "starting the sample game in a window: ${window[*]}"
     exec "${window[@]}"

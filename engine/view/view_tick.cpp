@@ -46,23 +46,31 @@ int64_t axis_limit(int64_t extent, int64_t viewport) {
     return std::max<int64_t>(0, extent - viewport);
 }
 
+// The largest scroll on each axis, -1 where the axis has no bound.
+void tick_limits(const toskavel_view_tick* t, int64_t* limit_x, int64_t* limit_y) {
+    const toskavel_view_tick_params& p = t->params;
+    const toskavel_map_view* view = p.map_view;
+    const int64_t tile = view && view->tile != 0 ? view->tile : tick_tile_size(t);
+    const int64_t vw = view && view->view_w > 0 ? view->view_w : p.view_width;
+    const int64_t vh = view && view->view_h > 0 ? view->view_h : p.view_height;
+    *limit_x = *limit_y = -1;
+    if (p.map) {
+        *limit_x = std::max<int64_t>(0, static_cast<int64_t>(p.map->width) * tile - vw);
+        *limit_y = std::max<int64_t>(0, static_cast<int64_t>(p.map->height) * tile - vh);
+    } else if (t->has_bounds) {
+        const int64_t tiles = tick_tile_size(t);
+        *limit_x = axis_limit(p.bounds_width > 0 ? p.bounds_width : p.bounds_tiles_x * tiles, vw);
+        *limit_y = axis_limit(p.bounds_height > 0 ? p.bounds_height : p.bounds_tiles_y * tiles, vh);
+    }
+}
+
 void tick_clamp(toskavel_view_tick* t) {
     const toskavel_view_tick_params& p = t->params;
     toskavel_map_view* view = p.map_view;
     t->scroll_x = std::max<int64_t>(t->scroll_x, 0);
     t->scroll_y = std::max<int64_t>(t->scroll_y, 0);
-    const int64_t tile = view && view->tile != 0 ? view->tile : tick_tile_size(t);
-    const int64_t vw = view && view->view_w > 0 ? view->view_w : p.view_width;
-    const int64_t vh = view && view->view_h > 0 ? view->view_h : p.view_height;
     int64_t limit_x = -1, limit_y = -1;
-    if (p.map) {
-        limit_x = std::max<int64_t>(0, static_cast<int64_t>(p.map->width) * tile - vw);
-        limit_y = std::max<int64_t>(0, static_cast<int64_t>(p.map->height) * tile - vh);
-    } else if (t->has_bounds) {
-        const int64_t tiles = tick_tile_size(t);
-        limit_x = axis_limit(p.bounds_width > 0 ? p.bounds_width : p.bounds_tiles_x * tiles, vw);
-        limit_y = axis_limit(p.bounds_height > 0 ? p.bounds_height : p.bounds_tiles_y * tiles, vh);
-    }
+    tick_limits(t, &limit_x, &limit_y);
     if (limit_x >= 0) t->scroll_x = std::min(t->scroll_x, limit_x);
     if (limit_y >= 0) t->scroll_y = std::min(t->scroll_y, limit_y);
     if (!view) return;
@@ -73,6 +81,35 @@ void tick_clamp(toskavel_view_tick* t) {
 }
 
 bool edge_moving(const toskavel_view_tick* t) { return t->focused && !t->hidden && t->edge != 0; }
+
+// Whether a scroll one way along an axis (sign of d) would move a view at
+// `at`: not past 0, not past the limit (-1: none).
+bool axis_can_move(int64_t at, int64_t limit, int64_t d) {
+    if (d < 0) return at > 0;
+    if (d > 0) return limit < 0 || at < limit;
+    return false;
+}
+
+// Whether scrolling by the signs of (dx, dy) would move the view from the
+// ticker's scroll. A view already at the map's end in that direction gives
+// nothing to redraw, so no tick is armed for it.
+bool tick_can_scroll(const toskavel_view_tick* t, int64_t dx, int64_t dy) {
+    int64_t limit_x = -1, limit_y = -1;
+    tick_limits(t, &limit_x, &limit_y);
+    return axis_can_move(t->scroll_x, limit_x, dx) || axis_can_move(t->scroll_y, limit_y, dy);
+}
+
+bool edge_can_scroll(const toskavel_view_tick* t) {
+    return edge_moving(t) && tick_can_scroll(t, t->edge_dx, t->edge_dy);
+}
+
+// A keyboard velocity into an end the view already touches would scroll
+// nothing at its tick; it is dropped rather than left to wake the loop (or
+// to move the view later, once something else has scrolled it away).
+void drop_blocked_keys(toskavel_view_tick* t) {
+    if (t->key_dx != 0 && !tick_can_scroll(t, t->key_dx, 0)) t->key_dx = 0;
+    if (t->key_dy != 0 && !tick_can_scroll(t, 0, t->key_dy)) t->key_dy = 0;
+}
 
 bool tick_is_moving(const toskavel_view_tick* t) { return t->key_dx != 0 || t->key_dy != 0 || edge_moving(t); }
 
@@ -144,11 +181,13 @@ void tick_arm(toskavel_view_tick* t) {
         if (p.redraw) toskavel_redraw_disarm_timer(p.redraw);
         return;
     }
+    // The view may have been scrolled from outside since the last tick.
+    tick_sync_from_view(t);
+    drop_blocked_keys(t);
     uint64_t best = UINT64_MAX;
     if (t->key_dx != 0 || t->key_dy != 0)
         best = std::min(best, p.tick_ms * (t->key_tick_done + 1) + (p.grid ? 0 : t->key_epoch));
-    if (t->focused && t->edge != 0)
-        best = std::min(best, p.tick_ms * (t->edge_tick_done + 1) + (p.grid ? 0 : t->edge_epoch));
+    if (edge_can_scroll(t)) best = std::min(best, p.tick_ms * (t->edge_tick_done + 1) + (p.grid ? 0 : t->edge_epoch));
     if (anim_a_runs(t)) best = std::min(best, next_period_end(t->last_tick_a, p.anim_a_period, p.tick_ms));
     if (t->anim_b_on) best = std::min(best, next_period_end(t->last_tick_b, p.anim_b_period, p.tick_ms));
     if (t->minute_on) best = std::min(best, t->minute_epoch + p.minute_ms);
@@ -285,6 +324,13 @@ int32_t toskavel_view_tick_update(toskavel_view_tick* t, uint32_t now, toskavel_
     if (!t) return 0;
     const toskavel_view_tick_params& p = t->params;
     tick_advance(t, now);
+    // An edge scroll that could not move when last armed owes no ticks for
+    // the time since: it starts afresh from here should the view have been
+    // scrolled away from the end meanwhile.
+    if (t->edge != 0 && !edge_can_scroll(t)) {
+        t->edge_count = 0;
+        tick_start_edge_epoch(t);
+    }
     tick_sync_from_view(t);
     tick_clamp(t);
     const uint64_t index = tick_index(t);

@@ -18,6 +18,7 @@
 #include "lib/formats/scenario.h"
 #include "lib/formats/vfs.h"
 #include "lib/frontend/map_render.h"
+#include "lib/mechanics/city.h"
 #include "tests/sample/sample_art.h"
 #include "tests/sample/sample_realm.h"
 #include "tests/sample/sample_root.h"
@@ -158,6 +159,39 @@ TEST(MapRenderSample, ValeReadsAsItsMap) {
     const std::vector<uint8_t> g = s.render(1 << 20, 0, 48, "vale48_east");
     const auto sea = s.mean(g, 12, 3);
     EXPECT_GT(sea[2], sea[0] + 60);
+}
+
+// Greyfold, the port at (18, 8), is neutral when the game starts; once a side
+// takes it, it flies that side's banner. A level-1 banner is drawn at
+// (px + 50, py - 28), 40 x 56 at tile 48, its cloth in the owner's colour
+// (owner - 1) from 2 to 38 across and 6 to 36 down.
+TEST(MapRenderSample, EveryValeCityFliesItsOwnersBanner) {
+    Scene s(kSampleScenarioDir);
+    auto table = std::make_unique<toskavel_city_table>();
+    ASSERT_EQ(toskavel_city_table_build(table.get(), s.ctx.cities), TOSKAVEL_OK);
+    ASSERT_EQ(table->count, 6);
+    for (int32_t i = 0; i < table->count; ++i) EXPECT_GE(table->cities[i].level, 1) << table->cities[i].name;
+    toskavel_city* greyfold = toskavel_city_at(table.get(), 5);
+    ASSERT_NE(greyfold, nullptr);
+    ASSERT_STREQ(greyfold->name, "Greyfold");
+    s.ctx.live_cities = table.get();
+    // Scrolled to (512, 200): the city's tile is at (18 × 48 − 512, 8 × 48 − 200).
+    const int px = 18 * 48 - 512, py = 8 * 48 - 200;
+    auto cloth = [&](const std::vector<uint8_t>& f) {
+        int red = 0;
+        for (int y = py - 28 + 8; y < py - 28 + 34; ++y)
+            for (int x = px + 50 + 4; x < px + 50 + 36; ++x) {
+                const uint8_t* c = s.palette + 3 * f[size_t(y) * 640 + x];
+                red += c[0] > 150 && c[1] < 90 && c[2] < 90;
+            }
+        return red;
+    };
+    // Neutral: no banner at any level.
+    EXPECT_EQ(cloth(s.render(512, 200, 48, "vale48_greyfold_neutral")), 0);
+    // Side 4's (colour 3, red): the banner's cloth fills its rectangle.
+    toskavel_city_capture(greyfold, 4);
+    EXPECT_EQ(cloth(s.render(512, 200, 48, "vale48_greyfold_side4")), 32 * 26);
+    s.ctx.live_cities = nullptr;
 }
 
 TEST(MapRenderSample, RealmRendersWithEverySheet) {

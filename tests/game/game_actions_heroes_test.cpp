@@ -61,10 +61,9 @@ std::vector<uint8_t> kinds_of(const toskavel_game& g, int32_t s) {
 // 1 with kind 54 (+2 hits). Every fix is off: hits stop at 4.
 TEST(HeroStacks, HeroesLendTheirStackBonusesHitsAndFlight) {
     OpenScenario scn(small_scenario(10, 10, {}, (1u << 1) | (1u << 2)));
-    const toskavel_her warlord =
-        her_record(her_with_skills("Warlord", 2, {{1, 1, 0, ""}, {18, 1, 0, ""}, {31, 0, 0, ""}}));
+    const toskavel_her spear = her_record(her_with_skills("Spear", 2, {{1, 1, 0, ""}, {18, 1, 0, ""}, {31, 0, 0, ""}}));
     const toskavel_her shield = her_record(her_with_skills("Shield", 2, {{54, 2, 0, ""}}));
-    toskavel_hero heroes[3] = {bound_hero("Ulla", warlord, 40), plain_hero("Vik", 45), bound_hero("Wend", shield, 0)};
+    toskavel_hero heroes[3] = {bound_hero("Ulla", spear, 40), plain_hero("Vik", 45), bound_hero("Wend", shield, 0)};
     const uint32_t owners[3] = {1, 1, 2};
     toskavel_game_config cfg{};
     cfg.combat_unit = fixed_units;

@@ -495,7 +495,7 @@ TEST(CitySample, ValeCitiesDecodeFromTheScenarioFolder) {
         {"Carrowby", 3, 12, 10, 1, 10, 3, {"archer"}},
         {"Dunmere", 14, 10, 20, 2, 12, 4, {"knight", "archer", "griffin", "scout"}},
         {"Eastwatch", 17, 5, 10, 1, 8, 0, {"griffin"}},
-        {"Greyfold", 18, 8, 0, 0, 5, 0, {}},
+        {"Greyfold", 18, 8, 0, 1, 5, 0, {}},
     };
     ASSERT_EQ(table->count, 6);
     for (int i = 0; i < 6; ++i) {

@@ -5,6 +5,7 @@
 // (shields and flag discs); index 11 is the borders' and arrows' key,
 // 14 the army and flag sheets'; the army sheets carry the side ramp in
 // indices 32 to 47 (entry 32 is (0, 0, 63)).
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -195,15 +196,50 @@ Canvas buttons() {
 constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
+// One 32 x 32 cell of the move arrows, drawn about the cell's centre (16, 16)
+// so that the mark sits on the middle of its tile: an arrow whose head
+// points toward the next node (direction `out`), or, where the two
+// directions are equal (the path's last node), a cross marking the end.
+// Pixels are tested at their centres against the shape in the arrow's own
+// axes (along it and across it), so every direction is the same arrow
+// turned; a dark rim keeps it readable on any terrain.
+void arrow_cell(Canvas& c, int x0, int y0, int out, int in, uint8_t colour) {
+    const double len = std::hypot(kDx[out], kDy[out]);
+    const double ux = kDx[out] / len, uy = kDy[out] / len;
+    auto inside = [&](int i, int j) {
+        const double px = i + 0.5 - 16, py = j + 0.5 - 16;
+        if (out == in) {  // the end of the path: a diagonal cross
+            const double a = std::abs(px + py) / std::sqrt(2.0), b = std::abs(px - py) / std::sqrt(2.0);
+            return std::max(std::abs(px), std::abs(py)) <= 8 && std::min(a, b) <= 1.6;
+        }
+        const double along = px * ux + py * uy, across = std::abs(px * -uy + py * ux);
+        constexpr double kTip = 11, kNeck = -1, kHalfHead = 8, kHalfShaft = 1.2;
+        if (along < -kTip || along > kTip) return false;
+        if (along <= kNeck) return across <= kHalfShaft;
+        return across <= kHalfHead * (kTip - along) / (kTip - kNeck);
+    };
+    for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) {
+            if (inside(i, j)) {
+                c.px(x0 + i, y0 + j, colour);
+                continue;
+            }
+            bool rim = false;
+            for (int d = 0; d < 8 && !rim; ++d) rim = inside(i + kDx[d], j + kDy[d]);
+            if (rim) c.px(x0 + i, y0 + j, BLACK);
+        }
+}
+
+// Two halves of 8 x 8 cells: column = direction to the next node, row =
+// direction from the previous one; the right half for steps beyond the
+// stack's move points.
 Canvas arrows() {
     Canvas c(512, 256, KEY_BORDER);
     for (int beyond = 0; beyond < 2; ++beyond)
         for (int out = 0; out < 8; ++out)
             for (int in = 0; in < 8; ++in) {
-                const int x = 256 * beyond + 32 * out + 16, y = 32 * in + 16;
                 const uint8_t colour = beyond ? static_cast<uint8_t>(STEEL) : static_cast<uint8_t>(RAMP + 12);
-                for (int t = 0; t < 14; ++t) c.rect(x + kDx[out] * t - 1, y + kDy[out] * t - 1, 3, 3, colour);
-                c.disc(x, y, 3, colour);
+                arrow_cell(c, 256 * beyond + 32 * out, 32 * in, out, in, colour);
             }
     return c;
 }

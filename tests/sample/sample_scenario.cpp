@@ -76,13 +76,15 @@ SampleScenario sample_scenario() {
     m.road(15, 3);
     m.road(16, 4);
 
+    // Every city is level 1 or more: a level-0 city flies no banner, so a
+    // port that changed hands would show its owner only on the minimap.
     s.cities = {
         {"Aldmoor", 2, 1, 30, 3, 20, 0, 1, {"knight", "archer"}, false},
         {"Brenn", 13, 1, 20, 2, 15, 1, 2, {"archer", "knight", "griffin"}, true},
         {"Carrowby", 3, 12, 10, 1, 10, 2, 3, {"archer"}, false},
         {"Dunmere", 14, 10, 20, 2, 12, 3, 4, {"knight", "archer", "griffin", "scout"}, false},
         {"Eastwatch", 17, 5, 10, 1, 8, 0, 0, {"griffin"}, false},
-        {"Greyfold", 18, 8, 0, 0, 5, 1, 0, {}, false},
+        {"Greyfold", 18, 8, 0, 1, 5, 1, 0, {}, false},
     };
     // A city covers its tile and the three to its right and below.
     for (const auto& c : s.cities)

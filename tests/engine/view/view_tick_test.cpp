@@ -104,6 +104,8 @@ TEST(ViewTick, EdgeZones) {
     };
     for (const Case& c : cases) {
         Rig rig(255, 255, 0);
+        // Mid-map, where every edge has room to scroll.
+        toskavel_view_tick_set_scroll(&rig.tick, 48 * 100, 48 * 100);
         toskavel_view_tick_pointer(&rig.tick, c.x, c.y, 5);
         EXPECT_EQ(rig.tick.edge, c.flags) << c.x << "," << c.y;
         EXPECT_EQ(rig.tick.armed, c.flags ? 1u : 0u) << c.x << "," << c.y;
@@ -153,6 +155,127 @@ TEST(ViewTick, ScrollStaysWithinTheMap) {
     toskavel_view_tick_set_scroll(&rig.tick, -50, 1'000'000'000'000);
     EXPECT_EQ(rig.view.scroll_x, 0);
     EXPECT_EQ(rig.view.scroll_y, 220);
+}
+
+// A 20 x 12 map under the 456 x 356 view: the scroll runs 0..504 across and
+// 0..220 down. Where the pointer rests in an edge zone that points past the
+// map's end, nothing can move, so no tick is armed and the loop sleeps.
+TEST(ViewTick, AnEdgeAtTheMapsEndArmsNothing) {
+    struct Case {
+        const char* where;
+        int64_t sx, sy;  // scroll before the pointer comes
+        int32_t x, y;    // pointer in the 496 x 400 area
+        bool arms;
+    };
+    const Case cases[] = {
+        {"left edge at the left end", 0, 100, 1, 200, false},
+        {"top edge at the top end", 200, 0, 200, 1, false},
+        {"top-left corner at the origin", 0, 0, 0, 0, false},
+        {"right edge at the right end", 504, 100, 495, 200, false},
+        {"bottom edge at the bottom end", 200, 220, 200, 399, false},
+        {"bottom-right corner at the far end", 504, 220, 495, 399, false},
+        // Neighbours that can still move: the other edges at the same ends,
+        // and a corner with one open axis.
+        {"right edge at the left end", 0, 100, 495, 200, true},
+        {"bottom edge at the top end", 200, 0, 200, 399, true},
+        {"left edge one pixel from the end", 1, 100, 1, 200, true},
+        {"top-left corner with room above", 0, 48, 0, 0, true},
+        {"top-left corner with room to the left", 48, 0, 0, 0, true},
+        {"left edge mid-map", 200, 100, 1, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Rig rig(20, 12, 0xFFFFFFA0u);  // the clock wraps on the way
+        toskavel_view_tick_set_scroll(&rig.tick, c.sx, c.sy);
+        ASSERT_EQ(rig.view.scroll_x, c.sx);
+        ASSERT_EQ(rig.view.scroll_y, c.sy);
+        toskavel_view_tick_pointer(&rig.tick, c.x, c.y, 0xFFFFFFB0u);
+        EXPECT_NE(rig.tick.edge, 0u);
+        EXPECT_EQ(rig.tick.armed, c.arms ? 1u : 0u);
+        EXPECT_EQ(rig.redraw.timer_armed, c.arms ? 1u : 0u);
+        EXPECT_EQ(toskavel_view_tick_due_in(&rig.tick, 0xFFFFFFB0u), c.arms ? 100 - 0x10 : -1);
+        // A second of rest: the blocked ones never mark a frame.
+        toskavel_view_tick_report r{};
+        int32_t marked = 0;
+        for (uint32_t k = 1; k <= 10; ++k) marked += toskavel_view_tick_update(&rig.tick, 0xFFFFFFA0u + 100 * k, &r);
+        EXPECT_EQ(marked > 0, c.arms);
+        if (!c.arms) {
+            EXPECT_EQ(rig.view.scroll_x, c.sx);
+            EXPECT_EQ(rig.view.scroll_y, c.sy);
+            EXPECT_EQ(toskavel_view_tick_due_in(&rig.tick, 0xFFFFFFA0u + 1000), -1);
+        }
+    }
+}
+
+TEST(ViewTick, EdgeScrollingStopsArmingAtTheEndAndResumesWhenScrolledBack) {
+    Rig rig(20, 12, 1000);
+    toskavel_view_tick_set_scroll(&rig.tick, 100, 0);
+    toskavel_view_tick_pointer(&rig.tick, 1, 200, 1010);  // the left edge
+    ASSERT_EQ(rig.tick.armed, 1u);
+    // Steps 4, 7, 10, 13, 16, 19, 22, 25 reach 0 from 100 at the eighth
+    // tick (91 after seven); the timer is off from then on.
+    uint32_t now = 1000;
+    for (int i = 0; i < 8; ++i) {
+        now += 100;
+        EXPECT_EQ(toskavel_view_tick_due_in(&rig.tick, now - 100), 100) << i;
+        toskavel_view_tick_update(&rig.tick, now, nullptr);
+    }
+    EXPECT_EQ(rig.view.scroll_x, 0);
+    EXPECT_EQ(rig.tick.armed, 0u);
+    EXPECT_EQ(rig.redraw.timer_armed, 0u);
+    // Ten idle seconds with the pointer still there: the loop would only
+    // run for other events, which find nothing to scroll.
+    toskavel_view_tick_report r{};
+    EXPECT_EQ(toskavel_view_tick_update(&rig.tick, now + 10'000, &r), 0);
+    EXPECT_EQ(r.edge_ticks, 0u);
+    EXPECT_EQ(rig.tick.armed, 0u);
+    // The map is scrolled back from elsewhere (the minimap): the next
+    // update finds room again and scrolls on from the first step, not ten
+    // seconds of owed ticks.
+    now += 10'000;
+    ASSERT_EQ(toskavel_map_view_scroll_by(&rig.view, &rig.map, 300, 0), 1);
+    EXPECT_EQ(toskavel_view_tick_update(&rig.tick, now + 5, &r), 0);
+    EXPECT_EQ(r.edge_ticks, 0u);
+    EXPECT_EQ(rig.view.scroll_x, 300);
+    EXPECT_EQ(rig.tick.armed, 1u);
+    EXPECT_EQ(rig.redraw.timer_armed, 1u);
+    EXPECT_EQ(toskavel_view_tick_update(&rig.tick, now + 100, &r), 1);
+    EXPECT_EQ(r.edge_x, -4);
+    EXPECT_EQ(rig.view.scroll_x, 296);
+    EXPECT_EQ(toskavel_view_tick_update(&rig.tick, now + 200, &r), 1);
+    EXPECT_EQ(r.edge_x, -7);
+}
+
+TEST(ViewTick, AKeyPressIntoTheMapsEndArmsNothing) {
+    Rig rig(20, 12, 0);
+    // At the origin: left and up cannot move, right and down can.
+    toskavel_view_tick_key_scroll(&rig.tick, TOSKAVEL_SCROLL_LEFT, 0, 10);
+    toskavel_view_tick_key_scroll(&rig.tick, TOSKAVEL_SCROLL_UP, 1, 20);
+    EXPECT_EQ(rig.tick.armed, 0u);
+    EXPECT_EQ(rig.redraw.timer_armed, 0u);
+    EXPECT_EQ(toskavel_view_tick_due_in(&rig.tick, 20), -1);
+    // Nothing waits to move the view once something else has scrolled it.
+    ASSERT_EQ(toskavel_map_view_scroll_by(&rig.view, &rig.map, 200, 100), 1);
+    toskavel_view_tick_report r{};
+    EXPECT_EQ(toskavel_view_tick_update(&rig.tick, 500, &r), 0);
+    EXPECT_EQ(rig.view.scroll_x, 200);
+    EXPECT_EQ(rig.view.scroll_y, 100);
+    // A press that can move still scrolls at the next tick boundary.
+    toskavel_view_tick_key_scroll(&rig.tick, TOSKAVEL_SCROLL_RIGHT, 0, 510);
+    EXPECT_EQ(toskavel_view_tick_due_in(&rig.tick, 510), 90);
+    EXPECT_EQ(toskavel_view_tick_update(&rig.tick, 600, &r), 1);
+    EXPECT_EQ(rig.view.scroll_x, 248);
+    // At the right end a held key (auto-repeat) arms nothing.
+    toskavel_view_tick_set_scroll(&rig.tick, 504, 100);
+    for (uint32_t k = 0; k < 5; ++k) toskavel_view_tick_key_scroll(&rig.tick, TOSKAVEL_SCROLL_RIGHT, 1, 700 + 30 * k);
+    EXPECT_EQ(rig.tick.armed, 0u);
+    EXPECT_EQ(rig.redraw.timer_armed, 0u);
+    // Down still can.
+    toskavel_view_tick_key_scroll(&rig.tick, TOSKAVEL_SCROLL_DOWN, 0, 900);
+    EXPECT_EQ(rig.tick.armed, 1u);
+    EXPECT_EQ(toskavel_view_tick_update(&rig.tick, 1000, &r), 1);
+    EXPECT_EQ(rig.view.scroll_y, 148);
+    EXPECT_EQ(rig.view.scroll_x, 504);
 }
 
 TEST(ViewTick, HiddenTickerSleepsAndShowsWithoutBacklog) {

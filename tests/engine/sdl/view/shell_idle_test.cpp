@@ -110,4 +110,45 @@ TEST_F(ShellWindow, APointerAtRestAnywhereCostsNoFrames) {
     ASSERT_EQ(*status, 0);
 }
 
+// The map area is frame (16, 52) to (512, 460); its edge zones are the two
+// pixels along the left and top and the eight along the right and bottom.
+// Vale's 24 x 16 tiles of 48 scroll from (0, 0) to (656, 360) under it.
+TEST_F(ShellWindow, APointerAtTheMapsEndCostsNoFrames) {
+    start({"--stats"});
+    const Shot start_shot = first_frame();
+    settled();
+    // The bottom-right corner scrolls the map away from the origin.
+    glide(2 * 508, 2 * 456);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const Shot away = settled();
+    save(away, "away");
+    EXPECT_GT(changed(start_shot, away, 16, 120, 496, 300), 20000) << "the map did not scroll";
+    // The top-left corner scrolls it back to the origin, where it stops.
+    glide(2 * 16 + 1, 2 * 52 + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const Shot back = settled();
+    save(back, "back");
+    EXPECT_GT(changed(away, back, 16, 120, 496, 300), 20000) << "the map did not scroll back";
+    // Resting there, with the map unable to move further, is no reason to
+    // wake: a loop that kept the scroll timer would wake every 100 ms, 30
+    // times in 3 s.
+    const long sleeps = main_thread_sleeps(game_.pid), ticks = cpu_ticks(game_.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long slept = main_thread_sleeps(game_.pid) - sleeps, used = cpu_ticks(game_.pid) - ticks;
+    EXPECT_LE(slept, 3) << "the main thread woke " << slept << " times";
+    std::printf("at the map's end 3 s: main thread woke %ld times, %ld CPU ticks of %ld a second\n", slept, used,
+                sysconf(_SC_CLK_TCK));
+    const Shot rested = settled();
+    EXPECT_EQ(changed(back, rested, 16, 52, 496, 408), 0);
+    // The right edge still scrolls from there.
+    glide(2 * 508, 2 * 250);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const Shot right = settled();
+    save(right, "right");
+    EXPECT_GT(changed(rested, right, 16, 120, 496, 300), 20000) << "the right edge did not scroll";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0);
+}
+
 }  // namespace
