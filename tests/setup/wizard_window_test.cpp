@@ -242,7 +242,9 @@ TEST_F(Window, QuitSignalWithoutARunningInstall) {
             ASSERT_TRUE(shows(x, {{15, band_y(c.shown_step), kBand}}));
             // The worker has let go once the Cancel button is enabled again
             // (or the step moved on).
-            if (c.shown_step == 3) ASSERT_TRUE(shows(x, {{750, 479, {48, 48, 64}}}));
+            if (c.shown_step == 3) {
+                ASSERT_TRUE(shows(x, {{750, 479, {48, 48, 64}}}));
+            }
         }
         kill(child_.pid, c.sig);
         const auto status = wait_exit(child_.pid, std::chrono::seconds(30));

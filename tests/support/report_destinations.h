@@ -52,24 +52,24 @@ inline void check_report_destinations(const std::vector<std::string>& command, c
     struct Case {
         const char* script;
         const char* file;      // the file the case looks at
-        std::string expected;  // what it holds afterwards; R is the report
+        std::string expected;  // what it holds afterwards; @ stands for the report
     } cases[] = {
-        {"{ echo HEADER; \"$@\" /dev/stdout; echo FOOTER; } > g.txt", "g.txt", "HEADER\nR\nFOOTER\n"},
-        {"{ echo HEADER; \"$@\" /proc/self/fd/1; echo FOOTER; } > g.txt", "g.txt", "HEADER\nR\nFOOTER\n"},
-        {"{ echo HEADER; \"$@\" /dev/fd/1; echo FOOTER; } > g.txt", "g.txt", "HEADER\nR\nFOOTER\n"},
-        {"{ echo HEADER; \"$@\" -; echo FOOTER; } > g.txt", "g.txt", "HEADER\nR\nFOOTER\n"},
-        {"{ echo HEADER; \"$@\" link.txt; echo FOOTER; } > log.txt", "log.txt", "HEADER\nR\nFOOTER\n"},
-        {"\"$@\" /dev/stdout >> log.txt", "log.txt", earlier + "R\n"},
-        {"\"$@\" /proc/self/fd/1 >> log.txt", "log.txt", earlier + "R\n"},
-        {"\"$@\" link.txt >> log.txt", "log.txt", earlier + "R\n"},
-        {"\"$@\" \"$PWD/log.txt\" >> log.txt", "log.txt", earlier + "R\n"},
-        {"\"$@\" /dev/stdout | cat > piped.txt", "piped.txt", "R\n"},
-        {"\"$@\" /dev/fd/1 | cat > piped.txt", "piped.txt", "R\n"},
+        {"{ echo HEADER; \"$@\" /dev/stdout; echo FOOTER; } > g.txt", "g.txt", "HEADER\n@FOOTER\n"},
+        {"{ echo HEADER; \"$@\" /proc/self/fd/1; echo FOOTER; } > g.txt", "g.txt", "HEADER\n@FOOTER\n"},
+        {"{ echo HEADER; \"$@\" /dev/fd/1; echo FOOTER; } > g.txt", "g.txt", "HEADER\n@FOOTER\n"},
+        {"{ echo HEADER; \"$@\" -; echo FOOTER; } > g.txt", "g.txt", "HEADER\n@FOOTER\n"},
+        {"{ echo HEADER; \"$@\" link.txt; echo FOOTER; } > log.txt", "log.txt", "HEADER\n@FOOTER\n"},
+        {"\"$@\" /dev/stdout >> log.txt", "log.txt", earlier + "@"},
+        {"\"$@\" /proc/self/fd/1 >> log.txt", "log.txt", earlier + "@"},
+        {"\"$@\" link.txt >> log.txt", "log.txt", earlier + "@"},
+        {"\"$@\" \"$PWD/log.txt\" >> log.txt", "log.txt", earlier + "@"},
+        {"\"$@\" /dev/stdout | cat > piped.txt", "piped.txt", "@"},
+        {"\"$@\" /dev/fd/1 | cat > piped.txt", "piped.txt", "@"},
         // A file of its own, while standard output is another: replaced whole.
         {"{ echo HEADER; \"$@\" other.json; echo FOOTER; } > g.txt", "g.txt", "HEADER\nFOOTER\n"},
-        {"\"$@\" other.json >> log.txt", "other.json", "R\n"},
+        {"\"$@\" other.json >> log.txt", "other.json", "@"},
         // With standard output closed, a file is a file.
-        {"\"$@\" other.json >&-", "other.json", "R\n"},
+        {"\"$@\" other.json >&-", "other.json", "@"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -81,10 +81,11 @@ inline void check_report_destinations(const std::vector<std::string>& command, c
         ASSERT_EQ(stat((dir / "other.json").c_str(), &other_before), 0);
         const ToolRun r = run_shell_in(dir.path(), c.script, command);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        // SDL's video drivers may talk on standard error; the program not.
+        EXPECT_EQ(r.err.find(name + ": "), std::string::npos) << r.err;
         std::string expected = c.expected;
-        const size_t at = expected.find("R\n");
-        if (at != std::string::npos) expected.replace(at, 2, report);
+        const size_t at = expected.find('@');
+        if (at != std::string::npos) expected.replace(at, 1, report);
         EXPECT_EQ(read_file(dir / c.file), expected);
         EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
         // other.json is either untouched or a new file renamed into place.
@@ -112,7 +113,8 @@ inline void check_report_destinations(const std::vector<std::string>& command, c
         TempDir dir;
         const ToolRun r = run_shell_in(dir.path(), "\"$@\" " + shell_word(c.path) + " >&-", command);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, name + ": cannot write the report to " + c.where + ": Bad file descriptor\n");
+        const std::string line = name + ": cannot write the report to " + c.where + ": Bad file descriptor\n";
+        EXPECT_TRUE(r.err.ends_with(line) && r.err.find(name + ": ") == r.err.size() - line.size()) << r.err;
         EXPECT_TRUE(fs::is_empty(dir.path()));
     }
 
@@ -124,13 +126,16 @@ inline void check_report_destinations(const std::vector<std::string>& command, c
         "r, w = os.pipe()\n"
         "os.close(r)\n"
         "try:\n"
-        "    p = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE, timeout=60)\n"
+        "    p = subprocess.run(sys.argv[2:], stdout=w, stderr=subprocess.PIPE, timeout=60)\n"
         "except subprocess.TimeoutExpired:\n"
         "    sys.exit('still waiting after 60 s')\n"
-        "sys.stdout.write('%d\\n' % p.returncode + p.stderr.decode())\n";
+        "sys.stdout.write('%d\\n' % p.returncode)\n"
+        "sys.stdout.write(''.join(l for l in p.stderr.decode().splitlines(True) if l.startswith(sys.argv[1])))\n";
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.path);
-        std::vector<std::string> args = {"-c", kGoneReader};
+        // The program's own lines of standard error (SDL's video drivers
+        // may add theirs).
+        std::vector<std::string> args = {"-c", kGoneReader, name + ": "};
         args.insert(args.end(), command.begin(), command.end());
         args.push_back(c.path);
         const ToolRun r = run_host_program("/usr/bin/python3", args);
