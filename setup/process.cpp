@@ -196,6 +196,15 @@ class Running {
     int pidfd() const { return pidfd_; }
     bool ended() const { return has_ended(pid_); }
     void kill_group() const { kill(-pid_, SIGKILL); }
+    // Once the program itself has ended, what it left running in its group
+    // (a child holding the log pipe, one sleeping in the background) goes
+    // too. Only while the program is not yet reaped does its id surely name
+    // its own group. SIGKILL at once: nothing is waited for, since a
+    // finished program's leftovers have no result the install needs, and a
+    // child could ignore anything gentler.
+    void end_leftovers() const {
+        if (ended()) kill_group();
+    }
 
     // Waits until the program has ended, at most until the deadline when
     // one is given; true when it has ended.
@@ -217,6 +226,7 @@ class Running {
             end.cancelled = cancel_->requested();
             cancel_->leave();
         }
+        end_leftovers();
         int ws = 0;
         pid_t r;
         while ((r = waitpid(pid_, &ws, 0)) < 0 && errno == EINTR) {}
@@ -240,7 +250,9 @@ ProgramEnd not_started(int error, ProgramCancel* cancel) {
 }
 
 // Reads the pipe into sink until the program has ended and the pipe is
-// drained, or kDrainMilliseconds after its end, whichever comes first.
+// drained, or kDrainMilliseconds after its end, whichever comes first. At
+// the program's end the rest of its group is killed, so that the pipe
+// closes; what it wrote before stays readable.
 void read_until_end(const Running& running, int fd, const std::function<void(const char*, size_t)>& sink) {
     bool leader_ended = false;
     Clock::time_point drain_end{};
@@ -248,6 +260,7 @@ void read_until_end(const Running& running, int fd, const std::function<void(con
     for (;;) {
         if (!leader_ended && running.ended()) {
             leader_ended = true;
+            running.end_leftovers();
             drain_end = Clock::now() + std::chrono::milliseconds(kDrainMilliseconds);
         }
         int timeout = -1;

@@ -4,7 +4,8 @@
 // A program the install runs leads a process group of its own and is killed
 // when the thread that started it dies (the wizard killed outright), so
 // that neither a time limit nor a cancelled install leaves its children
-// behind. Only the game started at Finish outlives the wizard.
+// behind. When it ends by itself, what is left of its group is killed as
+// well. Only the game started at Finish outlives the wizard.
 #pragma once
 
 #include <sys/types.h>
@@ -60,12 +61,14 @@ ProgramEnd run_program(const std::vector<std::string>& argv, ProgramCancel* canc
 std::string capture_output(const std::vector<std::string>& argv, ProgramCancel* cancel);
 
 // How long output is still read once the program itself has ended: a child
-// it left running may hold the pipe open for ever.
+// it left running in a group of its own (out of reach of the kill of the
+// program's group) may hold the pipe open for ever.
 inline constexpr int kDrainMilliseconds = 500;
 
 // Runs argv with its standard output and error coming through a pipe to
 // sink, piece by piece as read, until the program itself has ended and its
-// output is drained (at most kDrainMilliseconds longer).
+// output is drained (at most kDrainMilliseconds longer); the rest of its
+// group is killed at its end.
 ProgramEnd run_piped(const std::vector<std::string>& argv, ProgramCancel* cancel,
                      const std::function<void(const char*, size_t)>& sink);
 

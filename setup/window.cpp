@@ -103,8 +103,10 @@ int wizard_frame_loop(SDL_Renderer* r, WizardState& s, const std::string& screen
         }
     }
     // The state lives until the worker has let go of it; a stalled program
-    // must not keep the window: a quit stops the install.
-    if (s.busy && in.quit) s.cancel.request();
+    // must not keep the window: a quit stops the install, and an install
+    // stopped unfinished is no success.
+    const bool stopping = s.busy && in.quit;
+    if (stopping) s.cancel.request();
     while (s.busy) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return in.exit_status;
+    return stopping && !s.succeeded ? 1 : in.exit_status;
 }

@@ -21,6 +21,8 @@ struct FrameLoopHooks {
 // quit signal (quit_signal set), Escape or Cancel, Finish, or the fifth
 // frame when a screenshot path is given. A quit request during an install
 // stops it (its programs killed, its temporary folder removed) and waits
-// for the worker to let go of the state. Returns the program's exit status.
+// for the worker to let go of the state. Returns the program's exit status:
+// 1 when a quit stopped an install before it succeeded, or when the game
+// could not be started at Finish; else 0.
 int wizard_frame_loop(SDL_Renderer* r, WizardState& s, const std::string& screenshot,
                       const std::atomic<bool>* quit_signal, const FrameLoopHooks& hooks = {});

@@ -1,5 +1,6 @@
 // The probe's JSON report and its file writer.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,6 +232,96 @@ int write_report_file(const char* path, const char* data, size_t n) {
     return e;
 }
 
+// Which file descriptor 1 was when the probe began, taken before anything
+// is opened: with standard output closed, a file the probe opens later may
+// get descriptor 1 and must not be taken for it.
+struct StandardOutput {
+    bool open = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+StandardOutput standard_output_now() {
+    StandardOutput out;
+    struct stat st {};
+    if (fstat(STDOUT_FILENO, &st) != 0) return out;
+    out.open = true;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    return out;
+}
+
+// Whether the report goes into descriptor 1 rather than to a file of its
+// own: "-", the names of the program's own standard output (also when
+// stat fails on them), or any path that is the same file. The path is only
+// looked at, never opened: a pipe another user made cannot be opened again
+// by name.
+bool names_standard_output(const char* path, const StandardOutput& out) {
+    if (std::strcmp(path, "-") == 0) return true;
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"})
+        if (std::strcmp(path, name) == 0) return true;
+    struct stat st {};
+    return out.open && stat(path, &st) == 0 && st.st_dev == out.device && st.st_ino == out.inode;
+}
+
+// Sets a signal's action to ignore while it lives.
+struct IgnoredSignal {
+    int sig;
+    struct sigaction old {};
+    bool saved = false;
+    explicit IgnoredSignal(int s) : sig(s) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        saved = sigaction(sig, &ignore, &old) == 0;
+    }
+    ~IgnoredSignal() {
+        if (saved) sigaction(sig, &old, nullptr);
+    }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+};
+
+// Writes into descriptor 1 where it stands: after what a shell wrote there
+// before, at the end of a file opened for appending. A reader that has gone
+// or a file-size limit is an error to report (EPIPE, EFBIG), not the end of
+// the program.
+int write_standard_output(const char* data, size_t n, const StandardOutput& out) {
+    if (!out.open) return EBADF;
+    if (std::fflush(stdout) != 0) return errno ? errno : EIO;
+    const IgnoredSignal no_pipe_kill(SIGPIPE);
+    const IgnoredSignal no_size_kill(SIGXFSZ);
+    while (n > 0) {
+        const ssize_t w = write(STDOUT_FILENO, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (w == 0) return EIO;
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+toskavel_status write_report(const toskavel_probe* probe, const char* path, const StandardOutput& out, int* error_out) {
+    if (error_out) *error_out = 0;
+    char text[TOSKAVEL_PROBE_REPORT_MAX];
+    uint64_t len = 0;
+    toskavel_status st = toskavel_probe_write_json(probe, text, sizeof text, &len);
+    if (st != TOSKAVEL_OK) return st;
+    int e = 0;
+    if (!path || !*path) {
+        e = ENOENT;
+    } else if (names_standard_output(path, out)) {
+        e = write_standard_output(text, static_cast<size_t>(len), out);
+    } else {
+        e = write_report_file(path, text, static_cast<size_t>(len));
+    }
+    if (error_out) *error_out = e;
+    return e == 0 ? TOSKAVEL_OK : TOSKAVEL_IO;
+}
+
 }  // namespace
 
 toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buffer, uint64_t size,
@@ -251,24 +342,7 @@ toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buf
 }
 
 toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path, int* error_out) {
-    if (error_out) *error_out = 0;
-    char text[TOSKAVEL_PROBE_REPORT_MAX];
-    uint64_t len = 0;
-    toskavel_status st = toskavel_probe_write_json(probe, text, sizeof text, &len);
-    if (st != TOSKAVEL_OK) return st;
-    int e = 0;
-    if (!path || !*path) {
-        e = ENOENT;
-    } else if (std::strcmp(path, "-") == 0) {
-        bool ok = std::fwrite(text, 1, len, stdout) == len;
-        if (!ok) e = errno ? errno : EIO;
-        if (std::fflush(stdout) != 0 && e == 0) e = errno ? errno : EIO;
-        if (std::ferror(stdout) && e == 0) e = EIO;
-    } else {
-        e = write_report_file(path, text, static_cast<size_t>(len));
-    }
-    if (error_out) *error_out = e;
-    return e == 0 ? TOSKAVEL_OK : TOSKAVEL_IO;
+    return write_report(probe, path, standard_output_now(), error_out);
 }
 
 const char* toskavel_probe_write_error_text(int error_number) {
@@ -278,11 +352,12 @@ const char* toskavel_probe_write_error_text(int error_number) {
 
 toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*),
                                                  int* error_out) {
+    const StandardOutput out = standard_output_now();
     toskavel_probe probe;
     toskavel_probe_init(&probe);
     toskavel_probe_read_linux(&probe, nullptr);
     if (std::strcmp(probe.arch, "unknown") == 0)
         toskavel_engine_internal::copy_bounded(probe.arch, sizeof probe.arch, toskavel_probe_host_arch());
     if (sdl_facts) sdl_facts(&probe);
-    return toskavel_probe_write_json_file(&probe, out_path ? out_path : "-", error_out);
+    return write_report(&probe, out_path ? out_path : "-", out, error_out);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -266,39 +267,81 @@ TEST_F(Worker, ScriptEndingsAndFailuresToStart) {
 }
 
 // The install ends with the script itself, whatever a child it left behind
-// does with the output it inherited.
+// does with the output it inherited; and what the script left running in
+// its group ends with it, after a success or a failure.
 TEST_F(Worker, ScriptLeavingABackgroundChildEnds) {
     struct Case {
         const char* name;
         const char* child;  // started in the background, still running when the script exits
+        int exit_code;
     } cases[] = {
-        {"silent", "sleep 60"},
-        {"talking", "while :; do echo more; sleep 0.01; done"},
+        {"holding the log pipe", "sleep 1000", 0},
+        {"talking", "while :; do echo more; sleep 0.01; done", 0},
+        {"quiet", "sleep 1000 >/dev/null 2>&1", 0},
+        {"holding the log pipe, failing", "sleep 1000", 3},
+        {"quiet, failing", "sleep 1000 >/dev/null 2>&1 </dev/null", 3},
     };
+    const std::string mark = "STUB_LOG=" + log_.path().string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path pkg = make_package(work_ / c.name, std::string("#!/bin/sh\necho started\n(") + c.child +
-                                                              ") &\necho \"$!\" > \"$STUB_LOG/child\"\necho done\n");
+        const fs::path pkg =
+            make_package(work_ / c.name, std::string("#!/bin/sh\necho started\n") + c.child +
+                                             " &\necho \"$!\" > \"$STUB_LOG/child\"\necho done\nexit " +
+                                             std::to_string(c.exit_code) + "\n");
         env_.set("VESTRANI3_PKG_DIR", pkg.string());
         state_ = std::make_unique<WizardState>();
         std::vector<std::string> lines;
-        std::thread worker([&] { lines = install(); });
+        std::atomic<bool> returned{false};
+        std::thread worker([&] {
+            lines = install();
+            returned = true;
+        });
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (state_->step != 4 && std::chrono::steady_clock::now() < end)
+        while (!returned && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const bool ended = state_->step == 4;
+        const bool ended = returned;
+        const std::vector<pid_t> left = ended ? processes_left_with(mark, 10) : processes_with(mark);
         // Whatever happened, the child goes, so that the worker can end.
-        kill_processes_with("STUB_LOG=" + log_.path().string());
+        kill_processes_with(mark);
         worker.join();
         ASSERT_TRUE(ended) << "the install did not end";
-        EXPECT_TRUE(state_->succeeded);
+        EXPECT_TRUE(fs::exists(log_ / "child"));
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_EQ(state_->succeeded, c.exit_code == 0);
         EXPECT_FALSE(state_->busy);
         // The child's lines may come before the script's last one.
         ASSERT_GE(lines.size(), 4u);
         EXPECT_EQ(lines[2], "started");
         EXPECT_NE(std::find(lines.begin(), lines.end(), "done"), lines.end());
-        EXPECT_EQ(lines.back(), "Installation completed successfully!");
+        EXPECT_EQ(lines.back(), c.exit_code == 0 ? std::string("Installation completed successfully!")
+                                                 : "ERROR: Installer exited with code " + std::to_string(c.exit_code));
+        fs::remove(log_ / "child");
     }
+}
+
+// A child that left the script's group is out of reach of its end; holding
+// the log pipe, it still does not hold the install, which ends a moment
+// after the script.
+TEST_F(Worker, ChildOutsideTheScriptsGroupDoesNotHoldTheInstall) {
+    const fs::path pkg =
+        make_package(work_ / "pkg", "#!/bin/sh\nsetsid sleep 1000 &\necho \"$!\" > \"$STUB_LOG/child\"\necho done\n");
+    env_.set("VESTRANI3_PKG_DIR", pkg.string());
+    std::vector<std::string> lines;
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        lines = install();
+        returned = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!returned && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool ended = returned;
+    kill_processes_with("STUB_LOG=" + log_.path().string());
+    worker.join();
+    ASSERT_TRUE(ended) << "the install did not end";
+    EXPECT_TRUE(fs::exists(log_ / "child"));
+    EXPECT_TRUE(state_->succeeded);
+    EXPECT_EQ(lines.back(), "Installation completed successfully!");
 }
 
 // A package folder given as a relative path that begins with '-' reaches

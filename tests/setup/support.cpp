@@ -127,6 +127,16 @@ void kill_processes_with(const std::string& env_entry) {
     for (pid_t pid : processes_with(env_entry)) kill(pid, SIGKILL);
 }
 
+std::vector<pid_t> processes_left_with(const std::string& env_entry, int timeout_seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    std::vector<pid_t> left = processes_with(env_entry);
+    while (!left.empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        left = processes_with(env_entry);
+    }
+    return left;
+}
+
 bool wait_for_file(const fs::path& p, int timeout_seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (!fs::exists(p)) {

@@ -79,6 +79,39 @@ TEST_F(Program, BuildWithoutDigestsRefusesToDownload) {
     EXPECT_FALSE(fs::exists(log_ / "curl.args"));
 }
 
+// What the install script leaves running in the background ends with it,
+// whether the install succeeded or not; the wizard's exit status follows
+// the script's.
+TEST_F(Program, AutorunLeavesNothingOfTheScriptRunning) {
+    const fs::path pkg = make_package(work_ / "pkg",
+                                      "#!/bin/sh\n"
+                                      "echo installing\n"
+                                      "sleep 1000 &\n"                             // holds the log pipe
+                                      "sleep 1000 >/dev/null 2>&1 </dev/null &\n"  // quiet
+                                      "echo \"$!\" > \"$STUB_LOG/child\"\n"
+                                      "exit \"${STUB_EXIT:-0}\"\n");
+    const std::string mark = "STUB_LOG=" + log_.path().string();
+    for (int exit_code : {0, 2}) {
+        SCOPED_TRACE(exit_code);
+        fs::remove(log_ / "child");
+        const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string(),
+                                   "STUB_EXIT=" + std::to_string(exit_code)}),
+                              work_.path());
+        const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+        if (!status) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        const std::vector<pid_t> left = processes_left_with(mark, 10);
+        kill_processes_with(mark);
+        ASSERT_TRUE(status) << "the wizard did not end";
+        EXPECT_EQ(*status, exit_code == 0 ? 0 : 1) << read_file(c.out);
+        EXPECT_TRUE(fs::exists(log_ / "child"));
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_NE(read_file(c.out).find("[Vestrani3-Setup] installing\n"), std::string::npos);
+    }
+}
+
 // A download that stalls, with a child of its own: what a stop must end.
 fs::path stalling_curl(const fs::path& dir) {
     write_file(dir / "curl",

@@ -156,8 +156,9 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
 }
 
 // A quit during an install, from the window's close or a signal, stops it:
-// the wizard ends, nothing it started runs on, and the temporary folder is
-// gone; a stalled download keeps the window no longer.
+// the wizard ends with status 1 (the install did not succeed), nothing it
+// started runs on, and the temporary folder is gone; a stalled download
+// keeps the window no longer.
 TEST_F(Window, QuitDuringAnInstallStopsIt) {
     xw::Xvfb x(1024, 768, work_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
@@ -205,10 +206,51 @@ TEST_F(Window, QuitDuringAnInstallStopsIt) {
         if (tmp_left) fs::remove_all(tmp);
         ASSERT_TRUE(ready) << read_file(child_.out);
         ASSERT_TRUE(status) << "the wizard did not end";
-        EXPECT_EQ(*status, 0) << read_file(child_.err);
+        EXPECT_EQ(*status, 1) << read_file(child_.err);
         EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
         EXPECT_FALSE(tmp.empty());
         EXPECT_FALSE(tmp_left) << tmp << " was left";
+        child_ = {};
+    }
+}
+
+// A quit signal while no install runs ends the wizard as Cancel does, with
+// status 0: before an install, and once one has ended, well or not.
+TEST_F(Window, QuitSignalWithoutARunningInstall) {
+    xw::Xvfb x(1024, 768, work_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    start_wm(x);
+    const std::string pkg = make_local_package(work_ / "pkg").string();
+    struct Case {
+        const char* name;
+        int sig;
+        const char* install;  // null: none; else the script's exit status
+        int shown_step;
+    } cases[] = {
+        {"TERM on the options", SIGTERM, nullptr, 2}, {"INT on the options", SIGINT, nullptr, 2},
+        {"HUP on the options", SIGHUP, nullptr, 2},   {"TERM when complete", SIGTERM, "0", 4},
+        {"HUP after a failure", SIGHUP, "1", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log_ / "install.args");
+        start(x, {"VESTRANI3_SETUP_STEP=2", "VESTRANI3_PKG_DIR=" + pkg,
+                  std::string("STUB_EXIT=") + (c.install ? c.install : "0")});
+        ASSERT_TRUE(shows(x, {{15, band_y(2), kBand}}));
+        if (c.install) {
+            x.click(id_, 680, 490);  // Install
+            ASSERT_TRUE(shows(x, {{15, band_y(c.shown_step), kBand}}));
+            // The worker has let go once the Cancel button is enabled again
+            // (or the step moved on).
+            if (c.shown_step == 3) {
+                ASSERT_TRUE(shows(x, {{750, 479, {48, 48, 64}}}));
+            }
+        }
+        kill(child_.pid, c.sig);
+        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
+        ASSERT_TRUE(status) << "the signal did not end the wizard";
+        EXPECT_EQ(*status, 0) << read_file(child_.err);
+        EXPECT_EQ(fs::exists(log_ / "install.args"), c.install != nullptr);
         child_ = {};
     }
 }

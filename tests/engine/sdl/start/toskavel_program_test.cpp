@@ -25,6 +25,7 @@
 #include "tests/support/files.h"
 #include "tests/support/json_check.h"
 #include "tests/support/ogg_tracks.h"
+#include "tests/support/report_destinations.h"
 
 extern char** environ;
 
@@ -92,6 +93,11 @@ TEST_F(ToskavelProgram, ProbeWritesAValidReport) {
     const auto check = toskavel_test::check_json_file(out);
     EXPECT_TRUE(check.ok) << check.error;
     EXPECT_NE(check.canonical.find("\"sdl\""), std::string::npos);
+}
+
+TEST_F(ToskavelProgram, ProbeToStandardOutputNamedAsThePath) {
+    toskavel_test::check_report_destinations(
+        toskavel_test::program_argv(toskavel_test::tool_path("toskavel"), {"--probe"}), "toskavel: --probe");
 }
 
 // A folder without a map is no scenario (the map file is the one a
