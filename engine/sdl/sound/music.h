@@ -61,9 +61,11 @@ void toskavel_music_stream_decode(toskavel_music_stream* stream);
 // Starts the helper thread that keeps the ring full; TOSKAVEL_NO_MEMORY
 // when no thread can be made.
 toskavel_status toskavel_music_stream_start(toskavel_music_stream* stream);
-// Vorbis reads made so far, and reads, seeks and tells of the file.
+// Vorbis reads made so far, reads, seeks and tells of the file, and the
+// bytes read from it.
 uint64_t toskavel_music_stream_decode_calls(const toskavel_music_stream* stream);
 uint64_t toskavel_music_stream_file_calls(const toskavel_music_stream* stream);
+uint64_t toskavel_music_stream_file_bytes(const toskavel_music_stream* stream);
 // Stops the helper thread and closes the file. Accepts null.
 void toskavel_music_stream_free(toskavel_music_stream* stream);
 
