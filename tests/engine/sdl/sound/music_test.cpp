@@ -274,10 +274,9 @@ TEST_F(MusicFiles, RenderPlaysOnlyWhatWasDecodedAhead) {
     }
 }
 
-// vorbisfile looks for the last page backwards from the end of the file, in
-// time that grows with the square of what follows the Ogg data: a file above
-// the cap is refused by its size before a byte is read, whatever it holds.
-// Sparse files, so the giant costs no disk.
+// An open reads the whole file once, looking for its last page: a file
+// above the cap is refused by its size before a byte is read, whatever it
+// holds. Sparse files, so the giant costs no disk.
 TEST_F(MusicFiles, OversizedAndIrregularFilesAreRefusedBeforeReading) {
     const std::string clean = toskavel_test::read_file(path("stereo44.ogg"));
     const auto sparse = [&](const std::string& name, const std::string& head, uint64_t size) {
@@ -293,8 +292,7 @@ TEST_F(MusicFiles, OversizedAndIrregularFilesAreRefusedBeforeReading) {
     } cases[] = {
         {sparse("giant.ogg", clean, uint64_t{128} << 20), TOSKAVEL_OVERRUN},
         {sparse("over.ogg", clean, TOSKAVEL_MUSIC_MAX_FILE + 1), TOSKAVEL_OVERRUN},
-        // At the cap the size passes; zeros from the start are no Ogg data,
-        // which vorbisfile finds within its first read.
+        // At the cap the size passes; zeros hold no Ogg page.
         {sparse("at_cap.ogg", "", TOSKAVEL_MUSIC_MAX_FILE), TOSKAVEL_INVALID},
         {path("fifo.ogg"), TOSKAVEL_IO},  // no writer: opening must not wait for one
         {path("folder.ogg"), TOSKAVEL_IO},
@@ -352,17 +350,25 @@ TEST_F(MusicFiles, DamagedTailsCostOneReadOfTheTail) {
     const std::vector<int16_t> b = toskavel_test::oggdec_samples(path("stereo44b.ogg"));
     ref_chained.insert(ref_chained.end(), b.begin(), b.end());
     ASSERT_GT(ref.size(), 40000u);
+    // A track cut in the middle of a page, with sound before the cut.
+    ASSERT_TRUE(toskavel_test::make_ogg(path("noise.ogg"), 44100, 2, 1.5, "pinknoise"));
+    const std::string noise = toskavel_test::read_file(path("noise.ogg"));
+    toskavel_test::write_file(path("noise_cut.ogg"), noise.substr(0, noise.size() / 2));
+    const std::vector<int16_t> ref_cut = toskavel_test::oggdec_samples(path("noise_cut.ogg"));
+    ASSERT_GT(ref_cut.size(), 10000u);
     const struct {
         const char* name;
         const char* clean;  // the file without its tail
         std::string tail;
         const std::vector<int16_t>* ref;
+        bool loops;  // a cut track's rewind is not checked here
     } cases[] = {
-        {"tail31m.ogg", "stereo44.ogg", garbage(31u << 20, 1), &ref},
+        {"tail31m.ogg", "stereo44.ogg", garbage(31u << 20, 1), &ref, true},
         // A page that looks whole but fails its checksum, last in the file:
         // it is no page, and the search must go on past it.
-        {"fake_page_tail.ogg", "stereo44.ogg", garbage(4u << 20, 2) + broken_last_page(clean), &ref},
-        {"chained_tail.ogg", "chained_same.ogg", garbage(4u << 20, 3), &ref_chained},
+        {"fake_page_tail.ogg", "stereo44.ogg", garbage(4u << 20, 2) + broken_last_page(clean), &ref, true},
+        {"chained_tail.ogg", "chained_same.ogg", garbage(4u << 20, 3), &ref_chained, true},
+        {"cut_tail.ogg", "noise_cut.ogg", garbage(4u << 20, 4), &ref_cut, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,6 +384,7 @@ TEST_F(MusicFiles, DamagedTailsCostOneReadOfTheTail) {
         EXPECT_LE(toskavel_music_stream_file_bytes(m->stream), clean_bytes + c.tail.size());
         EXPECT_TRUE(render_all(m.get(), 1u << 20) == *c.ref);
         EXPECT_EQ(toskavel_music_playing(m.get()), 0);
+        if (!c.loops) continue;
         // Looping rewinds to the first link's first frame.
         ASSERT_EQ(toskavel_music_open(m.get(), path(c.name).c_str(), 1, 1), 0);
         const uint64_t frames = c.ref->size() / 2;
