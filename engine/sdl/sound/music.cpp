@@ -51,6 +51,7 @@ constexpr int kReadBytes = 2048;
 // The most frames one read yields (a mono track): the room a read needs.
 constexpr uint64_t kFillRoom = kReadBytes / 2;
 
+// The page search's reads: vorbisfile's own step, and room for a whole page.
 constexpr size_t kScanBytes = 65536;
 
 // Reads within the stream's data end only.
