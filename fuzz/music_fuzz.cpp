@@ -1,9 +1,10 @@
-// The music stream on arbitrary bytes: vorbisfile opens them through the
-// decoder's own file callbacks (a memory file here), and up to 16 buffers of
-// the track are decoded ahead, resampled and mixed. Sixteen buffers play a
-// short track (the short seeds last a quarter of a second) to its end or round its
-// loop at every device rate; each frame costs the same, so a longer play
-// only slowed every input down.
+// The music stream on arbitrary bytes: the search for the end of the last
+// Ogg page reads them, then vorbisfile opens them through the decoder's own
+// file callbacks, which end the file there (a memory file here), and up to
+// 16 buffers of the track are decoded ahead, resampled and mixed. Sixteen
+// buffers play a short track (the short seeds last a quarter of a second)
+// to its end or round its loop at every device rate; each frame costs the
+// same, so a longer play only slowed every input down.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

@@ -24,7 +24,9 @@ static_assert((TOSKAVEL_MUSIC_RING_FRAMES & (TOSKAVEL_MUSIC_RING_FRAMES - 1)) ==
 struct toskavel_music_stream {
     OggVorbis_File vf{};
     bool vf_open = false;
-    FILE* file = nullptr;  // vorbisfile's data source, closed by ov_clear
+    FILE* file = nullptr;   // vorbisfile's data source, closed by ov_clear
+    uint64_t data_end = 0;  // the end vorbisfile sees: that of the file's last whole page
+    uint64_t offset = 0;    // vorbisfile's position in the file
     uint32_t rate = 0;
     uint32_t channels = 0;
     bool rewound = false;  // nothing decoded since the last rewind
@@ -32,6 +34,7 @@ struct toskavel_music_stream {
     std::atomic<uint32_t> ended{0};
     std::atomic<uint64_t> decode_calls{0};
     std::atomic<uint64_t> file_calls{0};
+    std::atomic<uint64_t> file_bytes{0};
     alignas(64) std::atomic<uint64_t> written{0};
     alignas(64) std::atomic<uint64_t> consumed{0};
     alignas(64) std::atomic<uint32_t> wake{0};  // render bumps it when it wants more
@@ -48,17 +51,40 @@ constexpr int kReadBytes = 2048;
 // The most frames one read yields (a mono track): the room a read needs.
 constexpr uint64_t kFillRoom = kReadBytes / 2;
 
+// The page search's reads: vorbisfile's own step, and room for a whole page.
+constexpr size_t kScanBytes = 65536;
+
+// Reads within the stream's data end only.
 size_t music_read(void* ptr, size_t size, size_t count, void* source) {
     auto* s = static_cast<toskavel_music_stream*>(source);
     s->file_calls.fetch_add(1, std::memory_order_relaxed);
-    return std::fread(ptr, size, count, s->file);
+    if (size == 0 || s->offset >= s->data_end) return 0;
+    const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(count), (s->data_end - s->offset) / size) * size;
+    const size_t got = std::fread(ptr, 1, static_cast<size_t>(want), s->file);
+    s->offset += got;
+    s->file_bytes.fetch_add(got, std::memory_order_relaxed);
+    return got / size;
 }
 
+// Seeks with the data end standing for the end of the file.
 int music_seek(void* source, ogg_int64_t offset, int whence) {
     if (!source) return -1;
     auto* s = static_cast<toskavel_music_stream*>(source);
     s->file_calls.fetch_add(1, std::memory_order_relaxed);
-    return fseeko(s->file, static_cast<off_t>(offset), whence);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = static_cast<int64_t>(s->offset);
+    } else if (whence == SEEK_END) {
+        base = static_cast<int64_t>(s->data_end);
+    } else if (whence != SEEK_SET) {
+        return -1;
+    }
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, static_cast<int64_t>(offset), &target) || target < 0 ||
+        fseeko(s->file, static_cast<off_t>(target), SEEK_SET) != 0)
+        return -1;
+    s->offset = static_cast<uint64_t>(target);
+    return 0;
 }
 
 int music_close_file(void* source) {
@@ -71,7 +97,49 @@ int music_close_file(void* source) {
 long music_tell(void* source) {
     auto* s = static_cast<toskavel_music_stream*>(source);
     s->file_calls.fetch_add(1, std::memory_order_relaxed);
-    return static_cast<long>(ftello(s->file));
+    return static_cast<long>(s->offset);
+}
+
+// Finds the end of the file's last whole Ogg page (0 when it has none) in
+// one pass from its start, with libogg's own page search (a capture pattern
+// counts only when its page's checksum fits), and makes it the end
+// vorbisfile sees. vorbisfile looks for the last page backwards from the
+// end of the file, rescanning each step up to that end: across a long tail
+// that holds no page, the square of the tail. One forward pass is bounded
+// by the size cap.
+toskavel_status find_data_end(toskavel_music_stream* s) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    toskavel_status status = TOSKAVEL_OK;
+    uint64_t offset = 0;  // of the first byte the search has not passed
+    uint64_t last_end = 0;
+    ogg_page page;
+    for (;;) {
+        const long step = ogg_sync_pageseek(&sync, &page);
+        if (step != 0) {
+            offset += static_cast<uint64_t>(step > 0 ? step : -step);
+            if (step > 0) last_end = offset;
+            continue;
+        }
+        char* buffer = ogg_sync_buffer(&sync, static_cast<long>(kScanBytes));
+        if (!buffer) {
+            status = TOSKAVEL_NO_MEMORY;
+            break;
+        }
+        const size_t got = std::fread(buffer, 1, kScanBytes, s->file);
+        s->file_calls.fetch_add(1, std::memory_order_relaxed);
+        s->file_bytes.fetch_add(got, std::memory_order_relaxed);
+        if (got == 0) {
+            if (std::ferror(s->file)) status = TOSKAVEL_IO;
+            break;
+        }
+        ogg_sync_wrote(&sync, static_cast<long>(got));
+    }
+    ogg_sync_clear(&sync);
+    if (status == TOSKAVEL_OK && fseeko(s->file, 0, SEEK_SET) != 0) status = TOSKAVEL_IO;
+    s->data_end = last_end;
+    s->offset = 0;
+    return status;
 }
 
 // Every logical stream must share the first one's rate and channel count:
@@ -193,12 +261,13 @@ toskavel_status toskavel_music_stream_open_file(FILE* file, int32_t loop, toskav
     }
     s->file = file;
     s->loop.store(loop ? 1 : 0);
+    const toskavel_status found = find_data_end(s);
     const ov_callbacks callbacks = {music_read, music_seek, music_close_file, music_tell};
-    if (ov_open_callbacks(s, &s->vf, nullptr, 0, callbacks) != 0) {
+    if (found != TOSKAVEL_OK || ov_open_callbacks(s, &s->vf, nullptr, 0, callbacks) != 0) {
         // vorbisfile leaves the file to its caller when the open fails.
         std::fclose(file);
         delete s;
-        return TOSKAVEL_INVALID;
+        return found != TOSKAVEL_OK ? found : TOSKAVEL_INVALID;
     }
     s->vf_open = true;
     // After scanning a chained file vorbisfile may stand at its last link;
@@ -254,6 +323,10 @@ uint64_t toskavel_music_stream_decode_calls(const toskavel_music_stream* stream)
 
 uint64_t toskavel_music_stream_file_calls(const toskavel_music_stream* stream) {
     return stream ? stream->file_calls.load() : 0;
+}
+
+uint64_t toskavel_music_stream_file_bytes(const toskavel_music_stream* stream) {
+    return stream ? stream->file_bytes.load() : 0;
 }
 
 void toskavel_music_stream_free(toskavel_music_stream* stream) {

@@ -19,9 +19,9 @@ struct toskavel_vfs;
 // rewind or a busy machine delays the helper thread, which refills the ring
 // once half of it has been played.
 inline constexpr uint64_t TOSKAVEL_MUSIC_RING_FRAMES = 16384;
-// Largest music file opened. libvorbisfile looks for the last page by
-// scanning backwards from the end of the file, in time that grows with the
-// square of whatever follows the Ogg data; 32 MiB still holds 20 minutes at
+// Largest music file opened. An open reads the whole file once, looking for
+// the end of its last Ogg page, so the cap bounds the time a long damaged
+// tail can add before the first sound; 32 MiB still holds 20 minutes at
 // 192 kbit/s or 9 at the highest quality, longer than any game's track.
 inline constexpr uint64_t TOSKAVEL_MUSIC_MAX_FILE = uint64_t{32} << 20;
 
@@ -43,11 +43,12 @@ struct toskavel_music {
     toskavel_music_stream* stream;  // owned, null when idle
 };
 
-// Opens the regular file at path (TOSKAVEL_IO when it cannot be opened or
-// is no regular file, TOSKAVEL_OVERRUN above TOSKAVEL_MUSIC_MAX_FILE) and
+// Opens the regular file at path (TOSKAVEL_IO when it cannot be opened, read
+// or is no regular file, TOSKAVEL_OVERRUN above TOSKAVEL_MUSIC_MAX_FILE) and
 // its Vorbis stream (TOSKAVEL_INVALID when it is none, or when a further
 // link differs from the first in rate or channels), then fills the ring.
-// *out is written only on success.
+// Whatever follows the file's last whole Ogg page is ignored. *out is
+// written only on success.
 toskavel_status toskavel_music_stream_open(const char* path, int32_t loop, toskavel_music_stream** out);
 // As above on an already opened file, which the decoder owns from here on
 // (closed on every path); the fuzz target feeds memory this way.
@@ -61,9 +62,11 @@ void toskavel_music_stream_decode(toskavel_music_stream* stream);
 // Starts the helper thread that keeps the ring full; TOSKAVEL_NO_MEMORY
 // when no thread can be made.
 toskavel_status toskavel_music_stream_start(toskavel_music_stream* stream);
-// Vorbis reads made so far, and reads, seeks and tells of the file.
+// Vorbis reads made so far, reads, seeks and tells of the file, and the
+// bytes read from it.
 uint64_t toskavel_music_stream_decode_calls(const toskavel_music_stream* stream);
 uint64_t toskavel_music_stream_file_calls(const toskavel_music_stream* stream);
+uint64_t toskavel_music_stream_file_bytes(const toskavel_music_stream* stream);
 // Stops the helper thread and closes the file. Accepts null.
 void toskavel_music_stream_free(toskavel_music_stream* stream);
 

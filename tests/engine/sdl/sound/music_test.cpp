@@ -274,10 +274,9 @@ TEST_F(MusicFiles, RenderPlaysOnlyWhatWasDecodedAhead) {
     }
 }
 
-// vorbisfile looks for the last page backwards from the end of the file, in
-// time that grows with the square of what follows the Ogg data: a file above
-// the cap is refused by its size before a byte is read, whatever it holds.
-// Sparse files, so the giant costs no disk.
+// An open reads the whole file once, looking for its last page: a file
+// above the cap is refused by its size before a byte is read, whatever it
+// holds. Sparse files, so the giant costs no disk.
 TEST_F(MusicFiles, OversizedAndIrregularFilesAreRefusedBeforeReading) {
     const std::string clean = toskavel_test::read_file(path("stereo44.ogg"));
     const auto sparse = [&](const std::string& name, const std::string& head, uint64_t size) {
@@ -293,8 +292,7 @@ TEST_F(MusicFiles, OversizedAndIrregularFilesAreRefusedBeforeReading) {
     } cases[] = {
         {sparse("giant.ogg", clean, uint64_t{128} << 20), TOSKAVEL_OVERRUN},
         {sparse("over.ogg", clean, TOSKAVEL_MUSIC_MAX_FILE + 1), TOSKAVEL_OVERRUN},
-        // At the cap the size passes; zeros from the start are no Ogg data,
-        // which vorbisfile finds within its first read.
+        // At the cap the size passes; zeros hold no Ogg page.
         {sparse("at_cap.ogg", "", TOSKAVEL_MUSIC_MAX_FILE), TOSKAVEL_INVALID},
         {path("fifo.ogg"), TOSKAVEL_IO},  // no writer: opening must not wait for one
         {path("folder.ogg"), TOSKAVEL_IO},
@@ -313,4 +311,94 @@ TEST_F(MusicFiles, OversizedAndIrregularFilesAreRefusedBeforeReading) {
     Music m(44100);
     ASSERT_EQ(toskavel_music_open(m.get(), path("tailed.ogg").c_str(), 1, 0), 0);
     EXPECT_TRUE(render_all(m.get(), 1u << 20) == toskavel_test::oggdec_samples(path("stereo44.ogg")));
+}
+
+namespace {
+
+// Bytes that hold no Ogg page: a pseudo-random sequence (a capture pattern
+// turning up by chance heads a page whose checksum fails).
+std::string garbage(uint64_t size, uint32_t seed) {
+    std::string out(size, '\0');
+    uint32_t x = seed;
+    for (char& c : out) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
+// The track's last page with its last byte changed: a whole header and body
+// whose checksum no longer fits.
+std::string broken_last_page(const std::string& track) {
+    std::string page = track.substr(track.rfind("OggS"));
+    page.back() = static_cast<char>(page.back() ^ 0x5A);
+    return page;
+}
+
+}  // namespace
+
+// A track followed by a long tail that holds no page opens at the cost of
+// reading that tail once, whatever its length within the cap, and plays and
+// loops as the track without the tail does. Its bytes read at the open are
+// counted against the clean track's, so no clock is involved: a search for
+// the last page that went backwards from the end of the file, rescanning
+// up to the end at every step, read the square of the tail.
+TEST_F(MusicFiles, DamagedTailsCostOneReadOfTheTail) {
+    const std::string clean = toskavel_test::read_file(path("stereo44.ogg"));
+    const std::vector<int16_t> ref = toskavel_test::oggdec_samples(path("stereo44.ogg"));
+    std::vector<int16_t> ref_chained = ref;
+    const std::vector<int16_t> b = toskavel_test::oggdec_samples(path("stereo44b.ogg"));
+    ref_chained.insert(ref_chained.end(), b.begin(), b.end());
+    ASSERT_GT(ref.size(), 40000u);
+    // A track cut in the middle of a page, with sound before the cut.
+    ASSERT_TRUE(toskavel_test::make_ogg(path("noise.ogg"), 44100, 2, 1.5, "pinknoise"));
+    const std::string noise = toskavel_test::read_file(path("noise.ogg"));
+    toskavel_test::write_file(path("noise_cut.ogg"), noise.substr(0, noise.size() / 2));
+    const std::vector<int16_t> ref_cut = toskavel_test::oggdec_samples(path("noise_cut.ogg"));
+    ASSERT_GT(ref_cut.size(), 10000u);
+    const struct {
+        const char* name;
+        const char* clean;  // the file without its tail
+        std::string tail;
+        const std::vector<int16_t>* ref;
+        bool loops;  // a cut track's rewind is not checked here
+    } cases[] = {
+        {"tail31m.ogg", "stereo44.ogg", garbage(31u << 20, 1), &ref, true},
+        // A page that looks whole but fails its checksum, last in the file:
+        // it is no page, and the search must go on past it.
+        {"fake_page_tail.ogg", "stereo44.ogg", garbage(4u << 20, 2) + broken_last_page(clean), &ref, true},
+        {"chained_tail.ogg", "chained_same.ogg", garbage(4u << 20, 3), &ref_chained, true},
+        {"cut_tail.ogg", "noise_cut.ogg", garbage(4u << 20, 4), &ref_cut, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toskavel_test::write_file(*dir_ / c.name, toskavel_test::read_file(path(c.clean)) + c.tail);
+        uint64_t clean_bytes = 0;
+        {
+            Music m(44100);
+            ASSERT_EQ(toskavel_music_open(m.get(), path(c.clean).c_str(), 1, 0), 0);
+            clean_bytes = toskavel_music_stream_file_bytes(m->stream);
+        }
+        Music m(44100);
+        ASSERT_EQ(toskavel_music_open(m.get(), path(c.name).c_str(), 1, 0), 0);
+        EXPECT_LE(toskavel_music_stream_file_bytes(m->stream), clean_bytes + c.tail.size());
+        EXPECT_TRUE(render_all(m.get(), 1u << 20) == *c.ref);
+        EXPECT_EQ(toskavel_music_playing(m.get()), 0);
+        if (!c.loops) continue;
+        // Looping rewinds to the first link's first frame.
+        ASSERT_EQ(toskavel_music_open(m.get(), path(c.name).c_str(), 1, 1), 0);
+        const uint64_t frames = c.ref->size() / 2;
+        const std::vector<int16_t> out = render_all(m.get(), 2 * frames + 500, 4096);
+        ASSERT_EQ(out.size(), (2 * frames + 500) * 2);
+        for (uint64_t k = 0; k < 2 * frames + 500; ++k) {
+            ASSERT_EQ(out[2 * k], (*c.ref)[2 * (k % frames)]) << k;
+            ASSERT_EQ(out[2 * k + 1], (*c.ref)[2 * (k % frames) + 1]) << k;
+        }
+    }
+    // Behind a tail every link is still found: a later one of another rate
+    // is refused as without the tail.
+    toskavel_test::write_file(*dir_ / "chained_rates_tail.ogg",
+                              toskavel_test::read_file(path("chained_rates.ogg")) + garbage(1u << 20, 5));
+    Music m(44100);
+    EXPECT_EQ(toskavel_music_open(m.get(), path("chained_rates_tail.ogg").c_str(), 1, 0), TOSKAVEL_INVALID);
 }
