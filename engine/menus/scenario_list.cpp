@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/menus/menu_draw.h"
+#include "engine/start/open_failure.h"
 #include "lib/core/bytes.h"
 #include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
@@ -212,9 +213,11 @@ struct Copy {
 };
 
 // Copies one scenario file, read within its format's limit (a sparse giant
-// is refused unread), through the atomic writer. A name that is not a
-// regular file is no file of the scenario and is left out.
-bool copy_scenario_file(const Copy& c, const char* from, const char* to, const char* name, int32_t index) {
+// is refused unread), through the atomic writer; *copied tells whether it
+// was. A name that is not a regular file is no file of the scenario and is
+// left out, as the scenario reader leaves it out.
+bool copy_scenario_file(const Copy& c, const char* from, const char* to, const char* name, int32_t index,
+                        bool* copied) {
     char src[TOSKAVEL_MENU_PATH_MAX], dst[TOSKAVEL_MENU_PATH_MAX];
     if (!join(src, sizeof src, from, name) || !join(dst, sizeof dst, to, name))
         return c.fail(from, std::strerror(ENAMETOOLONG));
@@ -234,11 +237,13 @@ bool copy_scenario_file(const Copy& c, const char* from, const char* to, const c
     int e = 0;
     if (toskavel_file_write_atomic(dst, bytes.get(), size, &e, 0600) != TOSKAVEL_OK)
         return c.fail(dst, std::strerror(e ? e : EIO));
+    *copied = true;
     return true;
 }
 
-// The scenario's own files, each once (the first of names that differ only
-// in letter case, as the scenario reader would take one of them).
+// The scenario's own files, each once (the first regular file of names that
+// differ only in letter case, as the scenario reader would take one of them:
+// a folder named MAP.DAT beside the file map.dat hides nothing).
 bool copy_folder(const Copy& c, const char* source, const char* target) {
     DIR* d = opendir(source);
     if (!d) return c.fail(source, std::strerror(errno));
@@ -249,8 +254,7 @@ bool copy_folder(const Copy& c, const char* source, const char* target) {
         if (!e) break;
         const int32_t index = scenario_file_index(e->d_name);
         if (index < 0 || copied[index]) continue;
-        copied[index] = true;
-        ok = copy_scenario_file(c, source, target, e->d_name, index);
+        ok = copy_scenario_file(c, source, target, e->d_name, index, &copied[index]);
     }
     closedir(d);
     return ok;
@@ -358,6 +362,19 @@ int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t 
         if (in_class(list[i].map_w, size)) candidates[n++] = i;
     const int32_t source = n > 0 ? candidates[seed % static_cast<uint32_t>(n)]
                                  : static_cast<int32_t>(seed % static_cast<uint32_t>(listed));
+    // A scenario that does not open is no map to play: say what is wrong
+    // with its own files, not with the copy they would make.
+    toskavel_scenario* opened = nullptr;
+    const toskavel_status st = toskavel_scenario_open(&opened, list[source].path);
+    toskavel_scenario_close(opened);
+    if (st != TOSKAVEL_OK) {
+        if (why && why_cap > 0) {
+            char reason[1024];
+            toskavel_explain_scenario(list[source].path, st, reason, sizeof reason);
+            std::snprintf(why, why_cap, "cannot open scenario '%s': %s", list[source].path, reason);
+        }
+        return 0;
+    }
     const Copy copy{world, sides, seed, why, why_cap};
     char folder[TOSKAVEL_MENU_PATH_MAX];
     int e = 0;

@@ -74,10 +74,11 @@ enum toskavel_random_size : uint32_t {
 // and leaves `sides` (2..7) sides active. Only the scenario's own files are
 // copied, each read within its format's size limit and written through the
 // atomic writer. 1 with the folder in `out`; 0, with nothing left behind,
-// when the list is empty, the folder cannot be made or any file fails to
-// copy whole: then `why` (optional, cut to why_cap - 1) says which file or
-// folder failed and why ("cannot copy 'PATH': reason", "cannot make a
-// folder in 'PATH': reason").
+// when the list is empty, the chosen scenario does not open, the folder
+// cannot be made or any file fails to copy whole: then `why` (optional, cut
+// to why_cap - 1) says which file or folder failed and why ("cannot open
+// scenario 'SOURCE': 'SOURCE/MAP.DAT': reason", "cannot copy 'PATH':
+// reason", "cannot make a folder in 'PATH': reason").
 int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
                                     uint32_t sides, uint32_t seed, char* out, size_t cap, char* why = nullptr,
                                     size_t why_cap = 0);
