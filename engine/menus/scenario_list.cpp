@@ -16,7 +16,6 @@
 #include <string>
 
 #include "engine/menus/menu_draw.h"
-#include "engine/start/open_failure.h"
 #include "lib/core/bytes.h"
 #include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
@@ -351,30 +350,22 @@ int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code
     return 0;
 }
 
-int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
-                                    uint32_t sides, uint32_t seed, char* out, size_t cap, char* why, size_t why_cap) {
-    if (why && why_cap > 0) why[0] = '\0';
-    if (!list || count <= 0 || !out || cap == 0) return 0;
+int32_t toskavel_random_map_source(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t seed) {
+    if (!list || count <= 0) return -1;
     const int32_t listed = std::min(count, TOSKAVEL_MENU_MAX_SCENARIOS);
     int32_t candidates[TOSKAVEL_MENU_MAX_SCENARIOS];
     int32_t n = 0;
     for (int32_t i = 0; i < listed; ++i)
         if (in_class(list[i].map_w, size)) candidates[n++] = i;
-    const int32_t source = n > 0 ? candidates[seed % static_cast<uint32_t>(n)]
-                                 : static_cast<int32_t>(seed % static_cast<uint32_t>(listed));
-    // A scenario that does not open is no map to play: say what is wrong
-    // with its own files, not with the copy they would make.
-    toskavel_scenario* opened = nullptr;
-    const toskavel_status st = toskavel_scenario_open(&opened, list[source].path);
-    toskavel_scenario_close(opened);
-    if (st != TOSKAVEL_OK) {
-        if (why && why_cap > 0) {
-            char reason[1024];
-            toskavel_explain_scenario(list[source].path, st, reason, sizeof reason);
-            std::snprintf(why, why_cap, "cannot open scenario '%s': %s", list[source].path, reason);
-        }
-        return 0;
-    }
+    return n > 0 ? candidates[seed % static_cast<uint32_t>(n)]
+                 : static_cast<int32_t>(seed % static_cast<uint32_t>(listed));
+}
+
+int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
+                                    uint32_t sides, uint32_t seed, char* out, size_t cap, char* why, size_t why_cap) {
+    if (why && why_cap > 0) why[0] = '\0';
+    if (!list || count <= 0 || !out || cap == 0) return 0;
+    const int32_t source = toskavel_random_map_source(list, count, size, seed);
     const Copy copy{world, sides, seed, why, why_cap};
     char folder[TOSKAVEL_MENU_PATH_MAX];
     int e = 0;
