@@ -294,7 +294,9 @@ TEST_F(ScenarioList, RandomMapCopiesTheScenariosOwnFiles) {
     fs::resize_file(src / "EXTRA.BIN", uint64_t{40} << 20);
     toskavel_test::write_file(src / "notes.txt", "x");
     fs::create_directories(src / "CITY.DAT");  // a folder by a scenario file's name
-    fs::create_directories(src / "MAP.DAT");   // beside the file of that name: it hides nothing
+    // Folders by the map file's name in other letter cases, made after the
+    // file: whichever the folder lists first, the file is copied.
+    for (const char* name : {"MAP.DAT", "Map.dat", "MAP.dat", "map.DAT", "Map.Dat"}) fs::create_directories(src / name);
     std::vector<toskavel_menu_scenario> list(8);
     ASSERT_EQ(toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8), 1);
     char out[512];
