@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/start/open_failure.h"
 #include "lib/game/ai.h"
 #include "lib/formats/codepatch.h"
 #include "lib/mechanics/diplomacy.h"
@@ -148,7 +149,9 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
 
     const toskavel_status start_st = play.start(scn.get(), &cfg);
     if (start_st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel-scn: cannot start game: %s\n", toskavel_strerror(start_st));
+        char why[4400];
+        toskavel_explain_game(o.folder, start_st, why, sizeof why);
+        std::fprintf(stderr, "toskavel-scn: cannot start game: %s\n", why);
         return 1;
     }
 

@@ -270,12 +270,19 @@ void draw_random(toskavel_shell_frame* f, const toskavel_menu_state* s, const to
     button(f, art, c, kRandomPlayX, kRandomButtonY, "PLAY MAP", true);
 }
 
+// Only a save that may load is announced as ready: not one that is no
+// regular file (a pipe, a folder), nor one a load has refused.
+bool save_ready(const toskavel_menu_state* s) {
+    struct stat st {};
+    return !s->load_error[0] && stat(s->save_path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void draw_load(toskavel_shell_frame* f, const toskavel_menu_state* s, const toskavel_menu_art* art,
                const toskavel_menu_colours& c) {
     heading(f, c, "LOAD SAVED GAME");
     panel(f, c, 96, 130, 448, 196);
     if (toskavel_menu_save_exists(s)) {
-        toskavel_menu_text_centered(f, 320, 190, "SAVED SESSION READY TO RESUME:", c.light_gold);
+        if (save_ready(s)) toskavel_menu_text_centered(f, 320, 190, "SAVED SESSION READY TO RESUME:", c.light_gold);
         toskavel_menu_text_centered(f, 320, 218, s->save_path, c.gold);
         if (s->load_error[0]) toskavel_menu_text_centered(f, 320, 246, s->load_error, c.light_gold);
         button(f, art, c, kSelectX, kButtonY, "LOAD", true);
@@ -327,8 +334,8 @@ void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state,
     default: draw_credits(frame, art, c); break;
     }
     if (state->notice[0]) {
-        toskavel_frame_fill_rect(frame, 0, 462, 640, 13, c.near_black);
-        toskavel_menu_text_centered(frame, 320, 465, state->notice, c.light_gold);
+        toskavel_frame_fill_rect(frame, 0, kNoticeY, 640, kNoticeH, c.near_black);
+        toskavel_menu_text_centered(frame, 320, kNoticeY + 3, state->notice, c.light_gold);
     }
 }
 

@@ -35,6 +35,11 @@ inline constexpr int32_t kBackX = 251;
 inline constexpr int32_t kRandomButtonY = 429;
 inline constexpr int32_t kRandomCancelX = 39;
 inline constexpr int32_t kRandomPlayX = 469;
+// The notice's band at the foot of every screen: two rows below the lowest
+// buttons (the random-map screen's end at row 461), so that it is never
+// read as lying on them.
+inline constexpr int32_t kNoticeY = 464;
+inline constexpr int32_t kNoticeH = 13;
 
 }  // namespace toskavel_menu_internal
 

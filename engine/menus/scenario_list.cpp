@@ -212,9 +212,11 @@ struct Copy {
 };
 
 // Copies one scenario file, read within its format's limit (a sparse giant
-// is refused unread), through the atomic writer. A name that is not a
-// regular file is no file of the scenario and is left out.
-bool copy_scenario_file(const Copy& c, const char* from, const char* to, const char* name, int32_t index) {
+// is refused unread), through the atomic writer; *copied tells whether it
+// was. A name that is not a regular file is no file of the scenario and is
+// left out, as the scenario reader leaves it out.
+bool copy_scenario_file(const Copy& c, const char* from, const char* to, const char* name, int32_t index,
+                        bool* copied) {
     char src[TOSKAVEL_MENU_PATH_MAX], dst[TOSKAVEL_MENU_PATH_MAX];
     if (!join(src, sizeof src, from, name) || !join(dst, sizeof dst, to, name))
         return c.fail(from, std::strerror(ENAMETOOLONG));
@@ -234,11 +236,13 @@ bool copy_scenario_file(const Copy& c, const char* from, const char* to, const c
     int e = 0;
     if (toskavel_file_write_atomic(dst, bytes.get(), size, &e, 0600) != TOSKAVEL_OK)
         return c.fail(dst, std::strerror(e ? e : EIO));
+    *copied = true;
     return true;
 }
 
-// The scenario's own files, each once (the first of names that differ only
-// in letter case, as the scenario reader would take one of them).
+// The scenario's own files, each once (the first regular file of names that
+// differ only in letter case, as the scenario reader would take one of them:
+// a folder named MAP.DAT beside the file map.dat hides nothing).
 bool copy_folder(const Copy& c, const char* source, const char* target) {
     DIR* d = opendir(source);
     if (!d) return c.fail(source, std::strerror(errno));
@@ -249,8 +253,7 @@ bool copy_folder(const Copy& c, const char* source, const char* target) {
         if (!e) break;
         const int32_t index = scenario_file_index(e->d_name);
         if (index < 0 || copied[index]) continue;
-        copied[index] = true;
-        ok = copy_scenario_file(c, source, target, e->d_name, index);
+        ok = copy_scenario_file(c, source, target, e->d_name, index, &copied[index]);
     }
     closedir(d);
     return ok;
@@ -347,17 +350,22 @@ int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code
     return 0;
 }
 
-int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
-                                    uint32_t sides, uint32_t seed, char* out, size_t cap, char* why, size_t why_cap) {
-    if (why && why_cap > 0) why[0] = '\0';
-    if (!list || count <= 0 || !out || cap == 0) return 0;
+int32_t toskavel_random_map_source(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t seed) {
+    if (!list || count <= 0) return -1;
     const int32_t listed = std::min(count, TOSKAVEL_MENU_MAX_SCENARIOS);
     int32_t candidates[TOSKAVEL_MENU_MAX_SCENARIOS];
     int32_t n = 0;
     for (int32_t i = 0; i < listed; ++i)
         if (in_class(list[i].map_w, size)) candidates[n++] = i;
-    const int32_t source = n > 0 ? candidates[seed % static_cast<uint32_t>(n)]
-                                 : static_cast<int32_t>(seed % static_cast<uint32_t>(listed));
+    return n > 0 ? candidates[seed % static_cast<uint32_t>(n)]
+                 : static_cast<int32_t>(seed % static_cast<uint32_t>(listed));
+}
+
+int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
+                                    uint32_t sides, uint32_t seed, char* out, size_t cap, char* why, size_t why_cap) {
+    if (why && why_cap > 0) why[0] = '\0';
+    if (!list || count <= 0 || !out || cap == 0) return 0;
+    const int32_t source = toskavel_random_map_source(list, count, size, seed);
     const Copy copy{world, sides, seed, why, why_cap};
     char folder[TOSKAVEL_MENU_PATH_MAX];
     int e = 0;

@@ -68,8 +68,8 @@ enum toskavel_random_size : uint32_t {
     TOSKAVEL_RANDOM_LARGE = 2,
 };
 
-// Copies the scenario chosen by `seed` among those of the size class (all
-// when none is) into a new private folder named after this process
+// Copies the scenario toskavel_random_map_source chooses into a new private
+// folder named after this process
 // ("random-map-<pid>-XXXXXX"), names the copy after the world and the seed,
 // and leaves `sides` (2..7) sides active. Only the scenario's own files are
 // copied, each read within its format's size limit and written through the
@@ -77,10 +77,14 @@ enum toskavel_random_size : uint32_t {
 // when the list is empty, the folder cannot be made or any file fails to
 // copy whole: then `why` (optional, cut to why_cap - 1) says which file or
 // folder failed and why ("cannot copy 'PATH': reason", "cannot make a
-// folder in 'PATH': reason").
+// folder in 'PATH': reason"). A name that is no regular file (a pipe, a
+// folder) is no file of the scenario and is not copied.
 int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t world,
                                     uint32_t sides, uint32_t seed, char* out, size_t cap, char* why = nullptr,
                                     size_t why_cap = 0);
+// The list entry a random map of this size class and seed is copied from
+// (one of the class, else any), or -1 for an empty list.
+int32_t toskavel_random_map_source(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t seed);
 // Removes a folder made by the preparation (its files, then the folder);
 // links inside are removed, never followed, and a link in its place is not
 // entered.

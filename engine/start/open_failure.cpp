@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "lib/core/file_read.h"
 #include "lib/core/text.h"
 #include "lib/formats/scenario.h"
 #include "lib/formats/vfs.h"
+#include "lib/mechanics/city.h"
 #include "lib/frontend/frontend_session.h"
 
 namespace {
@@ -78,22 +81,21 @@ std::string find_entry(const char* folder, const char* name) {
     return found;
 }
 
-std::string scenario_why(const char* folder, toskavel_status status) {
-    if (!folder || !folder[0]) return "no scenario folder given";
-    if (const int e = folder_errno(folder)) return std::strerror(e);
-    if (status != TOSKAVEL_NO_MEMORY) {
-        const std::string index = index_failure(folder, status);
-        if (!index.empty()) return index;
-    }
-    const char* map = toskavel_scenario_file_name(TOSKAVEL_SCN_MAP);
-    const std::string entry = find_entry(folder, map);
-    const std::string path = std::string(folder) + "/" + (entry.empty() ? map : entry);
+// What is wrong with scenario file `i` of `folder`, which its reader gave
+// `status`: "'F/NAME': reason". The file is looked at again, as the reader
+// skips what it cannot use (a pipe, a folder, a file above its limit). The
+// read's fault goes to *fault.
+std::string file_why(const char* folder, uint32_t i, toskavel_status status, toskavel_read_fault* fault) {
+    *fault = TOSKAVEL_READ_OK;
+    const char* name = toskavel_scenario_file_name(i);
+    const std::string entry = find_entry(folder, name);
+    const std::string path = std::string(folder) + "/" + (entry.empty() ? name : entry);
     if (entry.empty()) return "'" + path + "': " + std::strerror(ENOENT);
     uint8_t* data = nullptr;
     size_t size = 0;
     toskavel_read_result read{};
-    if (toskavel_read_file(path.c_str(), toskavel_scenario_file_max(TOSKAVEL_SCN_MAP), &data, &size, &read) !=
-        TOSKAVEL_OK) {
+    if (toskavel_read_file(path.c_str(), toskavel_scenario_file_max(i), &data, &size, &read) != TOSKAVEL_OK) {
+        *fault = read.fault;
         char reason[160];
         toskavel_read_result_text(&read, reason, sizeof reason);
         return "'" + path + "': " + reason;
@@ -101,6 +103,42 @@ std::string scenario_why(const char* folder, toskavel_status status) {
     std::free(data);
     // The file reads: its contents are what the reader refused.
     return "'" + path + "': " + toskavel_strerror(status == TOSKAVEL_NOT_FOUND ? TOSKAVEL_INVALID : status);
+}
+
+std::string scenario_why(const char* folder, toskavel_status status) {
+    if (!folder || !folder[0]) return "no scenario folder given";
+    if (const int e = folder_errno(folder)) return std::strerror(e);
+    toskavel_read_fault fault = TOSKAVEL_READ_OK;
+    const std::string map = file_why(folder, TOSKAVEL_SCN_MAP, status, &fault);
+    // A map file above its limit fails the open with the status of an
+    // index that overran; the file is what the person can mend.
+    const bool map_too_large = status == TOSKAVEL_OVERRUN && fault == TOSKAVEL_READ_TOO_LARGE;
+    if (status != TOSKAVEL_NO_MEMORY && !map_too_large) {
+        const std::string index = index_failure(folder, status);
+        if (!index.empty()) return index;
+    }
+    return map;
+}
+
+// Why a game does not start on the scenario in `folder`: the status's text,
+// then the file the game is built from (its cities, its sides) that the
+// reader refused, when one was.
+std::string game_why(const char* folder, toskavel_status status) {
+    const std::string why = toskavel_strerror(status);
+    toskavel_scenario* opened = nullptr;
+    if (!folder || status == TOSKAVEL_NO_MEMORY || toskavel_scenario_open(&opened, folder) != TOSKAVEL_OK) return why;
+    const toskavel_scenario_owner scenario(opened);
+    toskavel_read_fault fault = TOSKAVEL_READ_OK;
+    for (const uint32_t i : {uint32_t{TOSKAVEL_SCN_CITY}, uint32_t{TOSKAVEL_SCN_SIDES}}) {
+        const toskavel_status st = toskavel_scenario_status(opened, i);
+        if (st != TOSKAVEL_OK) return why + ": " + file_why(folder, i, st, &fault);
+    }
+    // Every city record must decode too.
+    const std::unique_ptr<toskavel_city_table> cities(new (std::nothrow) toskavel_city_table);
+    if (!cities) return why;
+    const toskavel_status built = toskavel_city_table_build(cities.get(), toskavel_scenario_cities(opened));
+    if (built != TOSKAVEL_OK) return why + ": " + file_why(folder, TOSKAVEL_SCN_CITY, built, &fault);
+    return why;
 }
 
 std::string damaged_why(toskavel_status status) {
@@ -129,6 +167,15 @@ void toskavel_explain_scenario(const char* folder, toskavel_status status, char*
     put(out, cap, scenario_why(folder, status));
 }
 
+void toskavel_explain_scenario_file(const char* folder, uint32_t i, toskavel_status status, char* out, size_t cap) {
+    toskavel_read_fault fault = TOSKAVEL_READ_OK;
+    put(out, cap, file_why(folder ? folder : "", i, status, &fault));
+}
+
+void toskavel_explain_game(const char* folder, toskavel_status status, char* out, size_t cap) {
+    put(out, cap, game_why(folder, status));
+}
+
 void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,
                            toskavel_status status, char* out, size_t cap) {
     const char* folder = opts && opts->scenario_dir ? opts->scenario_dir : "";
@@ -150,7 +197,7 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
         put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + folder + "'");
         return;
     case TOSKAVEL_FRONTEND_OPEN_GAME:
-        put(out, cap, "cannot start a game on scenario '" + std::string(folder) + "': " + toskavel_strerror(status));
+        put(out, cap, "cannot start a game on scenario '" + std::string(folder) + "': " + game_why(folder, status));
         return;
     default: put(out, cap, scenario + toskavel_strerror(status)); return;
     }

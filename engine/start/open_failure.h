@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "lib/core/error.h"
 
@@ -23,6 +24,19 @@ void toskavel_explain_data_root(const char* root, toskavel_status status, char* 
 // what is wrong with it ("'F/MAP.DAT': not a regular file", "'F/MAP.DAT':
 // invalid data"). Cut and terminated as above.
 void toskavel_explain_scenario(const char* folder, toskavel_status status, char* out, size_t cap);
+
+// What is wrong with scenario file `i` (a toskavel_scenario_file) of
+// `folder`, which the scenario reader gave `status`: "'F/NAME': reason",
+// the name as spelt on disk, the reason found by looking at the file again
+// ("not a regular file", "No such file or directory", "too large: N bytes,
+// at most M"), else the status's text. Cut and terminated as above.
+void toskavel_explain_scenario_file(const char* folder, uint32_t i, toskavel_status status, char* out, size_t cap);
+
+// After a game failed to start on the scenario in `folder` with `status`:
+// the status's text, followed by the file the game is built from that is at
+// fault when one is ("invalid data: 'F/CITY.DAT': truncated input").
+// Cut and terminated as above.
+void toskavel_explain_game(const char* folder, toskavel_status status, char* out, size_t cap);
 
 // The whole message after a front-end session failed to open with `status`
 // and `report`, without the program's name: "cannot open scenario 'F': why"

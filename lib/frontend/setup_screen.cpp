@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "lib/core/file_write.h"
 #include "lib/session/seat_file.h"
 
 namespace {
@@ -349,7 +350,8 @@ toskavel_status toskavel_setup_keep_last(const toskavel_setup* setup, char* why,
         return st;
     }
     st = toskavel_setup_save_last(setup, path, &e);
-    if (st != TOSKAVEL_OK) say_why(why, why_cap, path, e ? std::strerror(e) : toskavel_setup_last_status_text(st));
+    if (st != TOSKAVEL_OK)
+        say_why(why, why_cap, path, e ? toskavel_file_write_error_text(e) : toskavel_setup_last_status_text(st));
     return st;
 }
 

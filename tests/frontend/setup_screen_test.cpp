@@ -342,6 +342,8 @@ TEST(SetupScreen, LastSetupFailuresSayWhy) {
         {"too large", [](const std::string&, const std::string& f) { write_file(f, std::string(9000, '#')); }, false,
          TOSKAVEL_OVERRUN, "'" + file + "': too large: 9000 bytes, at most 8191"},
         {"missing", [](const std::string&, const std::string&) {}, false, TOSKAVEL_NOT_FOUND, ""},
+        {"pipe write", [](const std::string&, const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, true,
+         TOSKAVEL_IO, "'" + file + "': not a regular file"},
         {"folder write", [](const std::string&, const std::string& f) { std::filesystem::create_directory(f); }, true,
          TOSKAVEL_IO, "'" + file + "': Is a directory"},
         {"not a folder",

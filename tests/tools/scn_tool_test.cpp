@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "lib/core/text.h"
 #include "tests/sample/sample_scenario.h"
 #include "tests/tools/tool_sample.h"
 
@@ -772,6 +773,37 @@ TEST(ScnTurns, FailuresBeforeTheLoop) {
     EXPECT_EQ(nobody.status, 1);
     EXPECT_EQ(nobody.out, "");
     EXPECT_EQ(nobody.err, "toskavel-scn: cannot start game: invalid data\n");
+}
+
+// A scenario whose cities or sides cannot make a game: the file and what is
+// wrong with it follow the reason (a scenario whose files are whole but
+// seat nobody, above, names none).
+TEST(ScnTurns, AGameThatCannotStartNamesTheCityOrSideFile) {
+    TempDir t;
+    struct Case {
+        std::string file;
+        size_t size;
+        std::string why;
+    } cases[] = {
+        {"CITY.DAT", 3, "truncated input"},
+        {"SIDES.DAT", 4067, "truncated input"},
+        {"SIDES.DAT", 4069, "invalid data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.size));
+        std::vector<uint8_t> bytes = sample_file(c.file);
+        bytes.resize(c.size);
+        const std::filesystem::path folder = t / ("case" + std::to_string(&c - cases));
+        write_scenario(folder, c.file, &bytes);
+        std::string spelt;
+        for (const auto& [name, b] : sample_scenario().files)
+            if (toskavel_text::equal_fold(name, c.file)) spelt = name;
+        const ToolRun run = run_tool("toskavel-scn", {folder.string(), "--turns", "4"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "toskavel-scn: cannot start game: invalid data: '" + (folder / spelt).string() +
+                               "': " + c.why + "\n");
+    }
 }
 
 TEST(ScnTurns, SaveAndLoadContinueTheSameGame) {

@@ -17,6 +17,7 @@
 #include "engine/start/open_failure.h"
 #include "engine/start/run_config.h"
 #include "lib/formats/pcx.h"
+#include "lib/formats/scenario.h"
 #include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
@@ -120,6 +121,24 @@ void tell(Run& r, const char* why) {
     r.redraw = true;
 }
 
+// A copy that does not open as a scenario fails for a file of the listed
+// scenario it was copied from (the copy leaves out what is no regular
+// file): that scenario's file is named, never the private copy.
+bool random_map_opens(Run& r) {
+    toskavel_menu_state& s = r.state;
+    toskavel_scenario* opened = nullptr;
+    const toskavel_status st = toskavel_scenario_open(&opened, s.chosen);
+    toskavel_scenario_close(opened);
+    if (st == TOSKAVEL_OK) return true;
+    const int32_t source = toskavel_random_map_source(r.scenarios.get(), s.scenario_count, s.size, s.seed);
+    const char* listed = source >= 0 ? r.scenarios[source].path : s.chosen;
+    char why[3000], message[3600];
+    toskavel_explain_scenario(listed, st, why, sizeof why);
+    std::snprintf(message, sizeof message, "cannot make a random map: cannot open scenario '%s': %s", listed, why);
+    tell(r, message);
+    return false;
+}
+
 // Runs the setup screen for config->scenario_dir; true when the menus end
 // with *result. A scenario picked in the menus that cannot be opened keeps
 // the menus; one named on the command line (--setup) ends them.
@@ -216,6 +235,10 @@ bool act(Run& r, int32_t* result) {
             return false;
         }
         std::memcpy(g_random_dir, s.chosen, sizeof g_random_dir);
+        if (!random_map_opens(r)) {
+            drop_random_map();
+            return false;
+        }
     } else if (req != TOSKAVEL_MENU_REQ_START || !r.state.chosen[0]) {
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -84,11 +83,10 @@ bool open_scenario(Run& run) {
     if (prefilled != TOSKAVEL_OK) {
         // The side records are what the seats come from: name their file.
         const toskavel_status sides = toskavel_scenario_status(opened, TOSKAVEL_SCN_SIDES);
-        const char* why = sides == TOSKAVEL_NOT_FOUND ? std::strerror(ENOENT)
-                          : sides != TOSKAVEL_OK      ? toskavel_strerror(sides)
-                                                      : toskavel_strerror(prefilled);
-        std::snprintf(run.failure, sizeof run.failure, "cannot set up the sides of scenario '%s': '%s/%s': %s", dir,
-                      dir, toskavel_scenario_file_name(TOSKAVEL_SCN_SIDES), why);
+        char why[4400];
+        toskavel_explain_scenario_file(dir, TOSKAVEL_SCN_SIDES, sides != TOSKAVEL_OK ? sides : prefilled, why,
+                                       sizeof why);
+        std::snprintf(run.failure, sizeof run.failure, "cannot set up the sides of scenario '%s': %s", dir, why);
         return false;
     }
     size_t dat_size = 0;
@@ -140,8 +138,10 @@ Next start_game(Run& run) {
         return Next::stay;
     }
     if (failure != TOSKAVEL_SETUP_STARTED) {
-        std::snprintf(run.failure, sizeof run.failure, "cannot start a game on scenario '%s': %s",
-                      run.config->scenario_dir ? run.config->scenario_dir : "", toskavel_strerror(st));
+        const char* dir = run.config->scenario_dir ? run.config->scenario_dir : "";
+        char game[4400];
+        toskavel_explain_game(dir, st, game, sizeof game);
+        std::snprintf(run.failure, sizeof run.failure, "cannot start a game on scenario '%s': %s", dir, game);
         return Next::fail;
     }
     run.started = 1;

@@ -4,8 +4,10 @@
 #include "engine/menus/menu_screens.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -550,6 +552,29 @@ TEST(MenuScreens, RandomMapRowsAndSummary) {
     expect_text(fx, "PLAY MAP", centred_x("PLAY MAP", 469 + 69), 429 + 13, LIGHT_GOLD, NEAR_BLACK);
 }
 
+// A notice at the foot of the random-map screen leaves CANCEL and PLAY MAP
+// as they were and keeps clear of them: the rows between the buttons'
+// bottom (429 + 32) and the band show the background.
+TEST(MenuScreens, ANoticeLeavesTheRandomMapButtonsClear) {
+    Fixture bare;
+    bare.s.screen = TOSKAVEL_MENU_RANDOM;
+    bare.draw();
+    Fixture fx;
+    fx.s.screen = TOSKAVEL_MENU_RANDOM;
+    toskavel_menu_notice(&fx.s, "cannot make a random map: cannot open scenario '/d/Vale': '/d/Vale/MAP.DAT': why");
+    fx.draw();
+    for (const int x0 : {39, 469})
+        for (int y = 429; y < 464; ++y)
+            for (int x = x0; x < x0 + 138; ++x) ASSERT_EQ(fx.at(x, y), bare.at(x, y)) << x << "," << y;
+    for (int y = 462; y < 464; ++y)
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(fx.at(x, y), BG) << x << "," << y;
+    EXPECT_EQ(fx.at(0, 464), NEAR_BLACK);
+    EXPECT_EQ(fx.at(639, 476), NEAR_BLACK);
+    EXPECT_EQ(fx.at(320, 477), BG);
+    const std::string line = "CANNOT MAKE A RANDOM MAP: CANNOT OPEN SCENARIO 'VALE': 'MAP.DAT': WHY";
+    expect_text(fx, line, centred_x(line, 320), 467, LIGHT_GOLD, NEAR_BLACK);
+}
+
 TEST(MenuScreens, LoadScreenSaysWhetherThereIsASave) {
     toskavel_test::TempDir dir;
     const std::string save = (dir.path() / "game.sav").string();
@@ -566,14 +591,42 @@ TEST(MenuScreens, LoadScreenSaysWhetherThereIsASave) {
     EXPECT_EQ(fx.at(543, 325), GOLD);
 
     toskavel_test::write_file(save, std::string("saved"));
-    std::snprintf(fx.s.load_error, sizeof fx.s.load_error, "%s", "CANNOT LOAD");
     fx.draw();
     const std::string ready = "SAVED SESSION READY TO RESUME:";
     expect_text(fx, ready, centred_x(ready, 320), 190, LIGHT_GOLD, DARK_BLUE);
     expect_text(fx, save, centred_x(save, 320), 218, GOLD);
-    expect_text(fx, "CANNOT LOAD", centred_x("CANNOT LOAD", 320), 246, LIGHT_GOLD, DARK_BLUE);
     expect_text(fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
     expect_text(fx, "BACK", centred_x("BACK", 346 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+
+    // A save the load refused is announced no more: the panel's rows of the
+    // heading are bare, the path and the reason stay.
+    std::snprintf(fx.s.load_error, sizeof fx.s.load_error, "%s", "CANNOT LOAD");
+    fx.draw();
+    for (int y = 190; y < 197; ++y)
+        for (int x = 97; x < 543; ++x) ASSERT_EQ(fx.at(x, y), DARK_BLUE) << x << "," << y;
+    expect_text(fx, save, centred_x(save, 320), 218, GOLD);
+    expect_text(fx, "CANNOT LOAD", centred_x("CANNOT LOAD", 320), 246, LIGHT_GOLD, DARK_BLUE);
+    expect_text(fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+}
+
+// A pipe or a folder at the save's path is no save to resume, even before
+// LOAD is pressed: its path and the buttons are shown, the heading is not.
+TEST(MenuScreens, LoadScreenAnnouncesOnlyARegularFile) {
+    toskavel_test::TempDir dir;
+    const std::string pipe = (dir.path() / "pipe.sav").string(), folder = (dir.path() / "folder.sav").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    for (const std::string& save : {pipe, folder}) {
+        SCOPED_TRACE(save);
+        Fixture fx;
+        fx.s.save_path = save.c_str();
+        fx.s.screen = TOSKAVEL_MENU_LOAD;
+        fx.draw();
+        for (int y = 190; y < 197; ++y)
+            for (int x = 97; x < 543; ++x) ASSERT_EQ(fx.at(x, y), DARK_BLUE) << x << "," << y;
+        expect_text(fx, save, centred_x(save, 320), 218, GOLD);
+        expect_text(fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+    }
 }
 
 TEST(MenuScreens, BrowsersTakeBandsOfThePlainScreenAndTheKeyedPanel) {

@@ -213,6 +213,12 @@ TEST_F(ScenarioList, RandomMapFromTheSeedsCandidate) {
     std::vector<toskavel_menu_scenario> list(8);
     const int32_t n = toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8);
     ASSERT_EQ(n, 3);
+    // The sources, by title: 4271 mod 2 = 1 of the two small ones; the only
+    // medium one; no large one, so entry 2 mod 3 of all.
+    EXPECT_EQ(toskavel_random_map_source(list.data(), n, TOSKAVEL_RANDOM_SMALL, 4271), 1);
+    EXPECT_EQ(toskavel_random_map_source(list.data(), n, TOSKAVEL_RANDOM_MEDIUM, 12345), 2);
+    EXPECT_EQ(toskavel_random_map_source(list.data(), n, TOSKAVEL_RANDOM_LARGE, 2), 2);
+    EXPECT_EQ(toskavel_random_map_source(list.data(), 0, TOSKAVEL_RANDOM_SMALL, 1), -1);
     char out[512];
     ASSERT_EQ(toskavel_random_map_prepare(list.data(), n, TOSKAVEL_RANDOM_SMALL, 0, 3, 4271, out, sizeof out), 1);
     const fs::path copy = out;
@@ -288,6 +294,9 @@ TEST_F(ScenarioList, RandomMapCopiesTheScenariosOwnFiles) {
     fs::resize_file(src / "EXTRA.BIN", uint64_t{40} << 20);
     toskavel_test::write_file(src / "notes.txt", "x");
     fs::create_directories(src / "CITY.DAT");  // a folder by a scenario file's name
+    // Folders by the map file's name in other letter cases, made after the
+    // file: whichever the folder lists first, the file is copied.
+    for (const char* name : {"MAP.DAT", "Map.dat", "MAP.dat", "map.DAT", "Map.Dat"}) fs::create_directories(src / name);
     std::vector<toskavel_menu_scenario> list(8);
     ASSERT_EQ(toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8), 1);
     char out[512];

@@ -18,6 +18,9 @@
 
 #include "engine/start/run_config.h"
 #include "engine/sdl/view/shell_services.h"
+#include "engine/view/present.h"
+#include "lib/formats/pcx.h"
+#include "lib/formats/vfs.h"
 #include "lib/draw/fb.h"
 #include "lib/core/text.h"
 #include "lib/frontend/frontend_session.h"
@@ -83,6 +86,14 @@ class MenusTest : public toskavel_test::SdlPadTest {
     bool load_error_shown() const {
         for (int y = 246; y < 253; ++y)
             for (int x = 96; x < 544; ++x)
+                if (screen_.rgb(x, y) == kLightGold) return true;
+        return false;
+    }
+    // The load screen announces the save as ready to resume: its heading's
+    // rows, light gold, inside the panel.
+    bool heading_shown() const {
+        for (int y = 190; y < 197; ++y)
+            for (int x = 97; x < 543; ++x)
                 if (screen_.rgb(x, y) == kLightGold) return true;
         return false;
     }
@@ -307,7 +318,20 @@ TEST_F(MenusTest, LoadGameSaysWhatIsWrongWithTheFile) {
         EXPECT_FALSE(fs_.open);
         EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
         expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: " + c.shown, 246, kLightGold, "load-" + c.name);
+        // Nothing above the reason says the save is ready to resume.
+        EXPECT_FALSE(heading_shown());
     }
+}
+
+// A save that loads is announced as ready on the load screen, before LOAD.
+TEST_F(MenusTest, ASaveThatLoadsIsAnnouncedOnTheLoadScreen) {
+    const std::string save = save_of("Realm");
+    config_.setup_save_path = save.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}) push_key(k);
+    const WhenReady shown([&] { return heading_shown(); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+    expect_line(screen_, "SAVED SESSION READY TO RESUME:", 190, kLightGold, "load-ready");
 }
 
 // A scenario the menus list (a SCENARIO.DAT is enough for that) or the
@@ -342,21 +366,79 @@ TEST_F(MenusTest, APickedScenarioThatCannotBeOpenedKeepsTheMenus) {
         const std::string err = run_until_message(c.keys);
         EXPECT_EQ(started_, 0);
         EXPECT_EQ(err, c.err);
-        expect_line(screen_, c.shown, 465, kLightGold, "pick-" + c.name);
+        expect_line(screen_, c.shown, 467, kLightGold, "pick-" + c.name);
     }
-    // A random map copied from that folder fails the same way, names its
-    // copy, and the copy goes.
+    // A random map made from that folder names the listed folder's map
+    // file, not the copy it would make, and leaves no copy behind.
     const std::string err = run_until_message({SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER});
     EXPECT_EQ(started_, 0);
-    const std::string made = dir_buf_.data();
-    const std::string folder = std::filesystem::path(made).filename().string();
-    EXPECT_EQ(folder.rfind("random-map-" + std::to_string(getpid()) + "-", 0), 0u) << made;
-    EXPECT_EQ(err,
-              "toskavel: cannot open scenario '" + made + "': '" + made + "/MAP.DAT': No such file or directory\n");
-    EXPECT_FALSE(std::filesystem::exists(made));
-    std::string shown = "CANNOT OPEN SCENARIO '" + folder + "': 'MAP.DAT': NO SUCH FILE OR DIRECTORY";
-    for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    expect_line(screen_, shown, 465, kLightGold, "pick-random");
+    EXPECT_EQ(err, "toskavel: cannot make a random map: cannot open scenario '" + empty + "': '" + empty +
+                       "/MAP.DAT': No such file or directory\n");
+    expect_line(screen_, "CANNOT MAKE A RANDOM MAP: CANNOT OPEN SCENARIO 'EMPTY': 'MAP.DAT': NO SUCH FILE OR DIRECTORY",
+                467, kLightGold, "pick-random");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "cache" / "toskavel") &&
+                 !std::filesystem::is_empty(dir_.path() / "cache" / "toskavel"));
+}
+
+// A random map whose source's map file is a link to a pipe or a folder: the
+// listed scenario's file is named with what is wrong with it, nothing is
+// left in the cache, and the line at the foot leaves the random-map
+// screen's CANCEL and PLAY MAP buttons whole.
+TEST_F(MenusTest, ARandomMapFromAnUnusableMapFileNamesTheListedFile) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& map, const fs::path& aside);
+    } cases[] = {
+        {"pipe link",
+         [](const fs::path& map, const fs::path& aside) {
+             ASSERT_EQ(mkfifo(aside.c_str(), 0600), 0);
+             fs::create_symlink(aside, map);
+         }},
+        {"folder", [](const fs::path& map, const fs::path&) { fs::create_directory(map); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = own_root(dir_.path() / c.name, root_);
+        fs::copy(root_ + "/Scenario/Vale", root / "Scenario" / "Vale", fs::copy_options::recursive);
+        fs::path map;
+        for (const auto& e : fs::directory_iterator(root / "Scenario" / "Vale"))
+            if (toskavel_text::equal_fold(e.path().filename().string(), "MAP.DAT")) map = e.path();
+        ASSERT_FALSE(map.empty());
+        fs::remove(map);
+        c.make(map, dir_.path() / (std::string(c.name) + ".aside"));
+        const std::string other = root.string();
+        config_.data_root = other.c_str();
+        started_ = -1;
+        const std::string err = run_until_message({SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER});
+        EXPECT_EQ(started_, 0);
+        const std::string vale = other + "/Scenario/Vale";
+        EXPECT_EQ(err, "toskavel: cannot make a random map: cannot open scenario '" + vale + "': '" + map.string() +
+                           "': not a regular file\n");
+        std::string shown = "CANNOT MAKE A RANDOM MAP: CANNOT OPEN SCENARIO 'VALE': '" + map.filename().string() +
+                            "': NOT A REGULAR FILE";
+        for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        expect_line(screen_, shown, 467, kLightGold, std::string("random-") + c.name);
+        const fs::path cache = dir_.path() / "cache" / "toskavel";
+        EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));
+        // The two rows between the buttons' bottom (429 + 32) and the
+        // notice show the random-map screen's picture as it is.
+        toskavel_vfs* index = nullptr;
+        ASSERT_EQ(toskavel_vfs_open(&index, other.c_str(), nullptr, nullptr), TOSKAVEL_OK);
+        toskavel_indexed_image plain{};
+        const int32_t loaded = toskavel_load_pcx_pair(index, "sets/fantasy/scr_pln.pcx", "picts/scr_pln.pcx", &plain);
+        toskavel_vfs_close(index);
+        ASSERT_TRUE(loaded && plain.width >= 640 && plain.height >= 480);
+        int wrong = 0;
+        for (int y = 462; y < 464; ++y)
+            for (const int x0 : {39, 469})
+                for (int x = x0; x < x0 + 138; ++x) {
+                    const uint8_t* p = plain.palette + 3 * plain.pixels[size_t(y) * plain.width + size_t(x)];
+                    wrong += screen_.rgb(x, y) != (uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+                }
+        toskavel_pcx_free(&plain);
+        EXPECT_EQ(wrong, 0) << "pixels between the buttons and the notice";
+    }
 }
 
 // A random map whose source cannot be copied (its city file is larger
@@ -380,7 +462,7 @@ TEST_F(MenusTest, ARandomMapThatCannotBeCopiedSaysSo) {
     std::string shown =
         "CANNOT MAKE A RANDOM MAP: CANNOT COPY '" + name + "': TOO LARGE: 20971520 BYTES, AT MOST 13631282";
     for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    expect_line(screen_, shown, 465, kLightGold, "random");
+    expect_line(screen_, shown, 467, kLightGold, "random");
     EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "cache" / "toskavel"));
 }
 

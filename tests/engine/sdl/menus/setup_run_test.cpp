@@ -182,6 +182,24 @@ TEST_F(SetupRun, EnterOnASideRowStartsAndKeepsTheLastSetupPerUser) {
     }
 }
 
+// A pipe where the line-up is kept: the start says so in the words every
+// other writer uses, and the game starts all the same.
+TEST_F(SetupRun, KeepingTheLineUpOntoAPipeSaysItIsNoRegularFile) {
+    fs::create_directories(last_setup().parent_path());
+    ASSERT_EQ(mkfifo(last_setup().c_str(), 0600), 0);
+    key(SDLK_RETURN);
+    testing::internal::CaptureStderr();
+    const Outcome o = run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.started, 1);
+    EXPECT_EQ(err, "toskavel: cannot keep the line-up for SAME AS LAST: '" + last_setup().string() +
+                       "': not a regular file\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(last_setup().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(SetupRun, StartingWithEveryoneComputerMakesTheFirstUsedSeatHuman) {
     key(SDLK_DOWN);   // wraps to seat 0
     key(SDLK_s);      // seat 1
@@ -522,6 +540,21 @@ TEST_F(SetupRun, FailuresArePrintedAndReturnOne) {
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(err, "toskavel: --setup: cannot set up the sides of scenario '" + lonely + "': '" + lonely +
                        "/SIDES.DAT': No such file or directory\n");
+
+    // A scenario whose city file is cut short: the start names it.
+    const fs::path cut = dir_ / "Cut";
+    fs::copy(scenario_, cut, fs::copy_options::recursive);
+    fs::resize_file(cut / "CITY.DAT", 3);
+    const std::string cut_dir = cut.string();
+    config_run_.scenario_dir = cut_dir.c_str();
+    key(SDLK_RETURN);
+    testing::internal::CaptureStderr();
+    o = run();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.started, 0);
+    EXPECT_EQ(err, "toskavel: --setup: cannot start a game on scenario '" + cut_dir + "': invalid data: '" + cut_dir +
+                       "/CITY.DAT': truncated input\n");
 }
 
 }  // namespace

@@ -296,6 +296,13 @@ TEST_F(ToskavelProgram, AScenarioThatCannotBeOpenedNamesItsFileAndWhy) {
         {"folder", [](const fs::path& m) { fs::create_directory(m); }, "not a regular file"},
         {"short", [](const fs::path& m) { toskavel_test::write_file(m, std::string(10, 'x')); }, "truncated input"},
         {"zero size", [](const fs::path& m) { toskavel_test::write_file(m, std::string(18, '\0')); }, "invalid data"},
+        // Sparse: far above the largest map (18 + 65,535 x 10 bytes).
+        {"too large",
+         [](const fs::path& m) {
+             toskavel_test::write_file(m, std::string());
+             fs::resize_file(m, uint64_t{200} << 20);
+         },
+         "too large: 209715200 bytes, at most 655368"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,6 +323,38 @@ TEST_F(ToskavelProgram, AScenarioThatCannotBeOpenedNamesItsFileAndWhy) {
         const auto run = run_tool("toskavel", {"--scenario", path, "--no-audio"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "toskavel: cannot open scenario '" + path + "': " + why + "\n");
+    }
+}
+
+// A scenario that opens but whose cities or sides cannot make a game: the
+// line names the file and what is wrong with it after the reason.
+TEST_F(ToskavelProgram, AGameThatCannotStartNamesTheCityOrSideFile) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const fs::path vale = dir / "root/Scenario/Vale";
+    struct Case {
+        std::string file;
+        uint64_t size;  // the damaged file's
+        std::string why;
+    } cases[] = {
+        {"CITY.DAT", 3, "truncated input"},
+        {"SIDES.DAT", 4067, "truncated input"},
+        {"SIDES.DAT", 4069, "invalid data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.size));
+        const fs::path copy = dir / ("copy-" + std::to_string(&c - cases));
+        fs::copy(vale, copy, fs::copy_options::recursive);
+        fs::path file;
+        for (const auto& e : fs::directory_iterator(copy))
+            if (toskavel_text::equal_fold(e.path().filename().string(), c.file)) file = e.path();
+        ASSERT_FALSE(file.empty());
+        fs::resize_file(file, c.size);
+        const auto run = run_tool("toskavel", {"--scenario", copy.string(), "--no-audio"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "toskavel: cannot start a game on scenario '" + copy.string() + "': invalid data: '" +
+                               file.string() + "': " + c.why + "\n");
     }
 }
 
