@@ -57,7 +57,7 @@ std::string index_failure(const char* root, toskavel_status status) {
     const int e = folder_errno(failed);
     const std::string why = e ? std::strerror(e) : toskavel_strerror(again);
     if (std::strcmp(failed, root) == 0) return why;
-    return "cannot read folder '" + std::string(failed) + "': " + why;
+    return "cannot read folder '" + toskavel_text::escaped(failed) + "': " + why;
 }
 
 // The entry of `folder` whose name is `name` ignoring letter case, as the
@@ -78,29 +78,36 @@ std::string find_entry(const char* folder, const char* name) {
     return found;
 }
 
-std::string scenario_why(const char* folder, toskavel_status status) {
-    if (!folder || !folder[0]) return "no scenario folder given";
+// Why the file `name` of `folder` (any letter case) could not be taken:
+// the folder's own fault, a folder inside it, or the file named with its
+// fault.
+std::string file_why(const char* folder, const char* name, uint64_t max_size, toskavel_status status) {
     if (const int e = folder_errno(folder)) return std::strerror(e);
     if (status != TOSKAVEL_NO_MEMORY) {
         const std::string index = index_failure(folder, status);
         if (!index.empty()) return index;
     }
-    const char* map = toskavel_scenario_file_name(TOSKAVEL_SCN_MAP);
-    const std::string entry = find_entry(folder, map);
-    const std::string path = std::string(folder) + "/" + (entry.empty() ? map : entry);
-    if (entry.empty()) return "'" + path + "': " + std::strerror(ENOENT);
+    const std::string entry = find_entry(folder, name);
+    const std::string path = std::string(folder) + "/" + (entry.empty() ? name : entry);
+    const std::string quoted = "'" + toskavel_text::escaped(path) + "': ";
+    if (entry.empty()) return quoted + std::strerror(ENOENT);
     uint8_t* data = nullptr;
     size_t size = 0;
     toskavel_read_result read{};
-    if (toskavel_read_file(path.c_str(), toskavel_scenario_file_max(TOSKAVEL_SCN_MAP), &data, &size, &read) !=
-        TOSKAVEL_OK) {
+    if (toskavel_read_file(path.c_str(), max_size, &data, &size, &read) != TOSKAVEL_OK) {
         char reason[160];
         toskavel_read_result_text(&read, reason, sizeof reason);
-        return "'" + path + "': " + reason;
+        return quoted + reason;
     }
     std::free(data);
     // The file reads: its contents are what the reader refused.
-    return "'" + path + "': " + toskavel_strerror(status == TOSKAVEL_NOT_FOUND ? TOSKAVEL_INVALID : status);
+    return quoted + toskavel_strerror(status == TOSKAVEL_NOT_FOUND ? TOSKAVEL_INVALID : status);
+}
+
+std::string scenario_why(const char* folder, toskavel_status status) {
+    if (!folder || !folder[0]) return "no scenario folder given";
+    return file_why(folder, toskavel_scenario_file_name(TOSKAVEL_SCN_MAP), toskavel_scenario_file_max(TOSKAVEL_SCN_MAP),
+                    status);
 }
 
 std::string damaged_why(toskavel_status status) {
@@ -129,12 +136,22 @@ void toskavel_explain_scenario(const char* folder, toskavel_status status, char*
     put(out, cap, scenario_why(folder, status));
 }
 
+void toskavel_explain_file(const char* folder, const char* name, uint64_t max_size, toskavel_status status, char* out,
+                           size_t cap) {
+    if (!folder || !folder[0]) {
+        put(out, cap, "no folder given");
+        return;
+    }
+    put(out, cap, file_why(folder, name ? name : "", max_size, status));
+}
+
 void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,
                            toskavel_status status, char* out, size_t cap) {
     const char* folder = opts && opts->scenario_dir ? opts->scenario_dir : "";
-    const std::string save = opts && opts->load_path ? opts->load_path : "";
+    const std::string shown = toskavel_text::escaped(folder);
+    const std::string save = toskavel_text::escaped(opts && opts->load_path ? opts->load_path : "");
     const uint32_t step = report ? report->step : TOSKAVEL_FRONTEND_OPEN_NONE;
-    const std::string scenario = "cannot open scenario '" + std::string(folder) + "': ";
+    const std::string scenario = "cannot open scenario '" + shown + "': ";
     switch (step) {
     case TOSKAVEL_FRONTEND_OPEN_SCENARIO: put(out, cap, scenario + scenario_why(folder, status)); return;
     case TOSKAVEL_FRONTEND_OPEN_SAVE_READ: {
@@ -147,10 +164,10 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
         put(out, cap, "cannot load saved game '" + save + "': " + damaged_why(status));
         return;
     case TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED:
-        put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + folder + "'");
+        put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + shown + "'");
         return;
     case TOSKAVEL_FRONTEND_OPEN_GAME:
-        put(out, cap, "cannot start a game on scenario '" + std::string(folder) + "': " + toskavel_strerror(status));
+        put(out, cap, "cannot start a game on scenario '" + shown + "': " + toskavel_strerror(status));
         return;
     default: put(out, cap, scenario + toskavel_strerror(status)); return;
     }
