@@ -18,7 +18,8 @@
 namespace toskavel_test {
 
 struct HostileInput {
-    const char* what;
+    const char* what;  // also a file name: no '/'
+
     void (*make)(const std::filesystem::path& at);
     const char* why;
 };
@@ -31,7 +32,8 @@ inline std::vector<HostileInput> hostile_files() {
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "not a regular file"},
         {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
          "Too many levels of symbolic links"},
-        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+        {"a link to the zero device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file"},
     };
 }
 

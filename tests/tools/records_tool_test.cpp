@@ -129,8 +129,8 @@ TEST(RecordsTool, UnreadableFilesFailTheRunButTheOthersAreDumped) {
 }
 
 // Names with the bytes a terminal acts on (ESC, a newline, DEL) are shown
-// escaped in the message and in the file's heading; its fields are printed
-// as before.
+// escaped in the message and in the file's heading (the type: its first 15
+// bytes); its fields are printed as before.
 TEST(RecordsTool, NamesAreShownEscaped) {
     TempDir t;
     const std::string shown = t.str() + "/" + kHostileShown;
@@ -143,5 +143,5 @@ TEST(RecordsTool, NamesAreShownEscaped) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toskavel-records: cannot read '" + shown + "'\n");
     EXPECT_EQ(r.out, shown + ".flg:\n  FLG (9 B)\n  basename:    \"abc\"\n" + t.str() + "/x." + kHostileShown +
-                         ":\n  (unknown record type '." + kHostileShown + "'; expected flg/cit/arm/itm/pgs/her)\n");
+                         ":\n  (unknown record type '.red\\x1b[31m\\nforged'; expected flg/cit/arm/itm/pgs/her)\n");
 }

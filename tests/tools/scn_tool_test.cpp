@@ -721,12 +721,12 @@ TEST(ScnTurns, DataRootAndRules) {
     const ToolRun without = run_tool("toskavel-scn", turn_args({"4", "--ai-sides", "1"}));
     for (const HostileInput& h : hostile_folders()) {
         SCOPED_TRACE(h.what);
-        const std::filesystem::path root = t / ("data-" + std::string(h.what));
-        h.make(root);
-        const ToolRun bad =
-            run_tool_within("toskavel-scn", turn_args({"4", "--ai-sides", "1", "--data", root.string()}), kToolLimit);
+        const std::filesystem::path bad_root = t / ("data-" + std::string(h.what));
+        h.make(bad_root);
+        const ToolRun bad = run_tool_within(
+            "toskavel-scn", turn_args({"4", "--ai-sides", "1", "--data", bad_root.string()}), kToolLimit);
         EXPECT_EQ(bad.status, 1);
-        EXPECT_EQ(bad.err, "toskavel-scn: --data: cannot index '" + root.string() + "': " + h.why + "\n");
+        EXPECT_EQ(bad.err, "toskavel-scn: --data: cannot index '" + bad_root.string() + "': " + h.why + "\n");
         EXPECT_EQ(bad.out, without.out);
     }
 
