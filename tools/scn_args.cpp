@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/core/text.h"
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -101,8 +103,8 @@ bool toskavel_scn_parse_turn_options(int argc, char** argv, toskavel_scn_turn_op
                 return false;
             }
             if (!toskavel_scn_parse_side_list(v, &out->ai_mask)) {
-                std::fprintf(stderr, "toskavel-scn: --ai-sides: invalid side list '%s' (ids 1..%d)\n", v,
-                             TOSKAVEL_SCN_MAX_SIDE);
+                std::fprintf(stderr, "toskavel-scn: --ai-sides: invalid side list '%s' (ids 1..%d)\n",
+                             toskavel_text::escaped(v).c_str(), TOSKAVEL_SCN_MAX_SIDE);
                 return false;
             }
         } else if (std::strcmp(opt, "--ai-difficulty") == 0) {
@@ -115,7 +117,8 @@ bool toskavel_scn_parse_turn_options(int argc, char** argv, toskavel_scn_turn_op
             if (!toskavel_scn_parse_long_full(v, &d) || d < TOSKAVEL_SCN_MIN_DIFFICULTY ||
                 d > TOSKAVEL_SCN_MAX_DIFFICULTY) {
                 std::fprintf(stderr, "toskavel-scn: --ai-difficulty: expected integer %d..%d, got '%s'\n",
-                             TOSKAVEL_SCN_MIN_DIFFICULTY, TOSKAVEL_SCN_MAX_DIFFICULTY, v);
+                             TOSKAVEL_SCN_MIN_DIFFICULTY, TOSKAVEL_SCN_MAX_DIFFICULTY,
+                             toskavel_text::escaped(v).c_str());
                 return false;
             }
             out->difficulty = static_cast<int32_t>(d);

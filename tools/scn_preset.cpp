@@ -7,6 +7,7 @@
 #include "engine/start/input_class.h"
 #include "lib/formats/codepatch.h"
 #include "lib/core/error.h"
+#include "lib/core/text.h"
 #include "tools/tool_file.h"
 
 namespace {
@@ -18,7 +19,7 @@ const char* on_off(int64_t v) { return v != 0 ? "on" : "off"; }
 bool toskavel_scn_load_preset(const char* path, toskavel_preset* out) {
     std::vector<char> text;
     if (!toskavel_tool_read_whole(path, TOSKAVEL_PRESET_MAX_BYTES, text)) {
-        std::fprintf(stderr, "toskavel-scn: cannot read preset '%s'\n", path);
+        std::fprintf(stderr, "toskavel-scn: cannot read preset '%s'\n", toskavel_text::escaped(path).c_str());
         return false;
     }
     toskavel_preset_error error{};
@@ -30,7 +31,8 @@ bool toskavel_scn_load_preset(const char* path, toskavel_preset* out) {
         return false;
     }
     for (int32_t i = 0; i < out->unknown_recorded && i < TOSKAVEL_PRESET_MAX_UNKNOWN; ++i)
-        std::fprintf(stderr, "toskavel-scn: warning: unknown preset key '%s'\n", out->unknown_keys[i]);
+        std::fprintf(stderr, "toskavel-scn: warning: unknown preset key '%s'\n",
+                     toskavel_text::escaped(out->unknown_keys[i]).c_str());
     if (out->unknown_count > out->unknown_recorded)
         std::fprintf(stderr, "toskavel-scn: warning: %d more unknown key(s)\n",
                      out->unknown_count - out->unknown_recorded);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/start/open_failure.h"
 #include "lib/game/ai.h"
@@ -12,6 +13,7 @@
 #include "lib/mechanics/diplomacy.h"
 #include "lib/core/error.h"
 #include "lib/core/file_read.h"
+#include "lib/core/text.h"
 #include "lib/game/game.h"
 #include "lib/game/gamedata.h"
 #include "lib/mechanics/movement.h"
@@ -78,7 +80,8 @@ bool save_session(const toskavel_session* session, const char* path) {
     }
     int error = 0;
     if (!toskavel_tool_write_atomic(path, bytes.get(), static_cast<size_t>(written), &error)) {
-        std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", path, std::strerror(error));
+        std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_text::escaped(path).c_str(),
+                     std::strerror(error));
         return false;
     }
     return true;
@@ -97,13 +100,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         toskavel_codepatch_defaults(&switches);
     }
 
-    toskavel_scenario* opened = nullptr;
-    const toskavel_status open_st = toskavel_scenario_open(&opened, o.folder);
-    toskavel_scenario_owner scn(opened);
-    if (open_st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel-scn: cannot open '%s': %s\n", o.folder, toskavel_strerror(open_st));
-        return 1;
-    }
+    toskavel_scenario_owner scn(toskavel_tool_open_scenario("toskavel-scn", o.folder));
+    if (!scn) return 1;
     // The catalogue and the play state are declared in this order so that
     // the game, which borrows the catalogue's tables, goes first.
     std::unique_ptr<toskavel_gamedata> data;
@@ -118,17 +116,18 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     cfg.start_gold = 100;
     cfg.switches = &switches;
 
+    // A data root that does not index is a failure of the run, which still
+    // plays without data.
+    bool data_failed = false;
     if (o.data) {
         toskavel_vfs* opened_vfs = nullptr;
-        char failed[4096];
-        const toskavel_status index_st =
-            toskavel_vfs_open_report(&opened_vfs, o.data, nullptr, nullptr, failed, sizeof failed);
+        const toskavel_status index_st = toskavel_vfs_open(&opened_vfs, o.data, nullptr, nullptr);
         if (index_st != TOSKAVEL_OK) {
-            if (failed[0] != '\0' && std::strcmp(failed, o.data) != 0)
-                std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s': %s: cannot read folder '%s'\n", o.data,
-                             toskavel_strerror(index_st), failed);
-            else
-                std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s'\n", o.data);
+            char why[4400];
+            toskavel_explain_data_root(o.data, index_st, why, sizeof why);
+            std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s': %s\n",
+                         toskavel_text::escaped(o.data).c_str(), why);
+            data_failed = true;
         } else {
             toskavel_vfs_owner vfs(opened_vfs);
             data.reset(new (std::nothrow) toskavel_gamedata);
@@ -142,7 +141,7 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
                         static_cast<size_t>(data->item_count), data->rules_loaded ? "loaded" : "placeholder");
             if (o.rules && o.rules[0] != '\0' && !data->rules_loaded)
                 std::fprintf(stderr, "toskavel-scn: --rules: cannot read or parse '%s'; using the placeholder rules\n",
-                             o.rules);
+                             toskavel_text::escaped(o.rules).c_str());
         }
     }
     toskavel_gamedata_cfg(data.get(), &cfg, &switches);
@@ -156,12 +155,13 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     }
 
     if (o.load) {
+        const std::string load = toskavel_text::escaped(o.load);
         uint8_t* raw = nullptr;
         size_t size = 0;
         const toskavel_status read_st = toskavel_read_file(o.load, TOSKAVEL_SCN_MAX_SAVE_BYTES, &raw, &size, nullptr);
         std::unique_ptr<uint8_t, FreeDeleter> bytes(raw);
         if (read_st == TOSKAVEL_OVERRUN) {
-            std::fprintf(stderr, "toskavel-scn: save '%s' is too large (> %zu bytes)\n", o.load,
+            std::fprintf(stderr, "toskavel-scn: save '%s' is too large (> %zu bytes)\n", load.c_str(),
                          static_cast<size_t>(TOSKAVEL_SCN_MAX_SAVE_BYTES));
             return 1;
         }
@@ -170,13 +170,13 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             return 1;
         }
         if (read_st != TOSKAVEL_OK) {
-            std::fprintf(stderr, "toskavel-scn: cannot read save '%s'\n", o.load);
+            std::fprintf(stderr, "toskavel-scn: cannot read save '%s'\n", load.c_str());
             return 1;
         }
         const toskavel_status st =
             toskavel_session_load(play.session(), bytes.get(), size, toskavel_scenario_map(scn.get()), &cfg, &switches);
         if (st != TOSKAVEL_OK) {
-            std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", o.load, toskavel_strerror(st));
+            std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), toskavel_strerror(st));
             return 1;
         }
         // A save of another scenario with the same map size loads; what it
@@ -188,12 +188,12 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             std::fprintf(stderr,
                          "toskavel-scn: cannot load save '%s': made from another scenario (side %d is not in this "
                          "one)\n",
-                         o.load, static_cast<int>(side));
+                         load.c_str(), static_cast<int>(side));
             return 1;
         default:
             std::fprintf(stderr,
                          "toskavel-scn: cannot load save '%s': made from another scenario (its cities differ)\n",
-                         o.load);
+                         load.c_str());
             return 1;
         }
     }
@@ -211,8 +211,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     }
     toskavel_path_scratch* scratch_ptr = scratch_memory ? &scratch : nullptr;
 
-    std::printf("%s: headless simulation, %d side-turns (neutral placeholder production%s)\n", o.folder, o.turns,
-                o.ai_mask != 0 ? ", AI sides play themselves" : "");
+    std::printf("%s: headless simulation, %d side-turns (neutral placeholder production%s)\n",
+                toskavel_text::escaped(o.folder).c_str(), o.turns, o.ai_mask != 0 ? ", AI sides play themselves" : "");
 
     int32_t winner = -1;
     for (int32_t done = 0; winner < 0 && done < o.turns && game->current_side >= 0; ++done) {
@@ -254,5 +254,5 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
 
     std::fflush(stdout);
     if (o.save && !save_session(play.session(), o.save)) return 1;
-    return 0;
+    return data_failed ? 1 : 0;
 }

@@ -13,8 +13,11 @@
 #include <new>
 #include <string>
 
+#include "engine/start/open_failure.h"
 #include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
+#include "lib/core/text.h"
+#include "lib/formats/scenario.h"
 #include "lib/formats/vfs.h"
 
 namespace {
@@ -43,17 +46,25 @@ bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<c
     return read_whole(path, max_size, out);
 }
 
+std::string toskavel_tool_shown(const char* name) { return toskavel_text::escaped(name ? name : ""); }
+
 toskavel_vfs* toskavel_tool_open_root(const char* prog, const char* root) {
     toskavel_vfs* vfs = nullptr;
-    char failed[4096];
-    const toskavel_status st = toskavel_vfs_open_report(&vfs, root, nullptr, nullptr, failed, sizeof failed);
+    const toskavel_status st = toskavel_vfs_open(&vfs, root, nullptr, nullptr);
     if (st == TOSKAVEL_OK) return vfs;
-    // The root itself is named already.
-    if (failed[0] != '\0' && std::strcmp(failed, root) != 0)
-        std::fprintf(stderr, "%s: cannot open data root '%s': %s: cannot read folder '%s'\n", prog, root,
-                     toskavel_strerror(st), failed);
-    else
-        std::fprintf(stderr, "%s: cannot open data root '%s': %s\n", prog, root, toskavel_strerror(st));
+    char why[4400];
+    toskavel_explain_data_root(root, st, why, sizeof why);
+    std::fprintf(stderr, "%s: cannot open data root '%s': %s\n", prog, toskavel_tool_shown(root).c_str(), why);
+    return nullptr;
+}
+
+toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* folder) {
+    toskavel_scenario* scn = nullptr;
+    const toskavel_status st = toskavel_scenario_open(&scn, folder);
+    if (st == TOSKAVEL_OK) return scn;
+    char why[4400];
+    toskavel_explain_scenario(folder, st, why, sizeof why);
+    std::fprintf(stderr, "%s: cannot open '%s': %s\n", prog, toskavel_tool_shown(folder).c_str(), why);
     return nullptr;
 }
 

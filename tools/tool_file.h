@@ -1,8 +1,10 @@
-// File reading and writing shared by the tools.
+// File reading and writing shared by the tools, and their messages about
+// files and folders that do not open.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The largest file a dump tool or viewer reads: far above any file of the
@@ -17,12 +19,26 @@ inline constexpr uint64_t TOSKAVEL_TOOL_MAX_INPUT = uint64_t{64} << 20;
 bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<uint8_t>& out);
 bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<char>& out);
 
+// A name (a path, an argument) as the tools' messages and reports show it:
+// its control bytes escaped (toskavel_text::escaped); null shows as "".
+std::string toskavel_tool_shown(const char* name);
+
 struct toskavel_vfs;
 
 // Opens an index on a data root (no overlay). On failure prints
-// "PROG: cannot open data root 'ROOT': STATUS" on standard error, naming the
-// folder that could not be read when one could not, and gives null.
+// "PROG: cannot open data root 'ROOT': WHY" on standard error, WHY as the
+// engine explains a data root that does not open (the system's reason, or the
+// folder inside that could not be read and why), and gives null.
 toskavel_vfs* toskavel_tool_open_root(const char* prog, const char* root);
+
+struct toskavel_scenario;
+
+// Opens a scenario folder. On failure prints "PROG: cannot open 'DIR': WHY"
+// on standard error, WHY as the engine explains a scenario that does not
+// open (the folder's own fault, a folder inside it, or the map file named
+// with what is wrong with it), and gives null. The caller closes the
+// scenario.
+toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* folder);
 
 // Writes bytes to a file through a fresh temporary file in the same folder
 // that is flushed to disk and then renamed over the path, so the old file

@@ -16,16 +16,19 @@
 #include <utility>
 #include <string>
 
+#include "engine/start/open_failure.h"
 #include "lib/formats/campaign.h"
 #include "lib/game/campaign_game.h"
 #include "lib/mechanics/city.h"
 #include "lib/core/error.h"
 #include "lib/game/game.h"
 #include "lib/formats/vfs.h"
+#include "tools/tool_file.h"
 
 namespace {
 
 constexpr const char* kScenarioFolder = "SCENARIO";
+constexpr const char* kCampaignFile = "CAMPAIGN.DAT";
 constexpr size_t kRootMax = 1023;
 constexpr int32_t kIntMax = 2147483647;
 
@@ -67,25 +70,26 @@ struct Loaded {
 // the episodes' scenario folders are looked up. False after printing why.
 bool load_campaign(const char* dir, Loaded& out) {
     toskavel_vfs* raw = nullptr;
-    char failed[4096];
-    toskavel_status st = toskavel_vfs_open_report(&raw, dir, nullptr, nullptr, failed, sizeof failed);
+    toskavel_status st = toskavel_vfs_open(&raw, dir, nullptr, nullptr);
     if (st == TOSKAVEL_OK) {
         out.index.reset(raw);
         uint8_t* data = nullptr;
         size_t size = 0;
-        st = toskavel_vfs_read_file(out.index.get(), "CAMPAIGN.DAT", &data, &size);
+        st = toskavel_vfs_read_file(out.index.get(), kCampaignFile, &data, &size);
         if (st == TOSKAVEL_OK) {
             st = toskavel_campaign_parse(data, size, &out.campaign);
             std::free(data);
         }
     }
     if (st != TOSKAVEL_OK) {
-        // A folder below the campaign folder that cannot be read is named.
-        if (!out.index && failed[0] != '\0' && std::strcmp(failed, dir) != 0)
-            std::fprintf(stderr, "toskavel-campaign: cannot load '%s': %s: cannot read folder '%s'\n", dir,
-                         toskavel_strerror(st), failed);
+        // The folder, a folder inside it, or CAMPAIGN.DAT and what is wrong
+        // with it.
+        char why[4400];
+        if (!out.index)
+            toskavel_explain_data_root(dir, st, why, sizeof why);
         else
-            std::fprintf(stderr, "toskavel-campaign: cannot load '%s': %s\n", dir, toskavel_strerror(st));
+            toskavel_explain_file(dir, kCampaignFile, TOSKAVEL_VFS_MAX_FILE, st, why, sizeof why);
+        std::fprintf(stderr, "toskavel-campaign: cannot load '%s': %s\n", toskavel_tool_shown(dir).c_str(), why);
         return false;
     }
     if (toskavel_vfs_dir_exists(out.index.get(), kScenarioFolder)) return true;
@@ -111,7 +115,7 @@ int cmd_list(const char* dir) {
     Loaded l;
     if (!load_campaign(dir, l)) return 1;
     const toskavel_campaign& c = l.campaign;
-    std::printf("%s:\n", dir);
+    std::printf("%s:\n", toskavel_tool_shown(dir).c_str());
     std::printf("  campaign code  %s\n", or_none(c.id));
     std::printf("  title          %s\n", or_none(c.title));
     std::printf("  realm          %s\n", or_none(c.realm));
@@ -125,7 +129,7 @@ int cmd_list(const char* dir) {
         uint32_t flags[TOSKAVEL_SIDECAR_COUNT] = {0, 0, 0};
         toskavel_campaign_sidecars_detect(l.index.get(), "", i, flags);
         std::printf("    ep %d: scenario %-8s %-12s opt:%d rules:%d reward:%d  start:%s end:%s\n", static_cast<int>(i),
-                    code ? code : "", found ? "-> SCENARIO/" : "(MISSING)",
+                    toskavel_tool_shown(code).c_str(), found ? "-> SCENARIO/" : "(MISSING)",
                     static_cast<int>(flags[TOSKAVEL_SIDECAR_OPT]), static_cast<int>(flags[TOSKAVEL_SIDECAR_RULES]),
                     static_cast<int>(flags[TOSKAVEL_SIDECAR_REWARD]), or_dash(c.start_text[i]), or_dash(c.end_text[i]));
     }
@@ -138,12 +142,13 @@ int cmd_advance(const char* dir) {
     if (!load_campaign(dir, l)) return 1;
     const toskavel_campaign& c = l.campaign;
     const unsigned count = c.episode_count;
-    std::printf("%s: linear advance over %u episode(s) (win -> next)\n", dir, count);
+    std::printf("%s: linear advance over %u episode(s) (win -> next)\n", toskavel_tool_shown(dir).c_str(), count);
     toskavel_campaign_progress progress;
     toskavel_campaign_progress_init(&progress, &c);
     while (!toskavel_campaign_finished(&progress)) {
         const int32_t i = toskavel_campaign_current(&progress);
-        std::printf("  playing episode %d: scenario %s\n", static_cast<int>(i), toskavel_campaign_scenario_code(&c, i));
+        std::printf("  playing episode %d: scenario %s\n", static_cast<int>(i),
+                    toskavel_tool_shown(toskavel_campaign_scenario_code(&c, i)).c_str());
         if (toskavel_campaign_advance(&progress) != TOSKAVEL_OK) break;
     }
     std::printf("  campaign finished (%u/%u episodes)\n", count, count);
@@ -172,7 +177,7 @@ int cmd_play(const char* dir, int32_t turns, bool force_win) {
     config.seed = 1;
     config.start_gold = 100;
 
-    std::printf("%s: headless play, %d turn(s)/episode%s\n", dir, static_cast<int>(turns),
+    std::printf("%s: headless play, %d turn(s)/episode%s\n", toskavel_tool_shown(dir).c_str(), static_cast<int>(turns),
                 force_win ? ", force-win" : "");
     while (!toskavel_campaign_game_finished(cg.get())) {
         const int32_t episode = toskavel_campaign_current(&cg->progress);
@@ -199,7 +204,8 @@ int cmd_play(const char* dir, int32_t turns, bool force_win) {
         }
         const bool advance = winner >= 0 || force_win;
         std::printf("  episode %d: scenario %-8s turns:%d winner:%d rules:%s opt:%d reward:%d -> %s\n",
-                    static_cast<int>(episode), toskavel_campaign_scenario_code(&l.campaign, episode),
+                    static_cast<int>(episode),
+                    toskavel_tool_shown(toskavel_campaign_scenario_code(&l.campaign, episode)).c_str(),
                     static_cast<int>(played), static_cast<int>(winner), cg->rules_from_episode ? "applied" : "-",
                     static_cast<int>(cg->sidecars[TOSKAVEL_SIDECAR_OPT]),
                     static_cast<int>(cg->sidecars[TOSKAVEL_SIDECAR_REWARD]),

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     size_t size = 0;
     toskavel_status st = toskavel_read_file(argv[2], MANIFEST_MAX, &text, &size, nullptr);
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "%s: cannot read manifest '%s'\n", PROG, argv[2]);
+        std::fprintf(stderr, "%s: cannot read manifest '%s'\n", PROG, toskavel_tool_shown(argv[2]).c_str());
         toskavel_vfs_close(index);
         return 1;
     }
@@ -52,8 +52,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: check failed: %s\n", PROG, toskavel_strerror(st));
         return 1;
     }
-    for (uint64_t i = 0; i < result.missing_count; ++i) std::printf("missing: %s\n", result.missing[i]);
-    for (uint64_t i = 0; i < result.mismatch_count; ++i) std::printf("mismatch: %s\n", result.mismatch[i]);
+    for (uint64_t i = 0; i < result.missing_count; ++i)
+        std::printf("missing: %s\n", toskavel_tool_shown(result.missing[i]).c_str());
+    for (uint64_t i = 0; i < result.mismatch_count; ++i)
+        std::printf("mismatch: %s\n", toskavel_tool_shown(result.mismatch[i]).c_str());
     const bool clean = result.missing_count == 0 && result.mismatch_count == 0;
     toskavel_manifest_check_result_free(&result);
     if (std::fflush(stdout) != 0) {

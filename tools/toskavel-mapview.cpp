@@ -69,7 +69,7 @@ int parse_args(int argc, char** argv, Options* o) {
         const std::string a = argv[i];
         if (a == "--tile" && i + 1 < argc) {
             if (!parse_u32(argv[i + 1], &o->tile)) {
-                std::fprintf(stderr, "%s: bad tile size '%s'\n", kProg, argv[i + 1]);
+                std::fprintf(stderr, "%s: bad tile size '%s'\n", kProg, toskavel_tool_shown(argv[i + 1]).c_str());
                 usage();
                 return 2;
             }
@@ -78,7 +78,8 @@ int parse_args(int argc, char** argv, Options* o) {
             o->out = argv[++i];
         } else if (a == "--scroll" && i + 2 < argc) {
             if (!parse_i64(argv[i + 1], &o->scroll_x) || !parse_i64(argv[i + 2], &o->scroll_y)) {
-                std::fprintf(stderr, "%s: bad scroll '%s %s'\n", kProg, argv[i + 1], argv[i + 2]);
+                std::fprintf(stderr, "%s: bad scroll '%s %s'\n", kProg, toskavel_tool_shown(argv[i + 1]).c_str(),
+                             toskavel_tool_shown(argv[i + 2]).c_str());
                 usage();
                 return 2;
             }
@@ -86,13 +87,13 @@ int parse_args(int argc, char** argv, Options* o) {
         } else if (a == "--fullscreen") {
             // accepted; there is no window
         } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "%s: unknown option '%s'\n", kProg, argv[i]);
+            std::fprintf(stderr, "%s: unknown option '%s'\n", kProg, toskavel_tool_shown(argv[i]).c_str());
             usage();
             return 2;
         } else if (!o->dir) {
             o->dir = argv[i];
         } else {
-            std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProg, argv[i]);
+            std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProg, toskavel_tool_shown(argv[i]).c_str());
             usage();
             return 2;
         }
@@ -134,13 +135,8 @@ int main(int argc, char** argv) {
     Options o;
     if (const int rc = parse_args(argc, argv, &o)) return rc;
 
-    toskavel_scenario* raw = nullptr;
-    const toskavel_status st = toskavel_scenario_open(&raw, o.dir);
-    if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "%s: cannot open '%s': %s\n", kProg, o.dir, toskavel_strerror(st));
-        return 1;
-    }
-    std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(raw);
+    std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(toskavel_tool_open_scenario(kProg, o.dir));
+    if (!scn) return 1;
 
     toskavel_terrcol terrcol{};
     bool have_terrcol = false;
@@ -198,10 +194,10 @@ int main(int argc, char** argv) {
     uint8_t* rgb = ppm.get() + hn;
     for (size_t i = 0; i < size_t{kWidth} * kHeight; ++i) std::memcpy(rgb + 3 * i, palette + 3 * frame[i], 3);
     if (!toskavel_tool_write_atomic(o.out, ppm.get(), size)) {
-        std::fprintf(stderr, "%s: cannot write '%s'\n", kProg, o.out);
+        std::fprintf(stderr, "%s: cannot write '%s'\n", kProg, toskavel_tool_shown(o.out).c_str());
         return 1;
     }
     std::printf("map %ux%u tiles, tile=%u -> %s (%dx%d)\n", map ? map->width : 0u, map ? map->height : 0u, view.tile,
-                o.out, kWidth, kHeight);
+                toskavel_tool_shown(o.out).c_str(), kWidth, kHeight);
     return 0;
 }

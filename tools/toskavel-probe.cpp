@@ -6,6 +6,7 @@
 
 #include "engine/probe/probe.h"
 #include "lib/core/error.h"
+#include "tools/tool_file.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(out, "-") == 0)
             std::fprintf(stderr, "toskavel-probe: cannot write the report to standard output: %s\n", why);
         else
-            std::fprintf(stderr, "toskavel-probe: cannot write the report to '%s': %s\n", out, why);
+            std::fprintf(stderr, "toskavel-probe: cannot write the report to '%s': %s\n",
+                         toskavel_tool_shown(out).c_str(), why);
         return 1;
     }
     return 0;

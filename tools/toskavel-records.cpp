@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> data;
         if (!toskavel_tool_read_whole(path.c_str(), TOSKAVEL_TOOL_MAX_INPUT, data)) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, path.c_str());
+            std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, toskavel_tool_shown(path.c_str()).c_str());
             status = 1;
             continue;
         }
         const std::string type = record_type(path);
-        std::printf("%s:\n", path.c_str());
+        std::printf("%s:\n", toskavel_tool_shown(path.c_str()).c_str());
         if (type == "flg")
             dump_flg(data);
         else if (type == "cit")
@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
         else if (type == "her")
             dump_her(data);
         else {
-            std::printf("  (unknown record type '.%s'; expected flg/cit/arm/itm/pgs/her)\n", type.c_str());
+            std::printf("  (unknown record type '.%s'; expected flg/cit/arm/itm/pgs/her)\n",
+                        toskavel_tool_shown(type.c_str()).c_str());
             status = 1;
         }
     }

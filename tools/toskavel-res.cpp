@@ -22,12 +22,12 @@ int dump_file(const char* path) {
     std::vector<uint8_t> data;
     if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, path);
+        std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, toskavel_tool_shown(path).c_str());
         return 1;
     }
     auto res = std::make_unique<toskavel_tamb_res>();
     toskavel_status st = toskavel_tamb_res_parse(data.data(), data.size(), res.get());
-    std::printf("%s:\n", path);
+    std::printf("%s:\n", toskavel_tool_shown(path).c_str());
     if (st != TOSKAVEL_OK) {
         std::printf("  (error: %s)\n", toskavel_strerror(st));
         return 1;

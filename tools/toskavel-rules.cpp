@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const char* path = argv[1];
     std::vector<char> text;
     if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, text)) {
-        std::fprintf(stderr, "toskavel-rules: cannot read '%s'\n", path);
+        std::fprintf(stderr, "toskavel-rules: cannot read '%s'\n", toskavel_tool_shown(path).c_str());
         return 1;
     }
     toskavel_rul doc{};
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     toskavel_rules_load(&doc, &rules);
     toskavel_rul_free(&doc);
 
-    std::printf("%s:\n", path);
+    std::printf("%s:\n", toskavel_tool_shown(path).c_str());
     const toskavel_rules_schema_entry* schema = toskavel_rules_schema();
     const char* section = nullptr;
     for (size_t i = 0; i < toskavel_rules_schema_count(); ++i) {

@@ -12,11 +12,13 @@
 #include <new>
 
 #include "lib/core/error.h"
+#include "lib/core/text.h"
 #include "lib/mechanics/movement.h"
 #include "lib/formats/scenario.h"
 #include "tools/scn_args.h"
 #include "tools/scn_preset.h"
 #include "tools/scn_turns.h"
+#include "tools/tool_file.h"
 
 namespace {
 
@@ -50,13 +52,7 @@ const char* file_status_word(const toskavel_scenario* scn, uint32_t i) {
 }
 
 toskavel_scenario_owner open_scenario(const char* folder) {
-    toskavel_scenario* scn = nullptr;
-    const toskavel_status st = toskavel_scenario_open(&scn, folder);
-    if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel-scn: cannot open '%s': %s\n", folder, toskavel_strerror(st));
-        return nullptr;
-    }
-    return toskavel_scenario_owner(scn);
+    return toskavel_scenario_owner(toskavel_tool_open_scenario("toskavel-scn", folder));
 }
 
 void placement_line(const char* label, const toskavel_placement_table* table, const toskavel_scenario* scn,
@@ -72,7 +68,7 @@ bool report_folder(const char* folder) {
     toskavel_scenario_owner scn = open_scenario(folder);
     if (!scn) return false;
     const toskavel_map* map = toskavel_scenario_map(scn.get());
-    std::printf("%s:\n", folder);
+    std::printf("%s:\n", toskavel_text::escaped(folder).c_str());
     std::printf("  map            %u x %u tiles (rowStride %u, %u in-map tiles)\n", unsigned{map->width},
                 unsigned{map->height}, unsigned{map->stride}, unsigned{map->width} * unsigned{map->height});
     placement_line("cities", toskavel_scenario_cities(scn.get()), scn.get(), TOSKAVEL_SCN_CITY);
@@ -118,7 +114,7 @@ int run_path(int argc, char** argv) {
         else if (std::strcmp(w, "flying") == 0 || std::strcmp(w, "fly") == 0)
             type = TOSKAVEL_MOVE_FLYING;
         else {
-            std::fprintf(stderr, "toskavel-scn: unknown move type '%s'\n", w);
+            std::fprintf(stderr, "toskavel-scn: unknown move type '%s'\n", toskavel_text::escaped(w).c_str());
             return usage();
         }
     }

@@ -89,7 +89,7 @@ void print_classes(const toskavel_ui& ui, const toskavel_ui_screen& s) {
 int dump_resource(const char* path, bool hit, int32_t screen, int32_t x, int32_t y) {
     std::vector<uint8_t> data;
     if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data)) {
-        std::fprintf(stderr, "toskavel-ui: cannot read '%s'\n", path);
+        std::fprintf(stderr, "toskavel-ui: cannot read '%s'\n", toskavel_tool_shown(path).c_str());
         return kExitError;
     }
     std::unique_ptr<toskavel_tamb_res> res(new (std::nothrow) toskavel_tamb_res);
@@ -98,7 +98,7 @@ int dump_resource(const char* path, bool hit, int32_t screen, int32_t x, int32_t
         std::fprintf(stderr, "toskavel-ui: out of memory\n");
         return kExitError;
     }
-    std::printf("%s:\n", path);
+    std::printf("%s:\n", toskavel_tool_shown(path).c_str());
     toskavel_status st = toskavel_tamb_res_parse(data.data(), data.size(), res.get());
     if (st != TOSKAVEL_OK) {
         std::printf("  (error: %s)\n", toskavel_strerror(st));
@@ -196,7 +196,8 @@ int menu_walk(const char* dir) {
     toskavel_menu_init(m);
     if (dir) {
         std::vector<std::string> names;
-        if (!list_folder(dir, &names)) std::fprintf(stderr, "toskavel-ui: cannot open scenario dir '%s'\n", dir);
+        if (!list_folder(dir, &names))
+            std::fprintf(stderr, "toskavel-ui: cannot open scenario dir '%s'\n", toskavel_tool_shown(dir).c_str());
         for (const std::string& name : names) toskavel_menu_add_scenario(m, printable_name(name.c_str()).c_str());
     }
     if (m->count == 0)

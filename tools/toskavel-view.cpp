@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         } else if (!file) {
             file = argv[i];
         } else {
-            std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProg, argv[i]);
+            std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProg, toskavel_tool_shown(argv[i]).c_str());
             return 1;
         }
     }
@@ -228,10 +228,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string shown = toskavel_tool_shown(file);
     std::vector<uint8_t> bytes;
     if (!data_dir) {
         if (!toskavel_tool_read_whole(file, TOSKAVEL_TOOL_MAX_INPUT, bytes)) {
-            std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, file);
+            std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, shown.c_str());
             return 1;
         }
     } else {
@@ -242,7 +243,7 @@ int main(int argc, char** argv) {
         const toskavel_status st = toskavel_vfs_read_file_max(vfs, file, TOSKAVEL_TOOL_MAX_INPUT, &data, &size);
         toskavel_vfs_close(vfs);
         if (st != TOSKAVEL_OK) {
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, file, toskavel_strerror(st));
+            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, shown.c_str(), toskavel_strerror(st));
             return 1;
         }
         try {
@@ -250,7 +251,8 @@ int main(int argc, char** argv) {
             bytes.assign(data, data + size);
         } catch (const std::bad_alloc&) {
             std::free(data);
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, file, toskavel_strerror(TOSKAVEL_NO_MEMORY));
+            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, shown.c_str(),
+                         toskavel_strerror(TOSKAVEL_NO_MEMORY));
             return 1;
         }
         std::free(data);
@@ -260,16 +262,18 @@ int main(int argc, char** argv) {
     const toskavel_status st = ends_with_bmp(file) ? toskavel_bmp_decode(bytes.data(), bytes.size(), &image.img)
                                                    : toskavel_pcx_decode(bytes.data(), bytes.size(), &image.img);
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "%s: cannot decode '%s': %s\n", kProg, file, toskavel_strerror(st));
+        std::fprintf(stderr, "%s: cannot decode '%s': %s\n", kProg, shown.c_str(), toskavel_strerror(st));
         return 1;
     }
     bytes = std::vector<uint8_t>();
-    std::printf("%s: %ux%u\n", file, static_cast<unsigned>(image.img.width), static_cast<unsigned>(image.img.height));
+    std::printf("%s: %ux%u\n", shown.c_str(), static_cast<unsigned>(image.img.width),
+                static_cast<unsigned>(image.img.height));
     std::fflush(stdout);
 
     if (dump) {
         if (const int error = write_ppm(dump, image.img)) {
-            std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, dump, std::strerror(error));
+            std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, toskavel_tool_shown(dump).c_str(),
+                         std::strerror(error));
             return 1;
         }
         return 0;

@@ -60,7 +60,7 @@ std::string index_failure(const char* root, toskavel_status status) {
     const int e = folder_errno(failed);
     const std::string why = e ? std::strerror(e) : toskavel_strerror(again);
     if (std::strcmp(failed, root) == 0) return why;
-    return "cannot read folder '" + std::string(failed) + "': " + why;
+    return "cannot read folder '" + toskavel_text::escaped(failed) + "': " + why;
 }
 
 // The entry of `folder` whose name is `name` ignoring letter case, as the
@@ -81,43 +81,55 @@ std::string find_entry(const char* folder, const char* name) {
     return found;
 }
 
-// What is wrong with scenario file `i` of `folder`, which its reader gave
-// `status`: "'F/NAME': reason". The file is looked at again, as the reader
-// skips what it cannot use (a pipe, a folder, a file above its limit). The
-// read's fault goes to *fault.
-std::string file_why(const char* folder, uint32_t i, toskavel_status status, toskavel_read_fault* fault) {
+// What is wrong with the file `name` of `folder` (any letter case), which its
+// reader refused with `status`: "'F/NAME': reason". The file is looked at
+// again, as readers skip what they cannot use (a pipe, a folder, a file above
+// its limit). The read's fault goes to *fault.
+std::string named_file_why(const char* folder, const char* name, uint64_t max_size, toskavel_status status,
+                           toskavel_read_fault* fault) {
     *fault = TOSKAVEL_READ_OK;
-    const char* name = toskavel_scenario_file_name(i);
     const std::string entry = find_entry(folder, name);
     const std::string path = std::string(folder) + "/" + (entry.empty() ? name : entry);
-    if (entry.empty()) return "'" + path + "': " + std::strerror(ENOENT);
+    const std::string quoted = "'" + toskavel_text::escaped(path) + "': ";
+    if (entry.empty()) return quoted + std::strerror(ENOENT);
     uint8_t* data = nullptr;
     size_t size = 0;
     toskavel_read_result read{};
-    if (toskavel_read_file(path.c_str(), toskavel_scenario_file_max(i), &data, &size, &read) != TOSKAVEL_OK) {
+    if (toskavel_read_file(path.c_str(), max_size, &data, &size, &read) != TOSKAVEL_OK) {
         *fault = read.fault;
         char reason[160];
         toskavel_read_result_text(&read, reason, sizeof reason);
-        return "'" + path + "': " + reason;
+        return quoted + reason;
     }
     std::free(data);
     // The file reads: its contents are what the reader refused.
-    return "'" + path + "': " + toskavel_strerror(status == TOSKAVEL_NOT_FOUND ? TOSKAVEL_INVALID : status);
+    return quoted + toskavel_strerror(status == TOSKAVEL_NOT_FOUND ? TOSKAVEL_INVALID : status);
+}
+
+std::string scenario_file_why(const char* folder, uint32_t i, toskavel_status status, toskavel_read_fault* fault) {
+    return named_file_why(folder, toskavel_scenario_file_name(i), toskavel_scenario_file_max(i), status, fault);
+}
+
+// Why the file `name` of `folder` could not be taken: the folder's own fault,
+// a folder inside it or too many files, else the file named with its fault.
+std::string file_why(const char* folder, const char* name, uint64_t max_size, toskavel_status status) {
+    if (const int e = folder_errno(folder)) return std::strerror(e);
+    toskavel_read_fault fault = TOSKAVEL_READ_OK;
+    const std::string file = named_file_why(folder, name, max_size, status, &fault);
+    // A file above its limit fails with the status of an index that
+    // overran; the file is what the person can mend.
+    const bool too_large = status == TOSKAVEL_OVERRUN && fault == TOSKAVEL_READ_TOO_LARGE;
+    if (status != TOSKAVEL_NO_MEMORY && !too_large) {
+        const std::string index = index_failure(folder, status);
+        if (!index.empty()) return index;
+    }
+    return file;
 }
 
 std::string scenario_why(const char* folder, toskavel_status status) {
     if (!folder || !folder[0]) return "no scenario folder given";
-    if (const int e = folder_errno(folder)) return std::strerror(e);
-    toskavel_read_fault fault = TOSKAVEL_READ_OK;
-    const std::string map = file_why(folder, TOSKAVEL_SCN_MAP, status, &fault);
-    // A map file above its limit fails the open with the status of an
-    // index that overran; the file is what the person can mend.
-    const bool map_too_large = status == TOSKAVEL_OVERRUN && fault == TOSKAVEL_READ_TOO_LARGE;
-    if (status != TOSKAVEL_NO_MEMORY && !map_too_large) {
-        const std::string index = index_failure(folder, status);
-        if (!index.empty()) return index;
-    }
-    return map;
+    return file_why(folder, toskavel_scenario_file_name(TOSKAVEL_SCN_MAP), toskavel_scenario_file_max(TOSKAVEL_SCN_MAP),
+                    status);
 }
 
 // Why a game does not start on the scenario in `folder`: the status's text,
@@ -131,13 +143,13 @@ std::string game_why(const char* folder, toskavel_status status) {
     toskavel_read_fault fault = TOSKAVEL_READ_OK;
     for (const uint32_t i : {uint32_t{TOSKAVEL_SCN_CITY}, uint32_t{TOSKAVEL_SCN_SIDES}}) {
         const toskavel_status st = toskavel_scenario_status(opened, i);
-        if (st != TOSKAVEL_OK) return why + ": " + file_why(folder, i, st, &fault);
+        if (st != TOSKAVEL_OK) return why + ": " + scenario_file_why(folder, i, st, &fault);
     }
     // Every city record must decode too.
     const std::unique_ptr<toskavel_city_table> cities(new (std::nothrow) toskavel_city_table);
     if (!cities) return why;
     const toskavel_status built = toskavel_city_table_build(cities.get(), toskavel_scenario_cities(opened));
-    if (built != TOSKAVEL_OK) return why + ": " + file_why(folder, TOSKAVEL_SCN_CITY, built, &fault);
+    if (built != TOSKAVEL_OK) return why + ": " + scenario_file_why(folder, TOSKAVEL_SCN_CITY, built, &fault);
     return why;
 }
 
@@ -169,19 +181,29 @@ void toskavel_explain_scenario(const char* folder, toskavel_status status, char*
 
 void toskavel_explain_scenario_file(const char* folder, uint32_t i, toskavel_status status, char* out, size_t cap) {
     toskavel_read_fault fault = TOSKAVEL_READ_OK;
-    put(out, cap, file_why(folder ? folder : "", i, status, &fault));
+    put(out, cap, scenario_file_why(folder ? folder : "", i, status, &fault));
 }
 
 void toskavel_explain_game(const char* folder, toskavel_status status, char* out, size_t cap) {
     put(out, cap, game_why(folder, status));
 }
 
+void toskavel_explain_file(const char* folder, const char* name, uint64_t max_size, toskavel_status status, char* out,
+                           size_t cap) {
+    if (!folder || !folder[0]) {
+        put(out, cap, "no folder given");
+        return;
+    }
+    put(out, cap, file_why(folder, name ? name : "", max_size, status));
+}
+
 void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,
                            toskavel_status status, char* out, size_t cap) {
     const char* folder = opts && opts->scenario_dir ? opts->scenario_dir : "";
-    const std::string save = opts && opts->load_path ? opts->load_path : "";
+    const std::string shown = toskavel_text::escaped(folder);
+    const std::string save = toskavel_text::escaped(opts && opts->load_path ? opts->load_path : "");
     const uint32_t step = report ? report->step : TOSKAVEL_FRONTEND_OPEN_NONE;
-    const std::string scenario = "cannot open scenario '" + std::string(folder) + "': ";
+    const std::string scenario = "cannot open scenario '" + shown + "': ";
     switch (step) {
     case TOSKAVEL_FRONTEND_OPEN_SCENARIO: put(out, cap, scenario + scenario_why(folder, status)); return;
     case TOSKAVEL_FRONTEND_OPEN_SAVE_READ: {
@@ -194,10 +216,10 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
         put(out, cap, "cannot load saved game '" + save + "': " + damaged_why(status));
         return;
     case TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED:
-        put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + folder + "'");
+        put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + shown + "'");
         return;
     case TOSKAVEL_FRONTEND_OPEN_GAME:
-        put(out, cap, "cannot start a game on scenario '" + std::string(folder) + "': " + game_why(folder, status));
+        put(out, cap, "cannot start a game on scenario '" + shown + "': " + game_why(folder, status));
         return;
     default: put(out, cap, scenario + toskavel_strerror(status)); return;
     }

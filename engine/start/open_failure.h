@@ -1,8 +1,9 @@
-// Why a data root, a scenario folder or a saved game could not be opened,
-// worded for the engine's one-line messages: the file or folder that failed
-// and the reason the system gave. Found after the failure by looking at the
-// path again (the readers themselves report statuses only). Writes into the
-// caller's buffers; holds nothing.
+// Why a data root, a scenario folder, a file of a folder or a saved game
+// could not be opened, worded for the one-line messages of the engine and the
+// tools: the file or folder that failed (its control bytes escaped, as
+// toskavel_text::escaped shows names) and the reason the system gave. Found
+// after the failure by looking at the path again (the readers themselves
+// report statuses only). Writes into the caller's buffers; holds nothing.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,16 @@ void toskavel_explain_scenario_file(const char* folder, uint32_t i, toskavel_sta
 // fault when one is ("invalid data: 'F/CITY.DAT': truncated input").
 // Cut and terminated as above.
 void toskavel_explain_game(const char* folder, toskavel_status status, char* out, size_t cap);
+
+// After the file `name` of `folder` (found in any letter case, as the index
+// finds files) failed to be read or taken with `status`: the folder's own
+// fault or a folder inside it as above, else the file named with its fault
+// ("'F/CAMPAIGN.DAT': not a regular file", "'F/CAMPAIGN.DAT': No such file or
+// directory"), or with the status text when the file reads (its contents were
+// refused). `max_size` is the largest size the failed read took. Cut and
+// terminated as above.
+void toskavel_explain_file(const char* folder, const char* name, uint64_t max_size, toskavel_status status, char* out,
+                           size_t cap);
 
 // The whole message after a front-end session failed to open with `status`
 // and `report`, without the program's name: "cannot open scenario 'F': why"

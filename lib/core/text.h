@@ -1,9 +1,11 @@
 // Text helpers shared by every layer: bounded copies into fixed character
-// fields and ASCII case folding. Not part of the library's interface.
+// fields, ASCII case folding, and names as messages show them. Not part of
+// the library's interface.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace toskavel_text {
@@ -53,6 +55,35 @@ inline size_t copy(char* dst, size_t dst_size, std::string_view src) {
 template <size_t N>
 size_t copy(char (&dst)[N], const char* src) {
     return copy(dst, N, src, N);
+}
+
+// A name (a path, an argument, a name read from a file) as a message or a
+// report shows it. The bytes a terminal acts on are written as C escapes, so
+// that a name can neither recolour the terminal nor start a line that looks
+// like the program's own: "\n", "\r", "\t", and "\xHH" (two lower-case hex
+// digits) for every other byte below 32 and for 127 (ESC is "\x1b"). Every
+// other byte stays as it is: printable ASCII, the backslash itself, and the
+// bytes from 128 up, so UTF-8 names stay readable. Allocates like any string.
+inline std::string escaped(std::string_view name) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(name.size());
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 32 && b != 127) {
+            shown += c;
+        } else if (b == '\n') {
+            shown += "\\n";
+        } else if (b == '\r') {
+            shown += "\\r";
+        } else if (b == '\t') {
+            shown += "\\t";
+        } else {
+            const char hex[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+            shown.append(hex, sizeof hex);
+        }
+    }
+    return shown;
 }
 
 }  // namespace toskavel_text

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -82,7 +85,8 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 }
 
 namespace {
-ToolRun run_argv(std::vector<std::string> argv_s, const std::string& stdin_text);
+// limit_ms below 0: no limit.
+ToolRun run_argv(std::vector<std::string> argv_s, const std::string& stdin_text, int64_t limit_ms = -1);
 }  // namespace
 
 std::vector<std::string> program_argv(const std::string& path, const std::vector<std::string>& args) {
@@ -102,8 +106,13 @@ ToolRun run_host_program(const std::string& path, const std::vector<std::string>
     return run_argv(std::move(argv_s), stdin_text);
 }
 
+ToolRun run_tool_within(const std::string& program, const std::vector<std::string>& args,
+                        std::chrono::milliseconds limit) {
+    return run_argv(program_argv(tool_path(program), args), "", limit.count());
+}
+
 namespace {
-ToolRun run_argv(std::vector<std::string> argv_s, const std::string& stdin_text) {
+ToolRun run_argv(std::vector<std::string> argv_s, const std::string& stdin_text, int64_t limit_ms) {
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -135,8 +144,22 @@ ToolRun run_argv(std::vector<std::string> argv_s, const std::string& stdin_text)
     std::string* sinks[2] = {&r.out, &r.err};
     int open_fds = 2;
     char buf[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    bool killed = false;
     while (open_fds > 0) {
-        if (poll(fds, 2, -1) < 0) {
+        int wait_ms = -1;
+        if (limit_ms >= 0 && !killed) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                // Past its time: the program is ended, and its pipes close.
+                kill(pid, SIGKILL);
+                killed = true;
+            } else {
+                wait_ms = static_cast<int>(std::min<int64_t>(left.count(), 60000));
+            }
+        }
+        if (poll(fds, 2, wait_ms) < 0) {
             if (errno == EINTR) continue;
             break;
         }

@@ -1,6 +1,7 @@
 // Temporary folders, file writing and tool running for tests.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,12 @@ struct ToolRun {
 // arguments, no shell involved, and captures its output. Goes through the
 // cross-compiling emulator when the build has one.
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& stdin_text = "");
+
+// Runs a built program as run_tool does, without standard input, and ends it
+// (SIGKILL; status -1) when it has not ended within limit: for inputs such as
+// a FIFO that a faulty program would wait on forever.
+ToolRun run_tool_within(const std::string& program, const std::vector<std::string>& args,
+                        std::chrono::milliseconds limit);
 
 // Runs a program given by its full path, as run_tool does.
 ToolRun run_program(const std::string& path, const std::vector<std::string>& args, const std::string& stdin_text = "");

@@ -20,6 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/sample/sample_campaign.h"
 #include "tests/sample/sample_root.h"
+#include "tests/tools/hostile_files.h"
 
 using namespace toskavel_test;
 namespace fs = std::filesystem;
@@ -238,10 +239,10 @@ TEST(CampaignTool, CannotLoadIsExitOne) {
         std::string why;
     };
     const Case cases[] = {
-        {empty, "not found"},
-        {shortf, "truncated input"},
-        {longf, "invalid data"},
-        {badcount, "invalid data"},
+        {empty, "'" + (empty / "CAMPAIGN.DAT").string() + "': No such file or directory"},
+        {shortf, "'" + (shortf / "CAMPAIGN.DAT").string() + "': truncated input"},
+        {longf, "'" + (longf / "campaign.dat").string() + "': invalid data"},
+        {badcount, "'" + (badcount / "Campaign.Dat").string() + "': invalid data"},
     };
     for (const Case& c : cases) {
         for (const auto& args :
@@ -269,8 +270,8 @@ TEST(CampaignTool, UnreadableFolderInsideIsNamed) {
     const auto u = run_tool_unprivileged("toskavel-campaign", {"--list", dir}, t.path());
     if (!u.ran) GTEST_SKIP() << u.why;
     EXPECT_EQ(u.run.status, 1);
-    EXPECT_EQ(u.run.err,
-              "toskavel-campaign: cannot load '" + dir + "': I/O error: cannot read folder '" + dir + "/lost+found'\n");
+    EXPECT_EQ(u.run.err, "toskavel-campaign: cannot load '" + dir + "': cannot read folder '" + dir +
+                             "/lost+found': Permission denied\n");
 }
 
 TEST(CampaignTool, FindsTheDataRootAroundTheCampaignFolder) {
@@ -399,4 +400,83 @@ TEST(CampaignTool, MissingScenariosAndEpisodesThatCannotStart) {
                           "  playing episode 1: scenario Hollow\n"
                           "  playing episode 2: scenario Lost\n"
                           "  campaign finished (3/3 episodes)\n");
+}
+
+// A CAMPAIGN.DAT that is no regular file, and a campaign folder that is no
+// folder, are named with the reason, in every command; nothing is waited on.
+TEST(CampaignTool, ACampaignFileOrFolderThatIsNoneSaysWhy) {
+    TempDir t;
+    const auto every_command = [](const std::string& dir) {
+        return std::vector<std::vector<std::string>>{
+            {"--list", dir}, {"--advance", dir}, {"--play", dir, "--force-win"}};
+    };
+    for (const HostileInput& h : hostile_files()) {
+        SCOPED_TRACE(h.what);
+        const fs::path dir = t / (std::string("file-") + h.what);
+        copy_scenario("Crag", dir / "SCENARIO/Crag");
+        h.make(dir / "CAMPAIGN.DAT");
+        for (const auto& args : every_command(dir.string())) {
+            const ToolRun r = run_tool_within("toskavel-campaign", args, kToolLimit);
+            EXPECT_EQ(r.status, 1) << args[0];
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "toskavel-campaign: cannot load '" + dir.string() + "': '" +
+                                 (dir / "CAMPAIGN.DAT").string() + "': " + h.why + "\n");
+        }
+    }
+    for (const HostileInput& h : hostile_folders()) {
+        SCOPED_TRACE(h.what);
+        const fs::path dir = t / (std::string("folder-") + h.what);
+        h.make(dir);
+        for (const auto& args : every_command(dir.string())) {
+            const ToolRun r = run_tool_within("toskavel-campaign", args, kToolLimit);
+            EXPECT_EQ(r.status, 1) << args[0];
+            EXPECT_EQ(r.err, "toskavel-campaign: cannot load '" + dir.string() + "': " + h.why + "\n");
+        }
+    }
+}
+
+// Only a user whom permissions bind is refused: as root the tool runs as
+// another user, or the test is skipped.
+TEST(CampaignTool, AnUnreadableCampaignFileOrFolderSaysPermissionDenied) {
+    TempDir t;
+    fs::permissions(t.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const fs::path closed_file = t / "closed-file", closed = t / "closed";
+    for (const fs::path& dir : {closed_file, closed})
+        write_file(dir / "Campaign.dat", campaign_dat(campaign_of({"Crag"})));
+    fs::permissions(closed_file / "Campaign.dat", fs::perms::none);
+    fs::permissions(closed, fs::perms::none);
+    for (const auto& [dir, why] :
+         {std::pair<fs::path, std::string>{closed_file,
+                                           "'" + (closed_file / "Campaign.dat").string() + "': Permission denied"},
+          {closed, "Permission denied"}}) {
+        const auto u = run_tool_unprivileged("toskavel-campaign", {"--list", dir.string()}, t.path());
+        if (!u.ran) GTEST_SKIP() << u.why;
+        EXPECT_EQ(u.run.status, 1) << dir;
+        EXPECT_EQ(u.run.err, "toskavel-campaign: cannot load '" + dir.string() + "': " + why + "\n");
+    }
+}
+
+// Folder names and scenario codes with the bytes a terminal acts on are
+// shown escaped; the rest of each line stays.
+TEST(CampaignTool, NamesAreShownEscaped) {
+    TempDir t;
+    // Two levels down, so that the search for a data root around it stays
+    // inside the test's folder.
+    const fs::path dir = t / "a/b" / kHostileName;
+    const std::string shown = t.str() + "/a/b/" + kHostileShown;
+    ToolRun r = campaign({"--list", dir.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-campaign: cannot load '" + shown + "': No such file or directory\n");
+    // A campaign whose episode code holds ESC and a tab.
+    write_file(dir / "CAMPAIGN.DAT", campaign_dat(campaign_of({"a\x1b\tb"})));
+    r = campaign({"--advance", dir.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, shown +
+                         ": linear advance over 1 episode(s) (win -> next)\n"
+                         "  playing episode 0: scenario a\\x1b\\tb\n"
+                         "  campaign finished (1/1 episodes)\n");
+    r = campaign({"--list", dir.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");
+    EXPECT_NE(r.out.find("    ep 0: scenario a\\x1b\\tb (MISSING)"), std::string::npos) << r.out;
 }

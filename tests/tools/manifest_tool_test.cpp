@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/tools/hostile_files.h"
 
 namespace fs = std::filesystem;
 using toskavel_test::run_tool;
@@ -80,8 +81,8 @@ TEST(ManifestTool, Errors) {
         {{}, "usage: toskavel-manifest-check DATA_ROOT MANIFEST\n"},
         {{root}, "usage: toskavel-manifest-check DATA_ROOT MANIFEST\n"},
         {{root, bad, "x"}, "usage: toskavel-manifest-check DATA_ROOT MANIFEST\n"},
-        {{absent, bad}, "toskavel-manifest-check: cannot open data root '" + absent + "': I/O error\n"},
-        {{file, bad}, "toskavel-manifest-check: cannot open data root '" + file + "': I/O error\n"},
+        {{absent, bad}, "toskavel-manifest-check: cannot open data root '" + absent + "': No such file or directory\n"},
+        {{file, bad}, "toskavel-manifest-check: cannot open data root '" + file + "': Not a directory\n"},
         {{root, absent}, "toskavel-manifest-check: cannot read manifest '" + absent + "'\n"},
         {{root, root}, "toskavel-manifest-check: cannot read manifest '" + root + "'\n"},
         {{root, bad}, "toskavel-manifest-check: manifest parse error at line 3: invalid data\n"},
@@ -104,7 +105,7 @@ TEST(ManifestTool, UnreadableRoot) {
     const auto u = toskavel_test::run_tool_unprivileged(TOOL, args, t.path());
     if (!u.ran) GTEST_SKIP() << u.why;
     EXPECT_EQ(u.run.status, 1);
-    EXPECT_EQ(u.run.err, "toskavel-manifest-check: cannot open data root '" + args[0] + "': I/O error\n");
+    EXPECT_EQ(u.run.err, "toskavel-manifest-check: cannot open data root '" + args[0] + "': Permission denied\n");
 }
 
 TEST(ManifestTool, UnreadableSubFolderIsNamed) {
@@ -119,8 +120,8 @@ TEST(ManifestTool, UnreadableSubFolderIsNamed) {
     const auto u = toskavel_test::run_tool_unprivileged(TOOL, args, t.path());
     if (!u.ran) GTEST_SKIP() << u.why;
     EXPECT_EQ(u.run.status, 1);
-    EXPECT_EQ(u.run.err, "toskavel-manifest-check: cannot open data root '" + args[0] +
-                             "': I/O error: cannot read folder '" + args[0] + "/lost+found'\n");
+    EXPECT_EQ(u.run.err, "toskavel-manifest-check: cannot open data root '" + args[0] + "': cannot read folder '" +
+                             args[0] + "/lost+found': Permission denied\n");
 }
 
 TEST(ManifestTool, CheckFailure) {
@@ -180,4 +181,41 @@ TEST(ManifestTool, SampleRootChecksClean) {
     auto r = run_tool(TOOL, {(t / "root").string(), (t / "manifest.txt").string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// A data root that is no folder says why, as the engine does; a FIFO in
+// its place is never waited on.
+TEST(ManifestTool, ADataRootThatIsNoFolderSaysWhy) {
+    TempDir t;
+    write_file(t / "m.txt", "# empty\n");
+    for (const toskavel_test::HostileInput& h : toskavel_test::hostile_folders()) {
+        SCOPED_TRACE(h.what);
+        const fs::path root = t / h.what;
+        h.make(root);
+        const auto r =
+            toskavel_test::run_tool_within(TOOL, {root.string(), (t / "m.txt").string()}, toskavel_test::kToolLimit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "toskavel-manifest-check: cannot open data root '" + root.string() + "': " + h.why + "\n");
+    }
+}
+
+// Names with the bytes a terminal acts on are shown escaped: the data root,
+// the manifest, and the paths a manifest lists.
+TEST(ManifestTool, NamesAreShownEscaped) {
+    TempDir t;
+    const std::string name = (t / toskavel_test::kHostileName).string();
+    const std::string shown = t.str() + "/" + toskavel_test::kHostileShown;
+    fs::create_directories(t / "root");
+    write_file(t / "m.txt", std::string(64, '0') + " data/\x1b[2Jgone\x7f.bin  base\n");
+    auto r = run_tool(TOOL, {name, (t / "m.txt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-manifest-check: cannot open data root '" + shown + "': No such file or directory\n");
+    r = run_tool(TOOL, {(t / "root").string(), name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-manifest-check: cannot read manifest '" + shown + "'\n");
+    r = run_tool(TOOL, {(t / "root").string(), (t / "m.txt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "missing: data/\\x1b[2Jgone\\x7f.bin\n");
 }

@@ -5,6 +5,8 @@
 // decodes it).
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "tests/sample/sample_realm.h"
 #include "tests/sample/sample_scenario.h"
 #include "tests/support/files.h"
+#include "tests/tools/hostile_files.h"
 
 namespace {
 
@@ -109,9 +112,11 @@ TEST(MapviewTool, CommandLineErrors) {
         {{vale()}, "toskavel-mapview: built without SDL2; use --dump-ppm OUT\n", 2},
         {{vale(), "--fullscreen", "--tile", "3"}, "toskavel-mapview: built without SDL2; use --dump-ppm OUT\n", 2},
         {{(dir / "absent").string(), "--dump-ppm", out},
-         "toskavel-mapview: cannot open '" + (dir / "absent").string() + "': I/O error\n",
+         "toskavel-mapview: cannot open '" + (dir / "absent").string() + "': No such file or directory\n",
          1},
-        {{dir.str(), "--dump-ppm", out}, "toskavel-mapview: cannot open '" + dir.str() + "': not found\n", 1},
+        {{dir.str(), "--dump-ppm", out},
+         "toskavel-mapview: cannot open '" + dir.str() + "': '" + dir.str() + "/MAP.DAT': No such file or directory\n",
+         1},
         {{vale(), "--dump-ppm", (dir / "no/such/o.ppm").string()},
          "toskavel-mapview: cannot write '" + (dir / "no/such/o.ppm").string() + "'\n",
          1},
@@ -215,3 +220,90 @@ TEST(MapviewTool, ScrollTileAndLargeMaps) {
 }
 
 }  // namespace
+
+// A scenario that does not open names the map file and what is wrong with
+// it, or the folder's own fault, as the engine does; nothing is written.
+TEST(MapviewTool, AScenarioThatDoesNotOpenSaysWhy) {
+    TempDir dir;
+    const std::string out = (dir / "o.ppm").string();
+    std::string map_name;
+    for (const auto& e : fs::directory_iterator(vale()))
+        if (::strcasecmp(e.path().filename().c_str(), "map.dat") == 0) map_name = e.path().filename().string();
+    ASSERT_FALSE(map_name.empty());
+    for (const HostileInput& h : hostile_files()) {
+        SCOPED_TRACE(h.what);
+        const fs::path copy = dir / (std::string("map-") + h.what);
+        fs::copy(vale(), copy, fs::copy_options::recursive);
+        fs::remove(copy / map_name);
+        h.make(copy / map_name);
+        const ToolRun r = run_tool_within("toskavel-mapview", {copy.string(), "--dump-ppm", out}, kToolLimit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "toskavel-mapview: cannot open '" + copy.string() + "': '" + (copy / map_name).string() +
+                             "': " + h.why + "\n");
+    }
+    for (const HostileInput& h : hostile_folders()) {
+        SCOPED_TRACE(h.what);
+        const fs::path folder = dir / (std::string("folder-") + h.what);
+        h.make(folder);
+        const ToolRun r = run_tool_within("toskavel-mapview", {folder.string(), "--dump-ppm", out}, kToolLimit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "toskavel-mapview: cannot open '" + folder.string() + "': " + h.why + "\n");
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// Only a user whom permissions bind is refused: as root the tool runs as
+// another user, or the test is skipped.
+TEST(MapviewTool, AnUnreadableMapFileOrFolderSaysPermissionDenied) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const fs::path closed_map = dir / "closed-map", closed = dir / "closed";
+    fs::copy(vale(), closed_map, fs::copy_options::recursive);
+    fs::copy(vale(), closed, fs::copy_options::recursive);
+    std::string map_name;
+    for (const auto& e : fs::directory_iterator(closed_map))
+        if (::strcasecmp(e.path().filename().c_str(), "map.dat") == 0) map_name = e.path().filename().string();
+    ASSERT_FALSE(map_name.empty());
+    fs::permissions(closed_map / map_name, fs::perms::none);
+    fs::permissions(closed, fs::perms::none);
+    const std::string out = (dir / "o.ppm").string();
+    for (const auto& [folder, why] :
+         {std::pair<fs::path, std::string>{closed_map, "'" + (closed_map / map_name).string() + "': Permission denied"},
+          {closed, "Permission denied"}}) {
+        const auto u = run_tool_unprivileged("toskavel-mapview", {folder.string(), "--dump-ppm", out}, dir.path());
+        if (!u.ran) GTEST_SKIP() << u.why;
+        EXPECT_EQ(u.run.status, 1) << folder;
+        EXPECT_EQ(u.run.err, "toskavel-mapview: cannot open '" + folder.string() + "': " + why + "\n");
+    }
+}
+
+// Names and arguments with the bytes a terminal acts on are shown escaped.
+TEST(MapviewTool, NamesAreShownEscaped) {
+    TempDir dir;
+    const std::string name = (dir / kHostileName).string(), shown = dir.str() + "/" + kHostileShown;
+    const std::string arg = std::string("-") + kHostileName, arg_shown = std::string("-") + kHostileShown;
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{name, "--dump-ppm", (dir / "o.ppm").string()},
+         "toskavel-mapview: cannot open '" + shown + "': No such file or directory\n"},
+        {{vale(), arg}, "toskavel-mapview: unknown option '" + arg_shown + "'\n" + kUsage},
+        {{vale(), vale() + kHostileName},
+         "toskavel-mapview: unexpected argument '" + vale() + kHostileShown + "'\n" + kUsage},
+        {{vale(), "--tile", kHostileName},
+         std::string("toskavel-mapview: bad tile size '") + kHostileShown + "'\n" + kUsage},
+        {{vale(), "--scroll", "1", kHostileName},
+         std::string("toskavel-mapview: bad scroll '1 ") + kHostileShown + "'\n" + kUsage},
+        {{vale(), "--dump-ppm", name + "/o.ppm"}, "toskavel-mapview: cannot write '" + shown + "/o.ppm'\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run_tool("toskavel-mapview", c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // A written file under such a name: only the name in the line changes.
+    const ToolRun r = run_tool("toskavel-mapview", {vale(), "--dump-ppm", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "map 24x16 tiles, tile=8 -> " + shown + " (640x480)\n");
+}

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/json_check.h"
 #include "tests/support/report_destinations.h"
+#include "tests/tools/hostile_files.h"
 
 namespace {
 
@@ -69,11 +71,16 @@ TEST(ProbeTool, WriteFailuresSayWhy) {
     } cases[] = {
         {(dir / "no" / "such" / "probe.json").string(), "No such file or directory"},
         {(dir / "folder").string(), "Is a directory"},
+        {(dir / kHostileName / "probe.json").string(), "No such file or directory"},
     };
     for (const Case& c : cases) {
         ToolRun r = run_tool("toskavel-probe", {c.path});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "toskavel-probe: cannot write the report to '" + c.path + "': " + c.why + "\n");
+        // The name as the message shows it: control bytes escaped.
+        std::string shown = c.path;
+        const size_t at = shown.find(kHostileName);
+        if (at != std::string::npos) shown.replace(at, std::strlen(kHostileName), kHostileShown);
+        EXPECT_EQ(r.err, "toskavel-probe: cannot write the report to '" + shown + "': " + c.why + "\n");
     }
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }

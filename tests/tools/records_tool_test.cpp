@@ -7,6 +7,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/record_bytes.h"
+#include "tests/tools/hostile_files.h"
 #include "tests/tools/tool_sample.h"
 
 using namespace toskavel_test;
@@ -125,4 +126,22 @@ TEST(RecordsTool, UnreadableFilesFailTheRunButTheOthersAreDumped) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, good + ":\n  FLG (9 B)\n  basename:    \"abc\"\n");
     EXPECT_EQ(r.err, "toskavel-records: cannot read '" + missing + "'\ntoskavel-records: cannot read '" + dir + "'\n");
+}
+
+// Names with the bytes a terminal acts on (ESC, a newline, DEL) are shown
+// escaped in the message and in the file's heading (the type: its first 15
+// bytes); its fields are printed as before.
+TEST(RecordsTool, NamesAreShownEscaped) {
+    TempDir t;
+    const std::string shown = t.str() + "/" + kHostileShown;
+    const std::string flg = (t / (std::string(kHostileName) + ".flg")).string();
+    write_file(flg, std::string("abc\0\0\0\0\0\0", 9));
+    const std::string odd = (t / (std::string("x.") + kHostileName)).string();
+    write_file(odd, std::string("abc"));
+    const std::string missing = (t / kHostileName).string();
+    const ToolRun r = run_tool("toskavel-records", {missing, flg, odd});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-records: cannot read '" + shown + "'\n");
+    EXPECT_EQ(r.out, shown + ".flg:\n  FLG (9 B)\n  basename:    \"abc\"\n" + t.str() + "/x." + kHostileShown +
+                         ":\n  (unknown record type '.red\\x1b[31m\\nforged'; expected flg/cit/arm/itm/pgs/her)\n");
 }

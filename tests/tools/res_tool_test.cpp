@@ -6,6 +6,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/tamb_bytes.h"
+#include "tests/tools/hostile_files.h"
 #include "tests/tools/tool_sample.h"
 
 using namespace toskavel_test;
@@ -110,4 +111,17 @@ TEST(ResTool, ExitStatusIsTheOrOverTheFiles) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "toskavel-res: cannot read '" + t.str() + "'\n");
     }
+}
+
+// A name with the bytes a terminal acts on is shown escaped.
+TEST(ResTool, NamesAreShownEscaped) {
+    TempDir t;
+    const std::string name = (t / kHostileName).string(), shown = t.str() + "/" + kHostileShown;
+    ToolRun r = run_tool("toskavel-res", {name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-res: cannot read '" + shown + "'\n");
+    write_file(name, std::string("x"));
+    r = run_tool("toskavel-res", {name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");
 }

@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "lib/core/text.h"
 #include "tests/sample/sample_scenario.h"
+#include "tests/tools/hostile_files.h"
 #include "tests/tools/tool_sample.h"
 
 using namespace toskavel_test;
@@ -198,7 +199,8 @@ TEST(ScnStats, TwoFoldersOneBadReportsBothAndFails) {
             const ToolRun r = run_tool("toskavel-scn", args);
             EXPECT_EQ(r.status, 1) << bad;
             EXPECT_EQ(r.out, vale_stats(vale()));
-            const std::string why = bad == missing ? "I/O error" : "not found";
+            const std::string why =
+                bad == missing ? "No such file or directory" : "'" + bad + "/MAP.DAT': No such file or directory";
             EXPECT_EQ(r.err, "toskavel-scn: cannot open '" + bad + "': " + why + "\n");
         }
     }
@@ -330,7 +332,7 @@ TEST(ScnPath, BadArguments) {
     TempDir t;
     const ToolRun missing = run_tool("toskavel-scn", {(t / "none").string(), "--path", "0", "0", "1", "1"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "toskavel-scn: cannot open '" + (t / "none").string() + "': I/O error\n");
+    EXPECT_EQ(missing.err, "toskavel-scn: cannot open '" + (t / "none").string() + "': No such file or directory\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -714,15 +716,20 @@ TEST(ScnTurns, DataRootAndRules) {
         EXPECT_EQ(lines_of(r.out).at(0), c.first) << c.more.back();
         EXPECT_EQ(lines_of(r.out).at(1), heading(4, true));
     }
-    // A data root that cannot be indexed is reported, and the game is played
-    // without data.
+    // A data root that cannot be indexed is reported with the system's
+    // reason, the game is played without data, and the run fails.
     TempDir t;
-    const std::string nowhere = (t / "nowhere").string();
     const ToolRun without = run_tool("toskavel-scn", turn_args({"4", "--ai-sides", "1"}));
-    const ToolRun bad = run_tool("toskavel-scn", turn_args({"4", "--ai-sides", "1", "--data", nowhere}));
-    EXPECT_EQ(bad.status, 0);
-    EXPECT_EQ(bad.err, "toskavel-scn: --data: cannot index '" + nowhere + "'\n");
-    EXPECT_EQ(bad.out, without.out);
+    for (const HostileInput& h : hostile_folders()) {
+        SCOPED_TRACE(h.what);
+        const std::filesystem::path bad_root = t / ("data-" + std::string(h.what));
+        h.make(bad_root);
+        const ToolRun bad = run_tool_within(
+            "toskavel-scn", turn_args({"4", "--ai-sides", "1", "--data", bad_root.string()}), kToolLimit);
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_EQ(bad.err, "toskavel-scn: --data: cannot index '" + bad_root.string() + "': " + h.why + "\n");
+        EXPECT_EQ(bad.out, without.out);
+    }
 
     // A rules file that is there but does not parse is reported the same way.
     TempDir broken;
@@ -742,8 +749,10 @@ TEST(ScnTurns, DataRootAndRules) {
         std::filesystem::permissions(broken / "root/lost+found", std::filesystem::perms::none);
         args[args.size() - 1] = "Default.rul";
         const ToolRun locked = run_tool("toskavel-scn", args);
+        EXPECT_EQ(locked.status, 1);
         EXPECT_EQ(locked.err, "toskavel-scn: --data: cannot index '" + (broken / "root").string() +
-                                  "': I/O error: cannot read folder '" + (broken / "root/lost+found").string() + "'\n");
+                                  "': cannot read folder '" + (broken / "root/lost+found").string() +
+                                  "': Permission denied\n");
     }
 }
 
@@ -767,7 +776,7 @@ TEST(ScnTurns, FailuresBeforeTheLoop) {
     const ToolRun folder = run_tool("toskavel-scn", {nowhere, "--turns", "4"});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.out, "");
-    EXPECT_EQ(folder.err, "toskavel-scn: cannot open '" + nowhere + "': I/O error\n");
+    EXPECT_EQ(folder.err, "toskavel-scn: cannot open '" + nowhere + "': No such file or directory\n");
 
     const ToolRun nobody = run_tool("toskavel-scn", {(t / "nobody").string(), "--turns", "4", "--diplomacy"});
     EXPECT_EQ(nobody.status, 1);
@@ -985,4 +994,121 @@ TEST(ScnTurns, LoadFailures) {
             EXPECT_EQ(r.err.rfind(c.err_prefix, 0), 0u) << c.name << ": " << r.err;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Folders and names in messages
+
+// Every mode opens its folder the same way: a scenario that does not open
+// names the map file and what is wrong with it, or the folder's own fault,
+// as the engine does.
+namespace {
+
+std::vector<std::vector<std::string>> every_mode(const std::string& folder) {
+    return {{folder}, {folder, "--path", "0", "0", "1", "1"}, {folder, "--turns", "1"}};
+}
+
+}  // namespace
+
+TEST(ScnOpen, AMapFileThatIsNoRegularFileIsNamed) {
+    for (const HostileInput& h : hostile_files()) {
+        SCOPED_TRACE(h.what);
+        TempDir t;
+        write_scenario(t.path(), "MAP.DAT", nullptr);
+        h.make(t / "MAP.DAT");
+        for (const auto& args : every_mode(t.str())) {
+            SCOPED_TRACE(args.size());
+            const ToolRun r = run_tool_within("toskavel-scn", args, kToolLimit);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "toskavel-scn: cannot open '" + t.str() + "': '" + t.str() + "/MAP.DAT': " + h.why + "\n");
+        }
+    }
+}
+
+TEST(ScnOpen, AFolderThatIsNoFolderSaysWhy) {
+    TempDir t;
+    for (const HostileInput& h : hostile_folders()) {
+        SCOPED_TRACE(h.what);
+        const std::filesystem::path folder = t / h.what;
+        h.make(folder);
+        for (const auto& args : every_mode(folder.string())) {
+            const ToolRun r = run_tool_within("toskavel-scn", args, kToolLimit);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "toskavel-scn: cannot open '" + folder.string() + "': " + h.why + "\n");
+        }
+    }
+}
+
+// Only a user whom permissions bind is refused: as root the tool runs as
+// another user, or the test is skipped.
+TEST(ScnOpen, AnUnreadableMapFileOrFolderSaysPermissionDenied) {
+    namespace fs = std::filesystem;
+    TempDir t;
+    fs::permissions(t.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const fs::path closed_map = t / "closed-map", closed = t / "closed", inner = t / "closed-inside";
+    write_scenario(closed_map);
+    write_scenario(closed);
+    write_scenario(inner);
+    fs::create_directory(inner / "Locked");
+    std::string map_name;
+    for (const auto& e : fs::directory_iterator(closed_map))
+        if (lower(e.path().filename().string()) == "map.dat") map_name = e.path().filename().string();
+    ASSERT_FALSE(map_name.empty());
+    fs::permissions(closed_map / map_name, fs::perms::none);
+    fs::permissions(closed, fs::perms::none);
+    fs::permissions(inner / "Locked", fs::perms::none);
+    const struct {
+        fs::path folder;
+        std::string why;
+    } cases[] = {
+        {closed_map, "'" + (closed_map / map_name).string() + "': Permission denied"},
+        {closed, "Permission denied"},
+        {inner, "cannot read folder '" + (inner / "Locked").string() + "': Permission denied"},
+    };
+    for (const auto& c : cases) {
+        const auto u = run_tool_unprivileged("toskavel-scn", {c.folder.string()}, t.path());
+        if (!u.ran) GTEST_SKIP() << u.why;
+        EXPECT_EQ(u.run.status, 1) << c.folder;
+        EXPECT_EQ(u.run.err, "toskavel-scn: cannot open '" + c.folder.string() + "': " + c.why + "\n");
+    }
+    fs::permissions(closed, fs::perms::owner_all);
+}
+
+// Names with the bytes a terminal acts on are shown escaped in every
+// message and heading that quotes them; the program's own bytes stay.
+TEST(ScnOpen, NamesAreShownEscaped) {
+    TempDir t;
+    const std::string name = (t / kHostileName).string(), shown = t.str() + "/" + kHostileShown;
+    write_scenario(name, "MAP.DAT", nullptr);
+    ToolRun r = run_tool("toskavel-scn", {name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel-scn: cannot open '" + shown + "': '" + shown + "/MAP.DAT': No such file or directory\n");
+    // A whole scenario under that name: only the heading changes.
+    const std::string whole = (t / (std::string(kHostileName) + "2")).string();
+    write_scenario(whole);
+    r = run_tool("toskavel-scn", {whole});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, vale_stats(shown + "2"));
+    r = run_tool("toskavel-scn", {whole, "--turns", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(r.out).at(0), shown + "2: headless simulation, 0 side-turns (neutral placeholder production)");
+    // Arguments quoted back, and files named by options.
+    const std::string bad = std::string("1,") + kHostileName;
+    const std::string bad_shown = std::string("1,") + kHostileShown;
+    r = run_tool("toskavel-scn", {vale(), "--path", "0", "0", "1", "1", kHostileName});
+    EXPECT_EQ(r.err, std::string("toskavel-scn: unknown move type '") + kHostileShown + "'\n" + kUsage);
+    r = run_tool("toskavel-scn", turn_args({"1", "--ai-sides", bad}));
+    EXPECT_EQ(r.err, "toskavel-scn: --ai-sides: invalid side list '" + bad_shown + "' (ids 1..7)\n" + kUsage);
+    r = run_tool("toskavel-scn", turn_args({"1", "--ai-difficulty", kHostileName}));
+    EXPECT_EQ(r.err, std::string("toskavel-scn: --ai-difficulty: expected integer 1..3, got '") + kHostileShown +
+                         "'\n" + kUsage);
+    r = run_tool("toskavel-scn", {"--preset", name});
+    EXPECT_EQ(r.err, "toskavel-scn: cannot read preset '" + shown + "'\n");
+    r = run_tool("toskavel-scn", turn_args({"1", "--diplomacy", "--load", name}));
+    EXPECT_EQ(r.err, "toskavel-scn: cannot read save '" + shown + "'\n");
+    r = run_tool("toskavel-scn", turn_args({"1", "--diplomacy", "--save", name + "/no/such"}));
+    EXPECT_EQ(r.err, "toskavel-scn: cannot write save '" + shown + "/no/such': No such file or directory\n");
+    r = run_tool("toskavel-scn", turn_args({"1", "--data", name + "/none"}));
+    EXPECT_EQ(r.err, "toskavel-scn: --data: cannot index '" + shown + "/none': No such file or directory\n");
 }

@@ -22,6 +22,7 @@
 #include "tests/support/image_bytes.h"
 #include "tests/support/pil_images.h"
 #include "tests/support/xwindow.h"
+#include "tests/tools/hostile_files.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(ViewTool, ReadsThroughTheDataRootInAnyLetterCase) {
     const std::string missing = (dir / "no-root").string();
     r = run_tool("toskavel-view", {"--data", missing, "picts/town.pcx"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-view: cannot open data root '" + missing + "': I/O error\n");
+    EXPECT_EQ(r.err, "toskavel-view: cannot open data root '" + missing + "': No such file or directory\n");
 }
 
 // The sample data root's art, read through its index in another letter
@@ -164,6 +165,40 @@ TEST(ViewTool, CommandLineErrors) {
         EXPECT_EQ(r.status, 1) << c.err;
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// Names with the bytes a terminal acts on (ESC, a newline, DEL) are shown
+// escaped in every message and in the report line; nothing else changes.
+TEST(ViewTool, NamesAreShownEscaped) {
+    TempDir dir;
+    const std::string name = (dir / kHostileName).string(), shown = dir.str() + "/" + kHostileShown;
+    write_file(dir / (std::string(kHostileName) + ".pcx"), pcx_of(kRows).bytes().str());
+    write_file(dir / (std::string(kHostileName) + "-bad.pcx"), std::string(40, 'x'));
+    write_file(dir / "root/a.pcx", pcx_of(kRows).bytes().str());
+    const std::string out = (dir / "o.ppm").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{name}, "toskavel-view: cannot read '" + shown + "'\n"},
+        {{name + "-bad.pcx"}, "toskavel-view: cannot decode '" + shown + "-bad.pcx': truncated input\n"},
+        {{"--data", name, "a.pcx"},
+         "toskavel-view: cannot open data root '" + shown + "': No such file or directory\n"},
+        {{"--data", (dir / "root").string(), kHostileName},
+         std::string("toskavel-view: cannot read '") + kHostileShown + "': not found\n"},
+        {{out, kHostileName}, std::string("toskavel-view: unexpected argument '") + kHostileShown + "'\n"},
+        {{name + ".pcx", "--dump", name + "/o.ppm"},
+         "toskavel-view: cannot write '" + shown + "/o.ppm': No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run_tool("toskavel-view", c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    const ToolRun r = run_tool("toskavel-view", {name + ".pcx", "--dump", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, shown + ".pcx: 5x3\n");
+    EXPECT_EQ(read_file(out), ppm(5, 3, rgb_of(kRows, distinct_palette())));
 }
 
 TEST(ViewTool, DumpThroughALinkKeepsTheLink) {
