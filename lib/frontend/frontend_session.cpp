@@ -136,10 +136,12 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     if (st != TOSKAVEL_OK) {
         // A file whole in itself that this game will not take was made for
         // another; one that is not whole is damaged, whatever game reads it.
+        // A part too new for this program is not damaged: no part is named.
         uint32_t section = 0;
-        const bool whole = toskavel_savegame_check(bytes.get(), size, &section) == TOSKAVEL_OK;
-        if (o->report) o->report->section = section;
-        return failed_at(o, whole ? TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED : TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED, st);
+        const toskavel_status check = toskavel_savegame_check(bytes.get(), size, &section);
+        if (o->report) o->report->section = check == TOSKAVEL_UNSUPPORTED ? 0 : section;
+        return failed_at(
+            o, check == TOSKAVEL_OK ? TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED : TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED, st);
     }
     had_seats_section = toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_SEATS) != 0;
     return TOSKAVEL_OK;
