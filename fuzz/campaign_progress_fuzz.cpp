@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         round_trip(&with_campaign);
     }
     std::memset(&without_campaign, 0, sizeof without_campaign);
-    if (toskavel_campaign_game_progress_load(&without_campaign, data, size) == TOSKAVEL_OK)
-        round_trip(&without_campaign);
+    const toskavel_status loaded = toskavel_campaign_game_progress_load(&without_campaign, data, size);
+    // Without a campaign the check and the load judge alike.
+    if (toskavel_campaign_game_progress_check(data, size) != loaded) std::abort();
+    if (loaded == TOSKAVEL_OK) round_trip(&without_campaign);
     return 0;
 }

@@ -28,7 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto game = std::make_unique<toskavel_game>();
     static auto again = std::make_unique<toskavel_game>();
     toskavel_game_free(game.get());
+    // The check without a map reads the same bytes: it takes whatever the
+    // load takes.
+    const toskavel_status whole = toskavel_game_check(data, size);
     const toskavel_status st = toskavel_game_load(game.get(), data, size, &map, &config);
+    if (st == TOSKAVEL_OK && whole != TOSKAVEL_OK) __builtin_trap();
     if (st != TOSKAVEL_OK) {
         if (game->fog.planes) __builtin_trap();  // the caller's record stays untouched (cleared here)
         return 0;

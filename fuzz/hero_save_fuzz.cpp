@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t n = 0;
     const toskavel_status st = toskavel_heroes_load(data, size, t.hers.data(), t.hers.size(), t.items.data(),
                                                     t.items.size(), out.data(), kCapacity, &n);
+    // The check without game data takes whatever the load takes.
+    if (st == TOSKAVEL_OK && toskavel_heroes_check(data, size) != TOSKAVEL_OK) std::abort();
     if (st != TOSKAVEL_OK) {
         if (std::memcmp(keep.data(), out.data(), keep.size() * sizeof(toskavel_hero)) != 0) std::abort();
         return 0;

@@ -102,13 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Loaded* const first = new Loaded();
     static Loaded* const second = new Loaded();
     auto v = view_of(*first, &map, &config);
-    // The container check never refuses what the load takes.
-    const toskavel_status whole = toskavel_savegame_check(data, size);
+    // The check never refuses what the load takes, but for the campaign
+    // progress, which this view (no campaign) passes over unread. It names
+    // a section type or none, and none when it accepts.
+    uint32_t part = 99;
+    const toskavel_status whole = toskavel_savegame_check(data, size, &part);
+    if (part > TOSKAVEL_SAVE_RUINS || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
         if (!untouched(*first)) __builtin_trap();  // targets stay untouched
         return 0;
     }
-    if (whole != TOSKAVEL_OK) __builtin_trap();
+    if (whole != TOSKAVEL_OK && part != TOSKAVEL_SAVE_CAMPAIGN) __builtin_trap();
     toskavel_codepatch set{};
     for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) set.words[i] = first->words[i];
     const std::vector<uint8_t> saved = save_of(*first, &set);

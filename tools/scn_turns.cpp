@@ -18,6 +18,8 @@
 #include "lib/game/gamedata.h"
 #include "lib/mechanics/movement.h"
 #include "lib/formats/scenario.h"
+#include "lib/session/savegame.h"
+#include "lib/session/seats.h"
 #include "lib/session/session.h"
 #include "lib/formats/vfs.h"
 #include "tools/scn_preset.h"
@@ -103,8 +105,13 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     toskavel_scenario_owner scn(toskavel_tool_open_scenario("toskavel-scn", o.folder));
     if (!scn) return 1;
     // The catalogue and the play state are declared in this order so that
-    // the game, which borrows the catalogue's tables, goes first.
+    // the game, which borrows the catalogue's tables, goes first. So are the
+    // searched ruins and the seats, which the session borrows: a save the
+    // tool rewrites keeps what the engine put in it.
     std::unique_ptr<toskavel_gamedata> data;
+    toskavel_ruin_searched ruins;
+    toskavel_ruin_search_init(&ruins);
+    std::unique_ptr<toskavel_seats> seats;
     Play play;
     if (!play.allocate(o.diplomacy != 0)) {
         std::fprintf(stderr, "toskavel-scn: out of memory\n");
@@ -154,6 +161,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         return 1;
     }
 
+    if (play.session()) toskavel_session_attach_ruins(play.session(), &ruins);
+
     if (o.load) {
         const std::string load = toskavel_text::escaped(o.load);
         uint8_t* raw = nullptr;
@@ -172,6 +181,17 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         if (read_st != TOSKAVEL_OK) {
             std::fprintf(stderr, "toskavel-scn: cannot read save '%s'\n", load.c_str());
             return 1;
+        }
+        // Seats are bound only for a save that has them: bound seats make
+        // a save without them hand a side to a human.
+        if (toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_SEATS)) {
+            seats.reset(new (std::nothrow) toskavel_seats{});
+            if (!seats) {
+                std::fprintf(stderr, "toskavel-scn: out of memory\n");
+                return 1;
+            }
+            toskavel_seats_init(seats.get(), TOSKAVEL_GAME_SIDES);
+            toskavel_session_attach_seats(play.session(), seats.get());
         }
         const toskavel_status st =
             toskavel_session_load(play.session(), bytes.get(), size, toskavel_scenario_map(scn.get()), &cfg, &switches);

@@ -19,6 +19,7 @@
 #include "lib/formats/vfs.h"
 #include "lib/mechanics/city.h"
 #include "lib/frontend/frontend_session.h"
+#include "lib/session/savegame.h"
 
 namespace {
 
@@ -153,8 +154,26 @@ std::string game_why(const char* folder, toskavel_status status) {
     return why;
 }
 
-std::string damaged_why(toskavel_status status) {
+// What a damaged part of a save holds, as a player knows it.
+const char* damaged_part(uint32_t section) {
+    switch (section) {
+    case TOSKAVEL_SAVE_GAME: return "its game state is damaged";
+    case TOSKAVEL_SAVE_SWITCHES: return "its rule switches are damaged";
+    case TOSKAVEL_SAVE_CAMPAIGN: return "its campaign progress is damaged";
+    case TOSKAVEL_SAVE_COMPACT_HEROES: return "its hero list is damaged";
+    case TOSKAVEL_SAVE_QUESTS: return "its quests are damaged";
+    case TOSKAVEL_SAVE_DIPLOMACY: return "its diplomacy is damaged";
+    case TOSKAVEL_SAVE_SEATS: return "its player seats are damaged";
+    case TOSKAVEL_SAVE_HEROES: return "its heroes are damaged";
+    case TOSKAVEL_SAVE_RUINS: return "its searched ruins are damaged";
+    default: return nullptr;
+    }
+}
+
+std::string damaged_why(toskavel_status status, uint32_t section) {
     if (status == TOSKAVEL_UNSUPPORTED) return "it was written by a newer version of the program";
+    if (const char* part = damaged_part(section)) return part;
+    if (status == TOSKAVEL_TRUNCATED) return "the file is cut short";
     return "not a saved game, or a damaged one";
 }
 
@@ -213,7 +232,7 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
         return;
     }
     case TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED:
-        put(out, cap, "cannot load saved game '" + save + "': " + damaged_why(status));
+        put(out, cap, "cannot load saved game '" + save + "': " + damaged_why(status, report->section));
         return;
     case TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED:
         put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + shown + "'");
@@ -229,7 +248,8 @@ void toskavel_explain_save_short(const toskavel_frontend_open_report* report, ch
     put(out, cap, "");
     if (!report) return;
     if (report->step == TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED) {
-        put(out, cap, "THE FILE IS DAMAGED OR NO SAVED GAME");
+        const char* part = damaged_part(report->section);
+        put(out, cap, part ? upper(part) : "THE FILE IS DAMAGED OR NO SAVED GAME");
         return;
     }
     if (report->step != TOSKAVEL_FRONTEND_OPEN_SAVE_READ) return;

@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "lib/core/bytes.h"
 #include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
 #include "lib/formats/bmp.h"
@@ -19,9 +18,6 @@
 #include "lib/session/session_seats.h"
 
 namespace {
-
-constexpr uint16_t SEATS_SECTION_ID = 7;
-constexpr uint64_t SECTION_ENTRY_BYTES = 42;
 
 // The record cannot be assigned (it points into itself): clear it in place.
 void clear_record(toskavel_frontend_session* fs) {
@@ -54,16 +50,6 @@ toskavel_status save_read_status(toskavel_read_fault fault) {
     case TOSKAVEL_READ_NO_MEMORY: return TOSKAVEL_NO_MEMORY;
     default: return TOSKAVEL_IO;
     }
-}
-
-// Whether the save container's directory lists the seats section.
-bool save_lists_seats(const uint8_t* data, uint64_t size) {
-    if (size < 8) return false;
-    const uint64_t count = toskavel_bytes::le16(data + 6);
-    if (8 + count * SECTION_ENTRY_BYTES > size) return false;
-    for (uint64_t i = 0; i < count; ++i)
-        if (toskavel_bytes::le16(data + 8 + i * SECTION_ENTRY_BYTES) == SEATS_SECTION_ID) return true;
-    return false;
 }
 
 bool mask_specified(const toskavel_frontend_opts* o) { return o->ai_mask != 0 || o->ai_mask_given != 0; }
@@ -148,10 +134,16 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     toskavel_session_attach_ruins(&fs->session, &fs->ruins_searched);
     st = toskavel_session_load(&fs->session, bytes.get(), size, map, &fs->game_config, &fs->switches);
     if (st != TOSKAVEL_OK) {
-        const bool whole = toskavel_savegame_check(bytes.get(), size) == TOSKAVEL_OK;
-        return failed_at(o, whole ? TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED : TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED, st);
+        // A file whole in itself that this game will not take was made for
+        // another; one that is not whole is damaged, whatever game reads it.
+        // A part too new for this program is not damaged: no part is named.
+        uint32_t section = 0;
+        const toskavel_status check = toskavel_savegame_check(bytes.get(), size, &section);
+        if (o->report) o->report->section = check == TOSKAVEL_UNSUPPORTED ? 0 : section;
+        return failed_at(
+            o, check == TOSKAVEL_OK ? TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED : TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED, st);
     }
-    had_seats_section = save_lists_seats(bytes.get(), size);
+    had_seats_section = toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_SEATS) != 0;
     return TOSKAVEL_OK;
 }
 

@@ -45,6 +45,9 @@ enum toskavel_frontend_open_step : uint32_t {
 struct toskavel_frontend_open_report {
     uint32_t step;              // a toskavel_frontend_open_step
     toskavel_read_result read;  // the save file's read, for the read step
+    // For a damaged save: the toskavel_save_section at fault, 0 when the
+    // file is no save container or the container itself is damaged.
+    uint32_t section;
 };
 
 // Filled by the caller (zero it first); read only by open.

@@ -296,8 +296,10 @@ int32_t toskavel_hud_sync(toskavel_hud* hud, const toskavel_frontend_session* fs
 
     if (changed || blocked) {
         if (changed) {
-            refusal_cleared = (hud->refuse_no_targets | hud->refuse_bribe | hud->refuse_search) != 0;
+            refusal_cleared =
+                (hud->refuse_no_targets | hud->refuse_bribe | hud->refuse_search) != 0 || hud->save_note[0] != '\0';
             hud->refuse_no_targets = hud->refuse_bribe = hud->refuse_search = 0;
+            hud->save_note[0] = '\0';
             hud->declined = 0;
         }
         if (!first && hud->dialog != TOSKAVEL_HUD_MODAL_NONE) {

@@ -23,6 +23,7 @@ struct toskavel_frontend_session;
 inline constexpr int32_t TOSKAVEL_HUD_SIDES = 8;
 inline constexpr int32_t TOSKAVEL_HUD_STACKS = 512;
 inline constexpr int32_t TOSKAVEL_HUD_PATH_MAX = 256;
+inline constexpr int32_t TOSKAVEL_HUD_NOTE_MAX = 64;
 
 // The HUD's pictures drawn from one sheet each: the hand-over banner, the
 // framed screen's parts and the pointer's sheet.
@@ -178,6 +179,9 @@ struct toskavel_hud {
     uint8_t cursor_kind;
     uint8_t cursor_frame;  // 0..3
     toskavel_redraw* redraw;
+    // Why the last save the player asked for failed, shown in the status
+    // line until a save succeeds or the turn or side changes; "" for none.
+    char save_note[TOSKAVEL_HUD_NOTE_MAX];
 };
 
 // Clears the record and takes the configuration (null: no art, colour 255).
@@ -197,6 +201,12 @@ toskavel_hud_action toskavel_hud_button_action(const toskavel_hud* hud, uint32_t
 // session; the outcome (toskavel_hud_result) goes to *result when given.
 toskavel_status toskavel_hud_apply_action(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t action,
                                           uint32_t* result);
+
+// How a save the player asked for went. A failure notes "SAVE FAILED: " and
+// the reason in the status line: the system's words for error_number when
+// it is not 0, else the status's. Success clears the note. Either marks
+// the status line when the note changes; a null HUD is ignored.
+void toskavel_hud_note_save(toskavel_hud* hud, toskavel_status status, int error_number);
 
 // 1 when the shown pointer's picture changes with `cursor_frame`: drawn
 // from the cursor sheet as a kind that moves (move, move by air, own city)

@@ -1,7 +1,10 @@
 // The HUD's commands: the key and controller-button tables, and applying an
-// action to the front-end session through the five dialogs.
+// action to the front-end session through the five dialogs, and the note
+// of a failed save.
+#include <cstdio>
 #include <cstring>
 
+#include "lib/core/file_write.h"
 #include "lib/frontend/hud_internal.h"
 #include "lib/game/diplo_bribe.h"
 #include "lib/game/ruin_search.h"
@@ -284,4 +287,16 @@ toskavel_status toskavel_hud_apply_action(toskavel_hud* hud, toskavel_frontend_s
     }
     if (result != nullptr) *result = outcome;
     return TOSKAVEL_OK;
+}
+
+void toskavel_hud_note_save(toskavel_hud* hud, toskavel_status status, int error_number) {
+    if (hud == nullptr) return;
+    char note[TOSKAVEL_HUD_NOTE_MAX] = "";
+    if (status != TOSKAVEL_OK) {
+        const char* why = error_number != 0 ? toskavel_file_write_error_text(error_number) : toskavel_strerror(status);
+        std::snprintf(note, sizeof note, "SAVE FAILED: %s", why);
+    }
+    if (std::strcmp(note, hud->save_note) == 0) return;
+    std::memcpy(hud->save_note, note, sizeof note);
+    hud_mark_status(hud);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/core/text.h"
 #include "lib/formats/scenario.h"
 #include "lib/frontend/hud_render_internal.h"
 #include "lib/frontend/seat_overlay.h"
@@ -12,6 +13,12 @@
 #include "lib/mechanics/stack.h"
 
 namespace {
+
+// Characters of a save note that fit: the framed screen's message line
+// before its key hints at x 302; the status bar from the end of the widest
+// gold figure (x 401) to its right edge.
+constexpr size_t kMessageChars = 40;
+constexpr size_t kBarNoteChars = 39;
 
 void whole(const hud_draw_ctx& c, toskavel_hud_art art, int64_t x, int64_t y) {
     const toskavel_sheet& s = c.hud->art[art];
@@ -180,7 +187,9 @@ bool winner_line(const hud_draw_ctx& c, bool named, char* out, size_t cap) {
 void message_line(const hud_draw_ctx& c) {
     const toskavel_hud* h = c.hud;
     char text[64] = "";
-    if (h->refuse_no_targets)
+    if (h->save_note[0] != '\0')
+        toskavel_text::copy(text, kMessageChars + 1, h->save_note, sizeof h->save_note);
+    else if (h->refuse_no_targets)
         std::snprintf(text, sizeof text, "NO TARGETS AT WAR");
     else if (h->refuse_bribe)
         std::snprintf(text, sizeof text, "CANNOT BRIBE");
@@ -283,6 +292,14 @@ void hud_draw_status_bar(const hud_draw_ctx& c) {
     else
         std::snprintf(text, sizeof text, "G:--");
     hud_draw_text(fb, 324, 6, text, h->colour_ink);
+    if (h->save_note[0] != '\0') {
+        // Longer than the other notes: it ends at the bar's right edge, over
+        // the offer mark, and stops short of the gold.
+        char note[kBarNoteChars + 1];
+        toskavel_text::copy(note, sizeof note, h->save_note, sizeof h->save_note);
+        hud_draw_text(fb, 636 - hud_text_width(note), 6, note, h->colour_ink);
+        return;
+    }
     if (pending) hud_draw_text(fb, 452, 6, "[!]", h->colour_ink);
     if (char won[48]; winner_line(c, false, won, sizeof won)) {
         hud_draw_text(fb, 482, 6, won, h->colour_ink);

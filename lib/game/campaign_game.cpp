@@ -198,6 +198,12 @@ toskavel_status toskavel_campaign_game_progress_save(const toskavel_campaign_gam
     return TOSKAVEL_OK;
 }
 
+toskavel_status toskavel_campaign_game_progress_check(const uint8_t* data, size_t size) {
+    if (!data) return TOSKAVEL_INVALID;
+    Tkcp t;
+    return tkcp_decode(data, size, &t);
+}
+
 toskavel_status toskavel_campaign_game_progress_load(toskavel_campaign_game* cg, const uint8_t* data, size_t size) {
     if (!cg || !data) return TOSKAVEL_INVALID;
     Tkcp t;

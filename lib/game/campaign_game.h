@@ -70,3 +70,5 @@ toskavel_status toskavel_campaign_game_progress_save(const toskavel_campaign_gam
 // a current episode above the count, or an id or count that differs from
 // the record's campaign; TOSKAVEL_UNSUPPORTED for a newer version. Only the progress changes.
 toskavel_status toskavel_campaign_game_progress_load(toskavel_campaign_game* cg, const uint8_t* data, size_t size);
+// The load's checks that need no campaign: the section is whole in itself.
+toskavel_status toskavel_campaign_game_progress_check(const uint8_t* data, size_t size);

@@ -211,6 +211,10 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
 // cannot hold the stacks; TOSKAVEL_NO_MEMORY.
 toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
                                    const toskavel_game_config* config);
+// The checks of toskavel_game_load that need no map: whether the blob is
+// whole in itself, whatever map size it was saved on. Its statuses
+// (TOSKAVEL_NO_MEMORY when no room for the check); allocates no fog.
+toskavel_status toskavel_game_check(const uint8_t* data, uint64_t size);
 
 // How a loaded game compares with the scenario it is to be played on.
 enum toskavel_scenario_fit : int32_t {

@@ -1,6 +1,8 @@
 // The game-state blob "TKGS". The writer refuses a game the reader would
 // refuse, so every blob it writes loads again.
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "lib/core/bytes.h"
 #include "lib/game/game.h"
@@ -81,7 +83,22 @@ toskavel_status read_sides(LeReader& r, bool v2, const toskavel_game_config* con
     return TOSKAVEL_OK;
 }
 
-// The generator's state and the fog planes of a map of the scenario's size.
+// Steps over the fog planes of a blob checked without a map: any size is
+// taken, nothing is allocated.
+toskavel_status skip_fog(LeReader& r, uint32_t width, uint32_t height, toskavel_game* t) {
+    if (width == 0 || height == 0) return TOSKAVEL_INVALID;
+    const uint64_t tiles = static_cast<uint64_t>(width) * height;
+    const uint64_t per_plane = tiles / 8 + (tiles % 8 != 0);
+    const uint64_t planes = 2 * static_cast<uint64_t>(TOSKAVEL_GAME_SIDES);
+    if (per_plane > r.left() / planes) return TOSKAVEL_TRUNCATED;
+    r.skip(planes * per_plane);
+    t->fog.width = width;
+    t->fog.height = height;
+    return TOSKAVEL_OK;
+}
+
+// The generator's state and the fog planes of a map of the scenario's size
+// (without a map: of the size the blob gives, only checked).
 toskavel_status read_rng_and_fog(LeReader& r, const toskavel_map* map, toskavel_game* t) {
     uint8_t rng_state[32];
     r.bytes(rng_state, sizeof rng_state);
@@ -91,6 +108,7 @@ toskavel_status read_rng_and_fog(LeReader& r, const toskavel_map* map, toskavel_
     const uint32_t width = r.u32();
     const uint32_t height = r.u32();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    if (!map) return skip_fog(r, width, height, t);
     if (width != map->width || height != map->height) return TOSKAVEL_INVALID;
     const toskavel_status fog = toskavel_fog_init(&t->fog, TOSKAVEL_GAME_SIDES, width, height);
     if (fog != TOSKAVEL_OK) return fog;
@@ -181,6 +199,22 @@ toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map
     return st;
 }
 
+// The whole blob into a cleared game; without a map only checked (no fog
+// planes are allocated then).
+toskavel_status read_blob(const uint8_t* data, uint64_t size, const toskavel_map* map,
+                          const toskavel_game_config* config, toskavel_game* temp) {
+    if (size < 4 || std::memcmp(data, "TKGS", 4) != 0) return TOSKAVEL_INVALID;
+    LeReader r(data + 4, size - 4);
+    const uint32_t version = r.u16();
+    if (r.truncated()) return TOSKAVEL_TRUNCATED;
+    if (version > BLOB_VERSION) return TOSKAVEL_UNSUPPORTED;
+    const uint32_t side_count = r.u16();
+    if (r.truncated() || side_count != static_cast<uint32_t>(TOSKAVEL_GAME_SIDES)) return TOSKAVEL_INVALID;
+    std::memset(static_cast<void*>(temp), 0, sizeof *temp);
+    temp->side_count = TOSKAVEL_GAME_SIDES;
+    return read_body(r, version, map, config, temp);
+}
+
 }  // namespace
 
 uint64_t toskavel_game_save_size(const toskavel_game* game) {
@@ -265,18 +299,9 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
 toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
                                    const toskavel_game_config* config) {
     if (!game || !data || !map || !config) return TOSKAVEL_INVALID;
-    if (size < 4 || std::memcmp(data, "TKGS", 4) != 0) return TOSKAVEL_INVALID;
-    LeReader r(data + 4, size - 4);
-    const uint32_t version = r.u16();
-    if (r.truncated()) return TOSKAVEL_TRUNCATED;
-    if (version > BLOB_VERSION) return TOSKAVEL_UNSUPPORTED;
-    const uint32_t side_count = r.u16();
-    if (r.truncated() || side_count != static_cast<uint32_t>(TOSKAVEL_GAME_SIDES)) return TOSKAVEL_INVALID;
-
     toskavel_game temp;
     std::memset(static_cast<void*>(&temp), 0, sizeof temp);
-    temp.side_count = TOSKAVEL_GAME_SIDES;
-    const toskavel_status st = read_body(r, version, map, config, &temp);
+    const toskavel_status st = read_blob(data, size, map, config, &temp);
     if (st != TOSKAVEL_OK) {
         toskavel_fog_free(&temp.fog);
         return st;
@@ -287,6 +312,16 @@ toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uin
     toskavel_game_free(game);
     std::memcpy(static_cast<void*>(game), &temp, sizeof temp);
     return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_game_check(const uint8_t* data, uint64_t size) {
+    if (!data) return TOSKAVEL_INVALID;
+    // Version 0 and 1 blobs take the start mana from a configuration;
+    // for a check any value does.
+    const toskavel_game_config none{};
+    const std::unique_ptr<toskavel_game> temp(new (std::nothrow) toskavel_game);
+    if (!temp) return TOSKAVEL_NO_MEMORY;
+    return read_blob(data, size, nullptr, &none, temp.get());
 }
 
 toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, const toskavel_scenario* scenario,

@@ -264,6 +264,31 @@ bool writable(const toskavel_hero& h, Record& rec) {
     return decode_one_hero(rec.data(), none, &scratch) == TOSKAVEL_OK;
 }
 
+// Header, length and every record against the tables; the record count
+// into *count.
+toskavel_status validate_records(const uint8_t* section, uint64_t size, const Tables& t, uint16_t* count) {
+    if (size < 4) return TOSKAVEL_TRUNCATED;
+    if (std::memcmp(section, "TKHR", 4) != 0) return TOSKAVEL_INVALID;
+    if (size < 6) return TOSKAVEL_TRUNCATED;
+    const uint16_t version = toskavel_bytes::le16(section + 4);
+    if (version == 0) return TOSKAVEL_INVALID;
+    if (version > kVersion) return TOSKAVEL_UNSUPPORTED;
+    if (size < 8) return TOSKAVEL_TRUNCATED;
+    const uint16_t n = toskavel_bytes::le16(section + 6);
+    if (n > TOSKAVEL_HEROES_SAVE_MAX) return TOSKAVEL_INVALID;
+    const uint64_t want = TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * n;
+    if (size < want) return TOSKAVEL_TRUNCATED;
+    if (size > want) return TOSKAVEL_INVALID;
+    toskavel_hero scratch;
+    for (uint32_t i = 0; i < n; ++i) {
+        const toskavel_status st =
+            decode_one_hero(section + TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * i, t, &scratch);
+        if (st != TOSKAVEL_OK) return st;
+    }
+    *count = n;
+    return TOSKAVEL_OK;
+}
+
 }  // namespace
 
 uint64_t toskavel_heroes_save_size(const toskavel_hero* heroes, uint32_t count) {
@@ -286,29 +311,21 @@ uint64_t toskavel_heroes_save(const toskavel_hero* heroes, uint32_t count, uint8
     return size;
 }
 
+toskavel_status toskavel_heroes_check(const uint8_t* section, uint64_t size) {
+    if (!section) return TOSKAVEL_INVALID;
+    const Tables none{false, nullptr, 0, nullptr, 0};
+    uint16_t n = 0;
+    return validate_records(section, size, none, &n);
+}
+
 toskavel_status toskavel_heroes_validate(const uint8_t* section, uint64_t size, const toskavel_her* records,
                                          uint64_t record_count, const toskavel_itm* items, uint64_t item_count,
                                          uint32_t has_destination, int32_t capacity) {
     if (!section || capacity < 0) return TOSKAVEL_INVALID;
-    if (size < 4) return TOSKAVEL_TRUNCATED;
-    if (std::memcmp(section, "TKHR", 4) != 0) return TOSKAVEL_INVALID;
-    if (size < 6) return TOSKAVEL_TRUNCATED;
-    const uint16_t version = toskavel_bytes::le16(section + 4);
-    if (version == 0) return TOSKAVEL_INVALID;
-    if (version > kVersion) return TOSKAVEL_UNSUPPORTED;
-    if (size < 8) return TOSKAVEL_TRUNCATED;
-    const uint16_t n = toskavel_bytes::le16(section + 6);
-    if (n > TOSKAVEL_HEROES_SAVE_MAX) return TOSKAVEL_INVALID;
-    const uint64_t want = TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * n;
-    if (size < want) return TOSKAVEL_TRUNCATED;
-    if (size > want) return TOSKAVEL_INVALID;
     const Tables t{true, records, record_count, items, item_count};
-    toskavel_hero scratch;
-    for (uint32_t i = 0; i < n; ++i) {
-        const toskavel_status st =
-            decode_one_hero(section + TOSKAVEL_HEROES_SAVE_HEADER + TOSKAVEL_HEROES_SAVE_RECORD * i, t, &scratch);
-        if (st != TOSKAVEL_OK) return st;
-    }
+    uint16_t n = 0;
+    const toskavel_status st = validate_records(section, size, t, &n);
+    if (st != TOSKAVEL_OK) return st;
     if (n > 0 && !has_destination) return TOSKAVEL_OVERRUN;
     if (n > capacity) return TOSKAVEL_OVERRUN;
     return TOSKAVEL_OK;

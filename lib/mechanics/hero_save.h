@@ -27,6 +27,9 @@ uint64_t toskavel_heroes_save(const toskavel_hero* heroes, uint32_t count, uint8
 toskavel_status toskavel_heroes_validate(const uint8_t* section, uint64_t size, const toskavel_her* records,
                                          uint64_t record_count, const toskavel_itm* items, uint64_t item_count,
                                          uint32_t has_destination, int32_t capacity);
+// The validation's checks that need no game data: header, length and every
+// record as the writer could have written it. Nothing is written.
+toskavel_status toskavel_heroes_check(const uint8_t* section, uint64_t size);
 // Validates, then decodes every hero into out[0..n - 1] and sets count_out
 // to n; on failure nothing is written.
 toskavel_status toskavel_heroes_load(const uint8_t* section, uint64_t size, const toskavel_her* records,

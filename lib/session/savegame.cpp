@@ -211,8 +211,10 @@ struct Section {
 };
 
 // Reads the header and the section directory: every section in bounds,
-// its digest right, each type at most once.
-toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec)[kTypes + 1]) {
+// its digest right, each type at most once. *bad_digest (optional) gets
+// the type of a section whose digest is wrong.
+toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec)[kTypes + 1],
+                               uint32_t* bad_digest = nullptr) {
     if (size < TOSKAVEL_SAVEGAME_HEADER) return TOSKAVEL_TRUNCATED;
     if (std::memcmp(data, "TKSV", 4) != 0) return TOSKAVEL_INVALID;
     LeReader hr(data, size);
@@ -233,7 +235,10 @@ toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec
         if (offset > size || len > size || offset + len > size) return TOSKAVEL_TRUNCATED;
         uint8_t actual[32];
         toskavel_sha256_compute(data + offset, static_cast<size_t>(len), actual);
-        if (std::memcmp(actual, digest, 32) != 0) return TOSKAVEL_INVALID;
+        if (std::memcmp(actual, digest, 32) != 0) {
+            if (bad_digest && type >= 1 && type <= kTypes) *bad_digest = type;
+            return TOSKAVEL_INVALID;
+        }
         if (type < 1 || type > kTypes) return TOSKAVEL_INVALID;
         if (sec[type].present) return TOSKAVEL_INVALID;
         sec[type] = Section{data + offset, len, true};
@@ -256,6 +261,51 @@ bool ruins_ok(const Section& rs) { return !rs.present || rs.len == TOSKAVEL_SAVE
 void read_ruins(const Section& rs, toskavel_ruin_searched* out) {
     LeReader r(rs.p, rs.len);
     for (uint32_t& word : out->bits) word = r.u32();
+}
+
+// The compact heroes and the quest states whole in themselves: count,
+// length and every entry's ranges.
+bool compact_whole(const Section& cs) {
+    LeReader r(cs.p, cs.len);
+    const uint32_t n = r.u16();
+    if (r.truncated() || n > TOSKAVEL_SAVEGAME_MAX_COMPACT) return false;
+    if (cs.len != 2 + TOSKAVEL_SAVEGAME_COMPACT_HERO * n) return false;
+    for (uint32_t h = 0; h < n; ++h)
+        if (!read_compact_hero(r, nullptr)) return false;
+    return true;
+}
+
+bool quests_whole(const Section& qs) {
+    LeReader r(qs.p, qs.len);
+    const uint32_t n = r.u16();
+    if (r.truncated() || n > TOSKAVEL_SAVEGAME_MAX_QUEST_SIDES) return false;
+    if (qs.len != 2 + TOSKAVEL_SAVEGAME_QUEST_SIDE * n) return false;
+    for (uint32_t s = 0; s < n; ++s)
+        if (!read_quest_side(r, nullptr)) return false;
+    return true;
+}
+
+// One section as its owner reads it, short of what needs the game it
+// would load into.
+toskavel_status section_whole(uint32_t type, const Section& s) {
+    switch (type) {
+    case TOSKAVEL_SAVE_GAME: return toskavel_game_check(s.p, s.len);
+    case TOSKAVEL_SAVE_SWITCHES: return switches_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_CAMPAIGN: return toskavel_campaign_game_progress_check(s.p, static_cast<size_t>(s.len));
+    case TOSKAVEL_SAVE_COMPACT_HEROES: return compact_whole(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_QUESTS: return quests_whole(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_DIPLOMACY: {
+        toskavel_diplo d{};
+        return toskavel_diplo_load(&d, s.p, s.len);
+    }
+    case TOSKAVEL_SAVE_SEATS: {
+        toskavel_seats seats{};
+        return toskavel_seats_load(s.p, static_cast<size_t>(s.len), &seats);
+    }
+    case TOSKAVEL_SAVE_HEROES: return toskavel_heroes_check(s.p, s.len);
+    case TOSKAVEL_SAVE_RUINS: return ruins_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    default: return TOSKAVEL_INVALID;
+    }
 }
 
 // Checks the quest section against the view's room; its side count into *count.
@@ -502,11 +552,29 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size) {
+toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint32_t* section_out) {
+    uint32_t bad = 0;
+    if (section_out) *section_out = 0;
     if (!data) return TOSKAVEL_INVALID;
     if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
     Section sec[kTypes + 1];
-    const toskavel_status st = read_directory(data, size, sec);
-    if (st != TOSKAVEL_OK) return st;
-    return sec[TOSKAVEL_SAVE_GAME].present ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    toskavel_status st = read_directory(data, size, sec, &bad);
+    if (st == TOSKAVEL_OK && !sec[TOSKAVEL_SAVE_GAME].present) st = TOSKAVEL_INVALID;
+    for (uint32_t t = 1; st == TOSKAVEL_OK && t <= kTypes; ++t) {
+        if (!sec[t].present) continue;
+        st = section_whole(t, sec[t]);
+        if (st != TOSKAVEL_OK) bad = t;
+    }
+    if (section_out) *section_out = st == TOSKAVEL_OK ? 0 : bad;
+    return st;
+}
+
+int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section) {
+    if (!data || size < TOSKAVEL_SAVEGAME_HEADER) return 0;
+    const uint64_t count = toskavel_bytes::le16(data + 6);
+    if (TOSKAVEL_SAVEGAME_HEADER + count * TOSKAVEL_SAVEGAME_DIR_ENTRY > size) return 0;
+    for (uint64_t i = 0; i < count; ++i)
+        if (toskavel_bytes::le16(data + TOSKAVEL_SAVEGAME_HEADER + i * TOSKAVEL_SAVEGAME_DIR_ENTRY) == section)
+            return 1;
+    return 0;
 }

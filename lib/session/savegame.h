@@ -2,8 +2,9 @@
 // each with its type, place, length and SHA-256 digest. The game state is the
 // one required section; switches, diplomacy, seats, heroes and the searched
 // ruins ride along, each in the format of the module that owns it. Compact
-// heroes, quest states and searched ruins are written and read here. Works on caller buffers; allocates
-// nothing but what the game-state reader allocates for the loaded game.
+// heroes, quest states and searched ruins are written and read here. Works
+// on caller buffers; allocates nothing but what the game-state reader
+// allocates for the loaded game.
 #pragma once
 
 #include <cstdint>
@@ -110,8 +111,16 @@ toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8
 // section the view has no room for; TOSKAVEL_UNSUPPORTED a newer container version; otherwise
 // the section owners' statuses.
 toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, const uint8_t* data, uint64_t size);
-// The container alone, as the load checks it before it reads a section:
-// the size cap, the header, every section in bounds with its digest right,
-// and a game section. Tells a damaged file from a whole save that a game
-// refuses. The load's statuses; 3 for null data.
-toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size);
+// Whether the file is whole in itself, with no game to load it into: the
+// container as the load checks it (size cap, header, every section in
+// bounds with its digest right, a game section) and every section as its
+// owner reads it, short of what only a scenario or the game data can
+// judge (the map's size, the hero records). Tells a damaged file from a
+// whole save that a game refuses. The load's statuses; TOSKAVEL_INVALID
+// for null data. *section_out (optional) gets the toskavel_save_section
+// whose bytes are at fault (a bad digest included), or 0 when the fault
+// is the container's own (header, directory, a section past the end).
+toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint32_t* section_out = nullptr);
+// 1 when the file's section directory, read whole within `size`, lists a
+// section of that type; looks at nothing else.
+int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section);

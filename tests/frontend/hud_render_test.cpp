@@ -4,6 +4,8 @@
 // frame), the pointer.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -268,6 +270,68 @@ TEST(HudRender, StatusBarTexts) {
     Frame f3;
     toskavel_hud_render(g.hud.get(), nullptr, f3.px.data(), W, H, 0);
     expect_text(f3, 4, 6, "T:07", 15);
+}
+
+// A failed save shows "SAVE FAILED: " and the system's reason: in the
+// plain status bar ending at its right edge (x 636) in place of the hints,
+// in the framed screen's message line at (58, 465); a reason too long is
+// cut (39 and 40 characters there). A save that works, or a new turn,
+// takes the note away.
+TEST(HudRender, SaveFailureInTheStatusLine) {
+    RenderGame g;
+    g.sync();
+    g.hud->redraw = nullptr;
+    struct Case {
+        toskavel_status status;
+        int error;
+        std::string note;
+    } cases[] = {
+        {TOSKAVEL_IO, EISDIR, "SAVE FAILED: IS A DIRECTORY"},
+        {TOSKAVEL_IO, EACCES, "SAVE FAILED: PERMISSION DENIED"},
+        {TOSKAVEL_IO, EINVAL, "SAVE FAILED: NOT A REGULAR FILE"},
+        {TOSKAVEL_IO, ELOOP, "SAVE FAILED: TOO MANY LEVELS OF SYMBOLIC LINKS"},
+    };
+    std::vector<uint8_t> main_px(640 * 480, 3);
+    toskavel_indexed_image mainscr{};
+    mainscr.width = 640;
+    mainscr.height = 480;
+    mainscr.pixels = main_px.data();
+    for (const Case& c : cases) {
+        toskavel_hud_note_save(g.hud.get(), c.status, c.error);
+        std::string shown = c.note;
+        for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string bar = shown.substr(0, 39), line = shown.substr(0, 40);
+        Frame f;
+        toskavel_hud_render(g.hud.get(), g.fs.get(), f.px.data(), W, H, 0);
+        expect_text(f, 636 - (6 * static_cast<int>(bar.size()) - 1), 6, bar.c_str(), 15);
+        expect_text(f, 324, 6, ("G:" + std::to_string(g.game().sides[1].gold)).c_str(), 15);
+        if (bar.size() * 6 - 1 < 636 - 482) {  // the hints' place is the note's
+            EXPECT_EQ(f.count(482, 6, 636 - 482 - static_cast<int>(bar.size()) * 6, 7, 15), 0) << c.note;
+        }
+        // The framed screen.
+        toskavel_hud framed = *g.hud;
+        toskavel_hud_config cfg = g.config;
+        cfg.art[TOSKAVEL_HUD_ART_MAINSCR] = &mainscr;
+        cfg.redraw = nullptr;
+        toskavel_hud_init(&framed, &cfg);
+        std::memcpy(framed.save_note, g.hud->save_note, sizeof framed.save_note);
+        Frame ff;
+        toskavel_hud_render(&framed, g.fs.get(), ff.px.data(), W, H, 0);
+        expect_text(ff, 58, 465, line.c_str(), framed.colour_gold);
+        // Nothing more before the key hints at x 302.
+        const int end = 58 + 6 * static_cast<int>(line.size());
+        EXPECT_EQ(ff.count(end, 465, 302 - end, 7, framed.colour_gold), 0) << c.note;
+    }
+    // Success is silent and clears the note: the hints are back.
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_OK, 0);
+    EXPECT_STREQ(g.hud->save_note, "");
+    Frame ok;
+    toskavel_hud_render(g.hud.get(), g.fs.get(), ok.px.data(), W, H, 0);
+    expect_text(ok, 482, 6, "[P]PEACE", 15);
+    // Without an error number the status says why.
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_NO_MEMORY, 0);
+    EXPECT_EQ(std::string(g.hud->save_note), std::string("SAVE FAILED: ") + toskavel_strerror(TOSKAVEL_NO_MEMORY));
+    toskavel_hud_note_save(nullptr, TOSKAVEL_IO, EIO);  // ignored
 }
 
 TEST(HudRender, DialogLayouts) {

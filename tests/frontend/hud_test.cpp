@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
 #include "lib/draw/fb.h"
@@ -268,6 +269,33 @@ TEST(HudSync, ChangeOfSideOrBlockClosesTheDialogAndClearsNotes) {
     EXPECT_EQ(g.hud->refuse_bribe, 0u);
     // Closed by the new turn, then reopened for the offer still pending.
     EXPECT_EQ(g.hud->dialog, TOSKAVEL_HUD_MODAL_INCOMING_PEACE);
+    EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
+}
+
+// The note of a failed save marks the status line when it comes and when
+// it goes: by a save that works, or with the turn.
+TEST(HudSync, ASaveNoteComesAndGoes) {
+    HudGame g;
+    g.sync();
+    g.take();
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_IO, EISDIR);
+    EXPECT_STREQ(g.hud->save_note, "SAVE FAILED: Is a directory");
+    EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_IO, EISDIR);  // the same again: nothing to redraw
+    EXPECT_TRUE(nothing_marked(g.take()));
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_OK, 0);
+    EXPECT_STREQ(g.hud->save_note, "");
+    EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_OK, 0);
+    EXPECT_TRUE(nothing_marked(g.take()));
+    // A new turn clears it, as it clears the refusals.
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_IO, EACCES);
+    g.take();
+    EXPECT_EQ(g.sync(), 0);  // the same turn keeps it
+    EXPECT_STREQ(g.hud->save_note, "SAVE FAILED: Permission denied");
+    g.game().turn += 1;
+    EXPECT_EQ(g.sync(), 1);
+    EXPECT_STREQ(g.hud->save_note, "");
     EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
 }
 

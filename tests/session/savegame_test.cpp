@@ -238,13 +238,15 @@ TEST_F(SaveGame, SizeCapComesBeforeTheMagic) {
     EXPECT_EQ(toskavel_savegame_load(&v, big.data(), UINT64_MAX), TOSKAVEL_OVERRUN);
 }
 
-// The container check on its own, from containers made by the test's own
-// encoder: a whole container passes whatever its game section holds, one
-// that is cut, altered or too new does not.
+// The check on its own, from containers made by the test's own encoder
+// around a real game section: a whole container passes, one that is cut,
+// altered or too new does not, and a digest that is wrong names its section.
 TEST_F(SaveGame, ContainerCheckAlone) {
-    const std::vector<uint8_t> game_bytes(100, 0x5A);  // no game state, but whole
+    const std::vector<uint8_t> game_bytes = section_of(save(view_), 0);
     const std::vector<uint8_t> whole = container({{1, game_bytes}, {2, std::vector<uint8_t>(20, 1)}});
-    EXPECT_EQ(toskavel_savegame_check(whole.data(), whole.size()), TOSKAVEL_OK);
+    uint32_t part = 99;
+    EXPECT_EQ(toskavel_savegame_check(whole.data(), whole.size(), &part), TOSKAVEL_OK);
+    EXPECT_EQ(part, 0u);
     std::vector<uint8_t> altered = whole;
     altered.back() ^= 1;
     std::vector<uint8_t> not_tksv = whole;
@@ -257,20 +259,112 @@ TEST_F(SaveGame, ContainerCheckAlone) {
         const std::vector<uint8_t>& bytes;
         uint64_t size;
         toskavel_status status;
+        uint32_t part;
     } cases[] = {
-        {"cut", whole, whole.size() - 1, TOSKAVEL_TRUNCATED},
-        {"header only", whole, 7, TOSKAVEL_TRUNCATED},
-        {"altered section", altered, altered.size(), TOSKAVEL_INVALID},
-        {"other magic", not_tksv, not_tksv.size(), TOSKAVEL_INVALID},
-        {"no game section", no_game, no_game.size(), TOSKAVEL_INVALID},
-        {"newer version", newer, newer.size(), TOSKAVEL_UNSUPPORTED},
-        {"above 16 MiB", big, big.size(), TOSKAVEL_OVERRUN},
+        {"cut", whole, whole.size() - 1, TOSKAVEL_TRUNCATED, 0},
+        {"header only", whole, 7, TOSKAVEL_TRUNCATED, 0},
+        {"altered switches", altered, altered.size(), TOSKAVEL_INVALID, 2},
+        {"other magic", not_tksv, not_tksv.size(), TOSKAVEL_INVALID, 0},
+        {"no game section", no_game, no_game.size(), TOSKAVEL_INVALID, 0},
+        {"newer version", newer, newer.size(), TOSKAVEL_UNSUPPORTED, 0},
+        {"above 16 MiB", big, big.size(), TOSKAVEL_OVERRUN, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(toskavel_savegame_check(c.bytes.data(), c.size), c.status) << c.what;
-    EXPECT_EQ(toskavel_savegame_check(nullptr, 10), TOSKAVEL_INVALID);
+    for (const Case& c : cases) {
+        part = 99;
+        EXPECT_EQ(toskavel_savegame_check(c.bytes.data(), c.size, &part), c.status) << c.what;
+        EXPECT_EQ(part, c.part) << c.what;
+        EXPECT_EQ(toskavel_savegame_check(c.bytes.data(), c.size), c.status) << c.what;
+    }
+    EXPECT_EQ(toskavel_savegame_check(nullptr, 10, &part), TOSKAVEL_INVALID);
+    EXPECT_EQ(part, 0u);
     // A real save passes too.
     const std::vector<uint8_t> file = save(view_);
     EXPECT_EQ(toskavel_savegame_check(file.data(), file.size()), TOSKAVEL_OK);
+}
+
+// Every section is checked as its owner reads it: one whose digest is right
+// but whose bytes no writer makes is named. A game of another map's size
+// is whole (only a scenario can refuse it), and so is any ruin pattern.
+TEST_F(SaveGame, CheckNamesTheDamagedSection) {
+    const std::vector<uint8_t> file = save(view_);
+    const std::vector<uint8_t> game = section_of(file, 0);
+    const std::vector<uint8_t> diplo = section_of(file, 2), seats = section_of(file, 3);
+    std::vector<uint8_t> diplo_bad = diplo;
+    diplo_bad[0] ^= 0xFF;  // its magic
+    std::vector<uint8_t> seats_short(seats.begin(), seats.end() - 1);
+    std::vector<uint8_t> game_cut(game.begin(), game.end() - 1);  // ends inside its last city
+    std::vector<uint8_t> game_side(game);
+    game_side[6] = 7;  // seven sides
+    std::vector<uint8_t> switches_two(20, 0);
+    switches_two[5] = 2;
+    std::vector<uint8_t> compact_short{1, 0};                         // one hero, no entry
+    std::vector<uint8_t> quests_many{9, 0};                           // nine sides
+    std::vector<uint8_t> heroes_bad{'T', 'K', 'H', 'R', 1, 0, 1, 0};  // one hero, no record
+    std::vector<uint8_t> campaign_short(18, 0);
+
+    OpenScenario other{small_scenario(20, 12, {}, 1u << 1)};
+    ASSERT_EQ(other.status(), TOSKAVEL_OK);
+    Game elsewhere;
+    ASSERT_EQ(toskavel_game_init(&elsewhere.g, other.get(), &cfg_), TOSKAVEL_OK);
+    std::vector<uint8_t> other_game(toskavel_game_save_size(&elsewhere.g));
+    ASSERT_EQ(toskavel_game_save(&elsewhere.g, other_game.data(), other_game.size(), nullptr), TOSKAVEL_OK);
+
+    const std::vector<uint8_t> ruins_any(32, 0xC3);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, std::vector<uint8_t>>> sections;
+        toskavel_status status;
+        uint32_t part;
+    } cases[] = {
+        {"ruins of 31 bytes", {{1, game}, {9, std::vector<uint8_t>(31, 0)}}, TOSKAVEL_INVALID, 9},
+        {"ruins of 33 bytes", {{1, game}, {9, std::vector<uint8_t>(33, 0)}}, TOSKAVEL_INVALID, 9},
+        {"game cut short", {{1, game_cut}}, TOSKAVEL_TRUNCATED, 1},
+        {"game of seven sides", {{1, game_side}}, TOSKAVEL_INVALID, 1},
+        {"no game state at all", {{1, std::vector<uint8_t>(100, 0x5A)}}, TOSKAVEL_INVALID, 1},
+        {"switch byte 2", {{1, game}, {2, switches_two}}, TOSKAVEL_INVALID, 2},
+        {"switches of 21 bytes", {{1, game}, {2, std::vector<uint8_t>(21, 0)}}, TOSKAVEL_INVALID, 2},
+        {"campaign of 18 bytes", {{1, game}, {3, campaign_short}}, TOSKAVEL_TRUNCATED, 3},
+        {"compact heroes short", {{1, game}, {4, compact_short}}, TOSKAVEL_INVALID, 4},
+        {"quests of nine sides", {{1, game}, {5, quests_many}}, TOSKAVEL_INVALID, 5},
+        {"diplomacy magic", {{1, game}, {6, diplo_bad}}, TOSKAVEL_INVALID, 6},
+        {"seats cut", {{1, game}, {7, seats_short}}, TOSKAVEL_TRUNCATED, 7},
+        {"heroes without records", {{1, game}, {8, heroes_bad}}, TOSKAVEL_TRUNCATED, 8},
+        // The first damaged section in type order is named.
+        {"two damaged", {{9, std::vector<uint8_t>(31, 0)}, {1, game}, {6, diplo_bad}}, TOSKAVEL_INVALID, 6},
+        {"whole", {{1, game}, {6, diplo}, {7, seats}, {9, ruins_any}}, TOSKAVEL_OK, 0},
+        {"another map's game", {{1, other_game}, {9, ruins_any}}, TOSKAVEL_OK, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = container(c.sections);
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(bytes.data(), bytes.size(), &part), c.status) << c.what;
+        EXPECT_EQ(part, c.part) << c.what;
+        // The load refuses all of them but the whole one, whose game fits.
+        Game loaded;
+        auto v = load_view(loaded);
+        toskavel_diplo d{};
+        toskavel_seats st{};
+        toskavel_ruin_searched r{};
+        v.diplo = &d;
+        v.seats = &st;
+        v.ruins = &r;
+        const auto campaign = std::make_unique<toskavel_campaign_game>();
+        v.campaign = campaign.get();
+        const bool fits = c.status == TOSKAVEL_OK && std::string(c.what) == "whole";
+        EXPECT_EQ(toskavel_savegame_load(&v, bytes.data(), bytes.size()) == TOSKAVEL_OK, fits) << c.what;
+    }
+}
+
+TEST_F(SaveGame, ListsTellsTheDirectorysSectionTypes) {
+    const std::vector<uint8_t> file = save(view_);  // sections 1, 2, 6, 7
+    for (uint32_t t = 0; t <= 10; ++t)
+        EXPECT_EQ(toskavel_savegame_lists(file.data(), file.size(), t), t == 1 || t == 2 || t == 6 || t == 7 ? 1 : 0)
+            << t;
+    // A directory that does not fit in the size is not read.
+    EXPECT_EQ(toskavel_savegame_lists(file.data(), 8 + 42 * 4 - 1, 7), 0);
+    EXPECT_EQ(toskavel_savegame_lists(file.data(), 8 + 42 * 4, 7), 1);
+    EXPECT_EQ(toskavel_savegame_lists(file.data(), 7, 1), 0);
+    EXPECT_EQ(toskavel_savegame_lists(nullptr, 100, 1), 0);
 }
 
 TEST_F(SaveGame, NullArguments) {

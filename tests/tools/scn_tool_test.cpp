@@ -9,9 +9,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lib/frontend/frontend_session.h"
+#include "lib/session/seats.h"
 #include "tests/support/files.h"
 #include "lib/core/text.h"
 #include "tests/sample/sample_scenario.h"
@@ -1111,4 +1115,105 @@ TEST(ScnOpen, NamesAreShownEscaped) {
     EXPECT_EQ(r.err, "toskavel-scn: cannot write save '" + shown + "/no/such': No such file or directory\n");
     r = run_tool("toskavel-scn", turn_args({"1", "--data", name + "/none"}));
     EXPECT_EQ(r.err, "toskavel-scn: --data: cannot index '" + shown + "/none': No such file or directory\n");
+}
+
+namespace {
+
+// The sections of a save file by type, read from its directory.
+std::map<int, std::string> sections_of(const std::string& file) {
+    std::map<int, std::string> out;
+    const auto u = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)));
+        return v;
+    };
+    const uint32_t count = u(6, 2);
+    for (uint32_t e = 0; e < count; ++e) {
+        const size_t entry = 8 + 42 * static_cast<size_t>(e);
+        out[static_cast<int>(u(entry, 2))] = file.substr(u(entry + 2, 4), u(entry + 6, 4));
+    }
+    return out;
+}
+
+std::vector<int> types_of(const std::map<int, std::string>& sections) {
+    std::vector<int> types;
+    for (const auto& [type, bytes] : sections) types.push_back(type);
+    return types;
+}
+
+// A save as the engine writes it: a game on Vale with the sample's game
+// data, hotseat seats bound and ruins 0 and 1 searched (bits 0 and 1 of the
+// searched-ruins section's first byte).
+void write_engine_save(const std::string& path) {
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    auto seats = std::make_unique<toskavel_seats>();
+    toskavel_seats_init(seats.get(), 8);
+    const std::string folder = vale(), root = (sample() / "root").string();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = folder.c_str();
+    o.seed = 1;
+    o.start_gold = 100;
+    o.data_root = root.c_str();
+    o.rules_path = "Default.rul";
+    o.seats = seats.get();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    fs->ruins_searched.bits[0] = 0x3;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+}  // namespace
+
+// Every way the tool writes a save keeps the sections the engine wrote,
+// with the searched ruins as they were; a save it starts itself carries
+// them too (none searched), as the engine's do.
+TEST(ScnTurns, ASaveKeepsWhatTheEngineWrote) {
+    TempDir t;
+    const std::string engine = (t / "engine.sav").string();
+    write_engine_save(engine);
+    const auto before = sections_of(read_file(engine));
+    ASSERT_EQ(types_of(before), (std::vector<int>{1, 2, 6, 7, 9}));
+    const std::string ruins(1, '\x03');
+    ASSERT_EQ(before.at(9), ruins + std::string(31, '\0'));
+
+    const struct {
+        const char* what;
+        int turns;
+    } cases[] = {{"loaded and saved at once", 0}, {"loaded, played and saved", 6}};
+    for (const auto& c : cases) {
+        const std::string out = (t / "out.sav").string();
+        const ToolRun r = run_tool("toskavel-scn", full_args(c.turns, {"--load", engine, "--save", out}));
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const auto after = sections_of(read_file(out));
+        EXPECT_EQ(types_of(after), types_of(before)) << c.what;
+        EXPECT_EQ(after.at(9), before.at(9)) << c.what;
+        if (c.turns == 0) {
+            EXPECT_EQ(after.at(7), before.at(7)) << c.what;
+        }
+        // The engine takes it back with its ruins searched.
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        auto seats = std::make_unique<toskavel_seats>();
+        toskavel_seats_init(seats.get(), 8);
+        toskavel_frontend_opts o{};
+        const std::string folder = vale();
+        o.scenario_dir = folder.c_str();
+        o.load_path = out.c_str();
+        o.seats = seats.get();
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK) << c.what;
+        EXPECT_EQ(fs->ruins_searched.bits[0], 0x3u) << c.what;
+        toskavel_frontend_session_close(fs.get());
+    }
+
+    // Loaded again by the tool from its own save, and saved once more.
+    const std::string twice = (t / "twice.sav").string();
+    ASSERT_EQ(run_tool("toskavel-scn", full_args(2, {"--load", (t / "out.sav").string(), "--save", twice})).status, 0);
+    EXPECT_EQ(types_of(sections_of(read_file(twice))), types_of(before));
+    EXPECT_EQ(sections_of(read_file(twice)).at(9), before.at(9));
+
+    // A game the tool starts: no seats (nobody sat down), nothing searched.
+    const std::string fresh = (t / "fresh.sav").string();
+    ASSERT_EQ(run_tool("toskavel-scn", full_args(2, {"--save", fresh})).status, 0);
+    const auto started = sections_of(read_file(fresh));
+    EXPECT_EQ(types_of(started), (std::vector<int>{1, 2, 6, 9}));
+    EXPECT_EQ(started.at(9), std::string(32, '\0'));
 }

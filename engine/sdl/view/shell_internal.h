@@ -145,5 +145,7 @@ void toskavel_shell_ticker_init(toskavel_shell_run* run, uint32_t now);
 void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_region* region);
 // Runs until a quit.
 void toskavel_shell_loop(toskavel_shell_run* run);
-// Writes the game to the save path; prints why when it cannot. 1 on success.
-int32_t toskavel_shell_save(toskavel_shell_run* run);
+// Writes the game to the save path; prints why when it cannot. In play
+// (in_play 1) the status line shows a failure too, until a save succeeds.
+// 1 on success.
+int32_t toskavel_shell_save(toskavel_shell_run* run, int32_t in_play = 0);

@@ -88,13 +88,16 @@ uint32_t game_view_part(toskavel_shell_run* run, const toskavel_shell_command& c
         const toskavel_gameview_presenter p = presenter(run);
         toskavel_gameview_click(&p, &run->config, &run->hud, &run->redraw, &run->layout, g.blocked, g.dialog, g.gate,
                                 cmd.tap, cmd.click_x, cmd.click_y, &clicked, &saved, &save_error);
-        if (saved != TOSKAVEL_OK) report_save_failure(run, saved, save_error);
+        if (saved != TOSKAVEL_OK) {
+            report_save_failure(run, saved, save_error);
+            toskavel_hud_note_save(&run->hud, saved, save_error);
+        }
         if (clicked) action = static_cast<uint32_t>(clicked);
     }
     if (cmd.hover && run->fs)
         toskavel_gameview_hover(run->fs, &run->hud, cmd.hover_x, cmd.hover_y, &run->layout, blocked(run));
     if (cmd.pan && run->fs) toskavel_frontend_session_scroll(run->fs, cmd.pan_dx, cmd.pan_dy);
-    if (cmd.save) toskavel_shell_save(run);
+    if (cmd.save) toskavel_shell_save(run, 1);
     return action;
 }
 
@@ -204,10 +207,11 @@ void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_regio
     SDL_RenderPresent(renderer);
 }
 
-int32_t toskavel_shell_save(toskavel_shell_run* run) {
+int32_t toskavel_shell_save(toskavel_shell_run* run, int32_t in_play) {
     if (!run->fs || !run->config.save_path) return 1;
     int error_number = 0;
     const toskavel_status status = toskavel_frontend_session_save_file(run->fs, run->config.save_path, &error_number);
+    if (in_play) toskavel_hud_note_save(&run->hud, status, error_number);
     if (status == TOSKAVEL_OK) return 1;
     report_save_failure(run, status, error_number);
     return 0;

@@ -423,4 +423,82 @@ TEST_F(ToskavelProgram, LoadNamesTheSaveAndWhatIsWrong) {
     }
 }
 
+// A save with one damaged part is damaged, not another scenario's: the
+// message names the part. Saves are made by the library as the game writes
+// them, then cut or altered here with the container's digests made right
+// again by an encoder of the test's own (SHA-256 from Python's hashlib).
+TEST_F(ToskavelProgram, LoadTellsADamagedPartFromAnotherScenario) {
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string(), realm = (dir / "root/Scenario/Realm").string();
+    const auto write_save = [&](const std::string& scenario, const std::string& name) {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = scenario.c_str();
+        o.seed = 3;
+        o.start_gold = 100;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        fs->ruins_searched.bits[0] = 1;
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), (dir / name).c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    };
+    write_save(vale, "vale.sav");
+    write_save(realm, "realm.sav");
+    // Rewrites a container: section `type` replaced by the expression's
+    // bytes (s is the old section), every digest computed again, unless
+    // keep_digest.
+    const auto rewrite = [&](const std::string& from, const std::string& to, int type, const std::string& expr,
+                             bool keep_digest = false) {
+        const std::string script =
+            "import hashlib,struct,sys\n"
+            "d=open(sys.argv[1],'rb').read(); n=struct.unpack_from('<H',d,6)[0]\n"
+            "ents=[struct.unpack_from('<HII32s',d,8+42*i) for i in range(n)]\n"
+            "secs=[]\n"
+            "for t,o,l,g in ents:\n"
+            "  s=d[o:o+l]\n"
+            "  if t==" +
+            std::to_string(type) + ": s=" + expr +
+            "\n"
+            "  secs.append((t,s,g))\n"
+            "out=b'TKSV'+struct.pack('<HH',1,n); at=8+42*n; body=b''\n"
+            "for t,s,g in secs:\n"
+            "  out+=struct.pack('<HII',t,at,len(s))+(g if " +
+            (keep_digest ? std::string("True") : std::string("False")) +
+            " else hashlib.sha256(s).digest()); at+=len(s); body+=s\n"
+            "open(sys.argv[2],'wb').write(out+body)\n";
+        toskavel_test::write_file(dir / "rewrite.py", script);
+        const auto r = toskavel_test::run_host_program(
+            "/usr/bin/python3", {(dir / "rewrite.py").string(), (dir / from).string(), (dir / to).string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    rewrite("vale.sav", "ruins31.sav", 9, "s[:31]");
+    rewrite("vale.sav", "diplomacy.sav", 6, "b'XXXX'+s[4:]");
+    rewrite("vale.sav", "game.sav", 1, "s[:-1]");
+    rewrite("vale.sav", "digest.sav", 9, "bytes([s[0]^1])+s[1:]", true);
+    rewrite("vale.sav", "newer.sav", 1, "s[:4]+bytes([9,0])+s[6:]");
+    const std::string whole = toskavel_test::read_file(dir / "vale.sav");
+    toskavel_test::write_file(dir / "cut.sav", whole.substr(0, whole.size() - 10));
+    struct Case {
+        std::string save, why;
+    } cases[] = {
+        {"ruins31.sav", "its searched ruins are damaged"},
+        {"diplomacy.sav", "its diplomacy is damaged"},
+        {"game.sav", "its game state is damaged"},
+        {"digest.sav", "its searched ruins are damaged"},
+        {"newer.sav", "it was written by a newer version of the program"},
+        {"cut.sav", "the file is cut short"},
+        {"realm.sav", "it was not saved from scenario '" + vale + "'"},
+    };
+    for (const Case& c : cases) {
+        const std::string save = (dir / c.save).string();
+        const auto run = run_tool("toskavel", {"--scenario", vale, "--load", save, "--no-audio"});
+        EXPECT_EQ(run.status, 1) << c.save;
+        EXPECT_EQ(run.err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
+    }
+    // The rewriter itself keeps a whole save whole: it loads (and the game
+    // runs until it is stopped), so the refusals above are the damage's.
+    rewrite("vale.sav", "same.sav", 9, "s");
+    EXPECT_TRUE(toskavel_test::read_file(dir / "same.sav") == whole) << "the rewriter changed a whole save";
+}
+
 }  // namespace

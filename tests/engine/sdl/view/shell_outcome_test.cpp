@@ -2,10 +2,12 @@
 // Xvfb, after a ruin search and after a bribe the window is compared with
 // the picture the game draws from scratch once the window is unmapped and
 // mapped again (which redraws the whole frame).
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "lib/draw/fb.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/mechanics/stack.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
@@ -82,6 +84,55 @@ TEST_F(ShellOutcome, TheWindowShowsWhatEachOutcomeChanged) {
     EXPECT_EQ(toskavel_ruin_search_done(&fs->ruins_searched, 0), 1);
     EXPECT_LT(fs->session.game.sides[1].gold, 5000);
     toskavel_frontend_session_close(fs.get());
+}
+
+// F5 that cannot save says so in the status line (the framed screen's
+// message line at frame (58, 465), in the HUD's gold), with the system's
+// reason; once the path can take the save, F5 saves without a word and the
+// line is as it was.
+TEST_F(ShellOutcome, AFailedSaveShowsItsReason) {
+    const std::filesystem::path save_path = dir_ / "folder.sav";
+    std::filesystem::create_directory(save_path);
+    start({"--save", save_path.string()});
+    first_frame();
+    const Shot before = settled();
+    const Rgb gold = screen({255, 220, 100});
+    const std::string text = "SAVE FAILED: IS A DIRECTORY";
+    std::vector<uint8_t> glyphs(640 * 480, 0);
+    toskavel_hud_font_text(glyphs.data(), 640, 480, 0, 58, 465, text.c_str(), 1);
+    // Every pixel of the text in gold, none of the line after it.
+    const auto shows_note = [&](const Shot& s) {
+        for (int y = 465; y < 472; ++y)
+            for (int x = 58; x < 302; ++x) {
+                const bool ink = glyphs[static_cast<size_t>(y * 640 + x)] != 0;
+                if ((frame_px(s, x, y) == gold) != ink) return false;
+            }
+        return true;
+    };
+    ASSERT_FALSE(shows_note(before));
+    x_->key(id_, "F5");
+    const auto noted = grab_until([&] { return grab(); }, shows_note, std::chrono::seconds(20));
+    ASSERT_TRUE(noted) << "the status line never told of the failed save";
+    save(*noted, "save-failed");
+    EXPECT_EQ(changed(before, *noted, 0, 0, 640, 460), 0) << "only the message line changes";
+    const std::string told = "toskavel: cannot write save '" + save_path.string() + "': Is a directory\n";
+    EXPECT_NE(read_file(game_.err_path).find(told), std::string::npos) << read_file(game_.err_path);
+
+    // The folder goes: F5 now saves, silently, and the line is as before.
+    std::filesystem::remove(save_path);
+    x_->key(id_, "F5");
+    const auto cleared =
+        grab_until([&] { return grab(); }, [&](const Shot& s) { return changed(before, s, 0, 0, 640, 480) == 0; },
+                   std::chrono::seconds(20));
+    ASSERT_TRUE(cleared) << "the note stayed after a save that worked";
+    save(*cleared, "save-worked");
+    EXPECT_TRUE(std::filesystem::is_regular_file(save_path));
+    EXPECT_EQ(read_file(save_path).substr(0, 4), "TKSV");
+    const std::string err = read_file(game_.err_path);
+    EXPECT_EQ(err.find(told), err.rfind(told)) << "the save that worked was reported: " << err;
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The words for a saved game that cannot be loaded, as the start-up line
+// and the load screen show them: a damaged part named for what it holds,
+// a newer or cut file, and a save of another scenario.
+#include "engine/start/open_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/frontend/frontend_session.h"
+
+namespace {
+
+TEST(OpenFailure, ASavesDamagedPartIsNamed) {
+    toskavel_frontend_opts opts{};
+    opts.scenario_dir = "/data/Scenario/Vale";
+    opts.load_path = "/saves/game.sav";
+    struct Case {
+        uint32_t step, section;
+        toskavel_status status;
+        std::string line, shown;
+    } cases[] = {
+        {3, 9, TOSKAVEL_INVALID, "its searched ruins are damaged", "ITS SEARCHED RUINS ARE DAMAGED"},
+        {3, 1, TOSKAVEL_TRUNCATED, "its game state is damaged", "ITS GAME STATE IS DAMAGED"},
+        {3, 2, TOSKAVEL_INVALID, "its rule switches are damaged", "ITS RULE SWITCHES ARE DAMAGED"},
+        {3, 3, TOSKAVEL_INVALID, "its campaign progress is damaged", "ITS CAMPAIGN PROGRESS IS DAMAGED"},
+        {3, 4, TOSKAVEL_INVALID, "its hero list is damaged", "ITS HERO LIST IS DAMAGED"},
+        {3, 5, TOSKAVEL_INVALID, "its quests are damaged", "ITS QUESTS ARE DAMAGED"},
+        {3, 6, TOSKAVEL_INVALID, "its diplomacy is damaged", "ITS DIPLOMACY IS DAMAGED"},
+        {3, 7, TOSKAVEL_TRUNCATED, "its player seats are damaged", "ITS PLAYER SEATS ARE DAMAGED"},
+        {3, 8, TOSKAVEL_INVALID, "its heroes are damaged", "ITS HEROES ARE DAMAGED"},
+        // A newer part is the program's age, not damage.
+        {3, 0, TOSKAVEL_UNSUPPORTED, "it was written by a newer version of the program",
+         "THE FILE IS DAMAGED OR NO SAVED GAME"},
+        {3, 0, TOSKAVEL_TRUNCATED, "the file is cut short", "THE FILE IS DAMAGED OR NO SAVED GAME"},
+        {3, 0, TOSKAVEL_INVALID, "not a saved game, or a damaged one", "THE FILE IS DAMAGED OR NO SAVED GAME"},
+        {4, 0, TOSKAVEL_INVALID, "it was not saved from scenario '/data/Scenario/Vale'", ""},
+    };
+    for (const Case& c : cases) {
+        toskavel_frontend_open_report report{};
+        report.step = c.step;
+        report.section = c.section;
+        char line[512], shown[96];
+        toskavel_explain_open(&opts, &report, c.status, line, sizeof line);
+        EXPECT_EQ(std::string(line), "cannot load saved game '/saves/game.sav': " + c.line) << c.section;
+        toskavel_explain_save_short(&report, shown, sizeof shown);
+        EXPECT_EQ(std::string(shown), c.shown) << c.section;
+    }
+}
+
+}  // namespace
