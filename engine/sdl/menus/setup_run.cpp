@@ -136,8 +136,8 @@ Next start_game(Run& run) {
     int32_t failure = TOSKAVEL_SETUP_STARTED;
     const toskavel_status st = toskavel_setup_open_game(run.scenario, run.seats, run.config, run.fs, &failure);
     if (failure == TOSKAVEL_SETUP_NO_SETUP) {
-        // The line-up on the screen cannot make a game (nobody plays an
-        // active side): the players can still change it, so the screen stays.
+        // The line-up on the screen cannot make a game (more than six
+        // people): the players can still change it, so the screen stays.
         std::fprintf(stderr, "%scannot build setup from seats: %s\n", run.says, toskavel_strerror(st));
         run.draw();
         return Next::stay;
