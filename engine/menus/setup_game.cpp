@@ -32,6 +32,30 @@ void keep_controller(const toskavel_seat& from, toskavel_seat& seat) {
     std::memcpy(seat.layout, from.layout, sizeof seat.layout);
 }
 
+// The sides the scenario lacks can only be unused: marked so that no one
+// is given them, and so that the kept line-up tells which sides its game had.
+void mark_absent(const toskavel_newgame_setup& setup, toskavel_seats& seats) {
+    for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k)
+        if (!setup.present[k]) seats.seats[k].unused_allowed = 0;
+}
+
+// A line-up written by the setup screen marks the sides its game lacked;
+// one whose seats are all alike (written before, or by hand) cannot tell.
+bool tells_absent(const toskavel_seats& last) {
+    bool marked = false, unmarked = false;
+    for (int32_t i = 0; i < last.side_count && i < TOSKAVEL_SEATS_MAX; ++i)
+        (last.seats[i].unused_allowed ? unmarked : marked) = true;
+    return marked && unmarked;
+}
+
+// The seat the line-up gives slot k, or null when it has none for it.
+const toskavel_seat* kept_seat(const toskavel_seats& last, bool tells, uint32_t k) {
+    if (static_cast<int32_t>(k) >= last.side_count) return nullptr;
+    const toskavel_seat& seat = last.seats[k];
+    if (tells && seat.type == TOSKAVEL_SEAT_UNUSED && !seat.unused_allowed) return nullptr;
+    return &seat;
+}
+
 }  // namespace
 
 toskavel_status toskavel_setup_seats_prefill(const toskavel_scenario* scenario, toskavel_seats* seats) {
@@ -43,8 +67,15 @@ toskavel_status toskavel_setup_seats_prefill(const toskavel_scenario* scenario, 
     toskavel_status st = toskavel_newgame_setup_init(&prefill, sides, 0);
     if (st == TOSKAVEL_OK) st = toskavel_newgame_setup_apply_seats(&prefill, sides, seats, nullptr);
     if (st != TOSKAVEL_OK) return st;
+    mark_absent(prefill, *seats);
     toskavel_seats_set_hotseat(seats, 1);
     return TOSKAVEL_OK;
+}
+
+int32_t toskavel_setup_seat_absent(const toskavel_seats* seats, int32_t side) {
+    if (!seats || side < 0 || side >= TOSKAVEL_SEATS_MAX || side >= seats->side_count) return 0;
+    const toskavel_seat& seat = seats->seats[side];
+    return seat.type == TOSKAVEL_SEAT_UNUSED && !seat.unused_allowed ? 1 : 0;
 }
 
 toskavel_status toskavel_setup_seats_apply_last(const toskavel_scenario* scenario, const toskavel_seats* last,
@@ -55,18 +86,20 @@ toskavel_status toskavel_setup_seats_apply_last(const toskavel_scenario* scenari
     toskavel_status st = toskavel_newgame_setup_init(&setup, sides, 0);
     if (st != TOSKAVEL_OK) return st;
     // Where each slot's player comes from: the line-up, else the screen.
+    const bool tells = tells_absent(*last);
     const toskavel_seat* from[TOSKAVEL_SETUP_SLOTS] = {};
     uint32_t humans = 0;
     for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k) {
-        const auto i = static_cast<int32_t>(k);
-        if (i < last->side_count)
-            from[k] = &last->seats[k];
-        else if (i < seats->side_count)
-            from[k] = &seats->seats[k];
+        from[k] = kept_seat(*last, tells, k);
+        if (!from[k] && static_cast<int32_t>(k) < seats->side_count) from[k] = &seats->seats[k];
         if (!setup.present[k] || !from[k]) continue;
         uint32_t kind = slot_kind_of(*from[k]);
         if (kind == TOSKAVEL_SLOT_HUMAN && humans == TOSKAVEL_SETUP_MAX_HUMANS) kind = TOSKAVEL_SLOT_AI_LORD;
-        if (kind == TOSKAVEL_SLOT_HUMAN) ++humans;
+        if (kind == TOSKAVEL_SLOT_HUMAN) {
+            ++humans;
+            toskavel_seats_copy_text(setup.player_name[k], static_cast<uint32_t>(sizeof setup.player_name[k]),
+                                     from[k]->player_name);
+        }
         setup.kind[k] = kind;
     }
     toskavel_seats fresh{};
@@ -75,6 +108,7 @@ toskavel_status toskavel_setup_seats_apply_last(const toskavel_scenario* scenari
     if (st != TOSKAVEL_OK) return st;
     for (uint32_t k = 0; k < TOSKAVEL_SETUP_SLOTS; ++k)
         if (from[k]) keep_controller(*from[k], fresh.seats[k]);
+    mark_absent(setup, fresh);
     toskavel_seats_set_hotseat(&fresh, 1);
     if (!toskavel_seats_invariants_ok(&fresh)) return TOSKAVEL_INVALID;
     *seats = fresh;

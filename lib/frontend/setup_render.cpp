@@ -234,7 +234,7 @@ void draw_options(const Ctx& c) {
 void draw_buttons(Ctx& c) {
     int32_t sides = c.setup->seats->side_count;
     bool same_focused = c.setup->focus == sides, start_focused = c.setup->focus == sides + 1;
-    bool can_start = toskavel_setup_can_start(c.setup) != 0;
+    bool can_start = toskavel_setup_start_block(c.setup) == 0;
     const toskavel_setup_chrome& l = *c.lay;
     if (sheet_at_least(c.medium, 137, 131)) {
         cell(c.fb, c.medium, 0, same_focused ? 33 : 0, 138, 33, l.same_as_last.x, l.same_as_last.y);
@@ -257,14 +257,14 @@ void draw_buttons(Ctx& c) {
 
 void draw_hint(const Ctx& c) {
     int64_t y = c.bg ? 471 : c.lay->hint_at.y;
-    if (toskavel_setup_can_start(c.setup)) {
+    const int reason = toskavel_setup_start_block(c.setup);
+    if (reason == 0) {
         if (!c.bg) text_centred(c.fb, 320, y, "ARROWS: MOVE/CYCLE  ENTER: SELECT", c.ro.light);
         return;
     }
-    static const char* const kBlocked[4] = {"START BLOCKED", "BLOCKED: NO HUMAN SIDE", "BLOCKED: OVER HUMAN LIMIT",
-                                            "BLOCKED: PAD MISSING [!]"};
-    int reason = toskavel_setup_start_reason_code(c.setup);
-    text_centred(c.fb, 320, y, kBlocked[reason >= 1 && reason <= 3 ? reason : 0], c.ro.highlight);
+    static const char* const kBlocked[5] = {"START BLOCKED", "BLOCKED: NO HUMAN SIDE", "BLOCKED: OVER HUMAN LIMIT",
+                                            "BLOCKED: PAD MISSING [!]", "BLOCKED: FEWER THAN TWO SIDES"};
+    text_centred(c.fb, 320, y, kBlocked[reason >= 1 && reason <= 4 ? reason : 0], c.ro.highlight);
 }
 
 }  // namespace

@@ -103,6 +103,22 @@ int32_t toskavel_setup_start_reason_code(const toskavel_setup* setup) {
     return 0;
 }
 
+int32_t toskavel_setup_playing_sides(const toskavel_setup* setup) {
+    if (!bound(setup)) return 0;
+    int32_t n = 0;
+    for (int32_t i = 0; i < side_count(setup); ++i) {
+        const uint32_t type = setup->seats->seats[i].type;
+        n += type == TOSKAVEL_SEAT_HUMAN || type == TOSKAVEL_SEAT_AI;
+    }
+    return n;
+}
+
+int32_t toskavel_setup_start_block(const toskavel_setup* setup) {
+    if (!bound(setup)) return 0;
+    const int32_t reason = toskavel_setup_start_reason_code(setup);
+    return reason != 0 ? reason : toskavel_setup_playing_sides(setup) < 2 ? 4 : 0;
+}
+
 void toskavel_setup_row_view(const toskavel_setup* setup, int32_t row, toskavel_setup_row* view) {
     if (!view) return;
     *view = toskavel_setup_row{};
@@ -197,7 +213,7 @@ int32_t toskavel_setup_apply(toskavel_setup* setup, int32_t action) {
     case TOSKAVEL_SETUP_SELECT:
         if (setup->focus == sides) return TOSKAVEL_SETUP_SAME_AS_LAST;
         if (setup->focus == sides + 1)
-            return toskavel_setup_can_start(setup) ? TOSKAVEL_SETUP_START : TOSKAVEL_SETUP_START_BLOCKED;
+            return toskavel_setup_start_block(setup) ? TOSKAVEL_SETUP_START_BLOCKED : TOSKAVEL_SETUP_START;
         return TOSKAVEL_SETUP_NOTHING;
     case TOSKAVEL_SETUP_BACK: return TOSKAVEL_SETUP_CANCEL;
     default: return TOSKAVEL_SETUP_NOTHING;

@@ -102,6 +102,12 @@ int32_t toskavel_setup_human_limit(const toskavel_setup* setup);
 int32_t toskavel_setup_can_start(const toskavel_setup* setup);
 // 0 ok, 1 no human seat, 2 over the human limit, 3 a human's controller missing.
 int32_t toskavel_setup_start_reason_code(const toskavel_setup* setup);
+// Seats below the side count that someone plays (a person or the computer).
+int32_t toskavel_setup_playing_sides(const toskavel_setup* setup);
+// Why the screen will not start: the start reason code, else 4 when fewer
+// than two sides are played (a game of one side is won before it begins);
+// 0 when it starts. The screen's START and its hint go by this.
+int32_t toskavel_setup_start_block(const toskavel_setup* setup);
 void toskavel_setup_row_view(const toskavel_setup* setup, int32_t row, toskavel_setup_row* view);
 const char* toskavel_setup_label_text(uint32_t code);
 toskavel_status toskavel_setup_cycle_type(toskavel_setup* setup, int32_t side, int32_t direction);

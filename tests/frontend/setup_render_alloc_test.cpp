@@ -297,6 +297,32 @@ TEST(SetupRender, ArtLook) {
     expect_text_row0(f, 255, 471, "B", 14);
 }
 
+TEST(SetupRender, OneSidePlayedBlocksTheStart) {
+    auto seats = make_seats(2);
+    ASSERT_EQ(toskavel_seats_set_human(seats.get(), 0), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_seats_set_unused(seats.get(), 1), TOSKAVEL_OK);
+    toskavel_setup m;
+    toskavel_setup_init(&m, seats.get());
+    Frame f;
+    toskavel_setup_render_chrome(&m, nullptr, f.px.data(), W, H, 0, f.pal);
+    maybe_dump(f, "setup_one_side");
+    // "BLOCKED: FEWER THAN TWO SIDES" (29 characters) centred at 320 from
+    // 320 - 173 / 2 = 234, y 463, in highlight (5); "START" in dim (6).
+    expect_text_row0(f, 234, 463, "B", 5);
+    expect_text_row0(f, 512, 442, "S", 6);
+    // Nothing else on that row: the text ends at 234 + 6 x 29 - 1.
+    for (int x = 200; x < 234; ++x) EXPECT_NE(f.at(x, 463), 5) << x;
+    for (int x = 234 + 6 * 29; x < 440; ++x) EXPECT_NE(f.at(x, 463), 5) << x;
+
+    // With art and the start row focused: the blocked button state (66,
+    // index 3 -> dim 15) and the hint at y 471 in highlight (14).
+    Art a;
+    m.focus = 3;
+    toskavel_setup_render_chrome(&m, &a.art, f.px.data(), W, H, 0, f.pal);
+    EXPECT_EQ(f.at(460, 435), 15);
+    expect_text_row0(f, 234, 471, "B", 14);
+}
+
 TEST(SetupRender, FullArtRenderAllocatesNothing) {
     Art a;
     auto seats = make_seats(8);

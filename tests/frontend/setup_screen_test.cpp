@@ -163,6 +163,61 @@ TEST(SetupScreen, StartReasons) {
     EXPECT_EQ(v.pad_missing, 1u);
 }
 
+// A game of one side is won before anyone plays it: START needs two sides
+// that a person or the computer plays, and says so after the other
+// reasons. The model's own start test (and the text dump built on it)
+// stays the seats model's. Seats: 'h' a person on the keyboard, 'p' a
+// person whose controller went away, 'a' the computer, 'u' nobody.
+TEST(SetupScreen, StartNeedsTwoPlayedSides) {
+    struct Case {
+        const char* seats;
+        int32_t played, block, result, can_start;
+    } cases[] = {
+        {"hu", 1, 4, TOSKAVEL_SETUP_START_BLOCKED, 1},
+        {"ha", 2, 0, TOSKAVEL_SETUP_START, 1},
+        {"uh", 1, 4, TOSKAVEL_SETUP_START_BLOCKED, 1},
+        {"h", 1, 4, TOSKAVEL_SETUP_START_BLOCKED, 1},
+        {"huuuuuuu", 1, 4, TOSKAVEL_SETUP_START_BLOCKED, 1},
+        {"uuuuuuah", 2, 0, TOSKAVEL_SETUP_START, 1},
+        {"hh", 2, 0, TOSKAVEL_SETUP_START, 1},
+        {"au", 1, 1, TOSKAVEL_SETUP_START_BLOCKED, 0},
+        {"uu", 0, 1, TOSKAVEL_SETUP_START_BLOCKED, 0},
+        {"pu", 1, 3, TOSKAVEL_SETUP_START_BLOCKED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seats);
+        const auto n = static_cast<int32_t>(std::strlen(c.seats));
+        auto seats = make_seats(n);
+        toskavel_seats_set_hotseat(seats.get(), 1);
+        for (int32_t i = 0; i < n; ++i) {
+            seats->seats[i].unused_allowed = 1;
+            switch (c.seats[i]) {
+            case 'u': ASSERT_EQ(toskavel_seats_set_unused(seats.get(), i), TOSKAVEL_OK); break;
+            case 'a': ASSERT_EQ(toskavel_seats_set_ai(seats.get(), i, 2), TOSKAVEL_OK); break;
+            default: ASSERT_EQ(toskavel_seats_set_human(seats.get(), i), TOSKAVEL_OK); break;
+            }
+            if (c.seats[i] == 'p') {
+                ASSERT_EQ(toskavel_seats_pad_added(seats.get(), 100, "G", "S", nullptr), TOSKAVEL_OK);
+                ASSERT_EQ(toskavel_seats_bind(seats.get(), i, TOSKAVEL_DEVICE_PAD, 100, "G", "S"), TOSKAVEL_OK);
+                toskavel_seats_pad_removed(seats.get(), 100);
+            }
+        }
+        toskavel_setup m;
+        toskavel_setup_init(&m, seats.get());
+        m.focus = n + 1;
+        EXPECT_EQ(toskavel_setup_playing_sides(&m), c.played);
+        EXPECT_EQ(toskavel_setup_start_block(&m), c.block);
+        EXPECT_EQ(toskavel_setup_can_start(&m), c.can_start);
+        const toskavel_seats before = *seats;
+        EXPECT_EQ(toskavel_setup_apply(&m, TOSKAVEL_SETUP_SELECT), c.result);
+        EXPECT_EQ(std::memcmp(&before, seats.get(), sizeof before), 0);
+    }
+    EXPECT_EQ(toskavel_setup_playing_sides(nullptr), 0);
+    EXPECT_EQ(toskavel_setup_start_block(nullptr), 0);
+    toskavel_setup unbound{};
+    EXPECT_EQ(toskavel_setup_start_block(&unbound), 0);
+}
+
 TEST(SetupScreen, RefreshAfterShrink) {
     auto seats = make_seats(8);
     toskavel_setup m;

@@ -144,18 +144,17 @@ bool random_map_opens(Run& r) {
 // the menus; one named on the command line (--setup) ends them.
 bool run_setup(Run& r, int32_t* result, bool picked) {
     int32_t started = 0, quit = 0;
-    char failure[4600];
-    *result = toskavel_setup_screen_run(r.shell, r.config, r.fs, r.seats, &started, &quit, failure, sizeof failure);
+    char failure[4600] = {};
+    // A scenario named with --setup is told about under that option, by
+    // the screen itself.
+    *result = toskavel_setup_screen_run(r.shell, r.config, r.fs, r.seats, &started, &quit, picked ? failure : nullptr,
+                                        picked ? sizeof failure : 0);
     if (started && *result == 0) {
         *r.started = 1;
         return true;
     }
     drop_random_map();
     if (*result != 0 && failure[0]) {
-        if (!picked) {
-            std::fprintf(stderr, "toskavel: --setup: %s\n", failure);
-            return true;
-        }
         *result = 0;
         tell(r, failure);
         return false;

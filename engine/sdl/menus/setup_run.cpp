@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/menus/menu_draw.h"
 #include "engine/menus/setup_art.h"
@@ -12,6 +13,7 @@
 #include "engine/sdl/view/shell_services.h"
 #include "engine/start/open_failure.h"
 #include "engine/start/run_config.h"
+#include "lib/core/text.h"
 #include "lib/formats/scenario.h"
 #include "lib/frontend/setup_render.h"
 #include "lib/frontend/setup_screen.h"
@@ -42,6 +44,9 @@ struct Run {
     char failure[4600] = {};
     int32_t quit = 0;
     int32_t started = 0;
+    // What the messages the screen prints itself begin with: the option
+    // that asked for it, unless the scenario was picked in the menus.
+    const char* says = "toskavel: --setup: ";
 
     Run() = default;
     Run(const Run&) = delete;
@@ -86,7 +91,7 @@ bool open_scenario(Run& run) {
         char why[4400];
         toskavel_explain_scenario_file(dir, TOSKAVEL_SCN_SIDES, sides != TOSKAVEL_OK ? sides : prefilled, why,
                                        sizeof why);
-        std::snprintf(run.failure, sizeof run.failure, "cannot set up the sides of scenario '%s': %s", dir, why);
+        std::snprintf(run.failure, sizeof run.failure, "SIDES.DAT prefill failed: %s", why);
         return false;
     }
     size_t dat_size = 0;
@@ -131,9 +136,9 @@ Next start_game(Run& run) {
     int32_t failure = TOSKAVEL_SETUP_STARTED;
     const toskavel_status st = toskavel_setup_open_game(run.scenario, run.seats, run.config, run.fs, &failure);
     if (failure == TOSKAVEL_SETUP_NO_SETUP) {
-        // The line-up on the screen cannot make a game (nobody plays an
-        // active side): the players can still change it, so the screen stays.
-        std::fprintf(stderr, "toskavel: cannot build a game from this line-up: %s\n", toskavel_strerror(st));
+        // The line-up on the screen cannot make a game (more than six
+        // people): the players can still change it, so the screen stays.
+        std::fprintf(stderr, "%scannot build setup from seats: %s\n", run.says, toskavel_strerror(st));
         run.draw();
         return Next::stay;
     }
@@ -141,23 +146,36 @@ Next start_game(Run& run) {
         const char* dir = run.config->scenario_dir ? run.config->scenario_dir : "";
         char game[4400];
         toskavel_explain_game(dir, st, game, sizeof game);
-        std::snprintf(run.failure, sizeof run.failure, "cannot start a game on scenario '%s': %s", dir, game);
+        std::snprintf(run.failure, sizeof run.failure, "cannot start game: '%s': %s",
+                      toskavel_text::escaped(dir).c_str(), game);
         return Next::fail;
     }
     run.started = 1;
     return Next::leave;
 }
 
+// Someone must play: the first side played, else the first the scenario has.
+void make_someone_human(Run& run) {
+    for (int32_t i = 0; i < run.sides(); ++i)
+        if (run.seats->seats[i].type != TOSKAVEL_SEAT_UNUSED) {
+            toskavel_seats_set_human(run.seats, i);
+            return;
+        }
+    for (int32_t i = 0; i < run.sides(); ++i)
+        if (!toskavel_setup_seat_absent(run.seats, i)) {
+            toskavel_seats_set_human(run.seats, i);
+            return;
+        }
+}
+
 Next apply(Run& run, int32_t action) {
     toskavel_setup& setup = run.setup;
-    if (action == TOSKAVEL_SETUP_SELECT && setup.focus == run.start_row() && toskavel_setup_human_count(&setup) == 0) {
-        for (int32_t i = 0; i < run.sides(); ++i)
-            if (run.seats->seats[i].type != TOSKAVEL_SEAT_UNUSED) {
-                toskavel_seats_set_human(run.seats, i);
-                break;
-            }
-        if (toskavel_setup_human_count(&setup) == 0 && run.sides() > 0) toskavel_seats_set_human(run.seats, 0);
-    }
+    if (action == TOSKAVEL_SETUP_SELECT && setup.focus == run.start_row() && toskavel_setup_human_count(&setup) == 0)
+        make_someone_human(run);
+    // A side the scenario lacks is nobody's to play.
+    if ((action == TOSKAVEL_SETUP_LEFT || action == TOSKAVEL_SETUP_RIGHT) &&
+        toskavel_setup_seat_absent(run.seats, setup.focus))
+        return Next::stay;
     switch (toskavel_setup_apply(&setup, action)) {
     case TOSKAVEL_SETUP_FOCUS_MOVED:
     case TOSKAVEL_SETUP_TYPE_CYCLED:
@@ -383,6 +401,7 @@ int32_t toskavel_setup_screen_run(toskavel_shell* shell, toskavel_run_config* co
     run->config = config;
     run->fs = fs;
     run->seats = seats;
+    if (failure && failure_cap > 0) run->says = "toskavel: ";
     if (!open_scenario(*run)) return report_failure(*run, failure, failure_cap);
     prepare(*run);
     run->draw();

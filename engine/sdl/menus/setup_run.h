@@ -22,8 +22,11 @@ struct toskavel_setup_art;
 // 0 when the screen was left (cancel, or a closed window: *quit = 1) or a
 // game was opened (*started = 1); 1 when the scenario could not be opened or
 // the game not started: the reason ("cannot open scenario 'F': why") goes
-// to `failure` (cut to failure_cap - 1) when given, else to standard error
-// as "toskavel: --setup: ...". `quit` may be null. The
+// to `failure` (cut to failure_cap - 1) when given, as the menus do for a
+// scenario picked in them, else to standard error as "toskavel: --setup:
+// ...". What the screen says while it stays open (a line-up that makes no
+// game) begins "toskavel: " or "toskavel: --setup: " alike. `quit` may be
+// null. The
 // seats record and the session stay with the caller; the last setup is kept
 // in the per-user state folder (toskavel_setup_last_path). While no stick is
 // deflected the screen sleeps until the next event.

@@ -19,6 +19,7 @@
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seat_file.h"
 #include "lib/session/seats.h"
+#include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
 #include "tests/support/files.h"
 
@@ -122,8 +123,11 @@ TEST_F(SetupGame, ALastLineUpGoesOnBySlotAndTheGameMatches) {
             EXPECT_EQ(kind_of(seats.seats[k]), c.shown[k]) << "slot " << k;
             EXPECT_EQ(seats.seats[k].colour, k) << "slot " << k;
             EXPECT_EQ(std::string(seats.seats[k].side_name), "Side" + std::to_string(k)) << "slot " << k;
+            // A person keeps the name the line-up gave them; a person the
+            // line-up had not, the prefill's, who goes by the side's name.
             if (c.shown[k] == 1) {
-                EXPECT_STREQ(seats.seats[k].player_name, seats.seats[k].side_name) << "slot " << k;
+                const bool kept = static_cast<size_t>(k) < c.last.size() && c.last[static_cast<size_t>(k)][0] == 'h';
+                EXPECT_STREQ(seats.seats[k].player_name, kept ? "Someone" : seats.seats[k].side_name) << "slot " << k;
             }
         }
 
@@ -149,6 +153,85 @@ TEST_F(SetupGame, ALastLineUpGoesOnBySlotAndTheGameMatches) {
         EXPECT_EQ(played, wanted > 7 ? 7 : wanted);
         toskavel_frontend_session_close(session_.get());
     }
+}
+
+// The line-up as the screen keeps it when its game starts.
+toskavel_seats kept(const toskavel_seats& shown) {
+    char text[8192];
+    size_t len = 0;
+    EXPECT_EQ(toskavel_seats_serialize(&shown, text, sizeof text, &len), TOSKAVEL_OK);
+    toskavel_seats back{};
+    EXPECT_EQ(toskavel_seats_deserialize(text, len, &back), TOSKAVEL_OK);
+    return back;
+}
+
+std::string kinds(const toskavel_seats& s) {
+    std::string out;
+    for (int k = 0; k < 8; ++k) out += static_cast<char>('0' + kind_of(s.seats[k]));
+    return out;
+}
+
+// The sample's Vale has sides 1 to 4, its Crag sides 1 and 5. A side the
+// last game lacked keeps what the screen shows (the prefill's computer
+// lord); a side the players switched off stays off; a side the scenario
+// lacks cannot be played (nobody is given it), whatever the line-up says.
+TEST_F(SetupGame, ASideTheLastGameLackedKeepsWhatTheScreenShows) {
+    const fs::path root = shared_sample_root();
+    toskavel_scenario_owner vale = open(root / "Scenario" / "Vale");
+    toskavel_scenario_owner crag = open(root / "Scenario" / "Crag");
+    auto prefilled = [](const toskavel_scenario_owner& scn) {
+        toskavel_seats s{};
+        EXPECT_EQ(toskavel_setup_seats_prefill(scn.get(), &s), TOSKAVEL_OK);
+        return s;
+    };
+    auto same_as_last = [&](const toskavel_scenario_owner& scn, const toskavel_seats& last) {
+        toskavel_seats s = prefilled(scn);
+        EXPECT_EQ(toskavel_setup_seats_apply_last(scn.get(), &last, &s), TOSKAVEL_OK);
+        EXPECT_TRUE(toskavel_seats_invariants_ok(&s));
+        return s;
+    };
+    auto absent = [](const toskavel_seats& s) {
+        std::string out;
+        for (int k = 0; k < 8; ++k) out += static_cast<char>('0' + toskavel_setup_seat_absent(&s, k));
+        return out;
+    };
+    const toskavel_seats vale_game = prefilled(vale);
+    EXPECT_EQ(kinds(vale_game), "01333000");
+    EXPECT_EQ(absent(vale_game), "10000111");
+    EXPECT_EQ(absent(prefilled(crag)), "10111011");
+
+    // Vale, then Crag: SIDE5 keeps its computer lord.
+    const toskavel_seats on_crag = same_as_last(crag, kept(vale_game));
+    EXPECT_EQ(kinds(on_crag), "01000300");
+    EXPECT_EQ(absent(on_crag), "10111011");
+    // Crag, then Vale: Marrak, Ysolde and Tarn keep theirs.
+    const toskavel_seats back = same_as_last(vale, kept(on_crag));
+    EXPECT_EQ(kinds(back), "01333000");
+    EXPECT_EQ(absent(back), "10000111");
+    // And round again: the marks survive each keeping.
+    EXPECT_EQ(kinds(same_as_last(crag, kept(back))), "01000300");
+
+    // Vale with Ysolde switched off and Tarn a knight: the same again on
+    // Vale keeps both; on Crag SIDE5 still keeps its lord.
+    toskavel_seats edited = prefilled(vale);
+    ASSERT_EQ(toskavel_seats_set_unused(&edited, 3), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_seats_set_ai(&edited, 4, 1), TOSKAVEL_OK);
+    EXPECT_EQ(kinds(same_as_last(vale, kept(edited))), "01302000");
+    EXPECT_EQ(kinds(same_as_last(crag, kept(edited))), "01000300");
+
+    // Crag with SIDE5 switched off: on Crag it stays off.
+    toskavel_seats crag_off = prefilled(crag);
+    ASSERT_EQ(toskavel_seats_set_ai(&crag_off, 1, 3), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_seats_set_unused(&crag_off, 5), TOSKAVEL_OK);
+    EXPECT_EQ(kinds(same_as_last(crag, kept(crag_off))), "04000000");
+
+    // A line-up kept before sides were marked (every seat "unused=1")
+    // cannot tell a side its game lacked from one switched off: it is
+    // taken as it says.
+    toskavel_seats old = kept(vale_game);
+    for (toskavel_seat& seat : old.seats) seat.unused_allowed = 1;
+    EXPECT_EQ(kinds(same_as_last(crag, old)), "01000000");
+    EXPECT_EQ(kinds(same_as_last(vale, old)), "01333000");
 }
 
 TEST_F(SetupGame, APersonOnAControllerWaitsForItAndTakesItByGuid) {

@@ -232,6 +232,30 @@ TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItWasMadeFrom) {
     EXPECT_EQ(std::string(dir_buf_.data()).substr(root_.size()), "/Scenario/Realm");
 }
 
+// A scenario whose sides cannot be set up (its side file is missing) is
+// told with the option that named it, and without when it was picked in
+// the menus, which then go on.
+TEST_F(MenusTest, AScenarioWithoutSidesIsToldAsItWasAskedFor) {
+    const std::filesystem::path root = dir_.path() / "other";
+    std::filesystem::create_directories(root / "Scenario");
+    const std::filesystem::path lonely = root / "Scenario" / "Lonely";
+    std::filesystem::copy(root_ + "/Scenario/Vale", lonely, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(lonely / "Sides.DAT");
+    const std::string other = root.string(), path = lonely.string();
+    const std::string why = "SIDES.DAT prefill failed: '" + path + "/SIDES.DAT': No such file or directory\n";
+    config_.data_root = other.c_str();
+    // NEW SCENARIO, then Enter on the only scenario listed.
+    started_ = -1;
+    EXPECT_EQ(run_until_message({SDLK_RETURN, SDLK_RETURN}), "toskavel: " + why);
+    EXPECT_EQ(started_, 0);
+    // Named on the command line (--setup with a data root): the run ends.
+    config_.scenario_dir = path.c_str();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "toskavel: --setup: " + why);
+    EXPECT_EQ(started_, 0);
+}
+
 // A data root of its own beside the sample's art; `scenarios` are made
 // by the caller under its "Scenario" folder.
 std::filesystem::path own_root(const std::filesystem::path& at, const std::string& sample) {

@@ -214,7 +214,10 @@ TEST_F(SetupRun, StartingWithEveryoneComputerMakesTheFirstUsedSeatHuman) {
 }
 
 // A line-up that cannot make a game is the players' to change: the screen
-// says why and stays open instead of ending the program.
+// stays open instead of ending the program. With nobody playing, START
+// makes the first side the scenario has a person (not the neutral slot 0,
+// which Vale lacks), and one side played is no game: START is refused
+// before anything is kept.
 TEST_F(SetupRun, StartingWithNobodyPlayingStaysOnTheScreen) {
     key(SDLK_DOWN);  // wraps to seat 0
     key(SDLK_s);     // seat 1: human -> nobody
@@ -228,12 +231,126 @@ TEST_F(SetupRun, StartingWithNobodyPlayingStaysOnTheScreen) {
     testing::internal::CaptureStderr();
     const Outcome o = run();
     const std::string err = testing::internal::GetCapturedStderr();
-    for (int i = 1; i <= 4; ++i) ASSERT_EQ(seat(seats_, i).type, TOSKAVEL_SEAT_UNUSED) << i;
-    EXPECT_EQ(err, "toskavel: cannot build a game from this line-up: invalid data\n");
+    EXPECT_EQ(seat(seats_, 0).type, TOSKAVEL_SEAT_UNUSED);
+    EXPECT_EQ(seat(seats_, 1).type, TOSKAVEL_SEAT_HUMAN);
+    for (int i = 2; i <= 7; ++i) ASSERT_EQ(seat(seats_, i).type, TOSKAVEL_SEAT_UNUSED) << i;
+    EXPECT_EQ(err, "");
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(o.started, 0);
     EXPECT_EQ(o.quit, 0);
     EXPECT_EQ(session_->open, 0u);
+    EXPECT_FALSE(fs::exists(last_setup()));
+}
+
+// One side played (Hollin, the others switched off) is refused however
+// START is asked for; a second side played starts.
+TEST_F(SetupRun, OneSidePlayedIsNoGame) {
+    // From START up to seat 2, then seats 2 to 4: lord -> knight -> human
+    // -> nobody.
+    auto only_hollin = [] {
+        for (int k = 0; k < 7; ++k) key(SDLK_UP);
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) key(SDLK_DOWN);
+            for (int k = 0; k < 3; ++k) key(SDLK_LEFT);
+        }
+    };
+    only_hollin();
+    key(SDLK_RETURN);  // START, from seat 4
+    key(SDLK_SPACE);   // START again, from the START row
+    const int index = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    pad_button(SDL_JoystickGetDeviceInstanceID(index), SDL_CONTROLLER_BUTTON_START);
+    click(470, 440);  // the START button
+    key(SDLK_ESCAPE);
+    testing::internal::CaptureStderr();
+    Outcome o = run();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(o.started, 0);
+    EXPECT_EQ(session_->open, 0u);
+    EXPECT_FALSE(fs::exists(last_setup()));
+    ASSERT_EQ(seat(seats_, 1).type, TOSKAVEL_SEAT_HUMAN);
+    for (int i = 2; i <= 4; ++i) ASSERT_EQ(seat(seats_, i).type, TOSKAVEL_SEAT_UNUSED) << i;
+    // Tarn back as a knight: two sides, and the game starts.
+    only_hollin();
+    key(SDLK_RIGHT);  // nobody -> human
+    key(SDLK_RIGHT);  // human -> knight
+    key(SDLK_RETURN);
+    o = run();
+    EXPECT_EQ(o.started, 1);
+    EXPECT_EQ(session_->open, 1u);
+    EXPECT_EQ(seat(seats_, 1).type, TOSKAVEL_SEAT_HUMAN);
+}
+
+// A side the scenario lacks (Vale has sides 1 to 4) cannot be given a
+// player by any input: it stays unused, and the screen shows it as before.
+TEST_F(SetupRun, ASideTheScenarioLacksCannotBePlayed) {
+    key(SDLK_ESCAPE);
+    run();
+    const toskavel_seats before = seats_;
+    const std::vector<uint8_t> picture = shown_;
+    // SIDE 6 (slot 5: right column, second row) clicked on its kind box
+    // (255, 184, 45 x 44) and on its panel, three times each.
+    for (int i = 0; i < 3; ++i) click(270, 200);
+    for (int i = 0; i < 3; ++i) click(380, 240);
+    key(SDLK_RIGHT);
+    key(SDLK_LEFT);
+    key(SDLK_SPACE);
+    key(SDLK_DOWN);  // slot 6
+    key(SDLK_d);
+    key(SDLK_a);
+    const int index = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    pad_button(id, SDL_CONTROLLER_BUTTON_DPAD_DOWN);   // slot 7
+    pad_button(id, SDL_CONTROLLER_BUTTON_A);           // cycle
+    pad_button(id, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);  // cycle
+    pad_button(id, SDL_CONTROLLER_BUTTON_DPAD_DOWN);   // same as last
+    pad_button(id, SDL_CONTROLLER_BUTTON_DPAD_DOWN);   // START: focus as at first
+    key(SDLK_ESCAPE);
+    const Outcome o = run();
+    EXPECT_EQ(o.started, 0);
+    for (int k : {0, 5, 6, 7}) EXPECT_EQ(seat(seats_, k).type, TOSKAVEL_SEAT_UNUSED) << k;
+    // The pad is registered now; the seats are otherwise as they were.
+    toskavel_seats after = seats_;
+    std::memcpy(after.pads, before.pads, sizeof after.pads);
+    after.next_arrival = before.next_arrival;
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    EXPECT_EQ(picture, shown_);
+}
+
+// The line-up kept from a game on Vale (sides 1 to 4) put onto Crag (sides
+// 1 and 5), and back: a side the last game lacked keeps what the screen
+// showed, here the prefill's computer lords.
+TEST_F(SetupRun, SameAsLastAcrossScenariosKeepsTheSidesTheLastGameLacked) {
+    const std::string vale = scenario_;
+    const std::string crag = (root_->path() / "root" / "Scenario" / "Crag").string();
+    key(SDLK_RETURN);
+    ASSERT_EQ(run().started, 1);
+    toskavel_frontend_session_close(session_.get());
+
+    config_run_.scenario_dir = crag.c_str();
+    key(SDLK_UP);
+    key(SDLK_RETURN);  // same as last
+    key(SDLK_ESCAPE);
+    run();
+    EXPECT_EQ(seat(seats_, 1).type, TOSKAVEL_SEAT_HUMAN);
+    EXPECT_EQ(seat(seats_, 5).type, TOSKAVEL_SEAT_AI);
+    EXPECT_EQ(seat(seats_, 5).ai_level, 2u);
+    for (int k : {0, 2, 3, 4, 6, 7}) EXPECT_EQ(seat(seats_, k).type, TOSKAVEL_SEAT_UNUSED) << k;
+    key(SDLK_UP);
+    key(SDLK_RETURN);
+    key(SDLK_RETURN);  // START on Crag
+    ASSERT_EQ(run().started, 1);
+    toskavel_frontend_session_close(session_.get());
+
+    config_run_.scenario_dir = vale.c_str();
+    key(SDLK_UP);
+    key(SDLK_RETURN);
+    key(SDLK_ESCAPE);
+    run();
+    EXPECT_EQ(seat(seats_, 1).type, TOSKAVEL_SEAT_HUMAN);
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_EQ(seat(seats_, k).type, TOSKAVEL_SEAT_AI) << k;
+        EXPECT_EQ(seat(seats_, k).ai_level, 2u) << k;
+    }
 }
 
 TEST_F(SetupRun, SameAsLastWithoutAFileChangesNothing) {
@@ -538,10 +655,42 @@ TEST_F(SetupRun, FailuresArePrintedAndReturnOne) {
     o = run();
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(o.result, 1);
-    EXPECT_EQ(err, "toskavel: --setup: cannot set up the sides of scenario '" + lonely + "': '" + lonely +
-                       "/SIDES.DAT': No such file or directory\n");
+    const std::string no_sides = "SIDES.DAT prefill failed: '" + lonely + "/SIDES.DAT': No such file or directory";
+    EXPECT_EQ(err, "toskavel: --setup: " + no_sides + "\n");
+
+    // Picked in the menus, which take the reason to say it themselves.
+    ShellWindow screen;
+    char failure[4600] = "x";
+    int32_t started = -1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(toskavel_setup_screen_run(&screen.shell, &config_run_, session_.get(), &seats_, &started, nullptr,
+                                        failure, sizeof failure),
+              1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::string(failure), no_sides);
+    EXPECT_EQ(started, 0);
+
+    // A session that does not open (a computer strength past the last).
+    config_run_.scenario_dir = scenario_.c_str();
+    const auto difficulty = config_run_.ai_difficulty;
+    config_run_.ai_difficulty = 4;
+    key(SDLK_RETURN);
+    testing::internal::CaptureStderr();
+    o = run();
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.started, 0);
+    EXPECT_EQ(err, "toskavel: --setup: cannot start game: '" + scenario_ + "': invalid data\n");
+    key(SDLK_RETURN);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(toskavel_setup_screen_run(&screen.shell, &config_run_, session_.get(), &seats_, &started, nullptr,
+                                        failure, sizeof failure),
+              1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::string(failure), "cannot start game: '" + scenario_ + "': invalid data");
 
     // A scenario whose city file is cut short: the start names it.
+    config_run_.ai_difficulty = difficulty;
     const fs::path cut = dir_ / "Cut";
     fs::copy(scenario_, cut, fs::copy_options::recursive);
     fs::resize_file(cut / "CITY.DAT", 3);
@@ -553,8 +702,56 @@ TEST_F(SetupRun, FailuresArePrintedAndReturnOne) {
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.started, 0);
-    EXPECT_EQ(err, "toskavel: --setup: cannot start a game on scenario '" + cut_dir + "': invalid data: '" + cut_dir +
+    EXPECT_EQ(err, "toskavel: --setup: cannot start game: '" + cut_dir + "': invalid data: '" + cut_dir +
                        "/CITY.DAT': truncated input\n");
+}
+
+// Seven people on a scenario of eight sides make no game (six at most): the
+// screen says so and stays, under --setup when that asked for it.
+TEST_F(SetupRun, ALineUpThatMakesNoGameIsSaidAndTheScreenStays) {
+    SampleScenario all = sample_scenario();
+    for (size_t k = 0; k < 8; ++k) {
+        all.sides[k].active = 1;
+        if (all.sides[k].name.empty()) all.sides[k].name = "Side" + std::to_string(k);
+    }
+    Bytes sides;
+    for (const auto& side : all.sides) sides.raw(scn_side_record(side));
+    const fs::path eight = dir_ / "Eight";
+    fs::copy(scenario_, eight, fs::copy_options::recursive);
+    write_file(eight / "Sides.DAT", sides.vec());
+    const std::string path = eight.string();
+    config_run_.scenario_dir = path.c_str();
+    auto seven_people = [] {
+        // START row 9 up to seat 1; seats 1 to 6: lord -> knight -> person.
+        for (int k = 0; k < 8; ++k) key(SDLK_UP);
+        for (int i = 0; i < 6; ++i) {
+            if (i > 0) key(SDLK_DOWN);
+            key(SDLK_LEFT);
+            key(SDLK_LEFT);
+        }
+        key(SDLK_RETURN);
+        key(SDLK_ESCAPE);
+    };
+    seven_people();
+    testing::internal::CaptureStderr();
+    Outcome o = run();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "toskavel: --setup: cannot build setup from seats: invalid data\n");
+    EXPECT_EQ(toskavel_seats_human_count(&seats_), 7);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.started, 0);
+    EXPECT_EQ(session_->open, 0u);
+
+    seven_people();
+    ShellWindow screen;
+    char failure[4600] = "x";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(toskavel_setup_screen_run(&screen.shell, &config_run_, session_.get(), &seats_, &o.started, &o.quit,
+                                        failure, sizeof failure),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "toskavel: cannot build setup from seats: invalid data\n");
+    EXPECT_EQ(failure[0], '\0');
+    EXPECT_EQ(o.started, 0);
 }
 
 }  // namespace

@@ -208,6 +208,52 @@ TEST_F(SetupWindow, ShowsTheSidesTakesClicksAndStarts) {
     stop(c);
 }
 
+// Logical pixels of a rectangle where two grabs differ, as "x,y" of the
+// first and a count; empty when they agree.
+std::string differences(const Shot& a, const Shot& b, int x0, int y0, int w, int h) {
+    int n = 0;
+    std::string first;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (logical(a, x, y) != logical(b, x, y) && n++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y) + ": " + show(logical(a, x, y)) + " then " +
+                        show(logical(b, x, y));
+    return n ? std::to_string(n) + " pixels, first at " + first : "";
+}
+
+// Vale has sides 1 to 4: SIDE 6 (slot 5, the right column's second panel
+// at (240, 162), 205 x 90) is nobody's. Clicked on its kind box three
+// times it stays as it was drawn at first: "not used", no mark of a
+// player, no shield.
+TEST_F(SetupWindow, ASideTheScenarioLacksStaysUnplayable) {
+    Xvfb x(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty()) << x.state();
+    ASSERT_TRUE(x.manage()) << x.state();
+    Child c = start(x);
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    const auto opening =
+        grab_until([&] { return grab(x, id); },
+                   [&](const Shot& s) { return mismatches(s, kOpening, std::size(kOpening)).empty(); });
+    save(opening, "absent-opening");
+    ASSERT_TRUE(opening) << diagnose(x, c);
+
+    for (int i = 0; i < 3; ++i) {
+        x.click(id, 270 * kScale, 200 * kScale);
+        std::this_thread::sleep_for(150ms);
+    }
+    // Then seat 2's kind box: once its overlord mark shows, the clicks
+    // before it were taken too (and the focus left SIDE 6 again).
+    x.click(id, 60 * kScale, 300 * kScale);
+    const Probe overlord[] = {{71, 321, kHighlight, "seat 2 overlord mark: third pip"}};
+    const auto shot =
+        grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return mismatches(s, overlord, 1).empty(); });
+    save(shot, "absent-clicked");
+    ASSERT_TRUE(shot) << diagnose(x, c);
+    EXPECT_EQ(differences(*opening, *shot, 240, 162, 205, 90), "") << diagnose(x, c);
+    stop(c);
+}
+
 // The side colours by colour number: white, yellow, orange, red, green,
 // blue, cyan, black, and the neutral side's.
 constexpr int kSideRgb[9][3] = {{235, 235, 235}, {245, 215, 45}, {235, 135, 30}, {215, 45, 45},  {50, 185, 65},
