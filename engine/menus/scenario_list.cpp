@@ -206,7 +206,8 @@ struct Copy {
     char* why;
     size_t why_cap;
     bool fail(const char* path, const char* reason) const {
-        if (why && why_cap > 0) std::snprintf(why, why_cap, "cannot copy '%s': %s", path, reason);
+        if (why && why_cap > 0)
+            std::snprintf(why, why_cap, "cannot copy '%s': %s", toskavel_text::escaped(path).c_str(), reason);
         return false;
     }
 };
@@ -371,8 +372,8 @@ int32_t toskavel_random_map_prepare(const toskavel_menu_scenario* list, int32_t 
     int e = 0;
     if (!make_private_folder(folder, sizeof folder, &e)) {
         if (why && why_cap > 0)
-            std::snprintf(why, why_cap, "cannot make a folder in '%s': %s", random_map_base().c_str(),
-                          std::strerror(e));
+            std::snprintf(why, why_cap, "cannot make a folder in '%s': %s",
+                          toskavel_text::escaped(random_map_base()).c_str(), std::strerror(e));
         return 0;
     }
     if (!copy_folder(copy, list[source].path, folder) || std::strlen(folder) >= cap) {

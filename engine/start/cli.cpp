@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lib/formats/vfs.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ int take_argument(int argc, const char* const* argv, int i, toskavel_cli* cli, c
         }
         long track = 0;
         if (!whole_number(argv[i + 1], 1, 99, &track)) {
-            say(message, size, "--music: expected track 1..99, got '%s'", argv[i + 1]);
+            say(message, size, "--music: expected track 1..99, got '%s'", toskavel_text::escaped(argv[i + 1]).c_str());
             return -1;
         }
         cli->music = static_cast<int32_t>(track);
@@ -102,7 +103,7 @@ int take_argument(int argc, const char* const* argv, int i, toskavel_cli* cli, c
         if (option.runs_something) cli->runs_something = 1;
         return i + 2;
     }
-    say(message, size, "unknown argument '%s'", argv[i]);
+    say(message, size, "unknown argument '%s'", toskavel_text::escaped(argv[i]).c_str());
     return -1;
 }
 

@@ -86,7 +86,8 @@ toskavel_status toskavel_input_parse(const char* text, size_t length, int32_t li
             if (error) {
                 error->column = static_cast<int32_t>(a + 1);
                 toskavel_text::copy(error->token, sizeof error->token, std::string_view(text + a, b - a));
-                std::snprintf(error->message, sizeof error->message, "%s '%s'", "unknown input class", error->token);
+                std::snprintf(error->message, sizeof error->message, "%s '%s'", "unknown input class",
+                              toskavel_text::escaped(error->token).c_str());
             }
             return TOSKAVEL_INVALID;
         }

@@ -274,7 +274,8 @@ toskavel_status toskavel_preset_parse(const char* text, size_t length, toskavel_
             char gbuf[64];
             toskavel_text::copy(gbuf, sizeof gbuf, gname);
             toskavel_codepatch_group group = 0;
-            if (!toskavel_codepatch_group_by_name(gbuf, &group)) return f.fail("unknown codepatch group '%s'", gbuf);
+            if (!toskavel_codepatch_group_by_name(gbuf, &group))
+                return f.fail("unknown codepatch group '%s'", toskavel_text::escaped(gbuf).c_str());
             if (group_seen[group]) return f.fail("duplicate key 'codepatch.%s'", gbuf);
             group_seen[group] = true;
             int b = parse_bool(value);
@@ -355,14 +356,14 @@ int32_t toskavel_preset_load(const char* path, toskavel_run_config* config) {
     uint8_t* bytes = nullptr;
     size_t size = 0;
     if (toskavel_read_file(path, TOSKAVEL_PRESET_MAX_BYTES, &bytes, &size, nullptr) != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", path);
+        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", toskavel_text::escaped(path).c_str());
         return 1;
     }
     std::unique_ptr<uint8_t, decltype(&std::free)> text(bytes, &std::free);
     // The record is large and holds fixed text arrays; keep it off the stack.
     auto preset = std::unique_ptr<toskavel_preset>(new (std::nothrow) toskavel_preset());
     if (!preset) {
-        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", path);
+        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", toskavel_text::escaped(path).c_str());
         return 1;
     }
     toskavel_preset_error err;
@@ -374,15 +375,17 @@ int32_t toskavel_preset_load(const char* path, toskavel_run_config* config) {
         return 1;
     }
     for (int32_t i = 0; i < preset->unknown_recorded; ++i)
-        std::fprintf(stderr, "toskavel: warning: unknown preset key '%s'\n", preset->unknown_keys[i]);
+        std::fprintf(stderr, "toskavel: warning: unknown preset key '%s'\n",
+                     toskavel_text::escaped(preset->unknown_keys[i]).c_str());
     if (preset->unknown_count > preset->unknown_recorded)
         std::fprintf(stderr, "toskavel: warning: %d more unknown key(s)\n",
                      preset->unknown_count - preset->unknown_recorded);
 
     toskavel_settings s;
     toskavel_preset_to_settings(preset.get(), &s);
-    std::fprintf(stderr, "toskavel: preset '%s': %dx%d %s scaling, pause_when_hidden=%s, codepatch_fixes=%s\n", path,
-                 s.width, s.height, s.integer_scaling == 1 ? "integer" : "nearest", s.pause_when_hidden ? "on" : "off",
+    std::fprintf(stderr, "toskavel: preset '%s': %dx%d %s scaling, pause_when_hidden=%s, codepatch_fixes=%s\n",
+                 toskavel_text::escaped(path).c_str(), s.width, s.height,
+                 s.integer_scaling == 1 ? "integer" : "nearest", s.pause_when_hidden ? "on" : "off",
                  s.codepatch.words[0] ? "on" : "off");
     std::fprintf(stderr, "toskavel: preset (not wired yet): music=%s input=", s.music ? "on" : "off");
     bool any = false;
@@ -392,8 +395,10 @@ int32_t toskavel_preset_load(const char* path, toskavel_run_config* config) {
         any = true;
     }
     if (!any) std::fprintf(stderr, "(none)");
-    std::fprintf(stderr, " data='%s' overlay='%s' rules='%s' campaigns='%s' controller='%s'\n", s.data, s.overlay,
-                 s.rules, s.campaigns, s.controller);
+    std::fprintf(stderr, " data='%s' overlay='%s' rules='%s' campaigns='%s' controller='%s'\n",
+                 toskavel_text::escaped(s.data).c_str(), toskavel_text::escaped(s.overlay).c_str(),
+                 toskavel_text::escaped(s.rules).c_str(), toskavel_text::escaped(s.campaigns).c_str(),
+                 toskavel_text::escaped(s.controller).c_str());
 
     config->logical_width = s.width;
     config->logical_height = s.height;

@@ -15,6 +15,7 @@
 
 #include "lib/core/file_write.h"
 #include "lib/session/seat_file.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ namespace {
 
 // "'PATH': reason" into why.
 void say_why(char* why, size_t cap, const char* path, const char* reason) {
-    if (why && cap > 0) std::snprintf(why, cap, "'%s': %s", path, reason);
+    if (why && cap > 0) std::snprintf(why, cap, "'%s': %s", toskavel_text::escaped(path).c_str(), reason);
 }
 
 }  // namespace

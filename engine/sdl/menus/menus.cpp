@@ -21,6 +21,7 @@
 #include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void draw(Run& r) {
 bool hand_over(Run& r, const char* folder) {
     const size_t n = std::strlen(folder);
     if (!r.dir || r.dir_size <= n) {
-        std::fprintf(stderr, "toskavel: scenario folder path too long: '%s'\n", folder);
+        std::fprintf(stderr, "toskavel: scenario folder path too long: '%s'\n", toskavel_text::escaped(folder).c_str());
         return false;
     }
     std::memmove(r.dir, folder, n + 1);
@@ -134,7 +135,8 @@ bool random_map_opens(Run& r) {
     const char* listed = source >= 0 ? r.scenarios[source].path : s.chosen;
     char why[3000], message[3600];
     toskavel_explain_scenario(listed, st, why, sizeof why);
-    std::snprintf(message, sizeof message, "cannot make a random map: cannot open scenario '%s': %s", listed, why);
+    std::snprintf(message, sizeof message, "cannot make a random map: cannot open scenario '%s': %s",
+                  toskavel_text::escaped(listed).c_str(), why);
     tell(r, message);
     return false;
 }
@@ -204,7 +206,7 @@ bool load_saved_game(Run& r) {
         std::fprintf(stderr, "toskavel: %s\n", why);
     } else {
         std::fprintf(stderr, "toskavel: cannot load saved game '%s': it fits none of the listed scenarios\n",
-                     save ? save : "");
+                     toskavel_text::escaped(save ? save : "").c_str());
         std::snprintf(shown, sizeof shown, "NO SCENARIO FITS IT");
     }
     std::snprintf(r.state.load_error, sizeof r.state.load_error, "CANNOT LOAD THIS SAVED GAME: %s", shown);

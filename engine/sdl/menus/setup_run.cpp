@@ -80,7 +80,8 @@ bool open_scenario(Run& run) {
     if (st != TOSKAVEL_OK) {
         char why[4400];
         toskavel_explain_scenario(dir, st, why, sizeof why);
-        std::snprintf(run.failure, sizeof run.failure, "cannot open scenario '%s': %s", dir, why);
+        std::snprintf(run.failure, sizeof run.failure, "cannot open scenario '%s': %s",
+                      toskavel_text::escaped(dir).c_str(), why);
         return false;
     }
     run.scenario.reset(opened);

@@ -7,6 +7,7 @@
 
 #include "engine/pads/pad_profile.h"
 #include "engine/sdl/pads/pad_db.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ int toskavel_probe_run(const char* out_path) {
         if (!out_path || std::strcmp(out_path, "-") == 0)
             std::fprintf(stderr, "toskavel: --probe: cannot write the report to standard output: %s\n", why);
         else
-            std::fprintf(stderr, "toskavel: --probe: cannot write the report to '%s': %s\n", out_path, why);
+            std::fprintf(stderr, "toskavel: --probe: cannot write the report to '%s': %s\n",
+                         toskavel_text::escaped(out_path).c_str(), why);
         return 1;
     }
     return 0;

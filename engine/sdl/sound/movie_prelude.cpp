@@ -8,6 +8,7 @@
 
 #include "engine/sdl/sound/audio.h"
 #include "lib/formats/vfs.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ int32_t toskavel_movie_prelude(const toskavel_movie_prelude_args* a) {
     }
     toskavel_vfs* vfs = nullptr;
     if (toskavel_vfs_open(&vfs, folder.c_str(), nullptr, nullptr) != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: --movie: cannot index '%s'\n", folder.c_str());
+        std::fprintf(stderr, "toskavel: --movie: cannot index '%s'\n", toskavel_text::escaped(folder).c_str());
         return 0;
     }
     toskavel_audio_reset_movie_pcm(a->audio);
@@ -127,7 +128,8 @@ int32_t toskavel_movie_prelude(const toskavel_movie_prelude_args* a) {
     int32_t quit = 0;
     const toskavel_status st = toskavel_movie_open(&movie, vfs, name.c_str());
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: --movie '%s': %s (skipping)\n", a->path, toskavel_strerror(st));
+        std::fprintf(stderr, "toskavel: --movie '%s': %s (skipping)\n", toskavel_text::escaped(a->path).c_str(),
+                     toskavel_strerror(st));
     } else {
         quit = play(a, &movie);
     }

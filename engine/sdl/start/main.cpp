@@ -26,6 +26,7 @@
 #include "lib/formats/codepatch.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/formats/vfs.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool data_root_opens(const char* root) {
     if (status != TOSKAVEL_OK) {
         char why[4400];
         toskavel_explain_data_root(root, status, why, sizeof why);
-        std::fprintf(stderr, "toskavel: cannot open data root '%s': %s\n", root, why);
+        std::fprintf(stderr, "toskavel: cannot open data root '%s': %s\n", toskavel_text::escaped(root).c_str(), why);
         return false;
     }
     toskavel_vfs_close(index);
@@ -134,7 +135,8 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
     }
     if (cli.ai_sides) {
         if (toskavel_frontend_session_parse_ai_sides(cli.ai_sides, 8, &opts.ai_mask) != TOSKAVEL_OK) {
-            std::fprintf(stderr, "toskavel: --ai-sides: invalid side list '%s'\n", cli.ai_sides);
+            std::fprintf(stderr, "toskavel: --ai-sides: invalid side list '%s'\n",
+                         toskavel_text::escaped(cli.ai_sides).c_str());
             return 1;
         }
         opts.ai_mask_given = 1;
@@ -158,7 +160,8 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
         const toskavel_status saved = toskavel_frontend_session_save_file(fs.get(), cli.save, &error_number);
         if (saved != TOSKAVEL_OK) {
             const char* why = error_number ? toskavel_file_write_error_text(error_number) : toskavel_strerror(saved);
-            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", cli.save, why);
+            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", toskavel_text::escaped(cli.save).c_str(),
+                         why);
             result = 1;
         }
     }
@@ -191,7 +194,7 @@ int main(int argc, char** argv) {
     if (cli.preset && toskavel_preset_load(cli.preset, &config) != 0) return 1;
     if (cli.ai_difficulty && !toskavel_cli_parse_ai_difficulty(cli.ai_difficulty, &config.ai_difficulty)) {
         std::snprintf(message, sizeof message, "--ai-difficulty: expected integer %d..%d, got '%s'", 1, 3,
-                      cli.ai_difficulty);
+                      toskavel_text::escaped(cli.ai_difficulty).c_str());
         return fail(message);
     }
     sweep_leftovers(cli.save);

@@ -7,6 +7,7 @@
 
 #include "engine/sdl/view/shell_internal.h"
 #include "lib/core/file_write.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ constexpr uint32_t kWalkPauseMs = 80;
 
 void report_save_failure(const toskavel_shell_run* run, toskavel_status status, int error_number) {
     const char* why = error_number ? toskavel_file_write_error_text(error_number) : toskavel_strerror(status);
-    std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", run->config.save_path, why);
+    std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n",
+                 toskavel_text::escaped(run->config.save_path).c_str(), why);
 }
 
 bool blocked(const toskavel_shell_run* run) { return toskavel_gameview_map_blocked(run->fs, &run->hud) != 0; }

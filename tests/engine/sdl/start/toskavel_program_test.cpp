@@ -76,6 +76,14 @@ TEST_F(ToskavelProgram, Refusals) {
          "toskavel: --ai-difficulty: expected integer 1..3, got '4'\n"},
         {{"--data", "/nonexistent/root"},
          "toskavel: cannot open data root '/nonexistent/root': No such file or directory\n"},
+        // Names that hold what a terminal acts on are shown escaped: one
+        // line, no colour change.
+        {{"--bogus\x1b[31m\nforged"}, "toskavel: unknown argument '--bogus\\x1b[31m\\nforged'\n"},
+        {{"--music", "7\x1b[2J"}, "toskavel: --music: expected track 1..99, got '7\\x1b[2J'\n"},
+        {{"--scenario", "/nonexistent/s", "--ai-difficulty", "\t4\x7f"},
+         "toskavel: --ai-difficulty: expected integer 1..3, got '\\t4\\x7f'\n"},
+        {{"--data", "/nonexistent/r\x1b]0;owned\x07\noot"},
+         "toskavel: cannot open data root '/nonexistent/r\\x1b]0;owned\\x07\\noot': No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const auto run = run_tool("toskavel", c.args);
