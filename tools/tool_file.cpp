@@ -23,15 +23,24 @@
 namespace {
 
 template <typename Byte>
-bool read_whole(const char* path, uint64_t max_size, std::vector<Byte>& out) {
+bool read_whole(const char* path, uint64_t max_size, std::vector<Byte>& out, std::string* why) {
     uint8_t* data = nullptr;
     size_t size = 0;
-    if (toskavel_read_file(path, max_size, &data, &size, nullptr) != TOSKAVEL_OK) return false;
+    toskavel_read_result read{};
+    if (toskavel_read_file(path, max_size, &data, &size, &read) != TOSKAVEL_OK) {
+        if (why) {
+            char reason[160];
+            toskavel_read_result_text(&read, reason, sizeof reason);
+            *why = reason[0] ? reason : std::strerror(EIO);
+        }
+        return false;
+    }
     std::unique_ptr<uint8_t, decltype(&std::free)> owned(data, &std::free);
     try {
         out.reserve(size + 1);  // never an empty buffer
         out.assign(data, data + size);
     } catch (const std::bad_alloc&) {
+        if (why) *why = std::strerror(ENOMEM);
         return false;
     }
     return true;
@@ -39,11 +48,11 @@ bool read_whole(const char* path, uint64_t max_size, std::vector<Byte>& out) {
 
 }  // namespace
 
-bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<uint8_t>& out) {
-    return read_whole(path, max_size, out);
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<uint8_t>& out, std::string* why) {
+    return read_whole(path, max_size, out, why);
 }
-bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<char>& out) {
-    return read_whole(path, max_size, out);
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<char>& out, std::string* why) {
+    return read_whole(path, max_size, out, why);
 }
 
 std::string toskavel_tool_shown(const char* name) { return toskavel_text::escaped(name ? name : ""); }

@@ -16,8 +16,11 @@ inline constexpr uint64_t TOSKAVEL_TOOL_MAX_INPUT = uint64_t{64} << 20;
 // above the limit). Anything else (a directory, a pipe, a larger file, a file
 // that shrinks while read, a failed allocation) is a read failure. The
 // buffer behind out is never empty, so its data pointer is never null.
-bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<uint8_t>& out);
-bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<char>& out);
+// On failure *why (when given) holds the reason as messages show it ("not a
+// regular file", "No such file or directory", "too large: N bytes, at most M").
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<uint8_t>& out,
+                              std::string* why = nullptr);
+bool toskavel_tool_read_whole(const char* path, uint64_t max_size, std::vector<char>& out, std::string* why = nullptr);
 
 // A name (a path, an argument) as the tools' messages and reports show it:
 // its control bytes escaped (toskavel_text::escaped); null shows as "".

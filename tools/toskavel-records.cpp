@@ -123,9 +123,11 @@ int main(int argc, char** argv) {
     for (int a = 1; a < argc; ++a) {
         const std::string path = argv[a];
         std::vector<uint8_t> data;
-        if (!toskavel_tool_read_whole(path.c_str(), TOSKAVEL_TOOL_MAX_INPUT, data)) {
+        std::string why;
+        if (!toskavel_tool_read_whole(path.c_str(), TOSKAVEL_TOOL_MAX_INPUT, data, &why)) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, toskavel_tool_shown(path.c_str()).c_str());
+            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, toskavel_tool_shown(path.c_str()).c_str(),
+                         why.c_str());
             status = 1;
             continue;
         }

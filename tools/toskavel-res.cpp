@@ -20,9 +20,10 @@ const char* const kProg = "toskavel-res";
 
 int dump_file(const char* path) {
     std::vector<uint8_t> data;
-    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data)) {
+    std::string why;
+    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data, &why)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, toskavel_tool_shown(path).c_str());
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, toskavel_tool_shown(path).c_str(), why.c_str());
         return 1;
     }
     auto res = std::make_unique<toskavel_tamb_res>();

@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
     }
     const char* path = argv[1];
     std::vector<char> text;
-    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, text)) {
-        std::fprintf(stderr, "toskavel-rules: cannot read '%s'\n", toskavel_tool_shown(path).c_str());
+    std::string why;
+    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, text, &why)) {
+        std::fprintf(stderr, "toskavel-rules: cannot read '%s': %s\n", toskavel_tool_shown(path).c_str(), why.c_str());
         return 1;
     }
     toskavel_rul doc{};

@@ -88,8 +88,9 @@ void print_classes(const toskavel_ui& ui, const toskavel_ui_screen& s) {
 
 int dump_resource(const char* path, bool hit, int32_t screen, int32_t x, int32_t y) {
     std::vector<uint8_t> data;
-    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data)) {
-        std::fprintf(stderr, "toskavel-ui: cannot read '%s'\n", toskavel_tool_shown(path).c_str());
+    std::string why;
+    if (!toskavel_tool_read_whole(path, TOSKAVEL_TOOL_MAX_INPUT, data, &why)) {
+        std::fprintf(stderr, "toskavel-ui: cannot read '%s': %s\n", toskavel_tool_shown(path).c_str(), why.c_str());
         return kExitError;
     }
     std::unique_ptr<toskavel_tamb_res> res(new (std::nothrow) toskavel_tamb_res);

@@ -231,8 +231,9 @@ int main(int argc, char** argv) {
     const std::string shown = toskavel_tool_shown(file);
     std::vector<uint8_t> bytes;
     if (!data_dir) {
-        if (!toskavel_tool_read_whole(file, TOSKAVEL_TOOL_MAX_INPUT, bytes)) {
-            std::fprintf(stderr, "%s: cannot read '%s'\n", kProg, shown.c_str());
+        std::string why;
+        if (!toskavel_tool_read_whole(file, TOSKAVEL_TOOL_MAX_INPUT, bytes, &why)) {
+            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, shown.c_str(), why.c_str());
             return 1;
         }
     } else {

@@ -125,7 +125,9 @@ TEST(RecordsTool, UnreadableFilesFailTheRunButTheOthersAreDumped) {
     ToolRun r = run_tool("toskavel-records", {missing, good, dir});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, good + ":\n  FLG (9 B)\n  basename:    \"abc\"\n");
-    EXPECT_EQ(r.err, "toskavel-records: cannot read '" + missing + "'\ntoskavel-records: cannot read '" + dir + "'\n");
+    EXPECT_EQ(r.err, "toskavel-records: cannot read '" + missing +
+                         "': No such file or directory\ntoskavel-records: cannot read '" + dir +
+                         "': not a regular file\n");
 }
 
 // Names with the bytes a terminal acts on (ESC, a newline, DEL) are shown
@@ -141,7 +143,7 @@ TEST(RecordsTool, NamesAreShownEscaped) {
     const std::string missing = (t / kHostileName).string();
     const ToolRun r = run_tool("toskavel-records", {missing, flg, odd});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-records: cannot read '" + shown + "'\n");
+    EXPECT_EQ(r.err, "toskavel-records: cannot read '" + shown + "': No such file or directory\n");
     EXPECT_EQ(r.out, shown + ".flg:\n  FLG (9 B)\n  basename:    \"abc\"\n" + t.str() + "/x." + kHostileShown +
                          ":\n  (unknown record type '.red\\x1b[31m\\nforged'; expected flg/cit/arm/itm/pgs/her)\n");
 }

@@ -104,12 +104,12 @@ TEST(ResTool, ExitStatusIsTheOrOverTheFiles) {
         ToolRun r = run_tool("toskavel-res", {missing, good});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, good_dump);
-        EXPECT_EQ(r.err, "toskavel-res: cannot read '" + missing + "'\n");
+        EXPECT_EQ(r.err, "toskavel-res: cannot read '" + missing + "': No such file or directory\n");
     }
     {
         ToolRun r = run_tool("toskavel-res", {t.str()});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "toskavel-res: cannot read '" + t.str() + "'\n");
+        EXPECT_EQ(r.err, "toskavel-res: cannot read '" + t.str() + "': not a regular file\n");
     }
 }
 
@@ -119,7 +119,7 @@ TEST(ResTool, NamesAreShownEscaped) {
     const std::string name = (t / kHostileName).string(), shown = t.str() + "/" + kHostileShown;
     ToolRun r = run_tool("toskavel-res", {name});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-res: cannot read '" + shown + "'\n");
+    EXPECT_EQ(r.err, "toskavel-res: cannot read '" + shown + "': No such file or directory\n");
     write_file(name, std::string("x"));
     r = run_tool("toskavel-res", {name});
     EXPECT_EQ(r.status, 1);

@@ -108,8 +108,9 @@ TEST(RulesTool, ReadAndParseFailures) {
         std::string path;
         std::string err;
     } cases[] = {
-        {(dir / "none.rul").string(), "toskavel-rules: cannot read '" + (dir / "none.rul").string() + "'\n"},
-        {dir.str(), "toskavel-rules: cannot read '" + dir.str() + "'\n"},
+        {(dir / "none.rul").string(),
+         "toskavel-rules: cannot read '" + (dir / "none.rul").string() + "': No such file or directory\n"},
+        {dir.str(), "toskavel-rules: cannot read '" + dir.str() + "': not a regular file\n"},
         {(dir / "bad.rul").string(), "toskavel-rules: parse error (invalid data) at line 3\n"},
     };
     for (const auto& c : cases) {
@@ -128,7 +129,7 @@ TEST(RulesTool, UnreadableFile) {
     const auto u = toskavel_test::run_tool_unprivileged("toskavel-rules", {path}, dir.path());
     if (!u.ran) GTEST_SKIP() << u.why;
     EXPECT_EQ(u.run.status, 1);
-    EXPECT_EQ(u.run.err, "toskavel-rules: cannot read '" + path + "'\n");
+    EXPECT_EQ(u.run.err, "toskavel-rules: cannot read '" + path + "': Permission denied\n");
 }
 
 TEST(RulesTool, ExtremeNumbersPrintWhole) {
@@ -151,7 +152,7 @@ TEST(RulesTool, NamesAreShownEscaped) {
     const std::string shown = dir.str() + "/" + toskavel_test::kHostileShown;
     auto r = run_tool("toskavel-rules", {name});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-rules: cannot read '" + shown + "'\n");
+    EXPECT_EQ(r.err, "toskavel-rules: cannot read '" + shown + "': No such file or directory\n");
     write_file(name, std::string());
     r = run_tool("toskavel-rules", {name});
     EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");

@@ -177,10 +177,10 @@ TEST(UiTool, ResourceErrors) {
     r = ui({missing});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + missing + "'\n");
+    EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + missing + "': No such file or directory\n");
     r = ui({dir.str()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + dir.str() + "'\n");
+    EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + dir.str() + "': not a regular file\n");
 }
 
 }  // namespace
@@ -250,7 +250,7 @@ TEST(UiTool, NamesAreShownEscaped) {
     const std::string name = (t / kHostileName).string(), shown = t.str() + "/" + kHostileShown;
     ToolRun r = ui({name});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + shown + "'\n");
+    EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + shown + "': No such file or directory\n");
     r = ui({"--menu", name});
     EXPECT_EQ(r.err, "toskavel-ui: cannot open scenario dir '" + shown + "'\n");
     write_file(name, std::string(40, 'x'));

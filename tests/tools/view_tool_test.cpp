@@ -152,11 +152,13 @@ TEST(ViewTool, CommandLineErrors) {
         {{img, "b.pcx"}, "toskavel-view: unexpected argument 'b.pcx'\n"},
         // An option without its value is taken as FILE, or is one too many.
         {{img, "--dump"}, "toskavel-view: unexpected argument '--dump'\n"},
-        {{"--data"}, "toskavel-view: cannot read '--data'\n"},
-        {{(dir / "absent.pcx").string()}, "toskavel-view: cannot read '" + (dir / "absent.pcx").string() + "'\n"},
-        {{dir.str()}, "toskavel-view: cannot read '" + dir.str() + "'\n"},
+        {{"--data"}, "toskavel-view: cannot read '--data': No such file or directory\n"},
+        {{(dir / "absent.pcx").string()},
+         "toskavel-view: cannot read '" + (dir / "absent.pcx").string() + "': No such file or directory\n"},
+        {{dir.str()}, "toskavel-view: cannot read '" + dir.str() + "': not a regular file\n"},
         // A pipe with no writer is refused at once, never waited on.
-        {{(dir / "fifo.pcx").string()}, "toskavel-view: cannot read '" + (dir / "fifo.pcx").string() + "'\n"},
+        {{(dir / "fifo.pcx").string()},
+         "toskavel-view: cannot read '" + (dir / "fifo.pcx").string() + "': not a regular file\n"},
         {{(dir / "bad.pcx").string()},
          "toskavel-view: cannot decode '" + (dir / "bad.pcx").string() + "': truncated input\n"},
     };
@@ -180,7 +182,7 @@ TEST(ViewTool, NamesAreShownEscaped) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{name}, "toskavel-view: cannot read '" + shown + "'\n"},
+        {{name}, "toskavel-view: cannot read '" + shown + "': No such file or directory\n"},
         {{name + "-bad.pcx"}, "toskavel-view: cannot decode '" + shown + "-bad.pcx': truncated input\n"},
         {{"--data", name, "a.pcx"},
          "toskavel-view: cannot open data root '" + shown + "': No such file or directory\n"},
