@@ -203,9 +203,13 @@ void message_line(const hud_draw_ctx& c) {
             std::snprintf(text, sizeof text, "ARMY (%u,%u) U:%d MV:%u", static_cast<unsigned>(s.x),
                           static_cast<unsigned>(s.y), s.unit_count, toskavel_stack_move_points(&s));
     }
-    winner_line(c, true, text, sizeof text);
+    // A failed save outranks the winner: the player must learn that the
+    // finished game was not written.
+    if (h->save_note[0] == '\0') winner_line(c, true, text, sizeof text);
     hud_draw_text(&c.fb, 58, 465, text, h->colour_gold);
-    hud_draw_text(&c.fb, 302, 465, "[S]RUIN [P]PEACE [SPC]TURN", h->colour_gold);
+    // A decided game takes none of these keys any more.
+    if (toskavel_frontend_session_winner(c.fs) < 0)
+        hud_draw_text(&c.fb, 302, 465, "[S]RUIN [P]PEACE [SPC]TURN", h->colour_gold);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // Marrak (2), Ysolde (3) and Tarn (4); Ysolde and Tarn are taken out first.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,19 @@ TEST(FrontendDecided, TheLastCityTakenWinsAtTheEndOfTurnAndNothingIsPlayedAfter)
     // The status line names the winner as the turn line does ("Hollin",
     // the side record's name), over the refusal note, and keeps it.
     for (int i = 0; i < 2; ++i) expect_text_at(g.render(), 58, 465, "HOLLIN HAS WON", kGold);
+
+    // The key hints are gone: none of those keys does anything now. The
+    // hints stand at x 302 to 457 in the line's 7 rows.
+    const auto won = g.render();
+    for (int y = 465; y < 472; ++y)
+        for (int x = 302; x < 458; ++x) ASSERT_NE(won[static_cast<size_t>(y * W + x)], kGold) << x << "," << y;
+
+    // A save that fails after the win is said over the winner, and a save
+    // that works brings the winner back.
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_IO, EACCES);
+    expect_text_at(g.render(), 58, 465, "SAVE FAILED: ", kGold);
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_OK, 0);
+    expect_text_at(g.render(), 58, 465, "HOLLIN HAS WON", kGold);
 }
 
 TEST(FrontendDecided, ThePlainBarNamesTheWinnerBySide) {
