@@ -392,6 +392,35 @@ TEST_F(ToskavelProgram, ADataRootThatCannotBeReadNamesTheFolder) {
                              (root / "Closed").string() + "': Permission denied\n");
 }
 
+// A save of `scenario` as the game writes it, at `path`; `ruins` are the
+// searched ruins' first byte.
+void write_library_save(const std::string& scenario, const std::filesystem::path& path, uint8_t ruins) {
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = scenario.c_str();
+    o.seed = 3;
+    o.start_gold = 100;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    fs->ruins_searched.bits[0] = ruins;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+struct LoadRefusal {
+    std::string save, why;
+};
+
+// Each save of `dir`, loaded on `vale`, stops the program with its reason.
+void expect_load_refusals(const std::filesystem::path& dir, const std::string& vale,
+                          const std::vector<LoadRefusal>& cases) {
+    for (const LoadRefusal& c : cases) {
+        const std::string save = (dir / c.save).string();
+        const auto run = run_tool("toskavel", {"--scenario", vale, "--load", save, "--no-audio"});
+        EXPECT_EQ(run.status, 1) << c.save;
+        EXPECT_EQ(run.err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
+    }
+}
+
 // --load names the save and what is wrong with it; a save made on another
 // scenario says so rather than blaming the scenario.
 TEST_F(ToskavelProgram, LoadNamesTheSaveAndWhatIsWrong) {
@@ -400,35 +429,19 @@ TEST_F(ToskavelProgram, LoadNamesTheSaveAndWhatIsWrong) {
     ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
     const std::string vale = (dir / "root/Scenario/Vale").string(), realm = (dir / "root/Scenario/Realm").string();
     // A save of Realm, from the library as the game writes it.
-    {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        o.scenario_dir = realm.c_str();
-        o.seed = 3;
-        o.start_gold = 100;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), (dir / "realm.sav").c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-    }
+    write_library_save(realm, dir / "realm.sav", 0);
     ASSERT_EQ(mkfifo((dir / "pipe.sav").c_str(), 0600), 0);
     toskavel_test::write_file(dir / "garbage.sav", std::string(200, 'x'));
     toskavel_test::write_file(dir / "huge.sav", std::string());
     fs::resize_file(dir / "huge.sav", uint64_t{17} << 20);
-    struct Case {
-        std::string save, why;
-    } cases[] = {
-        {"missing.sav", "No such file or directory"},
-        {"pipe.sav", "not a regular file"},
-        {"garbage.sav", "not a saved game, or a damaged one"},
-        {"huge.sav", "too large: 17825792 bytes, at most 16777216"},
-        {"realm.sav", "it was not saved from scenario '" + vale + "'"},
-    };
-    for (const Case& c : cases) {
-        const std::string save = (dir / c.save).string();
-        const auto run = run_tool("toskavel", {"--scenario", vale, "--load", save, "--no-audio"});
-        EXPECT_EQ(run.status, 1) << c.save;
-        EXPECT_EQ(run.err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
-    }
+    expect_load_refusals(dir.path(), vale,
+                         {
+                             {"missing.sav", "No such file or directory"},
+                             {"pipe.sav", "not a regular file"},
+                             {"garbage.sav", "not a saved game, or a damaged one"},
+                             {"huge.sav", "too large: 17825792 bytes, at most 16777216"},
+                             {"realm.sav", "it was not saved from scenario '" + vale + "'"},
+                         });
 }
 
 // A save with one damaged part is damaged, not another scenario's: the
@@ -439,19 +452,8 @@ TEST_F(ToskavelProgram, LoadTellsADamagedPartFromAnotherScenario) {
     toskavel_test::TempDir dir;
     ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
     const std::string vale = (dir / "root/Scenario/Vale").string(), realm = (dir / "root/Scenario/Realm").string();
-    const auto write_save = [&](const std::string& scenario, const std::string& name) {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        o.scenario_dir = scenario.c_str();
-        o.seed = 3;
-        o.start_gold = 100;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        fs->ruins_searched.bits[0] = 1;
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), (dir / name).c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-    };
-    write_save(vale, "vale.sav");
-    write_save(realm, "realm.sav");
+    write_library_save(vale, dir / "vale.sav", 1);
+    write_library_save(realm, dir / "realm.sav", 1);
     // Rewrites a container: section `type` replaced by the expression's
     // bytes (s is the old section), every digest computed again, unless
     // keep_digest.
@@ -486,23 +488,16 @@ TEST_F(ToskavelProgram, LoadTellsADamagedPartFromAnotherScenario) {
     rewrite("vale.sav", "newer.sav", 1, "s[:4]+bytes([9,0])+s[6:]");
     const std::string whole = toskavel_test::read_file(dir / "vale.sav");
     toskavel_test::write_file(dir / "cut.sav", whole.substr(0, whole.size() - 10));
-    struct Case {
-        std::string save, why;
-    } cases[] = {
-        {"ruins31.sav", "its searched ruins are damaged"},
-        {"diplomacy.sav", "its diplomacy is damaged"},
-        {"game.sav", "its game state is damaged"},
-        {"digest.sav", "its searched ruins are damaged"},
-        {"newer.sav", "it was written by a newer version of the program"},
-        {"cut.sav", "the file is cut short"},
-        {"realm.sav", "it was not saved from scenario '" + vale + "'"},
-    };
-    for (const Case& c : cases) {
-        const std::string save = (dir / c.save).string();
-        const auto run = run_tool("toskavel", {"--scenario", vale, "--load", save, "--no-audio"});
-        EXPECT_EQ(run.status, 1) << c.save;
-        EXPECT_EQ(run.err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
-    }
+    expect_load_refusals(dir.path(), vale,
+                         {
+                             {"ruins31.sav", "its searched ruins are damaged"},
+                             {"diplomacy.sav", "its diplomacy is damaged"},
+                             {"game.sav", "its game state is damaged"},
+                             {"digest.sav", "its searched ruins are damaged"},
+                             {"newer.sav", "it was written by a newer version of the program"},
+                             {"cut.sav", "the file is cut short"},
+                             {"realm.sav", "it was not saved from scenario '" + vale + "'"},
+                         });
     // The rewriter itself keeps a whole save whole: it loads (and the game
     // runs until it is stopped), so the refusals above are the damage's.
     rewrite("vale.sav", "same.sav", 9, "s");
