@@ -105,7 +105,11 @@ TEST_F(ToskavelProgram, ProbeWritesAValidReport) {
 
 TEST_F(ToskavelProgram, ProbeToStandardOutputNamedAsThePath) {
     toskavel_test::check_report_destinations(
-        toskavel_test::program_argv(toskavel_test::tool_path("toskavel"), {"--probe"}), "toskavel: --probe");
+        toskavel_test::program_argv(toskavel_test::tool_path("toskavel"), {"--probe"}), "toskavel: --probe", true);
+}
+
+TEST_F(ToskavelProgram, ProbeIntoPipesOfAnotherUser) {
+    toskavel_test::check_pipes_of_another_user("toskavel", {"--probe"}, "toskavel: --probe", true);
 }
 
 // A folder without a map is no scenario (the map file is the one a
