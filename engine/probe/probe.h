@@ -74,17 +74,24 @@ toskavel_status toskavel_probe_parse_linux(toskavel_probe* probe, const toskavel
 toskavel_status toskavel_probe_locate_gamecontrollerdb(const char* root, char* out, uint64_t out_size);
 toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buffer, uint64_t size,
                                           uint64_t* out_length);
-// "-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1" and any path that is
-// the same file as descriptor 1 (stat against fstat, never an open) are
-// standard output: the report goes into descriptor 1 where it stands, so
-// that a shell's redirection keeps what it wrote before (">>", a group's
-// earlier lines). Any other path: a new or regular file is written through
-// the atomic writer (a symbolic link stays, the file it names gets the
-// report); a character device or a pipe is written into directly; anything
-// else is refused. TOSKAVEL_IO for every output failure, with the errno
-// that says why in *error_out (optional; 0 on success, EINVAL for a path of
-// a kind that is refused, EISDIR for a folder, EBADF for standard output
-// when descriptor 1 is closed, EPIPE when its reader has gone).
+// What *error_out of the report's writers holds for a descriptor that is
+// open but not for writing (no errno says that).
+constexpr int TOSKAVEL_PROBE_NOT_WRITABLE = -1;
+// The names of the process's own descriptors ("-" and "/dev/stdout" for
+// descriptor 1, "/dev/stdin", "/dev/stderr", "/dev/fd/N",
+// "/proc/self/fd/N", "/proc/thread-self/fd/N", "/proc/<its pid>/fd/N"),
+// and any path that is the same file as descriptor 1 (stat against fstat,
+// never an open), are that descriptor: the report goes into it where it
+// stands, so that a shell's redirection keeps what it wrote before (">>",
+// "2>>", a group's earlier lines) and the file behind it is never replaced.
+// Any other path: a new or regular file is written through the atomic
+// writer (a symbolic link stays, the file it names gets the report); a
+// character device or a pipe is written into directly; anything else is
+// refused. TOSKAVEL_IO for every output failure, with the errno that says
+// why in *error_out (optional; 0 on success, EINVAL for a path of a kind
+// that is refused, EISDIR for a folder, EBADF for a named descriptor that
+// is closed, TOSKAVEL_PROBE_NOT_WRITABLE for one open only for reading,
+// EPIPE when its reader has gone).
 toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path, int* error_out = nullptr);
 // The reason for a message of an error_out above.
 const char* toskavel_probe_write_error_text(int error_number);
@@ -92,9 +99,9 @@ const char* toskavel_probe_write_error_text(int error_number);
 // The probe as the programs run it: init, the Linux facts without a root,
 // the build's architecture when none was found, then `sdl_facts` (the
 // engine's SDL part; null for the SDL-free tool), and the report to
-// `out_path` ("-" or null: standard output). Descriptor 1 is looked at
-// before anything is read, so that a file opened while standard output is
-// closed is never taken for it. The status of the write and, in *error_out
+// `out_path` ("-" or null: standard output). The descriptor the path names
+// (descriptor 1 for "-") is looked at before anything is read, so that a
+// file opened while it is closed is never taken for it. The status of the write and, in *error_out
 // (optional), its reason as above.
 toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*),
                                                  int* error_out = nullptr);

@@ -5,9 +5,13 @@
 // output closed, and a path of its own that is still replaced whole.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -34,9 +38,106 @@ inline ToolRun run_shell_in(const std::filesystem::path& dir, const std::string&
     return run_host_program("/bin/sh", args);
 }
 
+// Whether text is what the case expects: `before`, the report, `after`.
+// With SDL, its video drivers may have added lines of their own to standard
+// error before the report was written.
+inline ::testing::AssertionResult holds_report(const std::string& text, const std::string& before,
+                                               const std::string& report, const std::string& after, bool sdl) {
+    const bool ok = sdl ? text.starts_with(before) && text.ends_with(report + after) : text == before + report + after;
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "holds:\n" << text;
+}
+
+// The names of descriptors other than standard output as the path, the
+// descriptor set up by the shell: the report goes into it where it stands
+// (the file behind it is never replaced, nor one made from its name), and
+// one not open for writing is refused with the reason.
+inline void check_report_into_descriptors(const std::vector<std::string>& command, const std::string& name,
+                                          const std::string& report, bool sdl) {
+    namespace fs = std::filesystem;
+    const std::string earlier = "earlier 1\nearlier 2\n";
+    struct Case {
+        const char* script;
+        const char* file;  // the file the case looks at
+        const char* before;
+        const char* after;
+        bool into_stderr;  // SDL may talk into the same file
+    } cases[] = {
+        {"\"$@\" /dev/stderr 2>> log.txt", "log.txt", nullptr, "", true},
+        {"\"$@\" /dev/fd/2 2>> log.txt", "log.txt", nullptr, "", true},
+        {"\"$@\" /proc/self/fd/2 2>> log.txt", "log.txt", nullptr, "", true},
+        {"{ echo HEADER >&2; \"$@\" /dev/stderr; echo FOOTER >&2; } 2> g.txt", "g.txt", "HEADER\n", "FOOTER\n", true},
+        {"\"$@\" /dev/fd/3 3>> log.txt", "log.txt", nullptr, "", false},
+        {"\"$@\" /proc/self/fd/3 3>> log.txt", "log.txt", nullptr, "", false},
+        // The shell's own number is the program's after exec.
+        {"exec \"$@\" /proc/$$/fd/3 3>> log.txt", "log.txt", nullptr, "", false},
+        // Open for reading and writing at its start: written from there on.
+        {"\"$@\" /dev/stdin 0<> log.txt", "log.txt", "", "", false},
+        // A file removed while still open: its descriptor gets the report.
+        {"exec 4> D 5< D; rm D; \"$@\" /proc/self/fd/4; cat <&5 > got.txt", "got.txt", "", "", false},
+        {"\"$@\" /dev/fd/3 3>&1 > /dev/null | cat > piped.txt", "piped.txt", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        write_file(dir / "log.txt", earlier);
+        struct stat log_before {};
+        ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_before), 0);
+        const ToolRun r = run_shell_in(dir.path(), c.script, command);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find(name + ": "), std::string::npos) << r.err;
+        EXPECT_TRUE(holds_report(read_file(dir / c.file), c.before ? c.before : earlier, report, c.after,
+                                 sdl && c.into_stderr));
+        struct stat log_after {};
+        ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_after), 0);
+        EXPECT_EQ(log_after.st_ino, log_before.st_ino) << "the log was replaced";
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = {"log.txt"};
+        if (std::string(c.file) != "log.txt") expected.push_back(c.file);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
+
+    // Not open for writing, or not open at all: refused with the reason,
+    // and nothing written anywhere.
+    struct Refusal {
+        const char* script;
+        const char* path;
+        const char* why;
+    } refusals[] = {
+        {"\"$@\" /dev/stdin < log.txt", "/dev/stdin", "not open for writing"},
+        {"\"$@\" /proc/self/fd/0 < log.txt", "/proc/self/fd/0", "not open for writing"},
+        {"\"$@\" /dev/fd/3 3< log.txt", "/dev/fd/3", "not open for writing"},
+        {"\"$@\" /dev/stdin <&-", "/dev/stdin", "Bad file descriptor"},
+        {"\"$@\" /dev/fd/7 7>&-", "/dev/fd/7", "Bad file descriptor"},
+        {"\"$@\" /proc/self/fd/9 9>&-", "/proc/self/fd/9", "Bad file descriptor"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        write_file(dir / "log.txt", earlier);
+        struct stat log_before {};
+        ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_before), 0);
+        const ToolRun r = run_shell_in(dir.path(), c.script, command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        const std::string line = name + ": cannot write the report to '" + c.path + "': " + c.why + "\n";
+        EXPECT_TRUE(r.err.ends_with(line) && r.err.find(name + ": ") == r.err.size() - line.size()) << r.err;
+        EXPECT_EQ(read_file(dir / "log.txt"), earlier);
+        struct stat log_after {};
+        ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_after), 0);
+        EXPECT_EQ(log_after.st_ino, log_before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
+}
+
 // `command`: the program and the arguments before the path (the program
-// first, as program_argv gives it); `name`: how its messages begin.
-inline void check_report_destinations(const std::vector<std::string>& command, const std::string& name) {
+// first, as program_argv gives it); `name`: how its messages begin; `sdl`:
+// the program starts SDL, whose drivers may write to standard error.
+inline void check_report_destinations(const std::vector<std::string>& command, const std::string& name, bool sdl) {
     namespace fs = std::filesystem;
     // The report as it comes through a pipe made for it, checked once by
     // Python; every other way must give the same bytes.
@@ -140,6 +241,73 @@ inline void check_report_destinations(const std::vector<std::string>& command, c
         args.push_back(c.path);
         const ToolRun r = run_host_program("/usr/bin/python3", args);
         EXPECT_EQ(r.out, "1\n" + name + ": cannot write the report to " + c.where + ": Broken pipe\n") << r.err;
+    }
+
+    check_report_into_descriptors(command, name, report, sdl);
+}
+
+// Standard output or standard error a pipe of another user (root made it),
+// which the kernel does not let this user open again by name: the report
+// named as /dev/stdout or /dev/stderr goes into the descriptor all the same.
+// `program`: as run_tool names it; `before_path`: its arguments before the
+// path (run first on their own, as root, for the report to expect).
+inline void check_pipes_of_another_user(const std::string& program, const std::vector<std::string>& before_path,
+                                        const std::string& name, bool sdl) {
+    if (!permissions_ignored()) GTEST_SKIP() << "needs root to make the pipes as another user";
+    TempDir dir;
+    // Leaves a copy of the program that user 65534 may run.
+    const UnprivilegedRun copied = run_tool_unprivileged(program, {"--version"}, dir.path());
+    if (!copied.ran) GTEST_SKIP() << copied.why;
+    const ToolRun ref = run_tool(program, before_path);
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    for (const int fd : {1, 2}) {
+        const std::string path = fd == 1 ? "/dev/stdout" : "/dev/stderr";
+        SCOPED_TRACE(path);
+        std::vector<std::string> args = before_path;
+        args.push_back(path);
+        args = program_argv((dir / ".unprivileged" / program).string(), args);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2], err[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (dup2(out[1], 1) != 1 || dup2(err[1], 2) != 2) _exit(100);
+            for (int p : {out[0], out[1], err[0], err[1]}) close(p);
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        // Standard error is drained after standard output: the report is
+        // far smaller than a pipe holds.
+        auto drain = [](int p) {
+            std::string s;
+            char buf[4096];
+            ssize_t n;
+            while ((n = read(p, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+            close(p);
+            return s;
+        };
+        const std::string got_out = drain(out[0]);
+        const std::string got_err = drain(err[0]);
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        ASSERT_TRUE(WIFEXITED(st));
+        ASSERT_NE(WEXITSTATUS(st), 100) << "cannot become user 65534";
+        EXPECT_EQ(WEXITSTATUS(st), 0) << got_err;
+        EXPECT_EQ(got_err.find(name + ": "), std::string::npos) << got_err;
+        if (fd == 1) {
+            EXPECT_EQ(got_out, ref.out);
+            EXPECT_TRUE(holds_report(got_err, "", "", "", sdl));
+        } else {
+            EXPECT_EQ(got_out, "");
+            EXPECT_TRUE(holds_report(got_err, "", ref.out, "", sdl));
+        }
     }
 }
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -142,54 +140,11 @@ TEST(ProbeTool, DevStdoutAsAnOrdinaryUser) {
 }
 
 TEST(ProbeTool, StandardOutputNamedAsThePath) {
-    check_report_destinations(program_argv(tool_path("toskavel-probe")), "toskavel-probe");
+    check_report_destinations(program_argv(tool_path("toskavel-probe")), "toskavel-probe", false);
 }
 
-// Standard output a pipe of another user, which the kernel does not let
-// this user open again by name: the report goes into the descriptor.
-TEST(ProbeTool, StandardOutputAPipeOfAnotherUser) {
-    if (!permissions_ignored()) GTEST_SKIP() << "needs root to make the pipe as another user";
-    TempDir dir;
-    // Leaves a copy of the program that user 65534 may run.
-    const UnprivilegedRun copied = run_tool_unprivileged("toskavel-probe", {"--help"}, dir.path());
-    if (!copied.ran) GTEST_SKIP() << copied.why;
-    const ToolRun ref = run_tool("toskavel-probe", {});
-    ASSERT_EQ(ref.status, 0);
-    std::vector<std::string> args = program_argv((dir / ".unprivileged/toskavel-probe").string(), {"/dev/stdout"});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2], err[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (dup2(out[1], 1) != 1 || dup2(err[1], 2) != 2) _exit(100);
-        for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    auto drain = [](int fd) {
-        std::string s;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-        close(fd);
-        return s;
-    };
-    const std::string report = drain(out[0]);
-    const std::string why = drain(err[0]);
-    int st = 0;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    ASSERT_TRUE(WIFEXITED(st));
-    ASSERT_NE(WEXITSTATUS(st), 100) << "cannot become user 65534";
-    EXPECT_EQ(WEXITSTATUS(st), 0) << why;
-    EXPECT_EQ(why, "");
-    EXPECT_EQ(report, ref.out);
+TEST(ProbeTool, StandardStreamsPipesOfAnotherUser) {
+    check_pipes_of_another_user("toskavel-probe", {}, "toskavel-probe", false);
 }
 
 TEST(ProbeTool, AFileSizeLimitLeavesNoTemporary) {

@@ -23,9 +23,7 @@
 #include "lib/core/text.h"
 #include "lib/frontend/frontend_session.h"
 #include "tests/support/files.h"
-#include "tests/support/json_check.h"
 #include "tests/support/ogg_tracks.h"
-#include "tests/support/report_destinations.h"
 
 extern char** environ;
 
@@ -91,21 +89,6 @@ TEST_F(ToskavelProgram, Refusals) {
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
     }
-}
-
-TEST_F(ToskavelProgram, ProbeWritesAValidReport) {
-    toskavel_test::TempDir dir;
-    const auto out = dir.path() / "probe.json";
-    const auto run = run_tool("toskavel", {"--probe", out.string(), "--ignored"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const auto check = toskavel_test::check_json_file(out);
-    EXPECT_TRUE(check.ok) << check.error;
-    EXPECT_NE(check.canonical.find("\"sdl\""), std::string::npos);
-}
-
-TEST_F(ToskavelProgram, ProbeToStandardOutputNamedAsThePath) {
-    toskavel_test::check_report_destinations(
-        toskavel_test::program_argv(toskavel_test::tool_path("toskavel"), {"--probe"}), "toskavel: --probe");
 }
 
 // A folder without a map is no scenario (the map file is the one a

@@ -1,0 +1,33 @@
+// `toskavel --probe` as a user runs it: the report to a file of its own,
+// and to the descriptors a shell set up, named as the path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/json_check.h"
+#include "tests/support/report_destinations.h"
+
+namespace {
+
+using namespace toskavel_test;
+
+TEST(ProbeProgram, WritesAValidReport) {
+    TempDir dir;
+    const auto out = dir.path() / "probe.json";
+    const ToolRun run = run_tool("toskavel", {"--probe", out.string(), "--ignored"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const JsonCheck check = check_json_file(out);
+    EXPECT_TRUE(check.ok) << check.error;
+    EXPECT_NE(check.canonical.find("\"sdl\""), std::string::npos);
+}
+
+TEST(ProbeProgram, StandardOutputNamedAsThePath) {
+    check_report_destinations(program_argv(tool_path("toskavel"), {"--probe"}), "toskavel: --probe", true);
+}
+
+TEST(ProbeProgram, IntoPipesOfAnotherUser) {
+    check_pipes_of_another_user("toskavel", {"--probe"}, "toskavel: --probe", true);
+}
+
+}  // namespace
