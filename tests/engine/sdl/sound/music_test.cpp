@@ -57,6 +57,10 @@ class MusicFiles : public ::testing::Test {
         toskavel_test::write_file(path("chained_rates.ogg"), a + toskavel_test::read_file(path("mono22.ogg")));
         toskavel_test::write_file(path("chained_same.ogg"), a + toskavel_test::read_file(path("stereo44b.ogg")));
         toskavel_test::write_file(path("truncated.ogg"), a.substr(0, a.size() / 2));
+        // A track cut in the middle of a page, with sound before the cut.
+        ASSERT_TRUE(toskavel_test::make_ogg(path("noise.ogg"), 44100, 2, 1.5, "pinknoise"));
+        const std::string noise = toskavel_test::read_file(path("noise.ogg"));
+        toskavel_test::write_file(path("noise_cut.ogg"), noise.substr(0, noise.size() / 2));
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -350,10 +354,6 @@ TEST_F(MusicFiles, DamagedTailsCostOneReadOfTheTail) {
     const std::vector<int16_t> b = toskavel_test::oggdec_samples(path("stereo44b.ogg"));
     ref_chained.insert(ref_chained.end(), b.begin(), b.end());
     ASSERT_GT(ref.size(), 40000u);
-    // A track cut in the middle of a page, with sound before the cut.
-    ASSERT_TRUE(toskavel_test::make_ogg(path("noise.ogg"), 44100, 2, 1.5, "pinknoise"));
-    const std::string noise = toskavel_test::read_file(path("noise.ogg"));
-    toskavel_test::write_file(path("noise_cut.ogg"), noise.substr(0, noise.size() / 2));
     const std::vector<int16_t> ref_cut = toskavel_test::oggdec_samples(path("noise_cut.ogg"));
     ASSERT_GT(ref_cut.size(), 10000u);
     const struct {
@@ -444,10 +444,7 @@ TEST_F(MusicFiles, ForgedPageHeadersCostABoundedSearch) {
     std::vector<int16_t> ref_chained = ref;
     const std::vector<int16_t> b = toskavel_test::oggdec_samples(path("stereo44b.ogg"));
     ref_chained.insert(ref_chained.end(), b.begin(), b.end());
-    ASSERT_TRUE(toskavel_test::make_ogg(path("noise2.ogg"), 44100, 2, 1.5, "pinknoise"));
-    const std::string noise = toskavel_test::read_file(path("noise2.ogg"));
-    toskavel_test::write_file(path("noise2_cut.ogg"), noise.substr(0, noise.size() / 2));
-    const std::vector<int16_t> ref_cut = toskavel_test::oggdec_samples(path("noise2_cut.ogg"));
+    const std::vector<int16_t> ref_cut = toskavel_test::oggdec_samples(path("noise_cut.ogg"));
     ASSERT_GT(ref_cut.size(), 10000u);
     for (const char* name : {"stereo44.ogg", "chained_same.ogg"}) {
         Music m(44100);
@@ -466,7 +463,7 @@ TEST_F(MusicFiles, ForgedPageHeadersCostABoundedSearch) {
         {"forged_plain.ogg", "stereo44.ogg", forged_tail(4u << 20, 0, nullptr), &ref},
         {"forged_serial.ogg", "stereo44.ogg", forged_tail(4u << 20, 0, &clean), &ref},
         {"forged_chained.ogg", "chained_same.ogg", forged_tail(4u << 20, 4, &chained), &ref_chained},
-        {"forged_cut.ogg", "noise2_cut.ogg", forged_tail(4u << 20, 0, nullptr), &ref_cut},
+        {"forged_cut.ogg", "noise_cut.ogg", forged_tail(4u << 20, 0, nullptr), &ref_cut},
         // Little longer than a page: only the first headers' pages are whole.
         {"forged_short.ogg", "stereo44.ogg", forged_tail(60000, 0, &clean), &ref},
     };
