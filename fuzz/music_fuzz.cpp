@@ -4,9 +4,13 @@
 // 16 buffers of the track are decoded ahead, resampled and mixed. Sixteen
 // buffers play a short track (the short seeds last a quarter of a second)
 // to its end or round its loop at every device rate; each frame costs the
-// same, so a longer play only slowed every input down.
+// same, so a longer play only slowed every input down. Inputs reach 128 KiB
+// (music_fuzz.options): forged page headers overlapping one another fit
+// whole behind a track only past a page's 64 KiB, and the search for the
+// last page must still checksum at most four times the file.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* file = fmemopen(copy.data(), copy.size(), "rb");
     if (!file) return 0;
     if (toskavel_music_open_file(&music, file, 1, data[0] & 4) != TOSKAVEL_OK) return 0;
+    if (toskavel_music_stream_search_checked(music.stream) > 4 * copy.size()) std::abort();
     for (int i = 0; i < 16 && toskavel_music_playing(&music); ++i) {
         uint64_t got = 0;
         toskavel_music_decode(&music);

@@ -80,9 +80,15 @@ fuzz_one() {
     local target=$1 seconds=$2 work=$3 name
     name=$(basename "$target" _fuzz)
     mkdir -p "$work/$name"
-    local seeds=()
+    local seeds=() options=() line
     [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-    if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    # fuzz/NAME_fuzz.options: the target's own libFuzzer flags, one a line.
+    if [ -f "fuzz/${name}_fuzz.options" ]; then
+        while IFS= read -r line; do
+            case $line in '' | '#'*) ;; *) options+=("$line") ;; esac
+        done <"fuzz/${name}_fuzz.options"
+    fi
+    if "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${options[@]}" \
         -artifact_prefix="$work/$name-" "$work/$name" "${seeds[@]}" >"$work/$name.log" 2>&1; then
         echo "fuzz $name: ok ($(grep -Eo '#[0-9]+' "$work/$name.log" | tail -n 1 | tr -d '#') runs)"
     else

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -35,6 +36,7 @@ struct toskavel_music_stream {
     std::atomic<uint64_t> decode_calls{0};
     std::atomic<uint64_t> file_calls{0};
     std::atomic<uint64_t> file_bytes{0};
+    uint64_t search_checked = 0;  // bytes the open's page search checksummed
     alignas(64) std::atomic<uint64_t> written{0};
     alignas(64) std::atomic<uint64_t> consumed{0};
     alignas(64) std::atomic<uint32_t> wake{0};  // render bumps it when it wants more
@@ -51,7 +53,7 @@ constexpr int kReadBytes = 2048;
 // The most frames one read yields (a mono track): the room a read needs.
 constexpr uint64_t kFillRoom = kReadBytes / 2;
 
-// The page search's reads: vorbisfile's own step, and room for a whole page.
+// The page search reads at least this much at a time (vorbisfile's own step).
 constexpr size_t kScanBytes = 65536;
 
 // Reads within the stream's data end only.
@@ -100,42 +102,106 @@ long music_tell(void* source) {
     return static_cast<long>(s->offset);
 }
 
-// Finds the end of the file's last whole Ogg page (0 when it has none) in
-// one pass from its start, with libogg's own page search (a capture pattern
-// counts only when its page's checksum fits), and makes it the end
-// vorbisfile sees. vorbisfile looks for the last page backwards from the
-// end of the file, rescanning each step up to that end: across a long tail
-// that holds no page, the square of the tail. One forward pass is bounded
-// by the size cap.
-toskavel_status find_data_end(toskavel_music_stream* s) {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    toskavel_status status = TOSKAVEL_OK;
-    uint64_t offset = 0;  // of the first byte the search has not passed
-    uint64_t last_end = 0;
-    ogg_page page;
-    for (;;) {
-        const long step = ogg_sync_pageseek(&sync, &page);
-        if (step != 0) {
-            offset += static_cast<uint64_t>(step > 0 ? step : -step);
-            if (step > 0) last_end = offset;
-            continue;
-        }
-        char* buffer = ogg_sync_buffer(&sync, static_cast<long>(kScanBytes));
-        if (!buffer) {
-            status = TOSKAVEL_NO_MEMORY;
-            break;
-        }
-        const size_t got = std::fread(buffer, 1, kScanBytes, s->file);
-        s->file_calls.fetch_add(1, std::memory_order_relaxed);
-        s->file_bytes.fetch_add(got, std::memory_order_relaxed);
-        if (got == 0) {
-            if (std::ferror(s->file)) status = TOSKAVEL_IO;
-            break;
-        }
-        ogg_sync_wrote(&sync, static_cast<long>(got));
+// An Ogg page: a 27-byte header (capture pattern, version, flags, ...,
+// checksum at 22, segment count at 26), a table of that many lacing values
+// and a body of their sum.
+constexpr size_t kPageHeader = 27;
+constexpr size_t kMaxPage = kPageHeader + 255 + 255 * 255;
+// The search's window: a whole page from any position, plus one read.
+constexpr size_t kWindow = kMaxPage + kScanBytes;
+// Bytes the search may checksum for each byte of the file read so far. A
+// track's pages and a tail's stray candidates are checksummed about once;
+// only forged headers that overlap each other claim more, each up to a page.
+constexpr uint64_t kChecksumShare = 4;
+
+struct PageSearch {
+    std::unique_ptr<unsigned char[]> data;
+    size_t begin = 0;  // the first byte not yet passed
+    size_t fill = 0;
+    uint64_t base = 0;  // file offset of data[0]
+    uint64_t read = 0;
+    bool eof = false;
+};
+
+// Keeps a whole page's bytes buffered from the search's position, or all
+// that is left of the file.
+toskavel_status refill(PageSearch* ps, toskavel_music_stream* s) {
+    if (ps->eof || ps->fill - ps->begin >= kMaxPage) return TOSKAVEL_OK;
+    std::memmove(ps->data.get(), ps->data.get() + ps->begin, ps->fill - ps->begin);
+    ps->base += ps->begin;
+    ps->fill -= ps->begin;
+    ps->begin = 0;
+    const size_t want = kWindow - ps->fill;
+    const size_t got = std::fread(ps->data.get() + ps->fill, 1, want, s->file);
+    s->file_calls.fetch_add(1, std::memory_order_relaxed);
+    s->file_bytes.fetch_add(got, std::memory_order_relaxed);
+    ps->fill += got;
+    ps->read += got;
+    if (got < want) {
+        if (std::ferror(s->file)) return TOSKAVEL_IO;
+        ps->eof = true;
     }
-    ogg_sync_clear(&sync);
+    return TOSKAVEL_OK;
+}
+
+// Whether the page's stored checksum is that of its bytes with the
+// checksum field zeroed (libogg computes it).
+bool checksum_fits(unsigned char* page, size_t header, size_t body) {
+    unsigned char stored[4];
+    std::memcpy(stored, page + 22, 4);
+    std::memset(page + 22, 0, 4);
+    ogg_page og{page, static_cast<long>(header), page + header, static_cast<long>(body)};
+    ogg_page_checksum_set(&og);
+    const bool fits = std::memcmp(stored, page + 22, 4) == 0;
+    std::memcpy(page + 22, stored, 4);
+    return fits;
+}
+
+// Finds the end of the file's last whole Ogg page (0 when it has none) in
+// one pass from its start, as libogg's page search does: a capture pattern
+// counts only when its page is whole in the file and its checksum fits; a
+// page found is passed whole, anything else byte by byte. It makes that end
+// the end vorbisfile sees. vorbisfile looks for the last page backwards from
+// the end of the file, rescanning each step up to that end: across a long
+// tail that holds no page, the square of the tail.
+//
+// Forged headers one every few bytes, each claiming a page of 64 KiB, would
+// make every byte checksummed thousands of times. So a header that no page
+// has (a version other than 0, undefined flags) is passed unchecked, and
+// the search stops, keeping the pages found so far, once the next checksum
+// would pass kChecksumShare times the bytes read.
+toskavel_status find_data_end(toskavel_music_stream* s) {
+    PageSearch ps;
+    ps.data.reset(new (std::nothrow) unsigned char[kWindow]);
+    if (!ps.data) return TOSKAVEL_NO_MEMORY;
+    toskavel_status status = TOSKAVEL_OK;
+    uint64_t last_end = 0;
+    for (;;) {
+        status = refill(&ps, s);
+        if (status != TOSKAVEL_OK) break;
+        unsigned char* page = ps.data.get() + ps.begin;
+        const size_t avail = ps.fill - ps.begin;
+        if (avail < kPageHeader) break;
+        if (std::memcmp(page, "OggS", 4) == 0) {
+            const size_t header = kPageHeader + page[26];
+            if (avail < header) break;
+            size_t body = 0;
+            for (size_t i = kPageHeader; i < header; ++i) body += page[i];
+            // A page cut by the end of the file ends the search.
+            if (avail < header + body) break;
+            if (page[4] == 0 && (page[5] & ~7u) == 0) {
+                if (s->search_checked + header + body > kChecksumShare * ps.read) break;
+                s->search_checked += header + body;
+                if (checksum_fits(page, header, body)) {
+                    ps.begin += header + body;
+                    last_end = ps.base + ps.begin;
+                    continue;
+                }
+            }
+        }
+        const void* next = std::memchr(page + 1, 'O', avail - 1);
+        ps.begin = next ? static_cast<size_t>(static_cast<const unsigned char*>(next) - ps.data.get()) : ps.fill;
+    }
     if (status == TOSKAVEL_OK && fseeko(s->file, 0, SEEK_SET) != 0) status = TOSKAVEL_IO;
     s->data_end = last_end;
     s->offset = 0;
@@ -327,6 +393,10 @@ uint64_t toskavel_music_stream_file_calls(const toskavel_music_stream* stream) {
 
 uint64_t toskavel_music_stream_file_bytes(const toskavel_music_stream* stream) {
     return stream ? stream->file_bytes.load() : 0;
+}
+
+uint64_t toskavel_music_stream_search_checked(const toskavel_music_stream* stream) {
+    return stream ? stream->search_checked : 0;
 }
 
 void toskavel_music_stream_free(toskavel_music_stream* stream) {

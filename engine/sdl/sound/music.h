@@ -19,10 +19,11 @@ struct toskavel_vfs;
 // rewind or a busy machine delays the helper thread, which refills the ring
 // once half of it has been played.
 inline constexpr uint64_t TOSKAVEL_MUSIC_RING_FRAMES = 16384;
-// Largest music file opened. An open reads the whole file once, looking for
-// the end of its last Ogg page, so the cap bounds the time a long damaged
-// tail can add before the first sound; 32 MiB still holds 20 minutes at
-// 192 kbit/s or 9 at the highest quality, longer than any game's track.
+// Largest music file opened. An open reads the file at most once, looking
+// for the end of its last Ogg page, and checksums at most four times its
+// bytes, so the cap bounds the time a long damaged tail can add before the
+// first sound; 32 MiB still holds 20 minutes at 192 kbit/s or 9 at the
+// highest quality, longer than any game's track.
 inline constexpr uint64_t TOSKAVEL_MUSIC_MAX_FILE = uint64_t{32} << 20;
 
 // The decoder: the open file, the libvorbisfile handle, the ring and, once
@@ -47,8 +48,10 @@ struct toskavel_music {
 // or is no regular file, TOSKAVEL_OVERRUN above TOSKAVEL_MUSIC_MAX_FILE) and
 // its Vorbis stream (TOSKAVEL_INVALID when it is none, or when a further
 // link differs from the first in rate or channels), then fills the ring.
-// Whatever follows the file's last whole Ogg page is ignored. *out is
-// written only on success.
+// Whatever follows the file's last whole Ogg page is ignored, and so is
+// whatever follows a long run of forged page headers (overlapping ones that
+// would cost more checksums than the bound). *out is written only on
+// success.
 toskavel_status toskavel_music_stream_open(const char* path, int32_t loop, toskavel_music_stream** out);
 // As above on an already opened file, which the decoder owns from here on
 // (closed on every path); the fuzz target feeds memory this way.
@@ -67,6 +70,9 @@ toskavel_status toskavel_music_stream_start(toskavel_music_stream* stream);
 uint64_t toskavel_music_stream_decode_calls(const toskavel_music_stream* stream);
 uint64_t toskavel_music_stream_file_calls(const toskavel_music_stream* stream);
 uint64_t toskavel_music_stream_file_bytes(const toskavel_music_stream* stream);
+// Bytes checksummed at the open while looking for the last whole page: at
+// most four times the file's size.
+uint64_t toskavel_music_stream_search_checked(const toskavel_music_stream* stream);
 // Stops the helper thread and closes the file. Accepts null.
 void toskavel_music_stream_free(toskavel_music_stream* stream);
 

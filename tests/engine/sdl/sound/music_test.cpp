@@ -57,6 +57,10 @@ class MusicFiles : public ::testing::Test {
         toskavel_test::write_file(path("chained_rates.ogg"), a + toskavel_test::read_file(path("mono22.ogg")));
         toskavel_test::write_file(path("chained_same.ogg"), a + toskavel_test::read_file(path("stereo44b.ogg")));
         toskavel_test::write_file(path("truncated.ogg"), a.substr(0, a.size() / 2));
+        // A track cut in the middle of a page, with sound before the cut.
+        ASSERT_TRUE(toskavel_test::make_ogg(path("noise.ogg"), 44100, 2, 1.5, "pinknoise"));
+        const std::string noise = toskavel_test::read_file(path("noise.ogg"));
+        toskavel_test::write_file(path("noise_cut.ogg"), noise.substr(0, noise.size() / 2));
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -350,10 +354,6 @@ TEST_F(MusicFiles, DamagedTailsCostOneReadOfTheTail) {
     const std::vector<int16_t> b = toskavel_test::oggdec_samples(path("stereo44b.ogg"));
     ref_chained.insert(ref_chained.end(), b.begin(), b.end());
     ASSERT_GT(ref.size(), 40000u);
-    // A track cut in the middle of a page, with sound before the cut.
-    ASSERT_TRUE(toskavel_test::make_ogg(path("noise.ogg"), 44100, 2, 1.5, "pinknoise"));
-    const std::string noise = toskavel_test::read_file(path("noise.ogg"));
-    toskavel_test::write_file(path("noise_cut.ogg"), noise.substr(0, noise.size() / 2));
     const std::vector<int16_t> ref_cut = toskavel_test::oggdec_samples(path("noise_cut.ogg"));
     ASSERT_GT(ref_cut.size(), 10000u);
     const struct {
@@ -401,4 +401,80 @@ TEST_F(MusicFiles, DamagedTailsCostOneReadOfTheTail) {
                               toskavel_test::read_file(path("chained_rates.ogg")) + garbage(1u << 20, 5));
     Music m(44100);
     EXPECT_EQ(toskavel_music_open(m.get(), path("chained_rates_tail.ogg").c_str(), 1, 0), TOSKAVEL_INVALID);
+}
+
+namespace {
+
+// A tail of forged page headers, one every 32 bytes: the capture pattern,
+// version 0, the given flags, then 0xff (a granule position, serial and
+// sequence number, checksum, 255 segments and lacing values of 255). Each
+// claims a page of about 64 KiB that overlaps the next two thousand
+// headers. serial_of, when given, is a track whose serial number the
+// headers take, with the sequence number after its last page's.
+std::string forged_tail(uint64_t size, uint8_t flags, const std::string* serial_of) {
+    std::string unit(32, '\xff');
+    unit.replace(0, 6, std::string("OggS\0", 5) + static_cast<char>(flags));
+    if (serial_of) {
+        const std::string& t = *serial_of;
+        unit.replace(14, 4, t.substr(14, 4));
+        const size_t last = t.rfind("OggS");
+        uint32_t seq = 0;
+        for (int i = 0; i < 4; ++i) seq |= static_cast<uint32_t>(static_cast<uint8_t>(t[last + 18 + i])) << (8 * i);
+        ++seq;
+        for (int i = 0; i < 4; ++i) unit[18 + i] = static_cast<char>(seq >> (8 * i));
+    }
+    std::string out;
+    out.reserve(size);
+    while (out.size() < size) out += unit;
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+// A track behind forged page headers opens and plays as without them, and
+// the search for its last page checksums at most four times the file's
+// bytes: a search that checked every header's claimed page checksummed
+// each byte of the tail thousands of times. The clean tracks themselves are
+// checksummed exactly once, page by page.
+TEST_F(MusicFiles, ForgedPageHeadersCostABoundedSearch) {
+    const std::string clean = toskavel_test::read_file(path("stereo44.ogg"));
+    const std::string chained = toskavel_test::read_file(path("chained_same.ogg"));
+    const std::vector<int16_t> ref = toskavel_test::oggdec_samples(path("stereo44.ogg"));
+    std::vector<int16_t> ref_chained = ref;
+    const std::vector<int16_t> b = toskavel_test::oggdec_samples(path("stereo44b.ogg"));
+    ref_chained.insert(ref_chained.end(), b.begin(), b.end());
+    const std::vector<int16_t> ref_cut = toskavel_test::oggdec_samples(path("noise_cut.ogg"));
+    ASSERT_GT(ref_cut.size(), 10000u);
+    for (const char* name : {"stereo44.ogg", "chained_same.ogg"}) {
+        Music m(44100);
+        ASSERT_EQ(toskavel_music_open(m.get(), path(name).c_str(), 1, 0), 0);
+        EXPECT_EQ(toskavel_music_stream_search_checked(m->stream), fs::file_size(path(name))) << name;
+    }
+    const struct {
+        const char* name;
+        const char* clean;
+        std::string tail;
+        const std::vector<int16_t>* ref;
+    } cases[] = {
+        // Undefined header flags, up to the size cap.
+        {"forged_flags.ogg", "stereo44.ogg", forged_tail((31u << 20) + 12345, 0xff, nullptr), &ref},
+        // Headers no cheap test tells from a page's.
+        {"forged_plain.ogg", "stereo44.ogg", forged_tail(4u << 20, 0, nullptr), &ref},
+        {"forged_serial.ogg", "stereo44.ogg", forged_tail(4u << 20, 0, &clean), &ref},
+        {"forged_chained.ogg", "chained_same.ogg", forged_tail(4u << 20, 4, &chained), &ref_chained},
+        {"forged_cut.ogg", "noise_cut.ogg", forged_tail(4u << 20, 0, nullptr), &ref_cut},
+        // Little longer than a page: only the first headers' pages are whole.
+        {"forged_short.ogg", "stereo44.ogg", forged_tail(60000, 0, &clean), &ref},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = toskavel_test::read_file(path(c.clean)) + c.tail;
+        toskavel_test::write_file(*dir_ / c.name, file);
+        Music m(44100);
+        ASSERT_EQ(toskavel_music_open(m.get(), path(c.name).c_str(), 1, 0), 0);
+        EXPECT_LE(toskavel_music_stream_search_checked(m->stream), 4 * file.size());
+        EXPECT_TRUE(render_all(m.get(), 1u << 20) == *c.ref);
+        EXPECT_EQ(toskavel_music_playing(m.get()), 0);
+    }
 }
