@@ -230,22 +230,10 @@ TEST(HudRender, PathPreviewClampedAndDrawn) {
     EXPECT_EQ(g.f.at(15 * 16 + 4, 11 * 16 + 8), BG);
 }
 
-std::vector<uint8_t> text_in_scratch(int x, int y, const char* text, uint8_t colour) {
-    std::vector<uint8_t> s(W * H, 0);
-    toskavel_hud_font_text(s.data(), W, H, 0, x, y, text, colour);
-    return s;
-}
-
-// Every pixel the font sets for the text is in the frame.
-void expect_text(const Frame& f, int x, int y, const char* text, uint8_t colour) {
-    const auto s = text_in_scratch(x, y, text, colour);
-    int set = 0;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (s[i] != 0) {
-            ++set;
-            ASSERT_EQ(f.px[i], colour) << text << " at " << i % W << "," << i / W;
-        }
-    EXPECT_GT(set, 0) << text;
+// The text over its whole box: the font's pixels in the colour, none of
+// the box's others (unlit: what they must be instead, when known).
+void expect_text(const Frame& f, int x, int y, const char* text, uint8_t colour, int unlit = -1) {
+    expect_text_box(f.px, W, x, y, text, colour, unlit);
 }
 
 TEST(HudRender, StatusBarTexts) {
@@ -254,18 +242,18 @@ TEST(HudRender, StatusBarTexts) {
     g.game().sides[1].gold = 345;
     g.sync();
     g.render();
-    expect_text(g.f, 4, 6, "T:07", 15);
-    expect_text(g.f, 100, 6, "SIDE 1 H", 15);
-    expect_text(g.f, 324, 6, "G:345", 15);
-    expect_text(g.f, 482, 6, "[P]PEACE", 15);
-    expect_text(g.f, 536, 6, "[B]BRIBE", 15);
+    expect_text(g.f, 4, 6, "T:07", 15, 1);
+    expect_text(g.f, 100, 6, "SIDE 1 H", 15, 1);
+    expect_text(g.f, 324, 6, "G:345", 15, 1);
+    expect_text(g.f, 482, 6, "[P]PEACE", 15, 1);
+    expect_text(g.f, 536, 6, "[B]BRIBE", 15, 1);
     EXPECT_EQ(g.f.count(0, 19, 640, 1, 15), 640);
     g.hud->refuse_bribe = 1;
     g.fs->ai_mask = 2;
     Frame f2;
     toskavel_hud_render(g.hud.get(), g.fs.get(), f2.px.data(), W, H, 0);
-    expect_text(f2, 482, 6, "CANNOT BRIBE", 15);
-    expect_text(f2, 100, 6, "SIDE 1 AI", 15);
+    expect_text(f2, 482, 6, "CANNOT BRIBE", 15, 1);
+    expect_text(f2, 100, 6, "SIDE 1 AI", 15, 1);
     // Without a session: the HUD's own values.
     Frame f3;
     toskavel_hud_render(g.hud.get(), nullptr, f3.px.data(), W, H, 0);
@@ -303,11 +291,14 @@ TEST(HudRender, SaveFailureInTheStatusLine) {
         const std::string bar = shown.substr(0, 39), line = shown.substr(0, 40);
         Frame f;
         toskavel_hud_render(g.hud.get(), g.fs.get(), f.px.data(), W, H, 0);
-        expect_text(f, 636 - (6 * static_cast<int>(bar.size()) - 1), 6, bar.c_str(), 15);
-        expect_text(f, 324, 6, ("G:" + std::to_string(g.game().sides[1].gold)).c_str(), 15);
-        if (bar.size() * 6 - 1 < 636 - 482) {  // the hints' place is the note's
-            EXPECT_EQ(f.count(482, 6, 636 - 482 - static_cast<int>(bar.size()) * 6, 7, 15), 0) << c.note;
-        }
+        const int note_x = 636 - (6 * static_cast<int>(bar.size()) - 1);
+        expect_text(f, note_x, 6, bar.c_str(), 15, 1);
+        const std::string gold = "G:" + std::to_string(g.game().sides[1].gold);
+        expect_text(f, 324, 6, gold.c_str(), 15, 1);
+        // The hints' place is the note's: nothing between the gold and it.
+        const int gold_end = 324 + 6 * static_cast<int>(gold.size());
+        ASSERT_LT(gold_end, note_x) << c.note;
+        EXPECT_EQ(f.count(gold_end, 6, note_x - gold_end, 7, 15), 0) << c.note;
         // The framed screen.
         toskavel_hud framed = *g.hud;
         toskavel_hud_config cfg = g.config;
@@ -327,7 +318,7 @@ TEST(HudRender, SaveFailureInTheStatusLine) {
     EXPECT_STREQ(g.hud->save_note, "");
     Frame ok;
     toskavel_hud_render(g.hud.get(), g.fs.get(), ok.px.data(), W, H, 0);
-    expect_text(ok, 482, 6, "[P]PEACE", 15);
+    expect_text(ok, 482, 6, "[P]PEACE", 15, 1);
     // Without an error number the status says why.
     toskavel_hud_note_save(g.hud.get(), TOSKAVEL_NO_MEMORY, 0);
     EXPECT_EQ(std::string(g.hud->save_note), std::string("SAVE FAILED: ") + toskavel_strerror(TOSKAVEL_NO_MEMORY));
