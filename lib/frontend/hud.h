@@ -179,8 +179,9 @@ struct toskavel_hud {
     uint8_t cursor_kind;
     uint8_t cursor_frame;  // 0..3
     toskavel_redraw* redraw;
-    // Why the last save the player asked for failed, shown in the status
-    // line until a save succeeds or the turn or side changes; "" for none.
+    // Why the last save the player asked for failed (or had nowhere to
+    // go), shown in the status line until a save succeeds or the turn or
+    // side changes; "" for none.
     char save_note[TOSKAVEL_HUD_NOTE_MAX];
 };
 
@@ -207,6 +208,10 @@ toskavel_status toskavel_hud_apply_action(toskavel_hud* hud, toskavel_frontend_s
 // it is not 0, else the status's. Success clears the note. Either marks
 // the status line when the note changes; a null HUD is ignored.
 void toskavel_hud_note_save(toskavel_hud* hud, toskavel_status status, int error_number);
+// A save the player asked for that had nowhere to go: the caller's words
+// for it take the save note's place (cut to the note's size), "" or null
+// clears it; marks the status line when the note changes.
+void toskavel_hud_note_save_text(toskavel_hud* hud, const char* text);
 
 // 1 when the shown pointer's picture changes with `cursor_frame`: drawn
 // from the cursor sheet as a kind that moves (move, move by air, own city)

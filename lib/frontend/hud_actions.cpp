@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lib/core/file_write.h"
+#include "lib/core/text.h"
 #include "lib/frontend/hud_internal.h"
 #include "lib/game/diplo_bribe.h"
 #include "lib/game/ruin_search.h"
@@ -130,6 +131,16 @@ uint32_t offer_peace(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t 
     return TOSKAVEL_HUD_RESULT_HANDLED;
 }
 
+// The status line tells of the last action alone: an action that can be
+// refused clears the notes of earlier ones and sets its own when refused,
+// so no older note hides it or comes back once it goes.
+void set_refusal(toskavel_hud* hud, uint32_t* note, bool on) {
+    const bool any = (hud->refuse_no_targets | hud->refuse_bribe | hud->refuse_search) != 0;
+    hud->refuse_no_targets = hud->refuse_bribe = hud->refuse_search = 0;
+    if (on) *note = 1;
+    if (on || any) hud_mark_status(hud);
+}
+
 void step_bribe(toskavel_hud* hud, int32_t step, int64_t gold) {
     uint32_t n = 0;
     const int32_t* amounts = toskavel_diplo_bribe_amounts(&n);
@@ -162,7 +173,7 @@ uint32_t bribe(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t a, int
                                        static_cast<uint32_t>(hud->dialog_side), amount);
         close_and_mark(hud);
         // A bribe refused by the rules says so rather than closing silently.
-        if (r != TOSKAVEL_BRIBE_PAID) hud->refuse_bribe = 1;
+        set_refusal(hud, &hud->refuse_bribe, r != TOSKAVEL_BRIBE_PAID);
         hud_mark_status(hud);
         return r == TOSKAVEL_BRIBE_PAID ? TOSKAVEL_HUD_RESULT_BRIBE_PAID : TOSKAVEL_HUD_RESULT_HANDLED;
     }
@@ -188,25 +199,12 @@ uint32_t search_ruin(toskavel_hud* hud, toskavel_frontend_session* fs, uint32_t 
         &fs->ruins_searched, fs->scenario, &fs->session.game, s, static_cast<uint32_t>(hud->selected), nullptr, &out);
     close_and_mark(hud);
     hud_mark_status(hud);
-    if (r != TOSKAVEL_RUIN_SEARCH_POSSIBLE) {
-        hud->refuse_search = 1;
-        return TOSKAVEL_HUD_RESULT_HANDLED;
-    }
+    set_refusal(hud, &hud->refuse_search, r != TOSKAVEL_RUIN_SEARCH_POSSIBLE);
+    if (r != TOSKAVEL_RUIN_SEARCH_POSSIBLE) return TOSKAVEL_HUD_RESULT_HANDLED;
     // A search changes the map anywhere in the sage's reach: the ruin's
     // picture, the fog, a stack lost or grown.
     hud_mark_all(hud);
     return TOSKAVEL_HUD_RESULT_RUIN_SEARCHED;
-}
-
-// Sets a refusal note, or clears it when the action found its target.
-void set_refusal(toskavel_hud* hud, uint32_t* note, bool on) {
-    if (on) {
-        *note = 1;
-        hud_mark_status(hud);
-    } else if (*note != 0) {
-        *note = 0;
-        hud_mark_status(hud);
-    }
 }
 
 void open_with(toskavel_hud* hud, uint32_t dialog, const int32_t* candidates, int32_t count) {
@@ -296,6 +294,13 @@ void toskavel_hud_note_save(toskavel_hud* hud, toskavel_status status, int error
         const char* why = error_number != 0 ? toskavel_file_write_error_text(error_number) : toskavel_strerror(status);
         std::snprintf(note, sizeof note, "SAVE FAILED: %s", why);
     }
+    toskavel_hud_note_save_text(hud, note);
+}
+
+void toskavel_hud_note_save_text(toskavel_hud* hud, const char* text) {
+    if (hud == nullptr) return;
+    char note[TOSKAVEL_HUD_NOTE_MAX] = "";
+    toskavel_text::copy(note, sizeof note, text, sizeof note);
     if (std::strcmp(note, hud->save_note) == 0) return;
     std::memcpy(hud->save_note, note, sizeof note);
     hud_mark_status(hud);

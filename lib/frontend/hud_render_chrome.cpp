@@ -16,9 +16,11 @@ namespace {
 
 // Characters of a save note that fit: the framed screen's message line
 // before its key hints at x 302; the status bar from the end of the widest
-// gold figure (x 401) to its right edge.
+// gold figure (x 401) to its right edge, or from one blank after the offer
+// mark's three characters at x 452 when the mark is shown.
 constexpr size_t kMessageChars = 40;
 constexpr size_t kBarNoteChars = 39;
+constexpr size_t kBarNoteCharsBesideMark = 26;
 
 void whole(const hud_draw_ctx& c, toskavel_hud_art art, int64_t x, int64_t y) {
     const toskavel_sheet& s = c.hud->art[art];
@@ -186,6 +188,7 @@ bool winner_line(const hud_draw_ctx& c, bool named, char* out, size_t cap) {
 
 void message_line(const hud_draw_ctx& c) {
     const toskavel_hud* h = c.hud;
+    const bool behind_banner = c.fs != nullptr && toskavel_frontend_session_banner_up(c.fs);
     char text[64] = "";
     if (h->save_note[0] != '\0')
         toskavel_text::copy(text, kMessageChars + 1, h->save_note, sizeof h->save_note);
@@ -195,6 +198,8 @@ void message_line(const hud_draw_ctx& c) {
         std::snprintf(text, sizeof text, "CANNOT BRIBE");
     else if (h->refuse_search)
         std::snprintf(text, sizeof text, "CANNOT SEARCH RUIN HERE");
+    else if (behind_banner)
+        text[0] = '\0';  // the last player's stack is not the next one's to see
     else if (c.fs == nullptr || h->selected < 0 || h->selected >= TOSKAVEL_HUD_STACKS)
         std::snprintf(text, sizeof text, "SELECT STACK TO MOVE");
     else {
@@ -296,15 +301,16 @@ void hud_draw_status_bar(const hud_draw_ctx& c) {
     else
         std::snprintf(text, sizeof text, "G:--");
     hud_draw_text(fb, 324, 6, text, h->colour_ink);
+    if (pending) hud_draw_text(fb, 452, 6, "[!]", h->colour_ink);
     if (h->save_note[0] != '\0') {
-        // Longer than the other notes: it ends at the bar's right edge, over
-        // the offer mark, and stops short of the gold.
+        // Longer than the other notes: it ends at the bar's right edge and
+        // stops short of the gold, or of the offer mark when one waits.
         char note[kBarNoteChars + 1];
-        toskavel_text::copy(note, sizeof note, h->save_note, sizeof h->save_note);
+        toskavel_text::copy(note, (pending ? kBarNoteCharsBesideMark : kBarNoteChars) + 1, h->save_note,
+                            sizeof h->save_note);
         hud_draw_text(fb, 636 - hud_text_width(note), 6, note, h->colour_ink);
         return;
     }
-    if (pending) hud_draw_text(fb, 452, 6, "[!]", h->colour_ink);
     if (char won[48]; winner_line(c, false, won, sizeof won)) {
         hud_draw_text(fb, 482, 6, won, h->colour_ink);
         return;
@@ -317,8 +323,9 @@ void hud_draw_status_bar(const hud_draw_ctx& c) {
         hud_draw_text(fb, 482, 6, note, h->colour_ink);
         return;
     }
+    // Behind the hand-over banner the last player's stack is not shown.
     const bool ruin_here =
-        c.fs != nullptr && h->selected >= 0 &&
+        c.fs != nullptr && h->selected >= 0 && !toskavel_frontend_session_banner_up(c.fs) &&
         toskavel_ruin_search_preview(&c.fs->ruins_searched, c.fs->scenario, &c.fs->session.game, h->side,
                                      static_cast<uint32_t>(h->selected)) == TOSKAVEL_RUIN_SEARCH_POSSIBLE;
     if (ruin_here) {

@@ -234,7 +234,7 @@ void draw_options(const Ctx& c) {
 void draw_buttons(Ctx& c) {
     int32_t sides = c.setup->seats->side_count;
     bool same_focused = c.setup->focus == sides, start_focused = c.setup->focus == sides + 1;
-    bool can_start = toskavel_setup_start_block(c.setup) == 0;
+    bool can_start = toskavel_setup_start_block_on_start(c.setup) == 0;
     const toskavel_setup_chrome& l = *c.lay;
     if (sheet_at_least(c.medium, 137, 131)) {
         cell(c.fb, c.medium, 0, same_focused ? 33 : 0, 138, 33, l.same_as_last.x, l.same_as_last.y);
@@ -257,7 +257,20 @@ void draw_buttons(Ctx& c) {
 
 void draw_hint(const Ctx& c) {
     int64_t y = c.bg ? 471 : c.lay->hint_at.y;
-    const int reason = toskavel_setup_start_block(c.setup);
+    const int reason = toskavel_setup_start_block_on_start(c.setup);
+    const int32_t given = toskavel_setup_start_human(c.setup);
+    if (reason == 0 && given >= 0) {
+        // Nobody is a person yet: START makes one, and says whom.
+        toskavel_setup_row v;
+        toskavel_setup_row_view(c.setup, given, &v);
+        char buf[48];
+        if (v.name[0])
+            std::snprintf(buf, sizeof buf, "START: %.13s WILL BE HUMAN", v.name);
+        else
+            std::snprintf(buf, sizeof buf, "START: SIDE %d WILL BE HUMAN", given + 1);
+        text_centred(c.fb, 320, y, buf, c.ro.light);
+        return;
+    }
     if (reason == 0) {
         if (!c.bg) text_centred(c.fb, 320, y, "ARROWS: MOVE/CYCLE  ENTER: SELECT", c.ro.light);
         return;

@@ -120,6 +120,26 @@ int32_t toskavel_setup_start_block(const toskavel_setup* setup) {
     return reason != 0 ? reason : toskavel_setup_playing_sides(setup) < 2 ? 4 : 0;
 }
 
+int32_t toskavel_setup_start_human(const toskavel_setup* setup) {
+    if (!bound(setup) || toskavel_seats_human_count(setup->seats) != 0) return -1;
+    for (int32_t i = 0; i < side_count(setup); ++i)
+        if (setup->seats->seats[i].type != TOSKAVEL_SEAT_UNUSED) return i;
+    // Every seat unused: a side the scenario lacks may not be left unused,
+    // and nobody can be given it either.
+    for (int32_t i = 0; i < side_count(setup); ++i)
+        if (setup->seats->seats[i].unused_allowed) return i;
+    return -1;
+}
+
+int32_t toskavel_setup_start_block_on_start(const toskavel_setup* setup) {
+    const int32_t side = toskavel_setup_start_human(setup);
+    if (side < 0) return toskavel_setup_start_block(setup);
+    toskavel_seats after = *setup->seats;
+    toskavel_seats_set_human(&after, side);
+    const toskavel_setup started{&after, setup->focus};
+    return toskavel_setup_start_block(&started);
+}
+
 void toskavel_setup_row_view(const toskavel_setup* setup, int32_t row, toskavel_setup_row* view) {
     if (!view) return;
     *view = toskavel_setup_row{};

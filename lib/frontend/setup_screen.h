@@ -108,6 +108,13 @@ int32_t toskavel_setup_playing_sides(const toskavel_setup* setup);
 // than two sides are played (a game of one side is won before it begins);
 // 0 when it starts. The screen's START and its hint go by this.
 int32_t toskavel_setup_start_block(const toskavel_setup* setup);
+// The side START gives a person when no seat is a person's: the first side
+// someone plays, else the first a person may be given (a seat that may be
+// left unused); -1 when a seat is a person's already or no side is there.
+int32_t toskavel_setup_start_human(const toskavel_setup* setup);
+// toskavel_setup_start_block as START finds it, once it has given that
+// side to a person: what the screen shows of START and its hint.
+int32_t toskavel_setup_start_block_on_start(const toskavel_setup* setup);
 void toskavel_setup_row_view(const toskavel_setup* setup, int32_t row, toskavel_setup_row* view);
 const char* toskavel_setup_label_text(uint32_t code);
 toskavel_status toskavel_setup_cycle_type(toskavel_setup* setup, int32_t side, int32_t direction);

@@ -230,22 +230,10 @@ TEST(HudRender, PathPreviewClampedAndDrawn) {
     EXPECT_EQ(g.f.at(15 * 16 + 4, 11 * 16 + 8), BG);
 }
 
-std::vector<uint8_t> text_in_scratch(int x, int y, const char* text, uint8_t colour) {
-    std::vector<uint8_t> s(W * H, 0);
-    toskavel_hud_font_text(s.data(), W, H, 0, x, y, text, colour);
-    return s;
-}
-
-// Every pixel the font sets for the text is in the frame.
-void expect_text(const Frame& f, int x, int y, const char* text, uint8_t colour) {
-    const auto s = text_in_scratch(x, y, text, colour);
-    int set = 0;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (s[i] != 0) {
-            ++set;
-            ASSERT_EQ(f.px[i], colour) << text << " at " << i % W << "," << i / W;
-        }
-    EXPECT_GT(set, 0) << text;
+// The text over its whole box: the font's pixels in the colour, none of
+// the box's others (unlit: what they must be instead, when known).
+void expect_text(const Frame& f, int x, int y, const char* text, uint8_t colour, int unlit = -1) {
+    expect_text_box(f.px, W, x, y, text, colour, unlit);
 }
 
 TEST(HudRender, StatusBarTexts) {
@@ -254,18 +242,18 @@ TEST(HudRender, StatusBarTexts) {
     g.game().sides[1].gold = 345;
     g.sync();
     g.render();
-    expect_text(g.f, 4, 6, "T:07", 15);
-    expect_text(g.f, 100, 6, "SIDE 1 H", 15);
-    expect_text(g.f, 324, 6, "G:345", 15);
-    expect_text(g.f, 482, 6, "[P]PEACE", 15);
-    expect_text(g.f, 536, 6, "[B]BRIBE", 15);
+    expect_text(g.f, 4, 6, "T:07", 15, 1);
+    expect_text(g.f, 100, 6, "SIDE 1 H", 15, 1);
+    expect_text(g.f, 324, 6, "G:345", 15, 1);
+    expect_text(g.f, 482, 6, "[P]PEACE", 15, 1);
+    expect_text(g.f, 536, 6, "[B]BRIBE", 15, 1);
     EXPECT_EQ(g.f.count(0, 19, 640, 1, 15), 640);
     g.hud->refuse_bribe = 1;
     g.fs->ai_mask = 2;
     Frame f2;
     toskavel_hud_render(g.hud.get(), g.fs.get(), f2.px.data(), W, H, 0);
-    expect_text(f2, 482, 6, "CANNOT BRIBE", 15);
-    expect_text(f2, 100, 6, "SIDE 1 AI", 15);
+    expect_text(f2, 482, 6, "CANNOT BRIBE", 15, 1);
+    expect_text(f2, 100, 6, "SIDE 1 AI", 15, 1);
     // Without a session: the HUD's own values.
     Frame f3;
     toskavel_hud_render(g.hud.get(), nullptr, f3.px.data(), W, H, 0);
@@ -303,11 +291,14 @@ TEST(HudRender, SaveFailureInTheStatusLine) {
         const std::string bar = shown.substr(0, 39), line = shown.substr(0, 40);
         Frame f;
         toskavel_hud_render(g.hud.get(), g.fs.get(), f.px.data(), W, H, 0);
-        expect_text(f, 636 - (6 * static_cast<int>(bar.size()) - 1), 6, bar.c_str(), 15);
-        expect_text(f, 324, 6, ("G:" + std::to_string(g.game().sides[1].gold)).c_str(), 15);
-        if (bar.size() * 6 - 1 < 636 - 482) {  // the hints' place is the note's
-            EXPECT_EQ(f.count(482, 6, 636 - 482 - static_cast<int>(bar.size()) * 6, 7, 15), 0) << c.note;
-        }
+        const int note_x = 636 - (6 * static_cast<int>(bar.size()) - 1);
+        expect_text(f, note_x, 6, bar.c_str(), 15, 1);
+        const std::string gold = "G:" + std::to_string(g.game().sides[1].gold);
+        expect_text(f, 324, 6, gold.c_str(), 15, 1);
+        // The hints' place is the note's: nothing between the gold and it.
+        const int gold_end = 324 + 6 * static_cast<int>(gold.size());
+        ASSERT_LT(gold_end, note_x) << c.note;
+        EXPECT_EQ(f.count(gold_end, 6, note_x - gold_end, 7, 15), 0) << c.note;
         // The framed screen.
         toskavel_hud framed = *g.hud;
         toskavel_hud_config cfg = g.config;
@@ -327,11 +318,180 @@ TEST(HudRender, SaveFailureInTheStatusLine) {
     EXPECT_STREQ(g.hud->save_note, "");
     Frame ok;
     toskavel_hud_render(g.hud.get(), g.fs.get(), ok.px.data(), W, H, 0);
-    expect_text(ok, 482, 6, "[P]PEACE", 15);
+    expect_text(ok, 482, 6, "[P]PEACE", 15, 1);
     // Without an error number the status says why.
     toskavel_hud_note_save(g.hud.get(), TOSKAVEL_NO_MEMORY, 0);
     EXPECT_EQ(std::string(g.hud->save_note), std::string("SAVE FAILED: ") + toskavel_strerror(TOSKAVEL_NO_MEMORY));
     toskavel_hud_note_save(nullptr, TOSKAVEL_IO, EIO);  // ignored
+}
+
+// The HUD drawn as the framed screen: a main screen picture (too small to
+// draw the side panel) turns the plain bar into the framed layout.
+struct FramedGame : RenderGame {
+    std::vector<uint8_t> one = std::vector<uint8_t>(1, 0);
+    toskavel_indexed_image mainscr{};
+    FramedGame() {
+        mainscr.width = mainscr.height = 1;
+        mainscr.pixels = one.data();
+        config.art[TOSKAVEL_HUD_ART_MAINSCR] = &mainscr;
+        init();
+    }
+    Frame draw() {
+        Frame out;
+        toskavel_hud_render(hud.get(), fs.get(), out.px.data(), W, H, 0);
+        return out;
+    }
+};
+
+// A refusal note tells of the last action alone. In a game without wars P
+// finds no side at war, then B no gold for a bribe: the line says "CANNOT
+// BRIBE", not the older note. Once a war begins P opens its dialog and the
+// line holds no note at all; then S under no ruin says only its own.
+TEST(HudRender, TheStatusLineTellsOfTheLastRefusalOnly) {
+    FramedGame framed;
+    RenderGame plain;
+    for (RenderGame* g : {static_cast<RenderGame*>(&framed), &plain}) {
+        g->game().sides[1].gold = 10;  // below the smallest bribe
+        g->sync();
+    }
+    struct Step {
+        uint32_t action;
+        bool war_first;
+        const char* bar;   // the plain bar at (482, 6), "" for the hints
+        const char* line;  // the framed message line at (58, 465), "" for the selection's line
+    } steps[] = {
+        {TOSKAVEL_HUD_ACTION_OFFER_PEACE, false, "NO TARGETS AT WAR", "NO TARGETS AT WAR"},
+        {TOSKAVEL_HUD_ACTION_BRIBE, false, "CANNOT BRIBE", "CANNOT BRIBE"},
+        {TOSKAVEL_HUD_ACTION_OFFER_PEACE, true, "", ""},
+        {TOSKAVEL_HUD_ACTION_CANCEL, false, "", ""},
+        {TOSKAVEL_HUD_ACTION_SEARCH_RUIN, false, "CANNOT SEARCH", "CANNOT SEARCH RUIN HERE"},
+        {TOSKAVEL_HUD_ACTION_OFFER_PEACE, false, "", ""},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "action " << st.action);
+        for (RenderGame* g : {static_cast<RenderGame*>(&framed), &plain}) {
+            if (st.war_first) g->all_at_war();
+            g->apply(st.action);
+        }
+        Frame f;
+        toskavel_hud_render(plain.hud.get(), plain.fs.get(), f.px.data(), W, H, 0);
+        if (st.bar[0] != '\0') {
+            expect_text(f, 482, 6, st.bar, 15, 1);
+        } else {
+            expect_text(f, 482, 6, "[P]PEACE", 15, 1);
+            expect_text(f, 536, 6, "[B]BRIBE", 15, 1);
+        }
+        const Frame ff = framed.draw();
+        const uint8_t gold = framed.hud->colour_gold;
+        expect_text(ff, 58, 465, st.line[0] != '\0' ? st.line : "SELECT STACK TO MOVE", gold);
+        const int end = 58 + 6 * static_cast<int>(std::strlen(st.line[0] != '\0' ? st.line : "SELECT STACK TO MOVE"));
+        EXPECT_EQ(ff.count(end, 465, 302 - end, 7, gold), 0);
+    }
+}
+
+// The plain bar with an offer waiting and a failed save shows both: the
+// offer mark at (452, 6) and, one blank after it, the note ending at the
+// bar's right edge, cut to the 26 characters that fit there.
+TEST(HudRender, AFailedSaveLeavesTheOfferMark) {
+    RenderGame g;
+    g.all_at_war();
+    toskavel_diplo_offer_peace(&g.diplo(), 3, 1);
+    g.sync();
+    ASSERT_EQ(g.hud->dialog, TOSKAVEL_HUD_MODAL_INCOMING_PEACE);
+    const struct {
+        int error;
+        const char* shown;
+    } cases[] = {
+        {EISDIR, "SAVE FAILED: IS A DIRECTORY"},        // 27: cut
+        {EACCES, "SAVE FAILED: PERMISSION DENIED"},     // 30: cut
+        {EROFS, "SAVE FAILED: READ-ONLY FILE SYSTEM"},  // 34: cut
+        {0, "SAVE FAILED: OUT OF MEMORY"},              // 26: whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        toskavel_hud_note_save(g.hud.get(), c.error != 0 ? TOSKAVEL_IO : TOSKAVEL_NO_MEMORY, c.error);
+        const std::string note = std::string(c.shown).substr(0, 26);
+        Frame f;
+        toskavel_hud_render(g.hud.get(), g.fs.get(), f.px.data(), W, H, 0);
+        expect_text(f, 452, 6, "[!]", 15, 1);
+        const int note_x = 636 - (6 * static_cast<int>(note.size()) - 1);
+        EXPECT_GE(note_x, 452 + 6 * 4);
+        expect_text(f, note_x, 6, note.c_str(), 15, 1);
+        EXPECT_EQ(f.count(452 + 17, 6, note_x - (452 + 17), 7, 15), 0);
+    }
+    // Without the offer the note has the bar's whole room again.
+    toskavel_hud_note_save(g.hud.get(), TOSKAVEL_IO, EROFS);
+    g.apply(TOSKAVEL_HUD_ACTION_CANCEL);
+    g.sync();
+    ASSERT_EQ(g.hud->offer_pending, 0u);
+    Frame f;
+    toskavel_hud_render(g.hud.get(), g.fs.get(), f.px.data(), W, H, 0);
+    const std::string whole = "SAVE FAILED: READ-ONLY FILE SYSTEM";
+    expect_text(f, 636 - (6 * static_cast<int>(whole.size()) - 1), 6, whole.c_str(), 15, 1);
+}
+
+// Behind the hand-over banner the lines show nothing of the map: not the
+// last player's army on the framed message line (nor "SELECT STACK TO
+// MOVE"), not its ruin's search hint on the plain bar. The key hints and
+// the other notes stay; once the banner goes, the stack's line is back.
+TEST(HudRender, TheHandOverBannerHidesTheArmyLine) {
+    auto seats = std::make_unique<toskavel_seats>(seats_of(
+        {TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
+    FrontOptions fo(false);
+    fo.o.seats = seats.get();
+    FrontSession fs;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+    std::vector<uint8_t> one(1, 0);
+    toskavel_indexed_image mainscr{};
+    mainscr.width = mainscr.height = 1;
+    mainscr.pixels = one.data();
+    toskavel_hud_config cfg{};
+    cfg.colour_ink = 15;
+    cfg.colour_edge = 7;
+    cfg.colour_paper = 1;
+    auto plain = std::make_unique<toskavel_hud>(), framed = std::make_unique<toskavel_hud>();
+    toskavel_hud_init(plain.get(), &cfg);
+    cfg.art[TOSKAVEL_HUD_ART_MAINSCR] = &mainscr;
+    toskavel_hud_init(framed.get(), &cfg);
+    // The side's army of two on the ruin Old Henge (6, 9), selected.
+    const int32_t s = fs->session.game.current_side;
+    const int32_t i = toskavel_stack_spawn(&fs->session.game.stacks, static_cast<uint32_t>(s), 6, 9, 0);
+    toskavel_unit u{};
+    u.move_left = u.move_per_turn = 12;
+    for (int k = 0; k < 2; ++k) toskavel_stack_add_unit(toskavel_stack_at(&fs->session.game.stacks, i), u);
+    const uint8_t gold = framed->colour_gold;
+    for (toskavel_hud* h : {plain.get(), framed.get()}) {
+        toskavel_hud_sync(h, fs.get());
+        toskavel_hud_select_stack(h, fs.get(), static_cast<uint32_t>(i));
+    }
+    const std::string army = "ARMY (6,9) U:2 MV:12";
+    for (int banner = 1; banner >= 0; --banner) {
+        SCOPED_TRACE(banner ? "banner up" : "banner gone");
+        Frame ff, pf;
+        toskavel_hud_render(framed.get(), fs.get(), ff.px.data(), W, H, 0);
+        toskavel_hud_render(plain.get(), fs.get(), pf.px.data(), W, H, 0);
+        if (banner) {
+            EXPECT_EQ(ff.count(58, 465, 302 - 58, 7, gold), 0);
+            expect_text(pf, 482, 6, "[P]PEACE", 15, 1);
+            expect_text(pf, 536, 6, "[B]BRIBE", 15, 1);
+        } else {
+            expect_text(ff, 58, 465, army.c_str(), gold);
+            expect_text(pf, 482, 6, "[S]SEARCH", 15, 1);
+            expect_text(pf, 540, 6, "[P]PEACE", 15, 1);
+        }
+        expect_text(ff, 302, 465, "[S]RUIN [P]PEACE [SPC]TURN", gold);
+        if (banner) {
+            // A failed save is still told behind the banner.
+            toskavel_hud_note_save(framed.get(), TOSKAVEL_IO, EACCES);
+            Frame noted;
+            toskavel_hud_render(framed.get(), fs.get(), noted.px.data(), W, H, 0);
+            expect_text(noted, 58, 465, "SAVE FAILED: PERMISSION DENIED", gold);
+            toskavel_hud_note_save(framed.get(), TOSKAVEL_OK, 0);
+            ASSERT_EQ(toskavel_frontend_session_confirm(fs.get()), 1);
+            ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
+        }
+    }
 }
 
 TEST(HudRender, DialogLayouts) {

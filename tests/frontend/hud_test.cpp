@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "lib/draw/fb.h"
@@ -272,19 +273,38 @@ TEST(HudSync, ChangeOfSideOrBlockClosesTheDialogAndClearsNotes) {
     EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
 }
 
-// The note of a failed save marks the status line when it comes and when
-// it goes: by a save that works, or with the turn.
+// What the plain status bar shows at its right: the note ending at x 636
+// when there is one, the key hints at (482, 6) when not.
+void expect_bar_note(HudGame& g, const std::string& note) {
+    std::vector<uint8_t> px(640 * 480, 200);
+    toskavel_hud_render(g.hud.get(), g.fs.get(), px.data(), 640, 480, 0);
+    if (note.empty()) {
+        expect_text_box(px, 640, 482, 6, "[P]PEACE", 15, 1);
+        expect_text_box(px, 640, 536, 6, "[B]BRIBE", 15, 1);
+        return;
+    }
+    const int x = 636 - (6 * static_cast<int>(note.size()) - 1);
+    expect_text_box(px, 640, x, 6, note, 15, 1);
+    // Nothing else on the bar after the gold.
+    int ink = 0;
+    for (int y = 6; y < 13; ++y)
+        for (int i = 400; i < x; ++i) ink += px[static_cast<size_t>(y * 640 + i)] == 15;
+    EXPECT_EQ(ink, 0) << note;
+}
+
+// The note of a failed save shows in the status line and marks it when it
+// comes and when it goes: by a save that works, or with the turn.
 TEST(HudSync, ASaveNoteComesAndGoes) {
     HudGame g;
     g.sync();
     g.take();
     toskavel_hud_note_save(g.hud.get(), TOSKAVEL_IO, EISDIR);
-    EXPECT_STREQ(g.hud->save_note, "SAVE FAILED: Is a directory");
+    expect_bar_note(g, "SAVE FAILED: IS A DIRECTORY");
     EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
     toskavel_hud_note_save(g.hud.get(), TOSKAVEL_IO, EISDIR);  // the same again: nothing to redraw
     EXPECT_TRUE(nothing_marked(g.take()));
     toskavel_hud_note_save(g.hud.get(), TOSKAVEL_OK, 0);
-    EXPECT_STREQ(g.hud->save_note, "");
+    expect_bar_note(g, "");
     EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
     toskavel_hud_note_save(g.hud.get(), TOSKAVEL_OK, 0);
     EXPECT_TRUE(nothing_marked(g.take()));
@@ -292,11 +312,34 @@ TEST(HudSync, ASaveNoteComesAndGoes) {
     toskavel_hud_note_save(g.hud.get(), TOSKAVEL_IO, EACCES);
     g.take();
     EXPECT_EQ(g.sync(), 0);  // the same turn keeps it
-    EXPECT_STREQ(g.hud->save_note, "SAVE FAILED: Permission denied");
+    expect_bar_note(g, "SAVE FAILED: PERMISSION DENIED");
     g.game().turn += 1;
     EXPECT_EQ(g.sync(), 1);
-    EXPECT_STREQ(g.hud->save_note, "");
+    expect_bar_note(g, "");
     EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
+}
+
+// A save with nowhere to go says so in the caller's words, in the save
+// note's place; a long text is cut to the note's 63 characters (of which
+// the bar shows its 39), and "" or null takes the note away.
+TEST(HudSync, ASaveWithNowhereToGoIsNoted) {
+    HudGame g;
+    g.sync();
+    g.take();
+    toskavel_hud_note_save_text(g.hud.get(), "NO SAVE FILE: START WITH --SAVE FILE");
+    expect_bar_note(g, "NO SAVE FILE: START WITH --SAVE FILE");
+    EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
+    toskavel_hud_note_save_text(g.hud.get(), "NO SAVE FILE: START WITH --SAVE FILE");
+    EXPECT_TRUE(nothing_marked(g.take()));
+    toskavel_hud_note_save_text(g.hud.get(), "");
+    expect_bar_note(g, "");
+    EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20));
+    const std::string longer(100, 'X');
+    toskavel_hud_note_save_text(g.hud.get(), longer.c_str());
+    expect_bar_note(g, longer.substr(0, 39));
+    toskavel_hud_note_save_text(g.hud.get(), nullptr);
+    expect_bar_note(g, "");
+    toskavel_hud_note_save_text(nullptr, "ignored");
 }
 
 TEST(HudSync, ConquestOpensTheCityDialog) {

@@ -11,6 +11,7 @@
 #include "lib/frontend/hud.h"
 #include "lib/mechanics/diplomacy.h"
 #include "tests/frontend/frontend_test_support.h"
+#include "tests/frontend/text_box_check.h"
 
 namespace toskavel_test {
 

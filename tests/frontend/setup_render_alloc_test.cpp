@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/frontend/text_box_check.h"
 #include "tests/support/alloc_counter.h"
 
 namespace {
@@ -287,14 +288,60 @@ TEST(SetupRender, ArtLook) {
     // Startable with a background: no hint at y 471.
     for (int x = 200; x < 440; ++x) EXPECT_NE(f.at(x, 471), 14);
 
-    // Focus on the start row with the game blocked: state 66 (index 3 ->
-    // dim 15) and the hint in highlight.
+    // Nobody a person, the start row focused: START will give Side 1 to a
+    // person, so it shows as a focused START can (state 33: index 2 ->
+    // highlight 14) and the hint, drawn over the background too, says so in
+    // light (16): 27 characters from 320 - 80 = 240.
     ASSERT_EQ(toskavel_seats_set_ai(seats.get(), 0, 1), TOSKAVEL_OK);
     m.focus = 4;
     toskavel_setup_render_chrome(&m, &a.art, f.px.data(), W, H, 0, f.pal);
-    EXPECT_EQ(f.at(460, 435), 15);
-    // "BLOCKED: NO HUMAN SIDE": 22 characters from 320 - 65 = 255.
-    expect_text_row0(f, 255, 471, "B", 14);
+    maybe_dump(f, "setup_art_nobody");
+    EXPECT_EQ(f.at(460, 435), 14);
+    toskavel_test::expect_text_box(f.px, W, 240, 471, "START: SIDE 1 WILL BE HUMAN", 16, 10);
+}
+
+// With nobody a person START is not blocked: it gives the first side
+// played to a person, and the hint says which. It is blocked, and says
+// why, only when that would not make a game: one side alone played, or no
+// side a person could be given. The flat look: START in ink (7) when it
+// can start, dim (6) when not; the hint centred at 320 on y 463, in light
+// (7) or highlight (5).
+TEST(SetupRender, StartWithNobodyAPersonSaysWhatItDoes) {
+    struct Case {
+        const char* seats;  // per side: 'a' computer, 'u' nobody, 'x' a side the scenario lacks
+        bool can_start;
+        const char* hint;
+    } cases[] = {
+        {"aaa", true, "START: SIDE 1 WILL BE HUMAN"},
+        {"uaa", true, "START: SIDE 2 WILL BE HUMAN"},
+        {"au", false, "BLOCKED: FEWER THAN TWO SIDES"},
+        {"xx", false, "BLOCKED: NO HUMAN SIDE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seats);
+        const auto n = static_cast<int32_t>(std::strlen(c.seats));
+        auto seats = make_seats(n);
+        for (int32_t i = 0; i < n; ++i) {
+            seats->seats[i].unused_allowed = c.seats[i] != 'x';
+            if (c.seats[i] != 'a') seats->seats[i].type = TOSKAVEL_SEAT_UNUSED;
+        }
+        toskavel_setup m;
+        toskavel_setup_init(&m, seats.get());
+        Frame f;
+        toskavel_setup_render_chrome(&m, nullptr, f.px.data(), W, H, 0, f.pal);
+        maybe_dump(f, (std::string("setup_nobody_") + c.seats).c_str());
+        const std::string hint = c.hint;
+        const int x = 320 - (6 * static_cast<int>(hint.size()) - 1) / 2;
+        toskavel_test::expect_text_box(f.px, W, x, 463, hint, c.can_start ? 7 : 5, 1);
+        // Nothing else on the hint's row.
+        for (int i = 30; i < 610; ++i) {
+            if (i < x - 1 || i > x + 6 * static_cast<int>(hint.size())) {
+                EXPECT_EQ(f.at(i, 465), 1) << i;
+            }
+        }
+        // START: 5 characters centred at 526 from 512, y 442, on raised (3).
+        toskavel_test::expect_text_box(f.px, W, 512, 442, "START", c.can_start ? 7 : 6, 3);
+    }
 }
 
 TEST(SetupRender, OneSidePlayedBlocksTheStart) {

@@ -218,6 +218,44 @@ TEST(SetupScreen, StartNeedsTwoPlayedSides) {
     EXPECT_EQ(toskavel_setup_start_block(&unbound), 0);
 }
 
+// With nobody a person, START gives a person the first side someone plays,
+// else the first a person may be given ('x': a side the scenario lacks,
+// unused and not allowed to be); the screen shows START as it finds the
+// seats then. The seats themselves stay as they are.
+TEST(SetupScreen, StartGivesTheFirstPlayedSideToAPerson) {
+    struct Case {
+        const char* seats;
+        int32_t given, block_now, block_on_start;
+    } cases[] = {
+        {"aa", 0, 1, 0},  {"uaa", 1, 1, 0}, {"xuaa", 2, 1, 0},     {"aaaaaaaa", 0, 1, 0},
+        {"au", 0, 1, 4},  {"uu", 0, 1, 4},  {"xu", 1, 1, 4},       {"xx", -1, 1, 1},
+        {"ha", -1, 0, 0}, {"uh", -1, 4, 4}, {"uuuuuuua", 7, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seats);
+        const auto n = static_cast<int32_t>(std::strlen(c.seats));
+        auto seats = make_seats(n);
+        toskavel_seats_set_hotseat(seats.get(), 1);
+        for (int32_t i = 0; i < n; ++i) {
+            seats->seats[i].unused_allowed = c.seats[i] != 'x';
+            switch (c.seats[i]) {
+            case 'a': ASSERT_EQ(toskavel_seats_set_ai(seats.get(), i, 1), TOSKAVEL_OK); break;
+            case 'h': ASSERT_EQ(toskavel_seats_set_human(seats.get(), i), TOSKAVEL_OK); break;
+            default: seats->seats[i].type = TOSKAVEL_SEAT_UNUSED; break;
+            }
+        }
+        toskavel_setup m;
+        toskavel_setup_init(&m, seats.get());
+        const toskavel_seats before = *seats;
+        EXPECT_EQ(toskavel_setup_start_human(&m), c.given);
+        EXPECT_EQ(toskavel_setup_start_block(&m), c.block_now);
+        EXPECT_EQ(toskavel_setup_start_block_on_start(&m), c.block_on_start);
+        EXPECT_EQ(std::memcmp(&before, seats.get(), sizeof before), 0);
+    }
+    EXPECT_EQ(toskavel_setup_start_human(nullptr), -1);
+    EXPECT_EQ(toskavel_setup_start_block_on_start(nullptr), 0);
+}
+
 TEST(SetupScreen, RefreshAfterShrink) {
     auto seats = make_seats(8);
     toskavel_setup m;

@@ -155,24 +155,13 @@ Next start_game(Run& run) {
     return Next::leave;
 }
 
-// Someone must play: the first side played, else the first the scenario has.
-void make_someone_human(Run& run) {
-    for (int32_t i = 0; i < run.sides(); ++i)
-        if (run.seats->seats[i].type != TOSKAVEL_SEAT_UNUSED) {
-            toskavel_seats_set_human(run.seats, i);
-            return;
-        }
-    for (int32_t i = 0; i < run.sides(); ++i)
-        if (!toskavel_setup_seat_absent(run.seats, i)) {
-            toskavel_seats_set_human(run.seats, i);
-            return;
-        }
-}
-
 Next apply(Run& run, int32_t action) {
     toskavel_setup& setup = run.setup;
-    if (action == TOSKAVEL_SETUP_SELECT && setup.focus == run.start_row() && toskavel_setup_human_count(&setup) == 0)
-        make_someone_human(run);
+    // Someone must play: START gives a person the side the screen names.
+    if (action == TOSKAVEL_SETUP_SELECT && setup.focus == run.start_row()) {
+        const int32_t side = toskavel_setup_start_human(&setup);
+        if (side >= 0) toskavel_seats_set_human(run.seats, side);
+    }
     // A side the scenario lacks is nobody's to play.
     if ((action == TOSKAVEL_SETUP_LEFT || action == TOSKAVEL_SETUP_RIGHT) &&
         toskavel_setup_seat_absent(run.seats, setup.focus))

@@ -262,6 +262,7 @@ void key_rule(toskavel_shell_run* run, const SDL_KeyboardEvent& k, const toskave
     }
     if (key == SDLK_F5) {
         if (has_session(run) && run->config.save_path) cmd->save = 1;
+        if (has_session(run) && !run->config.save_path) cmd->save_nowhere = 1;
         return;
     }
     if (has_session(run)) game_key_rule(key, k.repeat ? 1 : 0, g, cmd);

@@ -104,7 +104,8 @@ struct toskavel_shell_command {
     int32_t hover_x, hover_y;
     int32_t pan;  // scroll the session by (pan_dx, pan_dy)
     int32_t pan_dx, pan_dy;
-    int32_t save;  // write the game to the save path
+    int32_t save;          // write the game to the save path
+    int32_t save_nowhere;  // a save asked for without a save path: say so
     int32_t mark_all;
 };
 

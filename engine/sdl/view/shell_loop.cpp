@@ -100,6 +100,7 @@ uint32_t game_view_part(toskavel_shell_run* run, const toskavel_shell_command& c
         toskavel_gameview_hover(run->fs, &run->hud, cmd.hover_x, cmd.hover_y, &run->layout, blocked(run));
     if (cmd.pan && run->fs) toskavel_frontend_session_scroll(run->fs, cmd.pan_dx, cmd.pan_dy);
     if (cmd.save) toskavel_shell_save(run, 1);
+    if (cmd.save_nowhere) toskavel_hud_note_save_text(&run->hud, "NO SAVE FILE: START WITH --SAVE FILE");
     return action;
 }
 

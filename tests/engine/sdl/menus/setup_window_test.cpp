@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -137,8 +138,11 @@ class SetupWindow : public ::testing::Test {
 
     std::optional<Shot> grab(const Xvfb& x, std::string& id) { return x.grab_titled("toskavel", id); }
 
+    // TOSKAVEL_KEEP_SHOTS=DIR keeps a copy of each grab (PPM).
     void save(const std::optional<Shot>& s, const std::string& name) {
-        if (s) s->save_ppm((dir_ / (name + ".ppm")).string());
+        if (!s) return;
+        s->save_ppm((dir_ / (name + ".ppm")).string());
+        if (const char* keep = std::getenv("TOSKAVEL_KEEP_SHOTS")) s->save_ppm(std::string(keep) + "/" + name + ".ppm");
     }
 
     TempDir dir_;
@@ -350,6 +354,72 @@ TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
     save(shot, "banner-marrak");
     ASSERT_TRUE(shot && banner_of(2)(*shot)) << diagnose(x, c);
     EXPECT_EQ(logical(*shot, 120, 180), shield[2]) << "Marrak's hand-over banner";
+    stop(c);
+}
+
+// Behind the hand-over banner the message line below the map (58..301 by
+// 465..471) shows nothing of the map: Hollin's army, selected when Hollin
+// ends the turn, is not Marrak's to see. The line's gold is the key
+// hints' beside it (the '[' at (302, 465) lights its column 303).
+TEST_F(SetupWindow, TheHandOverBannerShowsNoArmyLine) {
+    Xvfb x(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty()) << x.state();
+    ASSERT_TRUE(x.manage()) << x.state();
+    Child c = spawn({tool_path("toskavel"), "--data", (dir_ / "root").string(), "--setup", "--scenario",
+                     (dir_ / "root" / kSampleScenarioDir).string(), "--no-audio"},
+                    {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck,
+                     "XDG_STATE_HOME=" + (dir_ / "state").string(), "XDG_CACHE_HOME=" + (dir_ / "cache").string(),
+                     "HOME=" + dir_.str()},
+                    dir_.path(), "toskavel");
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    auto shot = grab_until([&] { return grab(x, id); },
+                           [&](const Shot& s) { return mismatches(s, kOpening, std::size(kOpening)).empty(); });
+    ASSERT_TRUE(shot) << diagnose(x, c);
+    // Marrak becomes a second person (lord, overlord, nobody, person); START.
+    for (int i = 0; i < 3; ++i) {
+        x.click(id, 60 * kScale, 300 * kScale);
+        std::this_thread::sleep_for(150ms);
+    }
+    x.click(id, 470 * kScale, 440 * kScale);
+    auto banner_of = [&](int colour) {
+        return [&, colour](const Shot& s) {
+            const Px edge = logical(s, 120, 180);
+            for (const auto& o : {std::pair{320, 180}, {519, 180}, {120, 240}, {519, 299}})
+                if (logical(s, o.first, o.second) != edge) return false;
+            return side_colour_of(edge) == colour;
+        };
+    };
+    // Gold pixels of the message line, in the key hints' gold.
+    auto line_gold = [](const Shot& s) {
+        const Px gold = logical(s, 303, 465);
+        int n = 0;
+        for (int y = 465; y < 472; ++y)
+            for (int px = 58; px < 302; ++px) n += logical(s, px, y) == gold;
+        return n;
+    };
+    shot = grab_until([&] { return grab(x, id); }, banner_of(1));
+    save(shot, "handover-hollin");
+    ASSERT_TRUE(shot && banner_of(1)(*shot)) << diagnose(x, c);
+    EXPECT_EQ(line_gold(*shot), 0) << "Hollin's banner";
+    // Hollin takes the screen and selects an army: the line tells of it.
+    x.key(id, "Return");
+    std::this_thread::sleep_for(300ms);
+    x.key(id, "n");
+    shot =
+        grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return !banner_of(1)(s) && line_gold(s) > 20; });
+    save(shot, "handover-army");
+    ASSERT_TRUE(shot && line_gold(*shot) > 20) << "no army line in Hollin's turn; " << diagnose(x, c);
+    // Hollin ends the turn: behind Marrak's banner the line is bare.
+    x.key(id, "space");
+    shot = grab_until([&] { return grab(x, id); }, banner_of(2));
+    save(shot, "handover-marrak");
+    ASSERT_TRUE(shot && banner_of(2)(*shot)) << diagnose(x, c);
+    std::this_thread::sleep_for(300ms);
+    shot = grab(x, id);
+    ASSERT_TRUE(shot);
+    save(shot, "handover-marrak-settled");
+    EXPECT_EQ(line_gold(*shot), 0) << "the line below the map shows the last player's army";
     stop(c);
 }
 

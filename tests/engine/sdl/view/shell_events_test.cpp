@@ -134,6 +134,7 @@ std::string said(const toskavel_shell_command& c) {
     if (c.hover) add("hover:" + std::to_string(c.hover_x) + "," + std::to_string(c.hover_y));
     if (c.pan) add("pan:" + std::to_string(c.pan_dx) + "," + std::to_string(c.pan_dy));
     if (c.save) add("save");
+    if (c.save_nowhere) add("save-nowhere");
     return s;
 }
 
@@ -200,8 +201,9 @@ TEST_F(ShellEvents, KeysOfTheGame) {
     }
 }
 
+// In a game without a save path F5 asks for the note that says so.
 TEST_F(ShellEvents, F5SavesOnlyWithASavePath) {
-    EXPECT_EQ(said(rule(key(SDLK_F5))), "");
+    EXPECT_EQ(said(rule(key(SDLK_F5))), "save-nowhere");
     run_->config.save_path = "game.sav";
     EXPECT_EQ(said(rule(key(SDLK_F5))), "save");
     run_->fs = nullptr;

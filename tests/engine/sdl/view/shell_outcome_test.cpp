@@ -39,6 +39,20 @@ void write_ruin_save(const std::string& vale, const std::string& path) {
 
 class ShellOutcome : public ShellWindow {
   protected:
+    // The framed screen's message line, from (58, 465) to the key hints at
+    // x 302, reads the text: every pixel of the text's glyphs in the HUD's
+    // gold, none of the line's other pixels.
+    bool line_reads(const Shot& s, const std::string& text) const {
+        const Rgb gold = screen({255, 220, 100});
+        std::vector<uint8_t> glyphs(640 * 480, 0);
+        toskavel_hud_font_text(glyphs.data(), 640, 480, 0, 58, 465, text.c_str(), 1);
+        for (int y = 465; y < 472; ++y)
+            for (int x = 58; x < 302; ++x) {
+                const bool ink = glyphs[static_cast<size_t>(y * 640 + x)] != 0;
+                if ((frame_px(s, x, y) == gold) != ink) return false;
+            }
+        return true;
+    }
     // The window as it stands, and as the game draws it whole.
     void expect_whole(const std::string& name) {
         const Shot shown = settled();
@@ -96,23 +110,12 @@ TEST_F(ShellOutcome, AFailedSaveShowsItsReason) {
     start({"--save", save_path.string()});
     first_frame();
     const Shot before = settled();
-    const Rgb gold = screen({255, 220, 100});
-    const std::string text = "SAVE FAILED: IS A DIRECTORY";
-    std::vector<uint8_t> glyphs(640 * 480, 0);
-    toskavel_hud_font_text(glyphs.data(), 640, 480, 0, 58, 465, text.c_str(), 1);
     // Every pixel of the text in gold, none of the line after it.
-    const auto shows_note = [&](const Shot& s) {
-        for (int y = 465; y < 472; ++y)
-            for (int x = 58; x < 302; ++x) {
-                const bool ink = glyphs[static_cast<size_t>(y * 640 + x)] != 0;
-                if ((frame_px(s, x, y) == gold) != ink) return false;
-            }
-        return true;
-    };
+    const auto shows_note = [&](const Shot& s) { return line_reads(s, "SAVE FAILED: IS A DIRECTORY"); };
     ASSERT_FALSE(shows_note(before));
     x_->key(id_, "F5");
     const auto noted = grab_until([&] { return grab(); }, shows_note, std::chrono::seconds(20));
-    ASSERT_TRUE(noted) << "the status line never told of the failed save";
+    ASSERT_TRUE(noted && shows_note(*noted)) << "the status line never told of the failed save";
     save(*noted, "save-failed");
     EXPECT_EQ(changed(before, *noted, 0, 0, 640, 460), 0) << "only the message line changes";
     const std::string told = "toskavel: cannot write save '" + save_path.string() + "': Is a directory\n";
@@ -124,7 +127,8 @@ TEST_F(ShellOutcome, AFailedSaveShowsItsReason) {
     const auto cleared =
         grab_until([&] { return grab(); }, [&](const Shot& s) { return changed(before, s, 0, 0, 640, 480) == 0; },
                    std::chrono::seconds(20));
-    ASSERT_TRUE(cleared) << "the note stayed after a save that worked";
+    ASSERT_TRUE(cleared && changed(before, *cleared, 0, 0, 640, 480) == 0)
+        << "the note stayed after a save that worked";
     save(*cleared, "save-worked");
     EXPECT_TRUE(std::filesystem::is_regular_file(save_path));
     EXPECT_EQ(read_file(save_path).substr(0, 4), "TKSV");
@@ -133,6 +137,34 @@ TEST_F(ShellOutcome, AFailedSaveShowsItsReason) {
     const auto status = quit();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
+}
+
+// Without --save the game has nowhere to save: F5 says so on the message
+// line, in the HUD's gold, and how to give it one; nothing else on the
+// screen changes, nothing is written, and Escape ends the game with
+// nothing saved and nothing said.
+TEST_F(ShellOutcome, F5WithoutASaveFileSaysThereIsNone) {
+    start({});
+    first_frame();
+    const Shot before = settled();
+    const std::string note = "NO SAVE FILE: START WITH --SAVE FILE";
+    ASSERT_FALSE(line_reads(before, note));
+    x_->key(id_, "F5");
+    const auto noted = grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, note); },
+                                  std::chrono::seconds(20));
+    ASSERT_TRUE(noted && line_reads(*noted, note)) << "F5 without a save file said nothing";
+    save(*noted, "no-save-file");
+    EXPECT_EQ(changed(before, *noted, 0, 0, 640, 460), 0) << "only the message line changes";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n");
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".sav") != std::string::npos || name.rfind(".toskavel-save-", 0) == 0) written.push_back(name);
+    }
+    EXPECT_TRUE(written.empty()) << written.front();
 }
 
 }  // namespace
