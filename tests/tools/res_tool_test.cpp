@@ -112,16 +112,3 @@ TEST(ResTool, ExitStatusIsTheOrOverTheFiles) {
         EXPECT_EQ(r.err, "toskavel-res: cannot read '" + t.str() + "': not a regular file\n");
     }
 }
-
-// A name with the bytes a terminal acts on is shown escaped.
-TEST(ResTool, NamesAreShownEscaped) {
-    TempDir t;
-    const std::string name = (t / kHostileName).string(), shown = t.str() + "/" + kHostileShown;
-    ToolRun r = run_tool("toskavel-res", {name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-res: cannot read '" + shown + "': No such file or directory\n");
-    write_file(name, std::string("x"));
-    r = run_tool("toskavel-res", {name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");
-}

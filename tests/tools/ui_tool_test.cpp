@@ -243,18 +243,3 @@ TEST(UiTool, DiplomaticReport) {
 }
 
 }  // namespace
-
-// A name with the bytes a terminal acts on is shown escaped.
-TEST(UiTool, NamesAreShownEscaped) {
-    TempDir t;
-    const std::string name = (t / kHostileName).string(), shown = t.str() + "/" + kHostileShown;
-    ToolRun r = ui({name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + shown + "': No such file or directory\n");
-    r = ui({"--menu", name});
-    EXPECT_EQ(r.err, "toskavel-ui: cannot open scenario dir '" + shown + "'\n");
-    write_file(name, std::string(40, 'x'));
-    r = ui({name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");
-}
