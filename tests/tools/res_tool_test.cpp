@@ -70,6 +70,17 @@ TEST(ResTool, HeaderOnlyFile) {
                          "  tail: 0 B at 0x50 (opaque; 0 NUL-terminated strings >= 3 chars)\n");
 }
 
+// A face name is the file's own text: the bytes a terminal acts on are
+// shown escaped.
+TEST(ResTool, FaceNamesAreShownEscaped) {
+    TempDir t;
+    write_file(t / "h.res", tamb_header(7, {{1, 9, 4, "A\x1b[2J\xc2\x9b"}}).vec());
+    const ToolRun r = run_tool("toskavel-res", {(t / "h.res").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n    [0] id=4 size=9 tag=0x00000001 face=\"A\\x1b[2J\\xc2\\x9b\"\n"), std::string::npos)
+        << r.out;
+}
+
 TEST(ResTool, ExitStatusIsTheOrOverTheFiles) {
     TempDir t;
     std::string good = (t / "good.res").string();

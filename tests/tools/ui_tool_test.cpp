@@ -63,7 +63,8 @@ TEST(UiTool, GoldenOutputs) {
 
 TEST(UiTool, MenuOverAFolder) {
     TempDir dir;
-    // Made in scrambled order; the hidden entry is left out, the tab shows as '?'.
+    // Made in scrambled order; the hidden entry is left out, the tab shows
+    // escaped.
     for (const char* name : {"zeta", "alpha", "Mid\tname", "beta", ".hidden", "gamma", "delta", "omega"})
         std::filesystem::create_directory(dir / name);
     ToolRun r = ui({"--menu", dir.str()});
