@@ -13,6 +13,7 @@
 #include "setup/output_lines.h"
 #include "setup/process.h"
 #include "setup/settings.h"
+#include "setup/shown.h"
 
 namespace {
 
@@ -228,6 +229,7 @@ bool launch_installed_game() {
     const std::string launcher = installed_launcher_path();
     int error = 0;
     if (start_detached({launcher}, &error)) return true;
-    std::fprintf(stderr, "Vestrani3-Setup: cannot start the game '%s': %s\n", launcher.c_str(), std::strerror(error));
+    std::fprintf(stderr, "Vestrani3-Setup: cannot start the game '%s': %s\n", shown_text(launcher).c_str(),
+                 std::strerror(error));
     return false;
 }

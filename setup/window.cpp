@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "setup/screens.h"
+#include "setup/shown.h"
 
 namespace {
 
@@ -56,13 +57,11 @@ void save_screenshot(SDL_Renderer* r, const std::string& path) {
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, kWindowWidth, kWindowHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!shot) return;
     if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0) {
-        if (SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb")) {
-            if (SDL_SaveBMP_RW(shot, out, 1) != 0)
-                std::fprintf(stderr, "Vestrani3-Setup: cannot write screenshot '%s': %s\n", path.c_str(),
-                             SDL_GetError());
-        } else {
-            std::fprintf(stderr, "Vestrani3-Setup: cannot write screenshot '%s': %s\n", path.c_str(), SDL_GetError());
-        }
+        SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+        // SDL's reason may quote the path itself.
+        if (!out || SDL_SaveBMP_RW(shot, out, 1) != 0)
+            std::fprintf(stderr, "Vestrani3-Setup: cannot write screenshot '%s': %s\n", shown_text(path).c_str(),
+                         shown_text(SDL_GetError()).c_str());
     }
     SDL_FreeSurface(shot);
 }

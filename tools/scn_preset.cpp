@@ -46,10 +46,10 @@ int toskavel_scn_run_preset(const char* path) {
     toskavel_preset_codepatch(&preset, &switches);
     const char* scaling = toskavel_preset_scaling_name(preset.scaling);
 
-    std::printf("campaigns=%s\n", preset.campaigns);
+    std::printf("campaigns=%s\n", toskavel_text::escaped(preset.campaigns).c_str());
     std::printf("codepatch_fixes=%s\n", on_off(switches.words[0]));
-    std::printf("controller=%s\n", preset.controller);
-    std::printf("data=%s\n", preset.data);
+    std::printf("controller=%s\n", toskavel_text::escaped(preset.controller).c_str());
+    std::printf("data=%s\n", toskavel_text::escaped(preset.data).c_str());
     std::printf("input=");
     const char* sep = "";
     for (int32_t c = 0; c < TOSKAVEL_INPUT_CLASS_COUNT; ++c)
@@ -59,10 +59,10 @@ int toskavel_scn_run_preset(const char* path) {
         }
     std::printf("\n");
     std::printf("music=%s\n", on_off(preset.music));
-    std::printf("overlay=%s\n", preset.overlay);
+    std::printf("overlay=%s\n", toskavel_text::escaped(preset.overlay).c_str());
     std::printf("pause_when_hidden=%s\n", on_off(preset.pause_when_hidden));
     std::printf("resolution=%dx%d\n", preset.width, preset.height);
-    std::printf("rules=%s\n", preset.rules);
+    std::printf("rules=%s\n", toskavel_text::escaped(preset.rules).c_str());
     std::printf("scaling=%s\n", scaling ? scaling : "");
     return 0;
 }

@@ -116,9 +116,9 @@ int cmd_list(const char* dir) {
     if (!load_campaign(dir, l)) return 1;
     const toskavel_campaign& c = l.campaign;
     std::printf("%s:\n", toskavel_tool_shown(dir).c_str());
-    std::printf("  campaign code  %s\n", or_none(c.id));
-    std::printf("  title          %s\n", or_none(c.title));
-    std::printf("  realm          %s\n", or_none(c.realm));
+    std::printf("  campaign code  %s\n", toskavel_tool_shown(or_none(c.id)).c_str());
+    std::printf("  title          %s\n", toskavel_tool_shown(or_none(c.title)).c_str());
+    std::printf("  realm          %s\n", toskavel_tool_shown(or_none(c.realm)).c_str());
     std::printf("  episodes       %u\n", static_cast<unsigned>(c.episode_count));
     bool all = true;
     for (int32_t i = 0; i < c.episode_count; ++i) {
@@ -131,7 +131,9 @@ int cmd_list(const char* dir) {
         std::printf("    ep %d: scenario %-8s %-12s opt:%d rules:%d reward:%d  start:%s end:%s\n", static_cast<int>(i),
                     toskavel_tool_shown(code).c_str(), found ? "-> SCENARIO/" : "(MISSING)",
                     static_cast<int>(flags[TOSKAVEL_SIDECAR_OPT]), static_cast<int>(flags[TOSKAVEL_SIDECAR_RULES]),
-                    static_cast<int>(flags[TOSKAVEL_SIDECAR_REWARD]), or_dash(c.start_text[i]), or_dash(c.end_text[i]));
+                    static_cast<int>(flags[TOSKAVEL_SIDECAR_REWARD]),
+                    toskavel_tool_shown(or_dash(c.start_text[i])).c_str(),
+                    toskavel_tool_shown(or_dash(c.end_text[i])).c_str());
     }
     std::printf("  resolution: %s\n", all ? "all scenarios resolve" : "MISSING scenario dir(s)");
     return all ? 0 : 1;

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lib/mechanics/combat.h"
 #include "lib/core/error.h"
 #include "lib/core/rng.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -109,8 +111,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string shown = token[0] != '\0' ? toskavel_text::escaped(token) : "(open)";
     std::printf("battle: seed=%llu terrain=%s%s (placeholder formulas, no .rul clamps)\n",
-                static_cast<unsigned long long>(seed), token[0] != '\0' ? token : "(open)", in_city ? " [city]" : "");
+                static_cast<unsigned long long>(seed), shown.c_str(), in_city ? " [city]" : "");
     for (uint64_t i = 0; i < log.count; ++i) {
         const toskavel_combat_log_entry& e = entries[i];
         const bool defender_lost = e.losing_side != 0;

@@ -30,7 +30,10 @@ std::string record_type(const std::string& path) {
     return t;
 }
 
-void text_line(const char* label, const char* text) { std::printf("  %-12s \"%s\"\n", label, text); }
+// A text field of the file, escaped as names are: it is outside text.
+void text_line(const char* label, const char* text) {
+    std::printf("  %-12s \"%s\"\n", label, toskavel_tool_shown(text).c_str());
+}
 
 void error_line(toskavel_status st) { std::printf("  (error: %s)\n", toskavel_strerror(st)); }
 

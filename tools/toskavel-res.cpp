@@ -38,7 +38,8 @@ int dump_file(const char* path) {
     std::printf("  fonts:\n");
     for (uint32_t f = 0; f < res->font_count; ++f) {
         const toskavel_tamb_res_font& font = res->fonts[f];
-        std::printf("    [%u] id=%u size=%u tag=0x%08x face=\"%s\"\n", f, font.id, font.size, font.tag, font.face);
+        std::printf("    [%u] id=%u size=%u tag=0x%08x face=\"%s\"\n", f, font.id, font.size, font.tag,
+                    toskavel_tool_shown(font.face).c_str());
     }
     std::printf("  sections: %zu\n", static_cast<size_t>(res->section_count));
 

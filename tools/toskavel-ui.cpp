@@ -140,14 +140,6 @@ const char* const kDemoScenarios[] = {
     "Frostmere",   "Glimmerfen",  "Hollow Crown", "Ironwood", "Jade Steppe",
 };
 
-// Control bytes of a file name would reach the terminal: they print as '?'.
-std::string printable_name(const char* name) {
-    std::string s(name);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return s;
-}
-
 // The folder's entries not beginning with '.', sorted, so the walk does not
 // depend on the file system's order. False when the folder cannot be opened.
 bool list_folder(const char* dir, std::vector<std::string>* names) {
@@ -199,7 +191,7 @@ int menu_walk(const char* dir) {
         std::vector<std::string> names;
         if (!list_folder(dir, &names))
             std::fprintf(stderr, "toskavel-ui: cannot open scenario dir '%s'\n", toskavel_tool_shown(dir).c_str());
-        for (const std::string& name : names) toskavel_menu_add_scenario(m, printable_name(name.c_str()).c_str());
+        for (const std::string& name : names) toskavel_menu_add_scenario(m, toskavel_tool_shown(name.c_str()).c_str());
     }
     if (m->count == 0)
         for (const char* name : kDemoScenarios) toskavel_menu_add_scenario(m, name);

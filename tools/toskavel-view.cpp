@@ -230,33 +230,23 @@ int main(int argc, char** argv) {
 
     const std::string shown = toskavel_tool_shown(file);
     std::vector<uint8_t> bytes;
-    if (!data_dir) {
-        std::string why;
-        if (!toskavel_tool_read_whole(file, TOSKAVEL_TOOL_MAX_INPUT, bytes, &why)) {
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, shown.c_str(), why.c_str());
-            return 1;
-        }
-    } else {
+    std::string path = file, why;
+    if (data_dir) {
+        // The file as the data root names it (any letter case), then read
+        // as any other, so that both ways say why alike.
         toskavel_vfs* vfs = toskavel_tool_open_root(kProg, data_dir);
         if (!vfs) return 1;
-        uint8_t* data = nullptr;
-        size_t size = 0;
-        const toskavel_status st = toskavel_vfs_read_file_max(vfs, file, TOSKAVEL_TOOL_MAX_INPUT, &data, &size);
+        char host[4096 + TOSKAVEL_VFS_MAX_REQUEST];
+        const toskavel_status st = toskavel_vfs_resolve(vfs, file, host, sizeof host);
         toskavel_vfs_close(vfs);
-        if (st != TOSKAVEL_OK) {
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, shown.c_str(), toskavel_strerror(st));
-            return 1;
-        }
-        try {
-            bytes.reserve(size + 1);  // never an empty buffer
-            bytes.assign(data, data + size);
-        } catch (const std::bad_alloc&) {
-            std::free(data);
-            std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, shown.c_str(),
-                         toskavel_strerror(TOSKAVEL_NO_MEMORY));
-            return 1;
-        }
-        std::free(data);
+        if (st == TOSKAVEL_OK)
+            path = host;
+        else
+            why = st == TOSKAVEL_NOT_FOUND ? std::strerror(ENOENT) : toskavel_strerror(st);
+    }
+    if (!why.empty() || !toskavel_tool_read_whole(path.c_str(), TOSKAVEL_TOOL_MAX_INPUT, bytes, &why)) {
+        std::fprintf(stderr, "%s: cannot read '%s': %s\n", kProg, shown.c_str(), why.c_str());
+        return 1;
     }
 
     ImageHolder image;

@@ -201,7 +201,7 @@ toskavel_status parse_value(Key key, std::string_view value, toskavel_preset* p,
             if (!is_quoted_item(item)) return f.fail("input: class must be a \"quoted string\"");
             std::string_view cls = item.substr(1, item.size() - 2);
             int32_t code = toskavel_input_class_from_name(cls.data(), cls.size());
-            if (code < 0) return f.fail("input: unknown class '%.*s'", static_cast<int>(cls.size()), cls.data());
+            if (code < 0) return f.fail("input: unknown class '%s'", toskavel_text::escaped(cls).c_str());
             set.selected[code] = 1;
         }
         p->input = set;

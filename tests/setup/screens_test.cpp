@@ -500,6 +500,22 @@ TEST_F(Frames, FinishSaysWhenTheGameCannotStart) {
     }
 }
 
+// The launcher's path is built from HOME: the bytes a terminal acts on are
+// quoted escaped, UTF-8 stays readable.
+TEST_F(Frames, FinishQuotesTheLauncherEscaped) {
+    const std::string home = home_.path().string() + "/h\x1b]0;t\x07\n\xc2\x9b\x9b\xc3\xa9";
+    env_.set("HOME", home);
+    s_.step = 4;
+    s_.launch_now = true;
+    ::testing::internal::CaptureStderr();
+    const FrameInput in = frame(640, 480, true);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(in.exit_status, 1);
+    EXPECT_EQ(err, "Vestrani3-Setup: cannot start the game '" + home_.path().string() +
+                       "/h\\x1b]0;t\\x07\\n\\xc2\\x9b\\x9b\xc3\xa9/.local/bin/vestrani3-native-port': " +
+                       std::strerror(ENOENT) + "\n");
+}
+
 TEST_F(Frames, InstallRunsOnItsOwnThreadAndFinishStartsTheGame) {
     TempDir log;
     env_.set("PATH", stub_path());

@@ -313,4 +313,24 @@ TEST_F(Program, ScreenshotOfAStepWithoutInput) {
     }
 }
 
+// A screenshot path that cannot be written is quoted with the bytes a
+// terminal acts on escaped, and so is SDL's reason, which may quote it too.
+TEST_F(Program, ScreenshotPathIsShownEscaped) {
+    const std::string folder = "no\x1b[31m\n\xc2\x9b\x9b";
+    const std::string shown = (work_ / "no\\x1b[31m\\n\\xc2\\x9b\\x9b/shot.bmp").string();
+    const Child child =
+        spawn(env({"VESTRANI3_SETUP_STEP=0", "VESTRANI3_SETUP_SCREENSHOT=" + (work_ / folder / "shot.bmp").string(),
+                   "SDL_VIDEODRIVER=dummy", kNoLeakCheck}),
+              work_.path());
+    const auto status = wait_exit(child.pid, std::chrono::seconds(30));
+    ASSERT_TRUE(status) << "the screenshot run did not end";
+    const std::string err = read_file(child.err);
+    const std::string head = "Vestrani3-Setup: cannot write screenshot '" + shown + "': ";
+    ASSERT_EQ(err.substr(0, head.size()), head) << err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x9b'), std::string::npos) << err;
+}
+
 }  // namespace

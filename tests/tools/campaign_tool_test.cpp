@@ -468,7 +468,15 @@ TEST(CampaignTool, NamesAreShownEscaped) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toskavel-campaign: cannot load '" + shown + "': No such file or directory\n");
     // A campaign whose episode code holds ESC and a tab.
-    write_file(dir / "CAMPAIGN.DAT", campaign_dat(campaign_of({"a\x1b\tb"})));
+    CampaignDat dat = campaign_of({"a\x1b\tb"});
+    dat.id = "I\x1b[2J";
+    dat.title =
+        "T\xc2\x9b"
+        "31m\xc3\xa9";
+    dat.realm = "R\n";
+    dat.start_texts[0] = "s\x9b";
+    dat.end_texts[0] = "e\x07";
+    write_file(dir / "CAMPAIGN.DAT", campaign_dat(dat));
     r = campaign({"--advance", dir.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, shown +
@@ -479,4 +487,11 @@ TEST(CampaignTool, NamesAreShownEscaped) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");
     EXPECT_NE(r.out.find("    ep 0: scenario a\\x1b\\tb (MISSING)"), std::string::npos) << r.out;
+    // The campaign's own texts too.
+    EXPECT_NE(r.out.find("\n  campaign code  I\\x1b[2J\n  title          T\\xc2\\x9b"
+                         "31m\xc3\xa9\n"
+                         "  realm          R\\n\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" start:s\\x9b end:e\\x07\n"), std::string::npos) << r.out;
 }

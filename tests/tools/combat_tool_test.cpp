@@ -74,6 +74,35 @@ TEST(CombatTool, PrintsTheBattleOfTheSeed) {
     }
 }
 
+// A terrain token is quoted back with the bytes a terminal acts on escaped:
+// it can neither forge a line nor send a control sequence. It still fights
+// as given, cut to its 8 bytes.
+TEST(CombatTool, TerrainIsShownEscaped) {
+    const struct {
+        std::string terrain, shown;
+    } cases[] = {
+        {"ab\ncd", "ab\\ncd"},
+        {"T\x1b]0;pwn", "T\\x1b]0;pwn"},
+        {"\xc2\x9b"
+         "31mred",
+         "\\xc2\\x9b"
+         "31mred"},
+        {"\x9b"
+         "31m\xc3\xa9",
+         "\\x9b"
+         "31m\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        const auto run = run_tool("toskavel-combat", {"--terrain", c.terrain});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string expect = expected_output(1, c.terrain, false, 0);
+        const std::string raw = "battle: seed=1 terrain=" + c.terrain.substr(0, 8) + " ";
+        ASSERT_EQ(expect.rfind(raw, 0), 0u);
+        expect.replace(0, raw.size(), "battle: seed=1 terrain=" + c.shown + " ");
+        EXPECT_EQ(run.out, expect) << c.shown;
+    }
+}
+
 TEST(CombatTool, SameSeedSameBattle) {
     const auto first = run_tool("toskavel-combat", {"--seed", "0x10"});
     const auto second = run_tool("toskavel-combat", {"--seed", "0x10"});

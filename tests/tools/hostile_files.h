@@ -50,9 +50,15 @@ inline std::vector<HostileInput> hostile_folders() {
 }
 
 // A name that would recolour a terminal and forge a line of its own, and
-// how messages show it: ESC as \x1b, the newline as \n, DEL as \x7f.
-inline const char* const kHostileName = "red\x1b[31m\nforged: line\x7f";
-inline const char* const kHostileShown = "red\\x1b[31m\\nforged: line\\x7f";
+// how messages show it: ESC as \x1b, the newline as \n, DEL as \x7f, the
+// C1 controls NEL (U+0085, in UTF-8) and CSI (a lone byte) as the escapes of
+// their bytes, while "\xc3\xa9" (e-acute) stays as it is.
+inline const char* const kHostileName =
+    "red\x1b[31m\nforged: line\x7f\xc2\x85\x9b"
+    "1m\xc3\xa9";
+inline const char* const kHostileShown =
+    "red\\x1b[31m\\nforged: line\\x7f\\xc2\\x85\\x9b"
+    "1m\xc3\xa9";
 
 // Long enough for any of these programs on a slow machine, short enough
 // that a program waiting on a FIFO fails the test instead of hanging it.

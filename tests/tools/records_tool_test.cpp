@@ -137,13 +137,17 @@ TEST(RecordsTool, NamesAreShownEscaped) {
     TempDir t;
     const std::string shown = t.str() + "/" + kHostileShown;
     const std::string flg = (t / (std::string(kHostileName) + ".flg")).string();
-    write_file(flg, std::string("abc\0\0\0\0\0\0", 9));
+    // Its text field too holds ESC and a C1 CSI.
+    write_file(flg, std::string("a\x1b"
+                                "c\xc2\x9b\0\0\0",
+                                9));
     const std::string odd = (t / (std::string("x.") + kHostileName)).string();
     write_file(odd, std::string("abc"));
     const std::string missing = (t / kHostileName).string();
     const ToolRun r = run_tool("toskavel-records", {missing, flg, odd});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toskavel-records: cannot read '" + shown + "': No such file or directory\n");
-    EXPECT_EQ(r.out, shown + ".flg:\n  FLG (9 B)\n  basename:    \"abc\"\n" + t.str() + "/x." + kHostileShown +
+    EXPECT_EQ(r.out, shown + ".flg:\n  FLG (9 B)\n  basename:    \"a\\x1bc\\xc2\\x9b\"\n" + t.str() + "/x." +
+                         kHostileShown +
                          ":\n  (unknown record type '.red\\x1b[31m\\nforged'; expected flg/cit/arm/itm/pgs/her)\n");
 }

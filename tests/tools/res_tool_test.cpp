@@ -70,6 +70,17 @@ TEST(ResTool, HeaderOnlyFile) {
                          "  tail: 0 B at 0x50 (opaque; 0 NUL-terminated strings >= 3 chars)\n");
 }
 
+// A face name is the file's own text: the bytes a terminal acts on are
+// shown escaped.
+TEST(ResTool, FaceNamesAreShownEscaped) {
+    TempDir t;
+    write_file(t / "h.res", tamb_header(7, {{1, 9, 4, "A\x1b[2J\xc2\x9b"}}).vec());
+    const ToolRun r = run_tool("toskavel-res", {(t / "h.res").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n    [0] id=4 size=9 tag=0x00000001 face=\"A\\x1b[2J\\xc2\\x9b\"\n"), std::string::npos)
+        << r.out;
+}
+
 TEST(ResTool, ExitStatusIsTheOrOverTheFiles) {
     TempDir t;
     std::string good = (t / "good.res").string();
@@ -111,17 +122,4 @@ TEST(ResTool, ExitStatusIsTheOrOverTheFiles) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "toskavel-res: cannot read '" + t.str() + "': not a regular file\n");
     }
-}
-
-// A name with the bytes a terminal acts on is shown escaped.
-TEST(ResTool, NamesAreShownEscaped) {
-    TempDir t;
-    const std::string name = (t / kHostileName).string(), shown = t.str() + "/" + kHostileShown;
-    ToolRun r = run_tool("toskavel-res", {name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-res: cannot read '" + shown + "': No such file or directory\n");
-    write_file(name, std::string("x"));
-    r = run_tool("toskavel-res", {name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");
 }

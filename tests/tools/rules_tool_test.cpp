@@ -144,16 +144,3 @@ TEST(RulesTool, ExtremeNumbersPrintWhole) {
 }
 
 }  // namespace
-
-// A name with the bytes a terminal acts on is shown escaped.
-TEST(RulesTool, NamesAreShownEscaped) {
-    TempDir dir;
-    const std::string name = (dir / toskavel_test::kHostileName).string();
-    const std::string shown = dir.str() + "/" + toskavel_test::kHostileShown;
-    auto r = run_tool("toskavel-rules", {name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-rules: cannot read '" + shown + "': No such file or directory\n");
-    write_file(name, std::string());
-    r = run_tool("toskavel-rules", {name});
-    EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");
-}

@@ -383,6 +383,30 @@ TEST(ScnPreset, PrintsTheSettingsOfAPreset) {
     }
 }
 
+// The values of a preset are quoted back with the bytes a terminal acts on
+// escaped, as the engine shows them; UTF-8 text stays readable.
+TEST(ScnPreset, ValuesAreShownEscaped) {
+    TempDir t;
+    write_file(t / "p.toml",
+               "data = \"/tmp/\x1b[31mRED\"\n"
+               "controller = \"pad\x1b]0;title\x07\"\n"
+               "overlay = \"o\xc2\x9b"
+               "1m\x9b\"\n"
+               "rules = \"R\xc3\xa8gles \xe2\x82\xac.rul\"\n"
+               "campaigns = \"c\rd\"\n");
+    const ToolRun r = run_tool("toskavel-scn", {"--preset", (t / "p.toml").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "campaigns=c\\rd\ncodepatch_fixes=on\ncontroller=pad\\x1b]0;title\\x07\ndata=/tmp/\\x1b[31mRED\n"
+              "input=\nmusic=on\noverlay=o\\xc2\\x9b"
+              "1m\\x9b\npause_when_hidden=on\nresolution=640x480\n"
+              "rules=R\xc3\xa8gles \xe2\x82\xac.rul\nscaling=nearest\n");
+    write_file(t / "class.toml", "input = [\"\x1b[2J\"]\n");
+    const ToolRun bad = run_tool("toskavel-scn", {"--preset", (t / "class.toml").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "toskavel-scn: preset error at line 1: input: unknown class '\\x1b[2J'\n");
+}
+
 TEST(ScnPreset, ErrorsAndWarnings) {
     TempDir t;
     write_file(t / "bad.toml", "resolution = [800, 600]\nmusic = true # loud\n");

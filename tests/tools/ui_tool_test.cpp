@@ -63,7 +63,8 @@ TEST(UiTool, GoldenOutputs) {
 
 TEST(UiTool, MenuOverAFolder) {
     TempDir dir;
-    // Made in scrambled order; the hidden entry is left out, the tab shows as '?'.
+    // Made in scrambled order; the hidden entry is left out, the tab shows
+    // escaped.
     for (const char* name : {"zeta", "alpha", "Mid\tname", "beta", ".hidden", "gamma", "delta", "omega"})
         std::filesystem::create_directory(dir / name);
     ToolRun r = ui({"--menu", dir.str()});
@@ -243,18 +244,3 @@ TEST(UiTool, DiplomaticReport) {
 }
 
 }  // namespace
-
-// A name with the bytes a terminal acts on is shown escaped.
-TEST(UiTool, NamesAreShownEscaped) {
-    TempDir t;
-    const std::string name = (t / kHostileName).string(), shown = t.str() + "/" + kHostileShown;
-    ToolRun r = ui({name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-ui: cannot read '" + shown + "': No such file or directory\n");
-    r = ui({"--menu", name});
-    EXPECT_EQ(r.err, "toskavel-ui: cannot open scenario dir '" + shown + "'\n");
-    write_file(name, std::string(40, 'x'));
-    r = ui({name});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.substr(0, shown.size() + 2), shown + ":\n");
-}

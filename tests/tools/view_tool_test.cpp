@@ -101,12 +101,43 @@ TEST(ViewTool, ReadsThroughTheDataRootInAnyLetterCase) {
 
     r = run_tool("toskavel-view", {"--data", (dir / "root").string(), "picts/absent.pcx", "--dump", out});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-view: cannot read 'picts/absent.pcx': not found\n");
+    EXPECT_EQ(r.err, "toskavel-view: cannot read 'picts/absent.pcx': No such file or directory\n");
 
     const std::string missing = (dir / "no-root").string();
     r = run_tool("toskavel-view", {"--data", missing, "picts/town.pcx"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toskavel-view: cannot open data root '" + missing + "': No such file or directory\n");
+}
+
+// A file that does not read is refused with the system's reason in the same
+// words whether it is named on its own or through a data root.
+TEST(ViewTool, SaysWhyAFileDoesNotReadWithOrWithoutTheDataRoot) {
+    const uint64_t limit = uint64_t{64} << 20;
+    const struct {
+        const char* what;
+        uint64_t size;  // 0: no file
+        std::string why;
+    } cases[] = {
+        {"missing", 0, "No such file or directory"},
+        {"too large", limit + 1,
+         "too large: " + std::to_string(limit + 1) + " bytes, at most " + std::to_string(limit)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::create_directories(dir / "root/picts");
+        const std::string path = (dir / "root/picts/x.pcx").string();
+        if (c.size > 0) {
+            write_file(path, std::string());
+            std::filesystem::resize_file(path, c.size);  // sparse: nothing is written
+        }
+        ToolRun r = run_tool("toskavel-view", {path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "toskavel-view: cannot read '" + path + "': " + c.why + "\n");
+        r = run_tool("toskavel-view", {"--data", (dir / "root").string(), "PICTS/X.PCX"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "toskavel-view: cannot read 'PICTS/X.PCX': " + c.why + "\n");
+    }
 }
 
 // The sample data root's art, read through its index in another letter
@@ -187,7 +218,7 @@ TEST(ViewTool, NamesAreShownEscaped) {
         {{"--data", name, "a.pcx"},
          "toskavel-view: cannot open data root '" + shown + "': No such file or directory\n"},
         {{"--data", (dir / "root").string(), kHostileName},
-         std::string("toskavel-view: cannot read '") + kHostileShown + "': not found\n"},
+         std::string("toskavel-view: cannot read '") + kHostileShown + "': No such file or directory\n"},
         {{out, kHostileName}, std::string("toskavel-view: unexpected argument '") + kHostileShown + "'\n"},
         {{name + ".pcx", "--dump", name + "/o.ppm"},
          "toskavel-view: cannot write '" + shown + "/o.ppm': No such file or directory\n"},

@@ -5,6 +5,7 @@
 
 #include "engine/pads/pad_profile.h"
 #include "engine/sdl/pads/pad_db.h"
+#include "lib/core/text.h"
 
 namespace {
 
@@ -84,7 +85,9 @@ int32_t toskavel_map_session_begin(toskavel_map_session* s) {
             s->seen[a] = 1;
         }
     }
-    std::printf("Mapping controller: %s\n(GUID %s)\n", s->wizard.name, s->wizard.guid);
+    // The name is the device's own text.
+    std::printf("Mapping controller: %s\n(GUID %s)\n", toskavel_text::escaped(s->wizard.name).c_str(),
+                toskavel_text::escaped(s->wizard.guid).c_str());
     toskavel_map_wizard_prompt(&s->wizard);
     return 0;
 }
@@ -139,7 +142,7 @@ int32_t toskavel_map_session_finish(toskavel_map_session* s) {
     }
     char path[1024];
     if (toskavel_pad_profile_path(s->wizard.guid, path, sizeof path))
-        std::printf("\nmap-controller: saved %s\n", path);
+        std::printf("\nmap-controller: saved %s\n", toskavel_text::escaped(path).c_str());
     else
         std::printf("\nmap-controller: mapping applied and saved.\n");
     std::fflush(stdout);

@@ -80,6 +80,7 @@ TEST(Preset, ErrorTable) {
         {"input = []\n", 1, "input: at least one class required"},
         {"input = [\"mouse,touch\"]\n", 1, "input: class must be a \"quoted string\""},
         {"input = [\"mouse\", \"pencil\"]\n", 1, "input: unknown class 'pencil'"},
+        {"input = [\"a\x1b[2J\xc2\x9b\"]\n", 1, "input: unknown class 'a\\x1b[2J\\xc2\\x9b'"},
         {"input = [\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\",\"a\"]\n", 1, "input: too many list items"},
         {"codepatch.HP = off\n", 1, "unknown codepatch group 'HP'"},
         {"codepatch. = off\n", 1, "unknown codepatch group ''"},

@@ -104,6 +104,11 @@ TEST_F(MapController, SdlReadsTheMappingStringAsBuilt) {
 }
 
 TEST_F(MapController, WholeMappingFromVirtualJoystickEvents) {
+    // A configuration folder whose name holds ESC and a C1 CSI: the saved
+    // path is said with them escaped.
+    const std::string config = dir_.str() + "/cfg\x1b[31m\xc2\x9b";
+    const std::string config_shown = dir_.str() + "/cfg\\x1b[31m\\xc2\\x9b";
+    const ScopedEnv env("XDG_CONFIG_HOME", config.c_str());
     const int index = attach();
     const std::string guid = guid_of(index);
     const std::string name = SDL_JoystickNameForIndex(index);
@@ -183,7 +188,9 @@ TEST_F(MapController, WholeMappingFromVirtualJoystickEvents) {
                                  "rightx:a2,righty:a3,lefttrigger:+a4,righttrigger:-a5,platform:Linux,";
     char path[1024];
     ASSERT_EQ(toskavel_pad_profile_path(guid.c_str(), path, sizeof path), 1);
-    EXPECT_EQ(saved, std::string("\nmap-controller: saved ") + path + "\n");
+    const std::string path_text = path;
+    ASSERT_EQ(path_text.rfind(config + "/", 0), 0u) << path_text;
+    EXPECT_EQ(saved, "\nmap-controller: saved " + config_shown + path_text.substr(config.size()) + "\n");
     toskavel_pad_profile p;
     ASSERT_EQ(toskavel_pad_profile_load(guid.c_str(), &p), TOSKAVEL_OK);
     EXPECT_EQ(std::string(p.sdl_mapping), expected);
