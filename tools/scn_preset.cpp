@@ -18,8 +18,10 @@ const char* on_off(int64_t v) { return v != 0 ? "on" : "off"; }
 
 bool toskavel_scn_load_preset(const char* path, toskavel_preset* out) {
     std::vector<char> text;
-    if (!toskavel_tool_read_whole(path, TOSKAVEL_PRESET_MAX_BYTES, text)) {
-        std::fprintf(stderr, "toskavel-scn: cannot read preset '%s'\n", toskavel_text::escaped(path).c_str());
+    std::string why;
+    if (!toskavel_tool_read_whole(path, TOSKAVEL_PRESET_MAX_BYTES, text, &why)) {
+        std::fprintf(stderr, "toskavel-scn: cannot read preset '%s': %s\n", toskavel_text::escaped(path).c_str(),
+                     why.c_str());
         return false;
     }
     toskavel_preset_error error{};

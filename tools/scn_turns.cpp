@@ -13,10 +13,13 @@
 #include "lib/mechanics/diplomacy.h"
 #include "lib/core/error.h"
 #include "lib/core/file_read.h"
+#include "lib/core/file_write.h"
 #include "lib/core/text.h"
 #include "lib/game/game.h"
 #include "lib/game/gamedata.h"
 #include "lib/mechanics/movement.h"
+#include "lib/formats/rul.h"
+#include "lib/formats/rules.h"
 #include "lib/formats/scenario.h"
 #include "lib/session/savegame.h"
 #include "lib/session/seats.h"
@@ -83,10 +86,36 @@ bool save_session(const toskavel_session* session, const char* path) {
     int error = 0;
     if (!toskavel_tool_write_atomic(path, bytes.get(), static_cast<size_t>(written), &error)) {
         std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_text::escaped(path).c_str(),
-                     std::strerror(error));
+                     toskavel_file_write_error_text(error));
         return false;
     }
     return true;
+}
+
+// Why the catalogue took no rules from the file `rules` of the data root:
+// the file named with what is wrong with it ("'D/x.rul': not a regular
+// file"), or where its text breaks the grammar.
+std::string rules_failure(const toskavel_vfs* vfs, const char* root, const char* rules) {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    const toskavel_status read = toskavel_vfs_read_file_max(vfs, rules, TOSKAVEL_GAMEDATA_MAX_RULES, &bytes, &size);
+    if (read != TOSKAVEL_OK) {
+        char why[4400];
+        toskavel_explain_file(root, rules, TOSKAVEL_GAMEDATA_MAX_RULES, read, why, sizeof why);
+        return why;
+    }
+    toskavel_rul doc{};
+    int32_t line = 0;
+    toskavel_status st = toskavel_rul_parse(reinterpret_cast<const char*>(bytes), size, &doc, &line);
+    std::free(bytes);
+    if (st == TOSKAVEL_OK) {
+        const std::unique_ptr<toskavel_rules> model(new (std::nothrow) toskavel_rules{});
+        st = model ? toskavel_rules_load(&doc, model.get()) : TOSKAVEL_NO_MEMORY;
+    }
+    toskavel_rul_free(&doc);
+    std::string why = toskavel_strerror(st);
+    if (line > 0) why += " at line " + std::to_string(line);
+    return why;
 }
 
 }  // namespace
@@ -147,8 +176,9 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
                         static_cast<size_t>(data->her_count), static_cast<size_t>(data->spell_count),
                         static_cast<size_t>(data->item_count), data->rules_loaded ? "loaded" : "placeholder");
             if (o.rules && o.rules[0] != '\0' && !data->rules_loaded)
-                std::fprintf(stderr, "toskavel-scn: --rules: cannot read or parse '%s'; using the placeholder rules\n",
-                             toskavel_text::escaped(o.rules).c_str());
+                std::fprintf(
+                    stderr, "toskavel-scn: --rules: cannot read or parse '%s': %s; using the placeholder rules\n",
+                    toskavel_text::escaped(o.rules).c_str(), rules_failure(vfs.get(), o.data, o.rules).c_str());
         }
     }
     toskavel_gamedata_cfg(data.get(), &cfg, &switches);
@@ -167,7 +197,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         const std::string load = toskavel_text::escaped(o.load);
         uint8_t* raw = nullptr;
         size_t size = 0;
-        const toskavel_status read_st = toskavel_read_file(o.load, TOSKAVEL_SCN_MAX_SAVE_BYTES, &raw, &size, nullptr);
+        toskavel_read_result read{};
+        const toskavel_status read_st = toskavel_read_file(o.load, TOSKAVEL_SCN_MAX_SAVE_BYTES, &raw, &size, &read);
         std::unique_ptr<uint8_t, FreeDeleter> bytes(raw);
         if (read_st == TOSKAVEL_OVERRUN) {
             std::fprintf(stderr, "toskavel-scn: save '%s' is too large (> %zu bytes)\n", load.c_str(),
@@ -179,7 +210,9 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             return 1;
         }
         if (read_st != TOSKAVEL_OK) {
-            std::fprintf(stderr, "toskavel-scn: cannot read save '%s'\n", load.c_str());
+            char why[160];
+            toskavel_read_result_text(&read, why, sizeof why);
+            std::fprintf(stderr, "toskavel-scn: cannot read save '%s': %s\n", load.c_str(), why);
             return 1;
         }
         // Seats are bound only for a save that has them: bound seats make

@@ -78,5 +78,5 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 }
 
 bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out) {
-    return toskavel_file_write_atomic(path, data, size, error_out) == TOSKAVEL_OK;
+    return toskavel_file_write_output(path, data, size, error_out) == TOSKAVEL_OK;
 }

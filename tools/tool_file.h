@@ -43,13 +43,16 @@ struct toskavel_scenario;
 // scenario.
 toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* folder);
 
-// Writes bytes to a file through a fresh temporary file in the same folder
-// that is flushed to disk and then renamed over the path, so the old file
-// stays whole until the new one is complete (also when the path is the file
-// the bytes were read from). A new file gets the usual permissions (0666
-// less the umask), a replaced one keeps its own. A path that is a symbolic
-// link stays a link: the file it names is the one replaced. A file-size
-// limit (SIGXFSZ) does not end the program: the write fails like any other.
-// False when anything fails, with the errno that says why in *error_out
-// (optional); the temporary is removed then.
+// Writes bytes to the output a path names. A new or regular file gets them
+// through a fresh temporary file in the same folder that is flushed to disk
+// and then renamed over the path, so the old file stays whole until the new
+// one is complete (also when the path is the file the bytes were read from).
+// A new file gets the usual permissions (0666 less the umask), a replaced
+// one keeps its own. A path that is a symbolic link stays a link: the file
+// it names is the one replaced. A character device or a pipe (/dev/null,
+// /dev/full, a terminal, a pipe someone reads) is written into as it is;
+// anything else (a folder, a socket) is refused. A file-size limit (SIGXFSZ)
+// does not end the program: the write fails like any other. False when
+// anything fails, with the errno that says why in *error_out (optional;
+// toskavel_file_write_error_text words it); a temporary is removed then.
 bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);

@@ -22,6 +22,7 @@
 #include "lib/mechanics/city.h"
 #include "lib/core/error.h"
 #include "lib/game/game.h"
+#include "lib/formats/scenario.h"
 #include "lib/formats/vfs.h"
 #include "tools/tool_file.h"
 
@@ -64,6 +65,10 @@ int32_t parse_turns(const char* text) {
 struct Loaded {
     toskavel_vfs_owner index;
     toskavel_campaign campaign{};
+    std::string root;  // the folder the index was opened on
+    // Why no data root around the campaign folder could be indexed when one
+    // failed to ("cannot open data root 'R': why"); "" otherwise.
+    std::string root_failure;
 };
 
 // Opens the campaign folder, reads CAMPAIGN.DAT, and finds the index in which
@@ -92,20 +97,63 @@ bool load_campaign(const char* dir, Loaded& out) {
         std::fprintf(stderr, "toskavel-campaign: cannot load '%s': %s\n", toskavel_tool_shown(dir).c_str(), why);
         return false;
     }
+    out.root = dir;
     if (toskavel_vfs_dir_exists(out.index.get(), kScenarioFolder)) return true;
 
     for (const char* up : {"../..", ".."}) {
         const std::string root = std::string(dir) + "/" + up;
         if (root.size() > kRootMax) continue;
         toskavel_vfs* opened = nullptr;
-        if (toskavel_vfs_open(&opened, root.c_str(), dir, nullptr) != TOSKAVEL_OK) continue;
+        const toskavel_status wide = toskavel_vfs_open(&opened, root.c_str(), dir, nullptr);
+        if (wide != TOSKAVEL_OK) {
+            // Kept for the episodes it leaves unfound: a folder of the data
+            // root that cannot be read hides every scenario in it.
+            if (out.root_failure.empty()) {
+                char why[4400];
+                toskavel_explain_data_root(root.c_str(), wide, why, sizeof why);
+                out.root_failure = "cannot open data root '" + toskavel_tool_shown(root.c_str()) + "': " + why;
+            }
+            continue;
+        }
         toskavel_vfs_owner wider(opened);
         if (toskavel_vfs_dir_exists(wider.get(), kScenarioFolder)) {
             out.index = std::move(wider);
+            out.root = root;
+            out.root_failure.clear();
             return true;
         }
     }
     return true;
+}
+
+// Why episode `episode` did not start with `status`: the status's text,
+// then the data root that could not be indexed, the map file that is not
+// where the index looks, or the scenario's file at fault, and why.
+std::string episode_failure(const Loaded& l, int32_t episode, toskavel_status status) {
+    const std::string what = toskavel_strerror(status);
+    if (status == TOSKAVEL_NOT_FOUND && !l.root_failure.empty()) return what + ": " + l.root_failure;
+    const char* code = toskavel_campaign_scenario_code(&l.campaign, episode);
+    if (!code || !code[0]) return what;
+    const std::string map =
+        std::string(kScenarioFolder) + "/" + code + "/" + toskavel_scenario_file_name(TOSKAVEL_SCN_MAP);
+    char host[4096];
+    char why[4400];
+    if (toskavel_vfs_resolve(l.index.get(), map.c_str(), host, sizeof host) != TOSKAVEL_OK) {
+        toskavel_explain_file(l.root.c_str(), map.c_str(), toskavel_scenario_file_max(TOSKAVEL_SCN_MAP), status, why,
+                              sizeof why);
+        return what + ": " + why;
+    }
+    *std::strrchr(host, '/') = '\0';
+    toskavel_scenario* opened = nullptr;
+    const toskavel_status open = toskavel_scenario_open(&opened, host);
+    toskavel_scenario_close(opened);
+    if (open != TOSKAVEL_OK) {
+        toskavel_explain_scenario(host, open, why, sizeof why);
+        return what + ": " + why;
+    }
+    // The game's own words: the status, then the city or side file at fault.
+    toskavel_explain_game(host, status, why, sizeof why);
+    return why;
 }
 
 const char* or_none(const char* s) { return s[0] ? s : "(none)"; }
@@ -136,6 +184,10 @@ int cmd_list(const char* dir) {
                     toskavel_tool_shown(or_dash(c.end_text[i])).c_str());
     }
     std::printf("  resolution: %s\n", all ? "all scenarios resolve" : "MISSING scenario dir(s)");
+    if (!all && !l.root_failure.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "toskavel-campaign: %s\n", l.root_failure.c_str());
+    }
     return all ? 0 : 1;
 }
 
@@ -187,7 +239,8 @@ int cmd_play(const char* dir, int32_t turns, bool force_win) {
         if (st != TOSKAVEL_OK) {
             // Flushed first so that the report and the failure keep their order.
             std::fflush(stdout);
-            std::fprintf(stderr, "  episode %d: cannot start: %s\n", static_cast<int>(episode), toskavel_strerror(st));
+            std::fprintf(stderr, "  episode %d: cannot start: %s\n", static_cast<int>(episode),
+                         episode_failure(l, episode, st).c_str());
             return 1;
         }
         toskavel_game* game = toskavel_campaign_game_current(cg.get());

@@ -28,9 +28,12 @@ int main(int argc, char** argv) {
     if (!index) return 1;
     uint8_t* text = nullptr;
     size_t size = 0;
-    toskavel_status st = toskavel_read_file(argv[2], MANIFEST_MAX, &text, &size, nullptr);
+    toskavel_read_result read{};
+    toskavel_status st = toskavel_read_file(argv[2], MANIFEST_MAX, &text, &size, &read);
     if (st != TOSKAVEL_OK) {
-        std::fprintf(stderr, "%s: cannot read manifest '%s'\n", PROG, toskavel_tool_shown(argv[2]).c_str());
+        char why[160];
+        toskavel_read_result_text(&read, why, sizeof why);
+        std::fprintf(stderr, "%s: cannot read manifest '%s': %s\n", PROG, toskavel_tool_shown(argv[2]).c_str(), why);
         toskavel_vfs_close(index);
         return 1;
     }

@@ -13,6 +13,7 @@
 #include "lib/formats/pcx.h"
 #include "lib/formats/scenario.h"
 #include "lib/frontend/map_render.h"
+#include "lib/core/file_write.h"
 #include "tools/tool_file.h"
 
 namespace {
@@ -193,8 +194,10 @@ int main(int argc, char** argv) {
     std::memcpy(ppm.get(), header, static_cast<size_t>(hn));
     uint8_t* rgb = ppm.get() + hn;
     for (size_t i = 0; i < size_t{kWidth} * kHeight; ++i) std::memcpy(rgb + 3 * i, palette + 3 * frame[i], 3);
-    if (!toskavel_tool_write_atomic(o.out, ppm.get(), size)) {
-        std::fprintf(stderr, "%s: cannot write '%s'\n", kProg, toskavel_tool_shown(o.out).c_str());
+    int error = 0;
+    if (!toskavel_tool_write_atomic(o.out, ppm.get(), size, &error)) {
+        std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, toskavel_tool_shown(o.out).c_str(),
+                     toskavel_file_write_error_text(error));
         return 1;
     }
     std::printf("map %ux%u tiles, tile=%u -> %s (%dx%d)\n", map ? map->width : 0u, map ? map->height : 0u, view.tile,

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "engine/start/open_failure.h"
 #include "lib/core/error.h"
 #include "lib/core/text.h"
 #include "lib/mechanics/movement.h"
@@ -44,23 +46,29 @@ int usage() {
     return 2;
 }
 
-// The status word of one scenario file.
-const char* file_status_word(const toskavel_scenario* scn, uint32_t i) {
-    if (!toskavel_scenario_present(scn, i)) return "absent";
+// The status word of one scenario file: "ok", "absent" for a file that is
+// not there, else what the engine says of it ("not a regular file" for a
+// pipe the reader skipped, "Permission denied", "truncated input").
+std::string file_status_word(const char* folder, const toskavel_scenario* scn, uint32_t i) {
     const toskavel_status st = toskavel_scenario_status(scn, i);
-    return st == TOSKAVEL_OK ? "ok" : toskavel_strerror(st);
+    if (st == TOSKAVEL_OK) return "ok";
+    char why[256];
+    toskavel_explain_scenario_file_reason(folder, i, st, why, sizeof why);
+    if (why[0]) return why;
+    return toskavel_scenario_present(scn, i) ? toskavel_strerror(st) : "absent";
 }
 
 toskavel_scenario_owner open_scenario(const char* folder) {
     return toskavel_scenario_owner(toskavel_tool_open_scenario("toskavel-scn", folder));
 }
 
-void placement_line(const char* label, const toskavel_placement_table* table, const toskavel_scenario* scn,
-                    uint32_t file) {
+void placement_line(const char* label, const toskavel_placement_table* table, const char* folder,
+                    const toskavel_scenario* scn, uint32_t file) {
     if (table)
         std::printf("  %-14s %u\n", label, static_cast<unsigned>(table->count));
     else
-        std::printf("  %-14s (%s %s)\n", label, toskavel_scenario_file_name(file), file_status_word(scn, file));
+        std::printf("  %-14s (%s %s)\n", label, toskavel_scenario_file_name(file),
+                    file_status_word(folder, scn, file).c_str());
 }
 
 // Statistics of one folder; false when it does not open or validate.
@@ -71,19 +79,22 @@ bool report_folder(const char* folder) {
     std::printf("%s:\n", toskavel_text::escaped(folder).c_str());
     std::printf("  map            %u x %u tiles (rowStride %u, %u in-map tiles)\n", unsigned{map->width},
                 unsigned{map->height}, unsigned{map->stride}, unsigned{map->width} * unsigned{map->height});
-    placement_line("cities", toskavel_scenario_cities(scn.get()), scn.get(), TOSKAVEL_SCN_CITY);
-    placement_line("ruins", toskavel_scenario_ruins(scn.get()), scn.get(), TOSKAVEL_SCN_RUIN);
-    placement_line("sites", toskavel_scenario_sites(scn.get()), scn.get(), TOSKAVEL_SCN_SITE);
+    placement_line("cities", toskavel_scenario_cities(scn.get()), folder, scn.get(), TOSKAVEL_SCN_CITY);
+    placement_line("ruins", toskavel_scenario_ruins(scn.get()), folder, scn.get(), TOSKAVEL_SCN_RUIN);
+    placement_line("sites", toskavel_scenario_sites(scn.get()), folder, scn.get(), TOSKAVEL_SCN_SITE);
     if (const toskavel_sides* sides = toskavel_scenario_sides(scn.get()))
         std::printf("  sides (active) %d\n", toskavel_sides_active_count(sides));
     else
-        std::printf("  sides (active) (SIDES.DAT %s)\n", file_status_word(scn.get(), TOSKAVEL_SCN_SIDES));
+        std::printf("  sides (active) (SIDES.DAT %s)\n",
+                    file_status_word(folder, scn.get(), TOSKAVEL_SCN_SIDES).c_str());
     std::printf("  files:\n");
     bool clean = true;
     for (uint32_t i = 0; i < TOSKAVEL_SCN_FILE_COUNT; ++i) {
-        std::printf("    %-13s %s\n", toskavel_scenario_file_name(i), file_status_word(scn.get(), i));
-        if (toskavel_scenario_present(scn.get(), i) && toskavel_scenario_status(scn.get(), i) != TOSKAVEL_OK)
-            clean = false;
+        // A file there that the reader could not use (one it skipped, as a
+        // pipe) fails the check as a damaged one does.
+        const std::string word = file_status_word(folder, scn.get(), i);
+        std::printf("    %-13s %s\n", toskavel_scenario_file_name(i), word.c_str());
+        if (word != "ok" && word != "absent") clean = false;
     }
     std::printf("  validation: %s\n", clean ? "counts match" : "MISMATCH");
     return clean;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/file_write.h"
 #include "lib/core/text.h"
 #include "lib/formats/bmp.h"
 #include "lib/core/error.h"
@@ -41,19 +42,6 @@ bool ends_with_bmp(const std::string& name) {
     return true;
 }
 
-// Writes the PPM rows through f.
-bool write_ppm_to(FILE* f, const toskavel_indexed_image& img) {
-    if (std::fprintf(f, "P6\n%u %u\n255\n", static_cast<unsigned>(img.width), static_cast<unsigned>(img.height)) < 0)
-        return false;
-    std::vector<uint8_t> row(static_cast<size_t>(img.width) * 3);
-    for (size_t y = 0; y < img.height; ++y) {
-        const uint8_t* src = img.pixels + y * img.width;
-        for (size_t x = 0; x < img.width; ++x) std::memcpy(&row[3 * x], &img.palette[3 * src[x]], 3);
-        if (std::fwrite(row.data(), 1, row.size(), f) != row.size()) return false;
-    }
-    return std::fflush(f) == 0;
-}
-
 // The PPM bytes of an image.
 bool ppm_bytes(const toskavel_indexed_image& img, std::vector<uint8_t>& out) {
     char header[64];
@@ -74,17 +62,10 @@ bool ppm_bytes(const toskavel_indexed_image& img, std::vector<uint8_t>& out) {
 }
 
 // A regular (or new) OUT, or a link to one, is written through a temporary
-// renamed into place, so a failed write never leaves a half image; anything
-// else (a pipe, /dev/stdout) is written directly. 0 or the errno that says
-// why it failed.
+// renamed into place, so a failed write never leaves a half image; a device
+// or a pipe (/dev/stdout, /dev/full) is written into. 0 or the errno that
+// says why it failed.
 int write_ppm(const std::string& out, const toskavel_indexed_image& img) {
-    struct stat st;
-    if (stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(out.c_str(), "wb"), std::fclose);
-        if (!f) return errno;
-        return write_ppm_to(f.get(), img) ? 0 : EIO;
-    }
     std::vector<uint8_t> bytes;
     if (!ppm_bytes(img, bytes)) return ENOMEM;
     int error = 0;
@@ -264,7 +245,7 @@ int main(int argc, char** argv) {
     if (dump) {
         if (const int error = write_ppm(dump, image.img)) {
             std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, toskavel_tool_shown(dump).c_str(),
-                         std::strerror(error));
+                         toskavel_file_write_error_text(error));
             return 1;
         }
         return 0;

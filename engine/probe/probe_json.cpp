@@ -209,29 +209,6 @@ void write_sdl(JsonWriter& w, const toskavel_probe* p) {
     w.jw_raw("\n  }\n");
 }
 
-// A new or regular file goes through the atomic writer (a link stays a
-// link, its target gets the report); a character device or pipe is written
-// into; anything else (a folder, a socket, a block device) is refused and
-// left alone.
-int write_report_file(const char* path, const char* data, size_t n) {
-    struct stat st {};
-    if (stat(path, &st) == 0) {
-        // A terminal, /dev/null or a pipe someone reads is written into as
-        // it is: replacing it with a regular file would take it away from
-        // its reader (and as root, from everybody).
-        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-            int e = 0;
-            toskavel_file_write_stream(path, reinterpret_cast<const uint8_t*>(data), n, &e);
-            return e;
-        }
-        if (S_ISDIR(st.st_mode)) return EISDIR;
-        if (!S_ISREG(st.st_mode)) return EINVAL;
-    }
-    int e = 0;
-    toskavel_file_write_atomic(path, reinterpret_cast<const uint8_t*>(data), n, &e);
-    return e;
-}
-
 // What a descriptor was when the probe began, taken before anything is
 // opened: with a descriptor closed, a file the probe (or SDL) opens later
 // may get its number and must not be taken for it.
@@ -368,7 +345,9 @@ toskavel_status write_report(const toskavel_probe* probe, const char* path, cons
     } else if (to.fd >= 0) {
         e = write_descriptor(text, static_cast<size_t>(len), to);
     } else {
-        e = write_report_file(path, text, static_cast<size_t>(len));
+        // A link stays a link (its target gets the report); a terminal,
+        // /dev/null or a pipe is written into as it is.
+        toskavel_file_write_output(path, reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(len), &e);
     }
     if (error_out) *error_out = e;
     return e == 0 ? TOSKAVEL_OK : TOSKAVEL_IO;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "lib/core/file_read.h"
 #include "lib/core/text.h"
@@ -66,14 +67,13 @@ std::string index_failure(const char* root, toskavel_status status) {
 
 // The entry of `folder` whose name is `name` ignoring letter case, as the
 // index finds files; "" when there is none.
-std::string find_entry(const char* folder, const char* name) {
-    DIR* d = opendir(folder);
+std::string find_entry(const std::string& folder, std::string_view name) {
+    DIR* d = opendir(folder.c_str());
     if (!d) return "";
     std::string found;
     while (const dirent* e = readdir(d)) {
-        size_t k = 0;
-        while (name[k] && toskavel_text::fold(e->d_name[k]) == toskavel_text::fold(name[k])) ++k;
-        if (name[k] == '\0' && e->d_name[k] == '\0') {
+        const std::string_view entry(e->d_name);
+        if (entry.size() == name.size() && toskavel_text::equal_fold(entry, name)) {
             found = e->d_name;
             break;
         }
@@ -82,29 +82,60 @@ std::string find_entry(const char* folder, const char* name) {
     return found;
 }
 
+// The path below `folder` of the relative name `name` ('/' or a backslash
+// between its parts, each found ignoring letter case, as the index finds
+// files); false, with the path as far as it was found and the rest as
+// written, when a part is not there.
+bool find_path(const char* folder, const char* name, std::string* path) {
+    *path = folder;
+    std::string_view rest(name);
+    bool found = true, named = false;
+    while (!rest.empty()) {
+        const size_t cut = rest.find_first_of("/\\");
+        const std::string_view part = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (part.empty()) continue;
+        named = true;
+        const std::string entry = found ? find_entry(*path, part) : "";
+        if (entry.empty()) found = false;
+        *path += "/";
+        *path += entry.empty() ? std::string(part) : entry;
+    }
+    if (!named) *path += "/";
+    return found && named;
+}
+
 // What is wrong with the file `name` of `folder` (any letter case), which its
-// reader refused with `status`: "'F/NAME': reason". The file is looked at
-// again, as readers skip what they cannot use (a pipe, a folder, a file above
-// its limit). The read's fault goes to *fault.
-std::string named_file_why(const char* folder, const char* name, uint64_t max_size, toskavel_status status,
-                           toskavel_read_fault* fault) {
+// reader refused with `status`, without its name; "" when nothing of that
+// name is there. The file is looked at again, as readers skip what they
+// cannot use (a pipe, a folder, a file above its limit). The read's fault
+// goes to *fault, the path looked at to *path.
+std::string file_reason(const char* folder, const char* name, uint64_t max_size, toskavel_status status,
+                        toskavel_read_fault* fault, std::string* path) {
     *fault = TOSKAVEL_READ_OK;
-    const std::string entry = find_entry(folder, name);
-    const std::string path = std::string(folder) + "/" + (entry.empty() ? name : entry);
-    const std::string quoted = "'" + toskavel_text::escaped(path) + "': ";
-    if (entry.empty()) return quoted + std::strerror(ENOENT);
+    if (!find_path(folder, name, path)) return "";
     uint8_t* data = nullptr;
     size_t size = 0;
     toskavel_read_result read{};
-    if (toskavel_read_file(path.c_str(), max_size, &data, &size, &read) != TOSKAVEL_OK) {
+    if (toskavel_read_file(path->c_str(), max_size, &data, &size, &read) != TOSKAVEL_OK) {
         *fault = read.fault;
         char reason[160];
         toskavel_read_result_text(&read, reason, sizeof reason);
-        return quoted + reason;
+        return reason;
     }
     std::free(data);
     // The file reads: its contents are what the reader refused.
-    return quoted + toskavel_strerror(status == TOSKAVEL_NOT_FOUND ? TOSKAVEL_INVALID : status);
+    return toskavel_strerror(status == TOSKAVEL_NOT_FOUND ? TOSKAVEL_INVALID : status);
+}
+
+// The same with the file named: "'F/NAME': reason". Whether anything of that
+// name is there goes to *there (optional).
+std::string named_file_why(const char* folder, const char* name, uint64_t max_size, toskavel_status status,
+                           toskavel_read_fault* fault, bool* there = nullptr) {
+    std::string path;
+    const std::string reason = file_reason(folder, name, max_size, status, fault, &path);
+    if (there) *there = !reason.empty();
+    return "'" + toskavel_text::escaped(path) + "': " + (reason.empty() ? std::strerror(ENOENT) : reason);
 }
 
 std::string scenario_file_why(const char* folder, uint32_t i, toskavel_status status, toskavel_read_fault* fault) {
@@ -113,16 +144,22 @@ std::string scenario_file_why(const char* folder, uint32_t i, toskavel_status st
 
 // Why the file `name` of `folder` could not be taken: the folder's own fault,
 // a folder inside it or too many files, else the file named with its fault.
-std::string file_why(const char* folder, const char* name, uint64_t max_size, toskavel_status status) {
+// Whether anything of that name is there goes to *there (optional).
+std::string file_why(const char* folder, const char* name, uint64_t max_size, toskavel_status status,
+                     bool* there = nullptr) {
+    if (there) *there = false;
     if (const int e = folder_errno(folder)) return std::strerror(e);
     toskavel_read_fault fault = TOSKAVEL_READ_OK;
-    const std::string file = named_file_why(folder, name, max_size, status, &fault);
+    const std::string file = named_file_why(folder, name, max_size, status, &fault, there);
     // A file above its limit fails with the status of an index that
     // overran; the file is what the person can mend.
     const bool too_large = status == TOSKAVEL_OVERRUN && fault == TOSKAVEL_READ_TOO_LARGE;
     if (status != TOSKAVEL_NO_MEMORY && !too_large) {
         const std::string index = index_failure(folder, status);
-        if (!index.empty()) return index;
+        if (!index.empty()) {
+            if (there) *there = true;
+            return index;
+        }
     }
     return file;
 }
@@ -133,6 +170,28 @@ std::string scenario_why(const char* folder, toskavel_status status) {
                     status);
 }
 
+// The file a game is built from (its cities, its sides) that the opened
+// scenario could not give, named as it is in `named` (the folder its files
+// came from) with its fault: "'F/CITY.DAT': truncated input"; "" when a
+// game can be built from them. The status a game start gives goes to
+// *status.
+std::string game_file_why(const toskavel_scenario* opened, const char* named, toskavel_status* status) {
+    toskavel_read_fault fault = TOSKAVEL_READ_OK;
+    for (const uint32_t i : {uint32_t{TOSKAVEL_SCN_CITY}, uint32_t{TOSKAVEL_SCN_SIDES}}) {
+        const toskavel_status st = toskavel_scenario_status(opened, i);
+        if (st == TOSKAVEL_OK) continue;
+        *status = TOSKAVEL_INVALID;
+        return scenario_file_why(named, i, st, &fault);
+    }
+    // Every city record must decode too.
+    const std::unique_ptr<toskavel_city_table> cities(new (std::nothrow) toskavel_city_table);
+    if (!cities) return "";
+    const toskavel_status built = toskavel_city_table_build(cities.get(), toskavel_scenario_cities(opened));
+    if (built == TOSKAVEL_OK) return "";
+    *status = built;
+    return scenario_file_why(named, TOSKAVEL_SCN_CITY, built, &fault);
+}
+
 // Why a game does not start on the scenario in `folder`: the status's text,
 // then the file the game is built from (its cities, its sides) that the
 // reader refused, when one was.
@@ -141,17 +200,9 @@ std::string game_why(const char* folder, toskavel_status status) {
     toskavel_scenario* opened = nullptr;
     if (!folder || status == TOSKAVEL_NO_MEMORY || toskavel_scenario_open(&opened, folder) != TOSKAVEL_OK) return why;
     const toskavel_scenario_owner scenario(opened);
-    toskavel_read_fault fault = TOSKAVEL_READ_OK;
-    for (const uint32_t i : {uint32_t{TOSKAVEL_SCN_CITY}, uint32_t{TOSKAVEL_SCN_SIDES}}) {
-        const toskavel_status st = toskavel_scenario_status(opened, i);
-        if (st != TOSKAVEL_OK) return why + ": " + scenario_file_why(folder, i, st, &fault);
-    }
-    // Every city record must decode too.
-    const std::unique_ptr<toskavel_city_table> cities(new (std::nothrow) toskavel_city_table);
-    if (!cities) return why;
-    const toskavel_status built = toskavel_city_table_build(cities.get(), toskavel_scenario_cities(opened));
-    if (built != TOSKAVEL_OK) return why + ": " + scenario_file_why(folder, TOSKAVEL_SCN_CITY, built, &fault);
-    return why;
+    toskavel_status ignored = TOSKAVEL_OK;
+    const std::string file = game_file_why(opened, folder, &ignored);
+    return file.empty() ? why : why + ": " + file;
 }
 
 // What a damaged part of a save holds, as a player knows it.
@@ -203,17 +254,39 @@ void toskavel_explain_scenario_file(const char* folder, uint32_t i, toskavel_sta
     put(out, cap, scenario_file_why(folder ? folder : "", i, status, &fault));
 }
 
+void toskavel_explain_scenario_file_reason(const char* folder, uint32_t i, toskavel_status status, char* out,
+                                           size_t cap) {
+    toskavel_read_fault fault = TOSKAVEL_READ_OK;
+    std::string path;
+    put(out, cap,
+        file_reason(folder ? folder : "", toskavel_scenario_file_name(i), toskavel_scenario_file_max(i), status, &fault,
+                    &path));
+}
+
 void toskavel_explain_game(const char* folder, toskavel_status status, char* out, size_t cap) {
     put(out, cap, game_why(folder, status));
 }
 
-void toskavel_explain_file(const char* folder, const char* name, uint64_t max_size, toskavel_status status, char* out,
-                           size_t cap) {
+int32_t toskavel_explain_file(const char* folder, const char* name, uint64_t max_size, toskavel_status status,
+                              char* out, size_t cap) {
     if (!folder || !folder[0]) {
         put(out, cap, "no folder given");
-        return;
+        return 1;
     }
-    put(out, cap, file_why(folder, name ? name : "", max_size, status));
+    bool there = false;
+    put(out, cap, file_why(folder, name ? name : "", max_size, status, &there));
+    return there ? 1 : 0;
+}
+
+toskavel_status toskavel_explain_game_files(const toskavel_scenario* scenario, const char* named, char* out,
+                                            size_t cap) {
+    put(out, cap, "");
+    if (!scenario || !named) return TOSKAVEL_OK;
+    toskavel_status status = TOSKAVEL_OK;
+    const std::string file = game_file_why(scenario, named, &status);
+    if (file.empty()) return TOSKAVEL_OK;
+    put(out, cap, std::string(toskavel_strerror(status)) + ": " + file);
+    return status;
 }
 
 void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,

@@ -13,6 +13,7 @@
 
 struct toskavel_frontend_opts;
 struct toskavel_frontend_open_report;
+struct toskavel_scenario;
 
 // After a data root failed to index with `status`: the system's reason
 // ("No such file or directory"), or "cannot read folder 'F': reason" for a
@@ -33,6 +34,11 @@ void toskavel_explain_scenario(const char* folder, toskavel_status status, char*
 // at most M"), else the status's text. Cut and terminated as above.
 void toskavel_explain_scenario_file(const char* folder, uint32_t i, toskavel_status status, char* out, size_t cap);
 
+// The same reason without the file's name ("not a regular file"); "" when
+// nothing of that name is there, so the file is simply absent.
+void toskavel_explain_scenario_file_reason(const char* folder, uint32_t i, toskavel_status status, char* out,
+                                           size_t cap);
+
 // After a game failed to start on the scenario in `folder` with `status`:
 // the status's text, followed by the file the game is built from that is at
 // fault when one is ("invalid data: 'F/CITY.DAT': truncated input").
@@ -40,14 +46,25 @@ void toskavel_explain_scenario_file(const char* folder, uint32_t i, toskavel_sta
 void toskavel_explain_game(const char* folder, toskavel_status status, char* out, size_t cap);
 
 // After the file `name` of `folder` (found in any letter case, as the index
-// finds files) failed to be read or taken with `status`: the folder's own
-// fault or a folder inside it as above, else the file named with its fault
-// ("'F/CAMPAIGN.DAT': not a regular file", "'F/CAMPAIGN.DAT': No such file or
-// directory"), or with the status text when the file reads (its contents were
-// refused). `max_size` is the largest size the failed read took. Cut and
-// terminated as above.
-void toskavel_explain_file(const char* folder, const char* name, uint64_t max_size, toskavel_status status, char* out,
-                           size_t cap);
+// finds files; a name of several parts, "MUSIC/Track02.ogg", with '/' or a
+// backslash between them) failed to be read or taken with `status`: the folder's
+// own fault or a folder inside it as above, else the file named with its
+// fault ("'F/CAMPAIGN.DAT': not a regular file", "'F/CAMPAIGN.DAT': No such
+// file or directory"), or with the status text when the file reads (its
+// contents were refused). `max_size` is the largest size the failed read
+// took. Cut and terminated as above. 0 when nothing of that name is there
+// (the file is simply missing), else 1.
+int32_t toskavel_explain_file(const char* folder, const char* name, uint64_t max_size, toskavel_status status,
+                              char* out, size_t cap);
+
+// Whether a game can be built from the files of an opened scenario (its
+// cities and its sides): TOSKAVEL_OK, with "" in out, when it can; else the
+// status a game start gives, with the reason as toskavel_explain_game words
+// it ("invalid data: 'N/CITY.DAT': not a regular file"), the file named in
+// the folder `named`: the scenario's own, or the one its files were copied
+// from, which knows why a file was left out. Cut and terminated as above.
+toskavel_status toskavel_explain_game_files(const toskavel_scenario* scenario, const char* named, char* out,
+                                            size_t cap);
 
 // The whole message after a front-end session failed to open with `status`
 // and `report`, without the program's name: "cannot open scenario 'F': why"

@@ -1,5 +1,6 @@
 #include "engine/start/preset.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -355,15 +356,19 @@ int32_t toskavel_preset_load(const char* path, toskavel_run_config* config) {
     if (!path || !config) return 1;
     uint8_t* bytes = nullptr;
     size_t size = 0;
-    if (toskavel_read_file(path, TOSKAVEL_PRESET_MAX_BYTES, &bytes, &size, nullptr) != TOSKAVEL_OK) {
-        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", toskavel_text::escaped(path).c_str());
+    toskavel_read_result read{};
+    if (toskavel_read_file(path, TOSKAVEL_PRESET_MAX_BYTES, &bytes, &size, &read) != TOSKAVEL_OK) {
+        char why[160];
+        toskavel_read_result_text(&read, why, sizeof why);
+        std::fprintf(stderr, "toskavel: cannot read preset '%s': %s\n", toskavel_text::escaped(path).c_str(), why);
         return 1;
     }
     std::unique_ptr<uint8_t, decltype(&std::free)> text(bytes, &std::free);
     // The record is large and holds fixed text arrays; keep it off the stack.
     auto preset = std::unique_ptr<toskavel_preset>(new (std::nothrow) toskavel_preset());
     if (!preset) {
-        std::fprintf(stderr, "toskavel: cannot read preset '%s'\n", toskavel_text::escaped(path).c_str());
+        std::fprintf(stderr, "toskavel: cannot read preset '%s': %s\n", toskavel_text::escaped(path).c_str(),
+                     std::strerror(ENOMEM));
         return 1;
     }
     toskavel_preset_error err;

@@ -184,6 +184,19 @@ toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data
     return e == 0 ? TOSKAVEL_OK : e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
 }
 
+toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size, int* error_out) {
+    struct stat st {};
+    if (path && path[0] != '\0' && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        // Replacing a device or a pipe with a regular file would take it
+        // away from its reader (and, as root, from everybody).
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return toskavel_file_write_stream(path, data, size, error_out);
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        if (error_out) *error_out = e;
+        return e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+    }
+    return toskavel_file_write_atomic(path, data, size, error_out);
+}
+
 const char* toskavel_file_write_error_text(int error_number) {
     if (error_number == EINVAL) return "not a regular file";
     return std::strerror(error_number);

@@ -33,6 +33,14 @@ inline constexpr const char TOSKAVEL_FILE_WRITE_TEMP_PREFIX[] = ".toskavel-save-
 toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size,
                                            int* error_out = nullptr);
 
+// Writes to an output a person names: a new or regular file (or a link to
+// one) through the atomic writer, a character device or pipe (a terminal,
+// /dev/null, /dev/full, a pipe someone reads) into it as it is, anything else
+// (a folder, a socket, a block device) refused and left alone (EISDIR for a
+// folder, else EINVAL). The statuses and *error_out as above.
+toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size,
+                                           int* error_out = nullptr);
+
 // The reason for a message of an error_out above: the system's text, and
 // for the EINVAL of a target the writer will not replace, that it is not a
 // regular file.

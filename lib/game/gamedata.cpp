@@ -12,10 +12,9 @@
 
 namespace {
 
-// Record files hold a few records and rules texts a few hundred lines; files
-// far above that are refused before they are read.
+// Record files hold a few records; files far above that are refused before
+// they are read.
 constexpr uint64_t kMaxRecordFile = uint64_t{16} << 20;
-constexpr uint64_t kMaxRulesFile = uint64_t{4} << 20;
 
 // Longest relative path the catalogue looks at; a longer one would have to
 // be cut, and a cut path names another file, so it is skipped.
@@ -115,7 +114,7 @@ void load_rules(toskavel_gamedata* d, const toskavel_vfs* vfs, const char* rules
     if (!rules_path || rules_path[0] == '\0') return;
     uint8_t* bytes = nullptr;
     size_t size = 0;
-    if (toskavel_vfs_read_file_max(vfs, rules_path, kMaxRulesFile, &bytes, &size) != TOSKAVEL_OK) return;
+    if (toskavel_vfs_read_file_max(vfs, rules_path, TOSKAVEL_GAMEDATA_MAX_RULES, &bytes, &size) != TOSKAVEL_OK) return;
     toskavel_rul doc{};
     const toskavel_status parsed = toskavel_rul_parse(reinterpret_cast<const char*>(bytes), size, &doc, nullptr);
     std::free(bytes);

@@ -23,6 +23,8 @@ inline constexpr uint64_t TOSKAVEL_GAMEDATA_HERS = 64;
 inline constexpr uint64_t TOSKAVEL_GAMEDATA_SPELLS = 64;
 inline constexpr uint64_t TOSKAVEL_GAMEDATA_ITEMS = 128;
 inline constexpr uint64_t TOSKAVEL_GAMEDATA_STEM = 16;  // 15 characters + terminator
+// Rules texts are a few hundred lines; a larger file is refused unread.
+inline constexpr uint64_t TOSKAVEL_GAMEDATA_MAX_RULES = uint64_t{4} << 20;
 
 struct toskavel_gamedata {
     toskavel_arm arms[TOSKAVEL_GAMEDATA_ARMS];

@@ -1,10 +1,14 @@
 // The atomic writer on real files, links and folders.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +69,62 @@ TEST(FileWrite, ReplacesWholeAndKeepsLinksAndPermissions) {
     EXPECT_EQ(slurp(f), "one");
     // No temporary is left behind: the save, the link, the empty file, the FIFO.
     EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 4);
+}
+
+// An output a person names: a file is replaced whole, a device or a pipe is
+// written into as it is (and stays what it was), anything else is refused.
+TEST(FileWrite, AnOutputIsAFileADeviceOrAPipe) {
+    Dir d;
+    const uint8_t bytes[] = {'p', 'p', 'm'};
+    // A pipe with a reader: the bytes fit its buffer, the test reads them back.
+    const fs::path fifo = d.path / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = (d.path / "sock").string();
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    fs::create_directory(d.path / "folder");
+    { std::ofstream(d.path / "old") << "old text"; }
+    fs::create_symlink("old", d.path / "link");
+    const struct {
+        std::string path;
+        toskavel_status status;
+        int error;
+    } cases[] = {
+        {(d.path / "new").string(), TOSKAVEL_OK, 0},
+        {(d.path / "link").string(), TOSKAVEL_OK, 0},
+        {"/dev/null", TOSKAVEL_OK, 0},
+        {fifo.string(), TOSKAVEL_OK, 0},
+        {"/dev/full", TOSKAVEL_IO, ENOSPC},
+        {(d.path / "folder").string(), TOSKAVEL_IO, EISDIR},
+        {sock_path, TOSKAVEL_INVALID, EINVAL},
+        {(d.path / "no/such").string(), TOSKAVEL_IO, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int error = -1;
+        EXPECT_EQ(toskavel_file_write_output(c.path.c_str(), bytes, sizeof bytes, &error), c.status);
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(slurp(d.path / "new"), "ppm");
+    EXPECT_TRUE(fs::is_symlink(d.path / "link"));
+    EXPECT_EQ(slurp(d.path / "old"), "ppm");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 3);
+    EXPECT_EQ(std::string(got), "ppm");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_socket(sock_path));
+    EXPECT_STREQ(toskavel_file_write_error_text(EINVAL), "not a regular file");
+    EXPECT_STREQ(toskavel_file_write_error_text(ENOSPC), "No space left on device");
+    close(reader);
+    close(sock);
 }
 
 }  // namespace

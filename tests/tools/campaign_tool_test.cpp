@@ -10,12 +10,14 @@
 // Crag side 5 holds nothing, falls at the first turn end, and side 1 wins
 // after one turn.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "lib/core/text.h"
 #include "tests/support/campaign_bytes.h"
 #include "tests/support/files.h"
 #include "tests/sample/sample_campaign.h"
@@ -370,7 +372,8 @@ TEST(CampaignTool, MissingScenariosAndEpisodesThatCannotStart) {
     const ToolRun play = campaign({"--play", alone.string(), "--force-win"});
     EXPECT_EQ(play.status, 1);
     EXPECT_EQ(play.out, alone.string() + ": headless play, 1 turn(s)/episode, force-win\n");
-    EXPECT_EQ(play.err, "  episode 0: cannot start: not found\n");
+    EXPECT_EQ(play.err, "  episode 0: cannot start: not found: '" + alone.string() +
+                            "/SCENARIO/Crag/MAP.DAT': No such file or directory\n");
 
     // One episode resolves and plays; the next has a folder without MAP.DAT:
     // it lists as found (files lie below it) but cannot start.
@@ -389,7 +392,8 @@ TEST(CampaignTool, MissingScenariosAndEpisodesThatCannotStart) {
     EXPECT_EQ(hp.status, 1);
     EXPECT_EQ(hp.out,
               half.string() + ": headless play, 2 turn(s)/episode\n" + play_line(0, "Crag", 1, 1, false, 0, 0, true));
-    EXPECT_EQ(hp.err, "  episode 1: cannot start: not found\n");
+    EXPECT_EQ(hp.err, "  episode 1: cannot start: not found: '" + half.string() +
+                          "/../../SCENARIO/Hollow/MAP.DAT': No such file or directory\n");
 
     // --advance walks the episodes whether or not their scenarios exist.
     const ToolRun ha = campaign({"--advance", half.string()});
@@ -453,6 +457,71 @@ TEST(CampaignTool, AnUnreadableCampaignFileOrFolderSaysPermissionDenied) {
         if (!u.ran) GTEST_SKIP() << u.why;
         EXPECT_EQ(u.run.status, 1) << dir;
         EXPECT_EQ(u.run.err, "toskavel-campaign: cannot load '" + dir.string() + "': " + why + "\n");
+    }
+}
+
+// The data root's SCENARIO folder that the user may not read hides every
+// episode: --list and --play name it with the reason. Only a user whom
+// permissions bind is refused: as root the tool runs as another user, or
+// the test is skipped.
+TEST(CampaignTool, AScenarioFolderOfTheDataRootThatCannotBeReadIsNamed) {
+    TempDir t;
+    const fs::path dir = t / "DATA/CAMPAIGN/MINI";
+    copy_scenario("Crag", t / "DATA/SCENARIO/Crag");
+    write_file(dir / "CAMPAIGN.DAT", campaign_dat(campaign_of({"Crag"})));
+    for (const fs::path& p : {t / "DATA", t / "DATA/CAMPAIGN", dir})
+        fs::permissions(p, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir / "CAMPAIGN.DAT", fs::perms::owner_all | fs::perms::others_read);
+    fs::permissions(t / "DATA/SCENARIO", fs::perms::owner_all);
+    const std::string root = dir.string() + "/../..";
+    const std::string why =
+        "cannot open data root '" + root + "': cannot read folder '" + root + "/SCENARIO': Permission denied";
+    const auto list = run_tool_unprivileged("toskavel-campaign", {"--list", dir.string()}, t.path());
+    if (!list.ran) GTEST_SKIP() << list.why;
+    EXPECT_EQ(list.run.status, 1);
+    EXPECT_NE(list.run.out.find(ep_line(0, "Crag", false, 0, 0, 0, "in", "out")), std::string::npos) << list.run.out;
+    EXPECT_EQ(list.run.err, "toskavel-campaign: " + why + "\n");
+    const auto play = run_tool_unprivileged("toskavel-campaign", {"--play", dir.string()}, t.path());
+    EXPECT_EQ(play.run.status, 1);
+    EXPECT_EQ(play.run.out, dir.string() + ": headless play, 1 turn(s)/episode\n");
+    EXPECT_EQ(play.run.err, "  episode 0: cannot start: not found: " + why + "\n");
+}
+
+// An episode whose cities or sides make no game names the scenario's file
+// and what is wrong with it.
+TEST(CampaignTool, AnEpisodeThatCannotStartNamesTheFileAtFault) {
+    const struct {
+        const char* what;
+        const char* file;
+        void (*make)(const fs::path& file);
+        std::string why;
+    } cases[] = {
+        {"a cut city file", "CITY.DAT", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 1); },
+         "truncated input"},
+        {"a pipe for the city file", "CITY.DAT",
+         [](const fs::path& f) {
+             fs::remove(f);
+             ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+         },
+         "not a regular file"},
+        {"a long side file", "SIDES.DAT", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) + 1); },
+         "invalid data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const fs::path dir = t / "DATA/CAMPAIGN/MINI", scenario = t / "DATA/SCENARIO/Crag";
+        copy_scenario("Crag", scenario);
+        write_file(dir / "CAMPAIGN.DAT", campaign_dat(campaign_of({"Crag"})));
+        fs::path file;
+        for (const auto& e : fs::directory_iterator(scenario))
+            if (toskavel_text::equal_fold(e.path().filename().string(), c.file)) file = e.path();
+        ASSERT_FALSE(file.empty());
+        c.make(file);
+        const std::string shown = dir.string() + "/../../SCENARIO/Crag/" + file.filename().string();
+        const ToolRun r = run_tool_within("toskavel-campaign", {"--play", dir.string()}, kToolLimit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "  episode 0: cannot start: invalid data: '" + shown + "': " + c.why + "\n");
     }
 }
 

@@ -49,6 +49,37 @@ inline std::vector<HostileInput> hostile_folders() {
     };
 }
 
+// In place of a file a tool writes, made below the folder `at`: the path to
+// give the tool, and the reason its message gives ("" when the write goes
+// through). A device is written into, never replaced.
+struct HostileOutput {
+    const char* what;
+    std::string (*make)(const std::filesystem::path& at);
+    const char* why;
+};
+
+inline std::vector<HostileOutput> hostile_outputs() {
+    namespace fs = std::filesystem;
+    return {
+        {"the null device", [](const fs::path&) { return std::string("/dev/null"); }, ""},
+        {"a full device", [](const fs::path&) { return std::string("/dev/full"); }, "No space left on device"},
+        {"a link to the null device",
+         [](const fs::path& at) {
+             fs::create_symlink("/dev/null", at / "null-link");
+             return (at / "null-link").string();
+         },
+         ""},
+        {"a folder",
+         [](const fs::path& at) {
+             fs::create_directory(at / "folder.out");
+             return (at / "folder.out").string();
+         },
+         "Is a directory"},
+        {"a missing folder", [](const fs::path& at) { return (at / "missing" / "o.out").string(); },
+         "No such file or directory"},
+    };
+}
+
 // A name that would recolour a terminal and forge a line of its own, and
 // how messages show it: ESC as \x1b, the newline as \n, DEL as \x7f, the
 // C1 controls NEL (U+0085, in UTF-8) and CSI (a lone byte) as the escapes of

@@ -83,8 +83,8 @@ TEST(ManifestTool, Errors) {
         {{root, bad, "x"}, "usage: toskavel-manifest-check DATA_ROOT MANIFEST\n"},
         {{absent, bad}, "toskavel-manifest-check: cannot open data root '" + absent + "': No such file or directory\n"},
         {{file, bad}, "toskavel-manifest-check: cannot open data root '" + file + "': Not a directory\n"},
-        {{root, absent}, "toskavel-manifest-check: cannot read manifest '" + absent + "'\n"},
-        {{root, root}, "toskavel-manifest-check: cannot read manifest '" + root + "'\n"},
+        {{root, absent}, "toskavel-manifest-check: cannot read manifest '" + absent + "': No such file or directory\n"},
+        {{root, root}, "toskavel-manifest-check: cannot read manifest '" + root + "': not a regular file\n"},
         {{root, bad}, "toskavel-manifest-check: manifest parse error at line 3: invalid data\n"},
     };
     for (const auto& c : cases) {
@@ -163,15 +163,36 @@ TEST(ManifestTool, LongHostPathsAreChecked) {
     EXPECT_EQ(r.out, "");
 }
 
+// A manifest that is no regular file is named with the reason, and a FIFO
+// in its place is never waited on.
 TEST(ManifestTool, ManifestThatIsNoFileIsRefusedAtOnce) {
     TempDir t;
     write_file(t / "root/a.txt", "a");
-    ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
-    for (const std::string& m : {(t / "fifo").string(), t.str()}) {
-        auto r = run_tool(TOOL, {(t / "root").string(), m});
+    for (const toskavel_test::HostileInput& h : toskavel_test::hostile_files()) {
+        SCOPED_TRACE(h.what);
+        const fs::path m = t / h.what;
+        h.make(m);
+        const auto r =
+            toskavel_test::run_tool_within(TOOL, {(t / "root").string(), m.string()}, toskavel_test::kToolLimit);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "toskavel-manifest-check: cannot read manifest '" + m + "'\n");
+        EXPECT_EQ(r.err, "toskavel-manifest-check: cannot read manifest '" + m.string() + "': " + h.why + "\n");
     }
+}
+
+// Only a user whom permissions bind is refused: as root the tool runs as
+// another user, or the test is skipped.
+TEST(ManifestTool, AnUnreadableManifestSaysPermissionDenied) {
+    TempDir t;
+    write_file(t / "root/a.txt", "a");
+    write_file(t / "m.txt", "# empty\n");
+    fs::permissions(t / "root", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(t / "root/a.txt", fs::perms::owner_all | fs::perms::others_read);
+    fs::permissions(t / "m.txt", fs::perms::owner_read);
+    const std::vector<std::string> args = {(t / "root").string(), (t / "m.txt").string()};
+    const auto u = toskavel_test::run_tool_unprivileged(TOOL, args, t.path());
+    if (!u.ran) GTEST_SKIP() << u.why;
+    EXPECT_EQ(u.run.status, 1);
+    EXPECT_EQ(u.run.err, "toskavel-manifest-check: cannot read manifest '" + args[1] + "': Permission denied\n");
 }
 
 TEST(ManifestTool, SampleRootChecksClean) {
@@ -213,7 +234,7 @@ TEST(ManifestTool, NamesAreShownEscaped) {
     EXPECT_EQ(r.err, "toskavel-manifest-check: cannot open data root '" + shown + "': No such file or directory\n");
     r = run_tool(TOOL, {(t / "root").string(), name});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-manifest-check: cannot read manifest '" + shown + "'\n");
+    EXPECT_EQ(r.err, "toskavel-manifest-check: cannot read manifest '" + shown + "': No such file or directory\n");
     r = run_tool(TOOL, {(t / "root").string(), (t / "m.txt").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");

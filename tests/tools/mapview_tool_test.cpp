@@ -118,7 +118,7 @@ TEST(MapviewTool, CommandLineErrors) {
          "toskavel-mapview: cannot open '" + dir.str() + "': '" + dir.str() + "/MAP.DAT': No such file or directory\n",
          1},
         {{vale(), "--dump-ppm", (dir / "no/such/o.ppm").string()},
-         "toskavel-mapview: cannot write '" + (dir / "no/such/o.ppm").string() + "'\n",
+         "toskavel-mapview: cannot write '" + (dir / "no/such/o.ppm").string() + "': No such file or directory\n",
          1},
     };
     for (const Case& c : cases) {
@@ -175,6 +175,28 @@ TEST(MapviewTool, ValeAtTile8) {
         EXPECT_EQ(img.at(472 + i, 8 + 199), vale_palette(4));
     }
     EXPECT_EQ(img.at(471, 50), vale_palette(0));
+}
+
+// A device is written into as it is (a link to one stays a link), and an
+// output that cannot take the picture is named with the system's reason.
+TEST(MapviewTool, AnOutputThatIsNoFileIsWrittenIntoOrNamedWithTheReason) {
+    for (const HostileOutput& h : hostile_outputs()) {
+        SCOPED_TRACE(h.what);
+        TempDir dir;
+        const std::string out = h.make(dir.path());
+        const ToolRun r = run_tool_within("toskavel-mapview", {vale(), "--dump-ppm", out}, kToolLimit);
+        if (h.why[0] == '\0') {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, "map 24x16 tiles, tile=8 -> " + out + " (640x480)\n");
+            EXPECT_TRUE(fs::is_character_file(out));
+            EXPECT_EQ(fs::is_symlink(out), out != "/dev/null");
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "toskavel-mapview: cannot write '" + out + "': " + h.why + "\n");
+        }
+    }
 }
 
 TEST(MapviewTool, ScrollTileAndLargeMaps) {
@@ -295,7 +317,8 @@ TEST(MapviewTool, NamesAreShownEscaped) {
          std::string("toskavel-mapview: bad tile size '") + kHostileShown + "'\n" + kUsage},
         {{vale(), "--scroll", "1", kHostileName},
          std::string("toskavel-mapview: bad scroll '1 ") + kHostileShown + "'\n" + kUsage},
-        {{vale(), "--dump-ppm", name + "/o.ppm"}, "toskavel-mapview: cannot write '" + shown + "/o.ppm'\n"},
+        {{vale(), "--dump-ppm", name + "/o.ppm"},
+         "toskavel-mapview: cannot write '" + shown + "/o.ppm': No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const ToolRun r = run_tool("toskavel-mapview", c.args);

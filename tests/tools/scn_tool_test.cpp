@@ -191,6 +191,57 @@ TEST(ScnStats, DamagedFilesAreNamedAndFailValidation) {
     }
 }
 
+// A city file the reader cannot use is listed with what the engine says of
+// it, and fails the check: one it skips (a pipe, a folder, a link that
+// loops, a device), one above its format's size, one it may not read.
+TEST(ScnStats, AnUnusableFileIsListedWithTheEnginesReason) {
+    namespace fs = std::filesystem;
+    std::string city_name;
+    for (const auto& [name, b] : sample_scenario().files)
+        if (toskavel_text::equal_fold(name, "CITY.DAT")) city_name = name;
+    ASSERT_FALSE(city_name.empty());
+    std::vector<HostileInput> cases = hostile_files();
+    cases.push_back({"a file of 100 MB",
+                     [](const fs::path& p) {
+                         write_file(p, "");
+                         fs::resize_file(p, uint64_t{100} << 20);
+                     },
+                     "too large: 104857600 bytes, at most 13631282"});
+    cases.push_back({"a file it may not read",
+                     [](const fs::path& p) {
+                         write_file(p, sample_file("CITY.DAT"));
+                         fs::permissions(p, fs::perms::none);
+                     },
+                     "Permission denied"});
+    const SampleScenario s = sample_scenario();
+    for (const HostileInput& h : cases) {
+        SCOPED_TRACE(h.what);
+        TempDir t;
+        const fs::path dir = t / "scn";
+        write_scenario(dir, "CITY.DAT", nullptr);
+        h.make(dir / city_name);
+        fs::permissions(t.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        std::vector<std::string> words(14, "ok");
+        words[1] = h.why;
+        const std::string expected =
+            stats_block(dir.string(), words, std::string("(CITY.DAT ") + h.why + ")", sample_counts(s.ruins.size()),
+                        sample_counts(s.sites.size()), std::to_string(active_sides()));
+        // Only a user whom permissions bind is refused: as root the tool
+        // runs as another user, or that case is skipped.
+        const bool closed = std::string(h.why) == "Permission denied";
+        UnprivilegedRun u;
+        if (closed) {
+            u = run_tool_unprivileged("toskavel-scn", {dir.string()}, t.path());
+            if (!u.ran) GTEST_SKIP() << u.why;
+        } else {
+            u.run = run_tool_within("toskavel-scn", {dir.string()}, kToolLimit);
+        }
+        EXPECT_EQ(u.run.status, 1);
+        EXPECT_EQ(u.run.err, "");
+        EXPECT_EQ(u.run.out, expected);
+    }
+}
+
 TEST(ScnStats, TwoFoldersOneBadReportsBothAndFails) {
     TempDir t;
     const std::string missing = (t / "nowhere").string();
@@ -432,12 +483,18 @@ TEST(ScnPreset, ErrorsAndWarnings) {
         warnings += "toskavel-scn: warning: unknown preset key 'key" + std::to_string(i) + "'\n";
     EXPECT_EQ(lots.err, warnings + "toskavel-scn: warning: 2 more unknown key(s)\n");
 
-    for (const auto& name : {"missing.toml", "folder.toml"}) {
-        const std::string path = (t / name).string();
-        const ToolRun r = run_tool("toskavel-scn", {"--preset", path});
-        EXPECT_EQ(r.status, 1) << name;
+    const ToolRun missing = run_tool("toskavel-scn", {"--preset", (t / "missing.toml").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "toskavel-scn: cannot read preset '" + (t / "missing.toml").string() + "': No such file or directory\n");
+    for (const HostileInput& h : hostile_files()) {
+        SCOPED_TRACE(h.what);
+        const std::string path = (t / h.what).string();
+        h.make(path);
+        const ToolRun r = run_tool_within("toskavel-scn", {"--preset", path}, kToolLimit);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "toskavel-scn: cannot read preset '" + path + "'\n");
+        EXPECT_EQ(r.err, "toskavel-scn: cannot read preset '" + path + "': " + h.why + "\n");
     }
 }
 
@@ -732,15 +789,18 @@ TEST(ScnTurns, DataRootAndRules) {
         {{"--data", root, "--rules", "Missing.rul"}, data_line("placeholder")},
         {{"--data", root}, data_line("placeholder")},
     };
-    const auto rules_warning = [](const std::string& rules) {
-        return "toskavel-scn: --rules: cannot read or parse '" + rules + "'; using the placeholder rules\n";
+    const auto rules_warning = [](const std::string& rules, const std::string& why) {
+        return "toskavel-scn: --rules: cannot read or parse '" + rules + "': " + why +
+               "; using the placeholder rules\n";
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = turn_args({"4", "--ai-sides", "1"});
         args.insert(args.end(), c.more.begin(), c.more.end());
         const ToolRun r = run_tool("toskavel-scn", args);
         EXPECT_EQ(r.status, 0) << c.more.back();
-        EXPECT_EQ(r.err, c.more.back() == "Missing.rul" ? rules_warning("Missing.rul") : "");
+        EXPECT_EQ(r.err, c.more.back() == "Missing.rul"
+                             ? rules_warning("Missing.rul", "'" + root + "/Missing.rul': No such file or directory")
+                             : "");
         EXPECT_EQ(lines_of(r.out).at(0), c.first) << c.more.back();
         EXPECT_EQ(lines_of(r.out).at(1), heading(4, true));
     }
@@ -759,17 +819,39 @@ TEST(ScnTurns, DataRootAndRules) {
         EXPECT_EQ(bad.out, without.out);
     }
 
-    // A rules file that is there but does not parse is reported the same way.
+    // A rules file that is there but cannot be read or does not parse is
+    // named with what is wrong with it, found in any letter case.
     TempDir broken;
     std::filesystem::copy(root, broken / "root", std::filesystem::copy_options::recursive);
+    const std::string rules = (broken / "root").string();
     write_file(broken / "root/Broken.rul", "[COMBAT\n");
+    write_file(broken / "root/rules/Deep.rul", "[COMBAT]\n]\n");
+    ASSERT_EQ(mkfifo((broken / "root/Pipe.rul").c_str(), 0600), 0);
+    std::filesystem::create_directory(broken / "root/Folder.rul");
+    write_file(broken / "root/Huge.rul", "");
+    std::filesystem::resize_file(broken / "root/Huge.rul", (uint64_t{4} << 20) + 1);
+    const struct {
+        const char* rules;
+        std::string why;
+    } refused[] = {
+        {"Broken.rul", "invalid data at line 1"},
+        {"RULES/deep.RUL", "invalid data at line 2"},
+        {"Pipe.rul", "'" + rules + "/Pipe.rul': not a regular file"},
+        {"folder.rul", "'" + rules + "/Folder.rul': not a regular file"},
+        {"Huge.rul", "'" + rules + "/Huge.rul': too large: 4194305 bytes, at most 4194304"},
+        {"Rules/Missing.rul", "'" + rules + "/rules/Missing.rul': No such file or directory"},
+    };
     std::vector<std::string> args = turn_args({"4", "--ai-sides", "1"});
-    for (const char* w : {"--data", "", "--rules", "Broken.rul"}) args.push_back(w);
-    args[args.size() - 3] = (broken / "root").string();
-    const ToolRun unparsed = run_tool("toskavel-scn", args);
-    EXPECT_EQ(unparsed.status, 0);
-    EXPECT_EQ(unparsed.err, rules_warning("Broken.rul"));
-    EXPECT_EQ(lines_of(unparsed.out).at(0), data_line("placeholder"));
+    for (const char* w : {"--data", "", "--rules", ""}) args.push_back(w);
+    args[args.size() - 3] = rules;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.rules);
+        args.back() = c.rules;
+        const ToolRun unparsed = run_tool_within("toskavel-scn", args, kToolLimit);
+        EXPECT_EQ(unparsed.status, 0);
+        EXPECT_EQ(unparsed.err, rules_warning(c.rules, c.why));
+        EXPECT_EQ(lines_of(unparsed.out).at(0), data_line("placeholder"));
+    }
 
     // A data root with one unreadable folder names that folder.
     if (!permissions_ignored()) {
@@ -799,7 +881,7 @@ TEST(ScnTurns, FailuresBeforeTheLoop) {
 
     const ToolRun missing_preset = run_tool("toskavel-scn", turn_args({"4", "--preset", nowhere}));
     EXPECT_EQ(missing_preset.status, 1);
-    EXPECT_EQ(missing_preset.err, "toskavel-scn: cannot read preset '" + nowhere + "'\n");
+    EXPECT_EQ(missing_preset.err, "toskavel-scn: cannot read preset '" + nowhere + "': No such file or directory\n");
 
     const ToolRun folder = run_tool("toskavel-scn", {nowhere, "--turns", "4"});
     EXPECT_EQ(folder.status, 1);
@@ -895,6 +977,20 @@ TEST(ScnTurns, SaveFailures) {
     EXPECT_EQ(onto_folder.status, 1);
     EXPECT_EQ(onto_folder.err, "toskavel-scn: cannot write save '" + folder + "': Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    // A device takes the save as it is, a full one says so.
+    for (const HostileOutput& h : hostile_outputs()) {
+        SCOPED_TRACE(h.what);
+        TempDir at;
+        const std::string out = h.make(at.path());
+        const ToolRun r = run_tool_within("toskavel-scn", full_args(4, {"--save", out}), kToolLimit);
+        EXPECT_EQ(round_lines(r.out).size(), 4u);
+        EXPECT_EQ(r.status, h.why[0] ? 1 : 0);
+        EXPECT_EQ(r.err, h.why[0] ? "toskavel-scn: cannot write save '" + out + "': " + h.why + "\n" : "");
+        if (!h.why[0]) {
+            EXPECT_TRUE(std::filesystem::is_character_file(out));
+        }
+    }
 }
 
 TEST(ScnTurns, AFailedSaveOntoTheLoadedFileKeepsIt) {
@@ -1001,9 +1097,11 @@ TEST(ScnTurns, LoadFailures) {
         std::string err_prefix;  // the message up to the status text, or whole
         bool whole;
     } cases[] = {
-        {"missing.sav", "toskavel-scn: cannot read save '" + (t / "missing.sav").string() + "'\n", true},
-        {"folder.sav", "toskavel-scn: cannot read save '" + (t / "folder.sav").string() + "'\n", true},
-        {"fifo.sav", "toskavel-scn: cannot read save '" + (t / "fifo.sav").string() + "'\n", true},
+        {"missing.sav",
+         "toskavel-scn: cannot read save '" + (t / "missing.sav").string() + "': No such file or directory\n", true},
+        {"folder.sav", "toskavel-scn: cannot read save '" + (t / "folder.sav").string() + "': not a regular file\n",
+         true},
+        {"fifo.sav", "toskavel-scn: cannot read save '" + (t / "fifo.sav").string() + "': not a regular file\n", true},
         {"sparse.sav", "toskavel-scn: save '" + (t / "sparse.sav").string() + "' is too large (> 16777216 bytes)\n",
          true},
         {"over.sav", "toskavel-scn: save '" + (t / "over.sav").string() + "' is too large (> 16777216 bytes)\n", true},
@@ -1132,9 +1230,9 @@ TEST(ScnOpen, NamesAreShownEscaped) {
     EXPECT_EQ(r.err, std::string("toskavel-scn: --ai-difficulty: expected integer 1..3, got '") + kHostileShown +
                          "'\n" + kUsage);
     r = run_tool("toskavel-scn", {"--preset", name});
-    EXPECT_EQ(r.err, "toskavel-scn: cannot read preset '" + shown + "'\n");
+    EXPECT_EQ(r.err, "toskavel-scn: cannot read preset '" + shown + "': not a regular file\n");
     r = run_tool("toskavel-scn", turn_args({"1", "--diplomacy", "--load", name}));
-    EXPECT_EQ(r.err, "toskavel-scn: cannot read save '" + shown + "'\n");
+    EXPECT_EQ(r.err, "toskavel-scn: cannot read save '" + shown + "': not a regular file\n");
     r = run_tool("toskavel-scn", turn_args({"1", "--diplomacy", "--save", name + "/no/such"}));
     EXPECT_EQ(r.err, "toskavel-scn: cannot write save '" + shown + "/no/such': No such file or directory\n");
     r = run_tool("toskavel-scn", turn_args({"1", "--data", name + "/none"}));

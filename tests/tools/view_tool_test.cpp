@@ -301,6 +301,28 @@ TEST(ViewTool, DumpFailuresLeaveNothingBehind) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A device is written into as it is, a full one says so, and an output
+// that cannot take the picture is named with the system's reason.
+TEST(ViewTool, ADumpToAnOutputThatIsNoFileIsWrittenIntoOrNamedWithTheReason) {
+    for (const HostileOutput& h : hostile_outputs()) {
+        SCOPED_TRACE(h.what);
+        TempDir dir;
+        const std::string img = (dir / "a.pcx").string();
+        write_file(img, pcx_of(kRows).bytes().str());
+        const std::string out = h.make(dir.path());
+        const ToolRun r = run_tool_within("toskavel-view", {img, "--dump", out}, kToolLimit);
+        EXPECT_EQ(r.out, img + ": 5x3\n");
+        if (h.why[0] == '\0') {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(fs::is_character_file(out));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "toskavel-view: cannot write '" + out + "': " + h.why + "\n");
+        }
+    }
+}
+
 // ---- the window, on a private Xvfb display with a window manager ----
 
 using namespace toskavel_xwindow;

@@ -122,20 +122,27 @@ void tell(Run& r, const char* why) {
     r.redraw = true;
 }
 
-// A copy that does not open as a scenario fails for a file of the listed
-// scenario it was copied from (the copy leaves out what is no regular
-// file): that scenario's file is named, never the private copy.
+// A copy that does not open as a scenario, or makes no game, fails for a
+// file of the listed scenario it was copied from (the copy leaves out what
+// is no regular file): that scenario's file is named, never the private
+// copy.
 bool random_map_opens(Run& r) {
     toskavel_menu_state& s = r.state;
     toskavel_scenario* opened = nullptr;
     const toskavel_status st = toskavel_scenario_open(&opened, s.chosen);
-    toskavel_scenario_close(opened);
-    if (st == TOSKAVEL_OK) return true;
+    const toskavel_scenario_owner copy(opened);
     const int32_t source = toskavel_random_map_source(r.scenarios.get(), s.scenario_count, s.size, s.seed);
     const char* listed = source >= 0 ? r.scenarios[source].path : s.chosen;
     char why[3000], message[3600];
-    toskavel_explain_scenario(listed, st, why, sizeof why);
-    std::snprintf(message, sizeof message, "cannot make a random map: cannot open scenario '%s': %s",
+    const char* what = "cannot open scenario";
+    if (st != TOSKAVEL_OK) {
+        toskavel_explain_scenario(listed, st, why, sizeof why);
+    } else if (toskavel_explain_game_files(copy.get(), listed, why, sizeof why) != TOSKAVEL_OK) {
+        what = "cannot start scenario";
+    } else {
+        return true;
+    }
+    std::snprintf(message, sizeof message, "cannot make a random map: %s '%s': %s", what,
                   toskavel_text::escaped(listed).c_str(), why);
     tell(r, message);
     return false;

@@ -17,6 +17,7 @@
 #include "engine/sdl/pads/map_controller.h"
 #include "engine/sdl/probe/probe_sdl.h"
 #include "engine/sdl/sound/audio.h"
+#include "engine/sdl/sound/music.h"
 #include "engine/sdl/view/shell.h"
 #include "engine/start/cli.h"
 #include "engine/start/open_failure.h"
@@ -91,6 +92,20 @@ struct Sound {
     }
 };
 
+// Why track `track` of the data root does not play. The index leaves out
+// what is no regular file and cannot say why a file would not open: a track
+// there that cannot be used is named with the system's reason.
+std::string music_failure(const char* root, int32_t track, toskavel_status status) {
+    const std::string why = toskavel_audio_music_error(status);
+    char request[64];
+    if (!root || (status != TOSKAVEL_NOT_FOUND && status != TOSKAVEL_IO) ||
+        toskavel_music_track_path(track, request, sizeof request) != TOSKAVEL_OK)
+        return why;
+    char file[4400];
+    if (!toskavel_explain_file(root, request, TOSKAVEL_MUSIC_MAX_FILE, status, file, sizeof file)) return why;
+    return std::string(toskavel_audio_music_error(TOSKAVEL_IO)) + ": " + file;
+}
+
 // Opens audio with music from the data root, else the scenario folder. A
 // machine without sound runs silent.
 void open_sound(Sound& sound, const char* data_root, const char* scenario, int32_t music) {
@@ -112,7 +127,8 @@ void open_sound(Sound& sound, const char* data_root, const char* scenario, int32
     }
     if (music) toskavel_audio_attach_music(sound.audio.get(), track, music, 1);
     if (track_status != TOSKAVEL_OK)
-        std::fprintf(stderr, "toskavel: --music %d: %s, no music\n", music, toskavel_audio_music_error(track_status));
+        std::fprintf(stderr, "toskavel: --music %d: %s, no music\n", music,
+                     music_failure(sound.index ? music_root : nullptr, music, track_status).c_str());
 }
 
 // A game opened straight from a scenario folder: main owns the session,

@@ -60,23 +60,33 @@ TEST(OpenFailure, AFileOfAFolderIsNamedWithItsFault) {
     ASSERT_EQ(mkfifo((t / "pipe.dat").c_str(), 0600), 0);
     fs::create_symlink("loop.dat", t / "loop.dat");
     write_file(t / "big.dat", std::string(11, 'x'));
+    write_file(t / "Music/Track02.ogg", std::string("x"));
+    ASSERT_EQ(mkfifo((t / "Music/Track03.ogg").c_str(), 0600), 0);
     const struct {
         const char* name;
         toskavel_status status;
         std::string why;
+        int32_t there;  // what the explanation returns: something of that name is there
     } cases[] = {
         // Found in any letter case, named as it is spelled on disk; it
         // reads, so its contents were refused.
-        {"SOME.DAT", TOSKAVEL_TRUNCATED, "'" + t.str() + "/Some.Dat': truncated input"},
-        {"SOME.DAT", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/Some.Dat': invalid data"},
-        {"PIPE.DAT", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/pipe.dat': not a regular file"},
-        {"loop.dat", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/loop.dat': Too many levels of symbolic links"},
-        {"big.dat", TOSKAVEL_IO, "'" + t.str() + "/big.dat': too large: 11 bytes, at most 10"},
-        {"none.dat", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/none.dat': No such file or directory"},
+        {"SOME.DAT", TOSKAVEL_TRUNCATED, "'" + t.str() + "/Some.Dat': truncated input", 1},
+        {"SOME.DAT", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/Some.Dat': invalid data", 1},
+        {"PIPE.DAT", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/pipe.dat': not a regular file", 1},
+        {"loop.dat", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/loop.dat': Too many levels of symbolic links", 1},
+        {"big.dat", TOSKAVEL_IO, "'" + t.str() + "/big.dat': too large: 11 bytes, at most 10", 1},
+        {"none.dat", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/none.dat': No such file or directory", 0},
+        // A name of several parts, each found in any letter case, with
+        // either separator.
+        {"MUSIC/TRACK03.OGG", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/Music/Track03.ogg': not a regular file", 1},
+        {"music\\track02.ogg", TOSKAVEL_IO, "'" + t.str() + "/Music/Track02.ogg': I/O error", 1},
+        {"MUSIC/Track04.ogg", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/Music/Track04.ogg': No such file or directory", 0},
+        {"SOUND/Track02.ogg", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/SOUND/Track02.ogg': No such file or directory", 0},
+        {"Some.Dat/x", TOSKAVEL_NOT_FOUND, "'" + t.str() + "/Some.Dat/x': No such file or directory", 0},
     };
     for (const auto& c : cases) {
         char why[4400];
-        toskavel_explain_file(t.str().c_str(), c.name, 10, c.status, why, sizeof why);
+        EXPECT_EQ(toskavel_explain_file(t.str().c_str(), c.name, 10, c.status, why, sizeof why), c.there) << c.name;
         EXPECT_EQ(std::string(why), c.why) << c.name;
     }
     char why[4400];

@@ -44,6 +44,21 @@ std::string explain_game(const fs::path& folder, toskavel_status status) {
     return out;
 }
 
+// Copies the regular files of `folder` into `copy`, opens the copy and says
+// whether a game can be built from it, its files named in `folder`.
+std::string explain_copy(const fs::path& folder, const fs::path& copy) {
+    fs::create_directories(copy);
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file()) fs::copy_file(e.path(), copy / e.path().filename());
+    toskavel_scenario* opened = nullptr;
+    if (toskavel_scenario_open(&opened, copy.c_str()) != TOSKAVEL_OK) return "the copy does not open";
+    const toskavel_scenario_owner scenario(opened);
+    char out[4400];
+    const toskavel_status st = toskavel_explain_game_files(scenario.get(), folder.c_str(), out, sizeof out);
+    if (st == TOSKAVEL_OK) return out[0] ? "OK with a reason" : "a game can be built";
+    return st == TOSKAVEL_INVALID ? out : "another status";
+}
+
 // The largest MAP.DAT that can pass: 18 header bytes and 65,535 cells of 10.
 constexpr uint64_t kMapMax = 18 + 65535 * 10;
 const std::string kTooManyFiles = "more than 4194304 files below it";
@@ -118,11 +133,16 @@ TEST(OpenFailure, AGameThatDoesNotStartNamesTheCityOrSideFile) {
         // The spelling on disk, or the reader's own name for a file that is gone.
         const fs::path named = fs::exists(fs::symlink_status(file)) ? file : folder / c.file;
         EXPECT_EQ(explain_game(folder, TOSKAVEL_INVALID), "invalid data: '" + named.string() + "': " + c.why);
+        // A copy of its regular files (as a random map is made) names the
+        // folder it was copied from, which still holds what was left out.
+        EXPECT_EQ(explain_copy(folder, dir / (std::string(c.name) + " copy")),
+                  "invalid data: '" + named.string() + "': " + c.why);
     }
     // The neighbour: a scenario whose files are whole adds nothing.
     const fs::path whole = dir / "whole";
     write_scenario(whole);
     EXPECT_EQ(explain_game(whole, TOSKAVEL_INVALID), "invalid data");
+    EXPECT_EQ(explain_copy(whole, dir / "whole copy"), "a game can be built");
     EXPECT_EQ(explain_game(dir / "nowhere", TOSKAVEL_NO_MEMORY), "out of memory");
 }
 

@@ -221,14 +221,14 @@ TEST(Preset, LoaderReportsAndFillsRunConfig) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(toskavel_preset_load((dir / "missing.toml").c_str(), &untouched), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "toskavel: cannot read preset '" + (dir / "missing.toml").string() + "'\n");
+              "toskavel: cannot read preset '" + (dir / "missing.toml").string() + "': No such file or directory\n");
     EXPECT_EQ(toskavel_preset_load(nullptr, &untouched), 1);
 }
 
 TEST(Preset, LoaderRefusesWhatIsNoPresetFile) {
     // A folder, a pipe without a writer (a blocking open would wait for
     // ever) and a sparse file of 3 GiB (nothing is allocated for it): each
-    // gives the loader's own line and 1, never an abort.
+    // gives the loader's own line with the reason and 1, never an abort.
     toskavel_test::TempDir dir;
     std::filesystem::create_directory(dir / "folder.toml");
     ASSERT_EQ(mkfifo((dir / "fifo.toml").c_str(), 0600), 0);
@@ -236,12 +236,22 @@ TEST(Preset, LoaderRefusesWhatIsNoPresetFile) {
     std::filesystem::resize_file(dir / "huge.toml", uint64_t{3} << 30);
     toskavel_test::write_file(dir / "limit.toml", std::string(TOSKAVEL_PRESET_MAX_BYTES, '\n'));
     toskavel_test::write_file(dir / "over.toml", std::string(TOSKAVEL_PRESET_MAX_BYTES + 1, '\n'));
-    for (const char* name : {"folder.toml", "fifo.toml", "huge.toml", "over.toml"}) {
+    const std::string limit = std::to_string(TOSKAVEL_PRESET_MAX_BYTES);
+    const struct {
+        const char* name;
+        std::string why;
+    } cases[] = {
+        {"folder.toml", "not a regular file"},
+        {"fifo.toml", "not a regular file"},
+        {"huge.toml", "too large: 3221225472 bytes, at most " + limit},
+        {"over.toml", "too large: " + std::to_string(TOSKAVEL_PRESET_MAX_BYTES + 1) + " bytes, at most " + limit},
+    };
+    for (const auto& [name, why] : cases) {
         toskavel_run_config cfg{};
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(toskavel_preset_load((dir / name).c_str(), &cfg), 1) << name;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "toskavel: cannot read preset '" + (dir / name).string() + "'\n");
+                  "toskavel: cannot read preset '" + (dir / name).string() + "': " + why + "\n");
         EXPECT_EQ(cfg.preset_loaded, 0u);
     }
     toskavel_run_config cfg{};

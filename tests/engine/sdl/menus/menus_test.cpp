@@ -465,6 +465,57 @@ TEST_F(MenusTest, ARandomMapFromAnUnusableMapFileNamesTheListedFile) {
     }
 }
 
+// A random map whose source's city or side file makes no game: the copy
+// leaves out what is no regular file, so the listed scenario's file is
+// named with what is wrong with it, before the setup screen, and nothing is
+// left in the cache.
+TEST_F(MenusTest, ARandomMapThatMakesNoGameNamesTheListedFile) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        const char* file;
+        void (*make)(const fs::path& file);
+        const char* why;
+    } cases[] = {
+        {"pipe cities", "CITY.DAT",
+         [](const fs::path& f) {
+             fs::remove(f);
+             ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+         },
+         "not a regular file"},
+        {"cut cities", "CITY.DAT", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 1); },
+         "truncated input"},
+        {"long sides", "SIDES.DAT", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) + 1); },
+         "invalid data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = own_root(dir_.path() / c.name, root_);
+        fs::copy(root_ + "/Scenario/Vale", root / "Scenario" / "Vale", fs::copy_options::recursive);
+        fs::path file;
+        for (const auto& e : fs::directory_iterator(root / "Scenario" / "Vale"))
+            if (toskavel_text::equal_fold(e.path().filename().string(), c.file)) file = e.path();
+        ASSERT_FALSE(file.empty());
+        c.make(file);
+        const std::string other = root.string();
+        config_.data_root = other.c_str();
+        started_ = -1;
+        seats_->side_count = 0;
+        const std::string err = run_until_message({SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER});
+        EXPECT_EQ(started_, 0);
+        EXPECT_FALSE(setup_screen_up());
+        const std::string vale = other + "/Scenario/Vale";
+        EXPECT_EQ(err, "toskavel: cannot make a random map: cannot start scenario '" + vale + "': invalid data: '" +
+                           file.string() + "': " + c.why + "\n");
+        std::string shown = "CANNOT MAKE A RANDOM MAP: CANNOT START SCENARIO 'VALE': INVALID DATA: '" +
+                            file.filename().string() + "': " + c.why;
+        for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        expect_line(screen_, shown, 467, kLightGold, std::string("random-") + c.name);
+        const fs::path cache = dir_.path() / "cache" / "toskavel";
+        EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache));
+    }
+}
+
 // A random map whose source cannot be copied (its city file is larger
 // than the format allows) says so and leaves nothing in the cache.
 TEST_F(MenusTest, ARandomMapThatCannotBeCopiedSaysSo) {

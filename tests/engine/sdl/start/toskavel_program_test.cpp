@@ -108,6 +108,27 @@ TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
     fs::resize_file(dir.path() / "root" / "Music" / "Track06.ogg", uint64_t{64} << 20);
     run = run_tool("toskavel", {"--scenario", root, "--music", "6"});
     EXPECT_EQ(run.err, "toskavel: --music 6: track larger than 32 MiB, no music\n" + refused);
+    // A track the index leaves out (no regular file) is named with the
+    // system's reason, as the other files the engine cannot use are.
+    const fs::path music = dir.path() / "root" / "Music";
+    ASSERT_EQ(mkfifo((music / "TRACK02.OGG").c_str(), 0600), 0);
+    fs::create_directory(music / "Track03.ogg");
+    fs::create_symlink("Track04.ogg", music / "Track04.ogg");
+    const struct {
+        const char* track;
+        std::string file;
+        const char* why;
+    } unusable[] = {
+        {"2", "TRACK02.OGG", "not a regular file"},
+        {"3", "Track03.ogg", "not a regular file"},
+        {"4", "Track04.ogg", "Too many levels of symbolic links"},
+    };
+    for (const auto& u : unusable) {
+        run = toskavel_test::run_tool_within("toskavel", {"--scenario", root, "--music", u.track},
+                                             std::chrono::seconds(60));
+        EXPECT_EQ(run.err, std::string("toskavel: --music ") + u.track + ": track cannot be opened: '" +
+                               (music / u.file).string() + "': " + u.why + ", no music\n" + refused);
+    }
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     run = run_tool("toskavel", {"--scenario", root, "--music", "5"});
     EXPECT_EQ(run.err, "toskavel: audio device unavailable, running silent\n" + refused);
