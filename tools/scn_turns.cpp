@@ -226,27 +226,19 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             toskavel_seats_init(seats.get(), TOSKAVEL_GAME_SIDES);
             toskavel_session_attach_seats(play.session(), seats.get());
         }
-        const toskavel_status st =
-            toskavel_session_load(play.session(), bytes.get(), size, toskavel_scenario_map(scn.get()), &cfg, &switches);
-        if (st != TOSKAVEL_OK) {
-            std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), toskavel_strerror(st));
-            return 1;
-        }
-        // A save of another scenario with the same map size loads; what it
-        // holds says whether it belongs here.
+        toskavel_scenario_fit fit = TOSKAVEL_FIT_OK;
         int32_t side = 0;
-        switch (toskavel_game_fits_scenario(play.game(), scn.get(), &side)) {
-        case TOSKAVEL_FIT_OK: break;
-        case TOSKAVEL_FIT_SIDES:
-            std::fprintf(stderr,
-                         "toskavel-scn: cannot load save '%s': made from another scenario (side %d is not in this "
-                         "one)\n",
-                         load.c_str(), static_cast<int>(side));
-            return 1;
-        default:
-            std::fprintf(stderr,
-                         "toskavel-scn: cannot load save '%s': made from another scenario (its cities differ)\n",
-                         load.c_str());
+        const toskavel_status st =
+            toskavel_session_load_scenario(play.session(), bytes.get(), size, scn.get(), &cfg, &switches, &fit, &side);
+        if (st != TOSKAVEL_OK) {
+            // A save of another scenario with the same map size reads whole;
+            // what it holds says it does not belong here.
+            char why[160];
+            if (fit != TOSKAVEL_FIT_OK)
+                toskavel_scenario_fit_text(fit, side, why, sizeof why);
+            else
+                std::snprintf(why, sizeof why, "%s", toskavel_strerror(st));
+            std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), why);
             return 1;
         }
     }

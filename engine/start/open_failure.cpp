@@ -307,6 +307,12 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
     case TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED:
         put(out, cap, "cannot load saved game '" + save + "': " + damaged_why(status, report->section));
         return;
+    case TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN: {
+        char fit[160];
+        toskavel_scenario_fit_text(static_cast<toskavel_scenario_fit>(report->fit), report->side, fit, sizeof fit);
+        put(out, cap, "cannot load saved game '" + save + "': " + fit);
+        return;
+    }
     case TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED:
         put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + shown + "'");
         return;

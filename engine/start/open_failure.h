@@ -68,7 +68,9 @@ toskavel_status toskavel_explain_game_files(const toskavel_scenario* scenario, c
 
 // The whole message after a front-end session failed to open with `status`
 // and `report`, without the program's name: "cannot open scenario 'F': why"
-// or "cannot load saved game 'S': why". Cut and terminated as above.
+// or "cannot load saved game 'S': why" (for a save of another scenario in
+// the words toskavel-scn uses, "made from another scenario (...)"). Cut
+// and terminated as above.
 void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,
                            toskavel_status status, char* out, size_t cap);
 

@@ -91,7 +91,6 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         if (fs->gamedata) toskavel_gamedata_load(fs->gamedata, fs->vfs, o->rules_path);
     }
     toskavel_gamedata_cfg(fs->gamedata, &fs->game_config, &fs->switches);
-    const toskavel_map* map = toskavel_scenario_map(fs->scenario);
 
     if (!o->load_path && !o->setup) {
         st = toskavel_session_init(&fs->session, fs->scenario, &fs->game_config);
@@ -132,7 +131,17 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     }
     const Bytes bytes(raw);
     toskavel_session_attach_ruins(&fs->session, &fs->ruins_searched);
-    st = toskavel_session_load(&fs->session, bytes.get(), size, map, &fs->game_config, &fs->switches);
+    toskavel_scenario_fit fit = TOSKAVEL_FIT_OK;
+    int32_t side = 0;
+    st = toskavel_session_load_scenario(&fs->session, bytes.get(), size, fs->scenario, &fs->game_config, &fs->switches,
+                                        &fit, &side);
+    if (st != TOSKAVEL_OK && fit != TOSKAVEL_FIT_OK) {
+        if (o->report) {
+            o->report->fit = fit;
+            o->report->side = side;
+        }
+        return failed_at(o, TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN, st);
+    }
     if (st != TOSKAVEL_OK) {
         // A file whole in itself that this game will not take was made for
         // another; one that is not whole is damaged, whatever game reads it.

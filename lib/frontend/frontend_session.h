@@ -39,6 +39,7 @@ enum toskavel_frontend_open_step : uint32_t {
     TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED = 3,  // not a whole save file
     TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED = 4,  // a whole save this scenario does not take
     TOSKAVEL_FRONTEND_OPEN_GAME = 5,          // the game could not be started
+    TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN = 6,  // a whole save of another scenario: see `fit`
 };
 
 // Filled by a failed open when the options point at one.
@@ -48,6 +49,11 @@ struct toskavel_frontend_open_report {
     // For a damaged save: the toskavel_save_section at fault, 0 when the
     // file is no save container or the container itself is damaged.
     uint32_t section;
+    // For a save of another scenario: why it does not fit this one (a
+    // toskavel_scenario_fit) and the side that tells, for the words of
+    // toskavel_scenario_fit_text.
+    int32_t fit;
+    int32_t side;
 };
 
 // Filled by the caller (zero it first); read only by open.

@@ -221,12 +221,20 @@ enum toskavel_scenario_fit : int32_t {
     TOSKAVEL_FIT_OK = 0,
     TOSKAVEL_FIT_CITIES = 1,   // other cities (count, names or tiles) than the scenario's
     TOSKAVEL_FIT_SIDES = 2,    // a live side the scenario's side table does not have
-    TOSKAVEL_FIT_INVALID = 3,  // a null argument, or a scenario without cities or sides
+    TOSKAVEL_FIT_INVALID = 3,  // a null argument
 };
 // Whether a game (a loaded save, typically) was played on this scenario,
 // judged only by what a save holds: the map size is already checked by the
 // load; here the cities must be the scenario's, in order, with the same names
-// and tiles, and every live side must be active in its side table (sides
-// only ever die). *side_out (optional) receives the first foreign side.
+// and tiles (a scenario without a city table has none), and every live side
+// must be one a game of its side table can have played (sides only ever
+// die): its record is active, or record 0 is and a setup that lists the open
+// records from record 0 onto sides 1, 2, ... reaches it. *side_out
+// (optional) receives the first foreign side.
 toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, const toskavel_scenario* scenario,
                                                   int32_t* side_out);
+// Why a save does not fit a scenario, in the words of every load message:
+// "made from another scenario (side 2 is not in this one)", "made from
+// another scenario (its cities differ)"; "" for TOSKAVEL_FIT_OK. Cut to
+// cap - 1 characters, always terminated; nothing for a null out or cap 0.
+void toskavel_scenario_fit_text(toskavel_scenario_fit fit, int32_t side, char* out, uint64_t cap);

@@ -1,5 +1,6 @@
 // The game-state blob "TKGS". The writer refuses a game the reader would
 // refuse, so every blob it writes loads again.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,6 +29,15 @@ uint64_t in_use_units(const toskavel_stack* s) {
 }
 
 bool tag_terminated(const char* tag) { return std::memchr(tag, 0, 16) != nullptr; }
+
+// Whether a game of this side table can have played side s: a plain start
+// plays the active records 1..7; a setup whose slot 0 is open puts the open
+// (active) records, record 0 first, onto sides 1, 2, ... in order.
+bool side_may_have_played(const toskavel_sides* sides, int32_t s) {
+    if (!sides) return false;
+    if (toskavel_sides_active(sides, static_cast<uint32_t>(s))) return true;
+    return toskavel_sides_active(sides, 0) && s <= toskavel_sides_active_count(sides);
+}
 
 // The same bounds the reader holds a blob to, asked of a game in memory.
 bool game_savable(const toskavel_game* g) {
@@ -329,20 +339,31 @@ toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, con
     if (side_out) *side_out = 0;
     if (!game || !scenario) return TOSKAVEL_FIT_INVALID;
     const toskavel_placement_table* placements = toskavel_scenario_cities(scenario);
-    const toskavel_sides* sides = toskavel_scenario_sides(scenario);
-    if (!placements || !sides) return TOSKAVEL_FIT_INVALID;
-    if (game->cities.count != static_cast<int32_t>(placements->count)) return TOSKAVEL_FIT_CITIES;
+    const uint64_t city_count = placements ? placements->count : 0;
+    if (game->cities.count < 0 || static_cast<uint64_t>(game->cities.count) != city_count) return TOSKAVEL_FIT_CITIES;
     for (int32_t i = 0; i < game->cities.count; ++i) {
         toskavel_placement p{};
         if (toskavel_placement_get(placements, static_cast<uint32_t>(i), &p) != TOSKAVEL_OK) return TOSKAVEL_FIT_CITIES;
         const toskavel_city& c = game->cities.cities[i];
         if (c.x != p.x || c.y != p.y || std::strncmp(c.name, p.name, sizeof c.name) != 0) return TOSKAVEL_FIT_CITIES;
     }
+    const toskavel_sides* sides = toskavel_scenario_sides(scenario);
     for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s) {
-        if (game->sides[s].alive && !toskavel_sides_active(sides, static_cast<uint32_t>(s))) {
+        if (game->sides[s].alive && !side_may_have_played(sides, s)) {
             if (side_out) *side_out = s;
             return TOSKAVEL_FIT_SIDES;
         }
     }
     return TOSKAVEL_FIT_OK;
+}
+
+void toskavel_scenario_fit_text(toskavel_scenario_fit fit, int32_t side, char* out, uint64_t cap) {
+    if (!out || cap == 0) return;
+    const char* base = "made from another scenario";
+    switch (fit) {
+    case TOSKAVEL_FIT_OK: std::snprintf(out, cap, "%s", ""); return;
+    case TOSKAVEL_FIT_SIDES: std::snprintf(out, cap, "%s (side %d is not in this one)", base, side); return;
+    case TOSKAVEL_FIT_CITIES: std::snprintf(out, cap, "%s (its cities differ)", base); return;
+    default: std::snprintf(out, cap, "%s", base); return;
+    }
 }

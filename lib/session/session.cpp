@@ -353,23 +353,49 @@ void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_co
     if (session->seats && !p->seats_loaded) session_attach_seats_ex(session, 1, 1);
 }
 
-}  // namespace
-
-toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* data, uint64_t size,
-                                      const toskavel_map* map, const toskavel_game_config* config,
-                                      toskavel_codepatch* switches_out) {
+// The load of both entry points; with a scenario, a game that was not
+// played on it is refused like any other unfit save, with the reason.
+toskavel_status load_checked(toskavel_session* session, const uint8_t* data, uint64_t size, const toskavel_map* map,
+                             const toskavel_scenario* scenario, const toskavel_game_config* config,
+                             toskavel_codepatch* switches_out, toskavel_scenario_fit* fit_out, int32_t* side_out) {
     if (!session || !config) return TOSKAVEL_INVALID;
     LoadParts parts;
     toskavel_status st = prepare_load(session, config, &parts);
     if (st != TOSKAVEL_OK) return st;
     st = read_save(&parts, data, size, map, config);
     if (st != TOSKAVEL_OK) return st;
-    if (load_refused(session, parts, switches_out)) {
+    // The scenario first: a save of another scenario is that, whatever else
+    // this session would not take.
+    int32_t side = 0;
+    const toskavel_scenario_fit fit =
+        scenario ? toskavel_game_fits_scenario(&parts.tmp.game, scenario, &side) : TOSKAVEL_FIT_OK;
+    if (fit != TOSKAVEL_FIT_OK || load_refused(session, parts, switches_out)) {
+        if (fit_out) *fit_out = fit;
+        if (side_out) *side_out = side;
         toskavel_game_free(&parts.tmp.game);
         return TOSKAVEL_INVALID;
     }
     commit_load(session, &parts, config, switches_out);
     return TOSKAVEL_OK;
+}
+
+}  // namespace
+
+toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* data, uint64_t size,
+                                      const toskavel_map* map, const toskavel_game_config* config,
+                                      toskavel_codepatch* switches_out) {
+    return load_checked(session, data, size, map, nullptr, config, switches_out, nullptr, nullptr);
+}
+
+toskavel_status toskavel_session_load_scenario(toskavel_session* session, const uint8_t* data, uint64_t size,
+                                               const toskavel_scenario* scenario, const toskavel_game_config* config,
+                                               toskavel_codepatch* switches_out, toskavel_scenario_fit* fit_out,
+                                               int32_t* side_out) {
+    if (fit_out) *fit_out = TOSKAVEL_FIT_OK;
+    if (side_out) *side_out = 0;
+    if (!scenario) return TOSKAVEL_INVALID;
+    return load_checked(session, data, size, toskavel_scenario_map(scenario), scenario, config, switches_out, fit_out,
+                        side_out);
 }
 
 void toskavel_session_free(toskavel_session* session) {

@@ -111,5 +111,15 @@ toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* 
 toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* data, uint64_t size,
                                       const toskavel_map* map, const toskavel_game_config* config,
                                       toskavel_codepatch* switches_out);
+// toskavel_session_load on the scenario's map that takes only a save made
+// from this scenario (toskavel_game_fits_scenario): another scenario's save
+// of the same map size is refused with TOSKAVEL_INVALID before anything
+// changes, *fit_out saying why and *side_out naming the foreign side (both
+// optional). They are TOSKAVEL_FIT_OK and 0 on success and for every other
+// refusal. TOSKAVEL_INVALID for a null scenario.
+toskavel_status toskavel_session_load_scenario(toskavel_session* session, const uint8_t* data, uint64_t size,
+                                               const toskavel_scenario* scenario, const toskavel_game_config* config,
+                                               toskavel_codepatch* switches_out, toskavel_scenario_fit* fit_out,
+                                               int32_t* side_out);
 // Releases the seats' binding, frees the game and clears the record.
 void toskavel_session_free(toskavel_session* session);

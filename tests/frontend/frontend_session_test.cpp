@@ -182,6 +182,80 @@ TEST(FrontendSession, EveryFailedOpenReleasesEverything) {
     EXPECT_EQ(seats->game_bound, 0u);
 }
 
+// A copy of the sample scenario in `to`, with `edit` applied to its file
+// `name` (found in any letter case).
+void copy_with(const fs::path& to, const char* name, void (*edit)(std::vector<uint8_t>&, int32_t), int32_t arg) {
+    fs::copy(sample_scenario_dir(), to, fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(to))
+        if (strcasecmp(e.path().filename().c_str(), name) == 0) {
+            std::vector<uint8_t> bytes = read_bytes(e.path());
+            edit(bytes, arg);
+            write_file(e.path(), bytes);
+        }
+}
+
+// Every sample scenario's save opens in its own scenario. A copy of the
+// scenario a save was made from, with a city renamed or without a side the
+// save has alive, refuses it as another scenario's, the reason in the
+// report, and leaves the caller's seats as they were; a save whose map has
+// another size stays one this scenario does not take.
+TEST(FrontendSession, ASaveOpensOnlyInTheScenarioItWasMadeFrom) {
+    TempDir dir;
+    for (const auto& e : fs::directory_iterator(sample_data_root() / "Scenario")) {
+        const std::string name = e.path().filename().string(), path = (dir / (name + ".sav")).string();
+        FrontOptions fo;
+        fo.scenario = e.path().string();
+        fo.o.scenario_dir = fo.scenario.c_str();
+        write_file(path, sample_save(fo));
+        fo.o.load_path = path.c_str();
+        FrontSession fs;
+        EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK) << name;
+    }
+    int32_t last = 0;
+    {
+        FrontOptions fo;
+        FrontSession fs;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+        for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s)
+            if (fs.game().sides[s].alive) last = s;
+    }
+    ASSERT_GT(last, 1);
+    copy_with(
+        dir / "fewer", "SIDES.DAT", [](std::vector<uint8_t>& b, int32_t side) { b.at(452u * side) = 0; }, last);
+    copy_with(
+        dir / "renamed", "CITY.DAT", [](std::vector<uint8_t>& b, int32_t) { b.at(2) = b.at(2) == 'Q' ? 'R' : 'Q'; }, 0);
+    const std::string vale = (dir / "Vale.sav").string(), realm = (dir / "Realm.sav").string();
+    struct Case {
+        std::string scenario, save;
+        uint32_t step;
+        int32_t fit, side;
+    } cases[] = {
+        {(dir / "fewer").string(), vale, TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN, TOSKAVEL_FIT_SIDES, last},
+        {(dir / "renamed").string(), vale, TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN, TOSKAVEL_FIT_CITIES, 0},
+        {sample_scenario_dir(), realm, TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED, TOSKAVEL_FIT_OK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        FrontOptions fo;
+        fo.scenario = c.scenario;
+        fo.o.scenario_dir = fo.scenario.c_str();
+        fo.o.load_path = c.save.c_str();
+        auto seats = std::make_unique<toskavel_seats>();
+        toskavel_seats_init(seats.get(), 8);
+        const toskavel_seats seats_before = *seats;
+        fo.o.seats = seats.get();
+        toskavel_frontend_open_report report{};
+        fo.o.report = &report;
+        FrontSession fs;
+        EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_INVALID);
+        EXPECT_EQ(report.step, c.step);
+        EXPECT_EQ(report.fit, c.fit);
+        EXPECT_EQ(report.side, c.side);
+        expect_closed(*fs.p);
+        EXPECT_EQ(std::memcmp(seats.get(), &seats_before, sizeof seats_before), 0);
+    }
+}
+
 TEST(FrontendSession, SaveFilesUpTo16MiBAreRead) {
     // Sparse files: a save whose version is newer than the reader's, padded
     // to exactly 16 MiB, reaches the save reader (6); one byte more is

@@ -421,3 +421,77 @@ TEST(GameSave, SaveLoadSaveIsByteIdentical) {
         EXPECT_EQ(save(loaded.g), save(game.g)) << c.what;
     }
 }
+
+// Whether a loaded game was played on a scenario, for blobs of every version:
+// one city "Town" at (0, 0), sides 1 and 2 alive, against scenarios that
+// differ in one thing each.
+TEST(GameFit, ABlobFitsOnlyTheScenarioItWasPlayedOn) {
+    ScnCity town;
+    town.name = "Town";
+    ScnCity renamed = town, moved = town;
+    renamed.name = "Tower";
+    moved.x = 1;
+    struct Case {
+        const char* what;
+        std::vector<ScnCity> cities;
+        uint32_t active;  // bit r: SIDES.DAT record r active
+        toskavel_scenario_fit fit;
+        int32_t side;
+    } cases[] = {
+        {"its own", {town}, 0x06, TOSKAVEL_FIT_OK, 0},
+        {"more sides", {town}, 0xFE, TOSKAVEL_FIT_OK, 0},
+        {"a city renamed", {renamed}, 0x06, TOSKAVEL_FIT_CITIES, 0},
+        {"a city moved", {moved}, 0x06, TOSKAVEL_FIT_CITIES, 0},
+        {"a city more", {town, moved}, 0x06, TOSKAVEL_FIT_CITIES, 0},
+        {"no cities", {}, 0x06, TOSKAVEL_FIT_CITIES, 0},
+        {"side 2 inactive", {town}, 0x02, TOSKAVEL_FIT_SIDES, 2},
+        {"side 1 inactive", {town}, 0x0C, TOSKAVEL_FIT_SIDES, 1},
+        // A setup with slot 0 open puts the open records 0, 1, ... onto
+        // sides 1, 2, ...: with records 0 and 1 active, sides 1 and 2 play.
+        {"records 0 and 1", {town}, 0x03, TOSKAVEL_FIT_OK, 0},
+        {"record 0 alone", {town}, 0x01, TOSKAVEL_FIT_SIDES, 2},
+    };
+    for (const uint16_t version : {uint16_t{0}, uint16_t{1}, uint16_t{2}}) {
+        Blob blob;
+        blob.version = version;
+        const OpenScenario played(small_scenario(10, 10, {}, 0x06));
+        toskavel_game_config cfg{};
+        Game game;
+        ASSERT_EQ(toskavel_game_load(&game.g, blob.bytes().data(), blob.bytes().size(), played.map(), &cfg),
+                  TOSKAVEL_OK);
+        for (const Case& c : cases) {
+            const OpenScenario scn(small_scenario(10, 10, c.cities, c.active));
+            ASSERT_EQ(scn.status(), TOSKAVEL_OK) << c.what;
+            int32_t side = -1;
+            EXPECT_EQ(toskavel_game_fits_scenario(&game.g, scn.get(), &side), c.fit) << c.what << " v" << version;
+            EXPECT_EQ(side, c.side) << c.what << " v" << version;
+        }
+    }
+    const OpenScenario scn(small_scenario(10, 10, {town}, 0x06));
+    EXPECT_EQ(toskavel_game_fits_scenario(nullptr, scn.get(), nullptr), TOSKAVEL_FIT_INVALID);
+}
+
+TEST(GameFit, TheReasonInWords) {
+    struct Case {
+        toskavel_scenario_fit fit;
+        int32_t side;
+        size_t cap;
+        std::string text;
+    } cases[] = {
+        {TOSKAVEL_FIT_SIDES, 6, 100, "made from another scenario (side 6 is not in this one)"},
+        {TOSKAVEL_FIT_CITIES, 0, 100, "made from another scenario (its cities differ)"},
+        {TOSKAVEL_FIT_OK, 0, 100, ""},
+        {TOSKAVEL_FIT_CITIES, 0, 11, "made from "},
+        {TOSKAVEL_FIT_SIDES, 2, 1, ""},
+    };
+    for (const Case& c : cases) {
+        char out[100];
+        std::memset(out, 'x', sizeof out);
+        toskavel_scenario_fit_text(c.fit, c.side, out, c.cap);
+        EXPECT_EQ(std::string(out), c.text);
+    }
+    char untouched = 'x';
+    toskavel_scenario_fit_text(TOSKAVEL_FIT_CITIES, 0, &untouched, 0);
+    EXPECT_EQ(untouched, 'x');
+    toskavel_scenario_fit_text(TOSKAVEL_FIT_CITIES, 0, nullptr, 10);
+}

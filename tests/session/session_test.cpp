@@ -557,6 +557,142 @@ TEST_F(SaveLoad, AGamePastTurn65535StillSavesAndLoads) {
 
 // ---------------------------------------------------------------- new game from a setup
 
+// The sample scenario's files with one thing changed: a city renamed, or
+// the side table without the last side the game has alive.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> renamed_city_files() {
+    auto files = vale_files();
+    for (auto& [name, bytes] : files)
+        if (name == "CITY.DAT") bytes.at(2) = bytes.at(2) == 'Q' ? 'R' : 'Q';  // the first city's first letter
+    return files;
+}
+
+uint32_t alive_mask(const toskavel_game& g) {
+    uint32_t mask = 0;
+    for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s)
+        if (g.sides[s].alive) mask |= 1u << s;
+    return mask;
+}
+
+int32_t last_alive(const toskavel_game& g) {
+    int32_t last = 0;
+    for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s)
+        if (g.sides[s].alive) last = s;
+    return last;
+}
+
+// With its scenario, a save loads only into the scenario it was played on:
+// another scenario's save of the same map size is refused before anything
+// changes, with the reason; so are a hot-seat save with seats, a campaign
+// save and a file of the container's version 0.
+TEST_F(SaveLoad, WithItsScenarioASaveLoadsOnlyWhereItWasPlayed) {
+    const int32_t last = last_alive(game());
+    ASSERT_GT(last, 1);
+    OpenScenario fewer(vale_files(alive_mask(game()) & ~(1u << last)));
+    OpenScenario renamed(renamed_city_files());
+    ASSERT_EQ(fewer.status(), TOSKAVEL_OK);
+    ASSERT_EQ(renamed.status(), TOSKAVEL_OK);
+
+    toskavel_seats& hot = keep(seats_of({U, H, A, H, A}));
+    toskavel_session_attach_seats(s_.get(), &hot);
+    const auto with_seats = save_of(s_.get());
+    ASSERT_EQ(section_types(with_seats), (std::vector<uint16_t>{1, 2, 6, 7}));
+    auto version0 = with_seats;
+    version0[4] = 0;  // the header is outside every digest
+    auto played = std::make_unique<toskavel_campaign_game>();
+    toskavel_session_attach_campaign(s_.get(), played.get());
+    const auto campaign = save_of(s_.get());
+    toskavel_session_attach_campaign(s_.get(), nullptr);
+
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& file;
+        bool campaign;
+    } saves[] = {{"hot-seat", with_seats, false}, {"version 0", version0, false}, {"campaign", campaign, true}};
+    const struct {
+        const char* what;
+        const toskavel_scenario* scenario;
+        toskavel_scenario_fit fit;
+        int32_t side;
+    } targets[] = {{"fewer sides", fewer.get(), TOSKAVEL_FIT_SIDES, last},
+                   {"a city renamed", renamed.get(), TOSKAVEL_FIT_CITIES, 0},
+                   {"its own", scn_.get(), TOSKAVEL_FIT_OK, 0}};
+    for (const auto& f : saves) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(f.what) + " on " + t.what);
+            HeapSession into;
+            toskavel_seats& seats = keep(toskavel_seats{});
+            toskavel_seats_init(&seats, 8);
+            toskavel_session_attach_seats(into.get(), &seats);
+            auto bound = std::make_unique<toskavel_campaign_game>();
+            bound->progress.current = 3;
+            if (f.campaign) toskavel_session_attach_campaign(into.get(), bound.get());
+            toskavel_codepatch out{};
+            out.words[4] = 77;
+            const auto session_before = bytes_of(*into.get());
+            const auto seats_before = bytes_of(seats);
+            toskavel_scenario_fit fit = TOSKAVEL_FIT_INVALID;
+            int32_t side = -1;
+            const toskavel_status st = toskavel_session_load_scenario(into.get(), f.file.data(), f.file.size(),
+                                                                      t.scenario, &cfg_, &out, &fit, &side);
+            EXPECT_EQ(fit, t.fit);
+            EXPECT_EQ(side, t.side);
+            if (t.fit == TOSKAVEL_FIT_OK) {
+                ASSERT_EQ(st, TOSKAVEL_OK);
+                EXPECT_EQ(seats.game_bound, 1u);
+                EXPECT_EQ(seats.seats[3].type, H);
+                EXPECT_EQ(bound->progress.current, f.campaign ? 0 : 3);
+                if (f.file[4] == 1) {
+                    EXPECT_EQ(save_of(into.get()), f.file);
+                }
+            } else {
+                EXPECT_EQ(st, TOSKAVEL_INVALID);
+                EXPECT_EQ(bytes_of(*into.get()), session_before);
+                EXPECT_EQ(bytes_of(seats), seats_before);
+                EXPECT_EQ(out.words[4], 77u);
+                EXPECT_EQ(bound->progress.current, 3);
+            }
+            toskavel_session_attach_campaign(into.get(), nullptr);
+        }
+    }
+    // Refusals of the session's own kind keep the fit at OK: a campaign save
+    // without a bound campaign.
+    toskavel_scenario_fit fit = TOSKAVEL_FIT_INVALID;
+    int32_t side = -1;
+    toskavel_codepatch out{};
+    EXPECT_EQ(toskavel_session_load_scenario(into_.get(), campaign.data(), campaign.size(), scn_.get(), &cfg_, &out,
+                                             &fit, &side),
+              TOSKAVEL_INVALID);
+    EXPECT_EQ(fit, TOSKAVEL_FIT_OK);
+    EXPECT_EQ(side, 0);
+    EXPECT_EQ(toskavel_session_load_scenario(into_.get(), with_seats.data(), with_seats.size(), nullptr, &cfg_, &out,
+                                             &fit, &side),
+              TOSKAVEL_INVALID);
+}
+
+// A setup whose slot 0 is open counts the sides from record 0: with records
+// 0, 1 and 2 active, sides 1, 2 and 3 play, and the game's save loads on its
+// scenario although record 3 is not active.
+TEST_F(SaveLoad, ASetupCountedFromRecordZeroLoadsOnItsScenario) {
+    OpenScenario from_zero(vale_files(0x07));
+    ASSERT_EQ(from_zero.status(), TOSKAVEL_OK);
+    toskavel_newgame_setup setup{};
+    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(from_zero.get()), 0), TOSKAVEL_OK);
+    ASSERT_EQ(setup.kind[0], TOSKAVEL_SLOT_HUMAN);
+    HeapSession played;
+    toskavel_seats& seats = keep(toskavel_seats{});
+    toskavel_seats_init(&seats, 8);
+    ASSERT_EQ(toskavel_session_init_newgame(played.get(), from_zero.get(), &cfg_, &setup, &seats, nullptr),
+              TOSKAVEL_OK);
+    EXPECT_EQ(alive_mask(played->game), 0x0Eu);
+    const auto file = save_of(played.get());
+    toskavel_scenario_fit fit = TOSKAVEL_FIT_INVALID;
+    toskavel_codepatch out{};
+    EXPECT_EQ(toskavel_session_load_scenario(into_.get(), file.data(), file.size(), from_zero.get(), &cfg_, &out, &fit,
+                                             nullptr),
+              TOSKAVEL_OK);
+    EXPECT_EQ(fit, TOSKAVEL_FIT_OK);
+}
+
 class NewGame : public Session {
   protected:
     void SetUp() override {

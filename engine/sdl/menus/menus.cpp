@@ -174,9 +174,11 @@ bool run_setup(Run& r, int32_t* result, bool picked) {
     return false;
 }
 
-// Opens the save into the first listed scenario that accepts it (a save
-// loads only into the scenario it was made from). A save that cannot be
-// read, or is no whole save, is no scenario's: the first try tells.
+// Opens the save into the first listed scenario that accepts it: a save
+// loads only into the scenario it was made from, so one of another
+// scenario, even with the same map size, goes on to the next. A save that
+// cannot be read, or is no whole save, is no scenario's: the first try
+// tells.
 bool load_saved_game(Run& r) {
     const char* save = r.config->setup_save_path;
     toskavel_frontend_opts opts{};

@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lib/frontend/frontend_session.h"
+#include "tests/sample/sample_root.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -339,6 +342,48 @@ TEST_F(ScenarioList, RandomMapInAFullCacheSaysWhy) {
         },
         testing::ExitedWithCode(0), "");
     EXPECT_TRUE(fs::is_empty(cache_ / "toskavel"));
+}
+
+}  // namespace
+
+namespace {
+
+// A game on a random map is saved; its private copy goes when the game
+// ends, and the save opens in the listed scenario the map was copied from:
+// the copy holds that scenario's cities, and fewer sides.
+TEST_F(ScenarioList, ASaveOfARandomMapOpensInTheScenarioItWasCopiedFrom) {
+    toskavel_test::write_sample_root(dir_.path() / "sample", dir_.path() / "MANIFEST");
+    const std::string sample = (dir_.path() / "sample").string();
+    std::vector<toskavel_menu_scenario> list(TOSKAVEL_MENU_MAX_SCENARIOS);
+    const int32_t n = toskavel_menu_scan_scenarios(sample.c_str(), list.data(), TOSKAVEL_MENU_MAX_SCENARIOS);
+    ASSERT_GT(n, 1);
+    for (const uint32_t sides : {2u, 3u}) {
+        for (const uint32_t size : {uint32_t{TOSKAVEL_RANDOM_SMALL}, uint32_t{TOSKAVEL_RANDOM_LARGE}}) {
+            SCOPED_TRACE(std::to_string(sides) + " sides, size " + std::to_string(size));
+            char made[512];
+            ASSERT_EQ(toskavel_random_map_prepare(list.data(), n, size, 0, sides, 77, made, sizeof made), 1);
+            const std::string save = (dir_.path() / "random.sav").string();
+            auto fs = std::make_unique<toskavel_frontend_session>();
+            toskavel_frontend_opts o{};
+            o.scenario_dir = made;
+            o.seed = 5;
+            o.start_gold = 100;
+            ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+            ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
+            toskavel_frontend_session_close(fs.get());
+            toskavel_random_map_remove(made);
+
+            const int32_t source = toskavel_random_map_source(list.data(), n, size, 77);
+            ASSERT_GE(source, 0);
+            o.scenario_dir = list[static_cast<size_t>(source)].path;
+            o.load_path = save.c_str();
+            toskavel_frontend_open_report report{};
+            o.report = &report;
+            EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK) << list[size_t(source)].path;
+            EXPECT_EQ(report.step, TOSKAVEL_FRONTEND_OPEN_NONE);
+            toskavel_frontend_session_close(fs.get());
+        }
+    }
 }
 
 }  // namespace

@@ -48,4 +48,31 @@ TEST(OpenFailure, ASavesDamagedPartIsNamed) {
     }
 }
 
+// A whole save of another scenario is told in toskavel-scn's words; the
+// load screen has no short form for it (LOAD GAME goes on to the next
+// scenario, and says when none fits).
+TEST(OpenFailure, ASaveOfAnotherScenarioSaysWhy) {
+    toskavel_frontend_opts opts{};
+    opts.scenario_dir = "/data/Scenario/Crag";
+    opts.load_path = "/saves/vale.sav";
+    struct Case {
+        int32_t fit, side;
+        std::string line;
+    } cases[] = {
+        {TOSKAVEL_FIT_SIDES, 2, "made from another scenario (side 2 is not in this one)"},
+        {TOSKAVEL_FIT_CITIES, 0, "made from another scenario (its cities differ)"},
+    };
+    for (const Case& c : cases) {
+        toskavel_frontend_open_report report{};
+        report.step = TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN;
+        report.fit = c.fit;
+        report.side = c.side;
+        char line[512], shown[96];
+        toskavel_explain_open(&opts, &report, TOSKAVEL_INVALID, line, sizeof line);
+        EXPECT_EQ(std::string(line), "cannot load saved game '/saves/vale.sav': " + c.line);
+        toskavel_explain_save_short(&report, shown, sizeof shown);
+        EXPECT_EQ(std::string(shown), "");
+    }
+}
+
 }  // namespace

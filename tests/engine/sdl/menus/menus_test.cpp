@@ -303,6 +303,69 @@ TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
     expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT", 246, kLightGold, "load-no-scenario");
 }
 
+// A copy of the sample's Vale at `to` whose side record `side` has its
+// active flag set to `active`.
+void vale_with_side(const std::string& root, const std::filesystem::path& to, int32_t side, uint8_t active) {
+    std::filesystem::copy(root + "/Scenario/Vale", to, std::filesystem::copy_options::recursive);
+    for (const auto& e : std::filesystem::directory_iterator(to))
+        if (toskavel_text::equal_fold(e.path().filename().string(), "SIDES.DAT")) {
+            std::string bytes = toskavel_test::read_file(e.path());
+            bytes.at(452u * static_cast<uint32_t>(side)) = static_cast<char>(active);
+            toskavel_test::write_file(e.path(), bytes);
+        }
+}
+
+// Two scenarios with one map size and the same title: "Fewer", listed
+// first, lacks a side a game of "Vale" has, so LOAD GAME opens a save of
+// Vale in Vale. A save with a side neither of them has fits none.
+TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItFits) {
+    const std::string save = save_of("Vale");
+    int32_t last = 0;
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        const std::string vale = root_ + "/Scenario/Vale";
+        o.scenario_dir = vale.c_str();
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        for (int32_t s = 1; s < 8; ++s)
+            if (fs->session.game.sides[s].alive) last = s;
+        toskavel_frontend_session_close(fs.get());
+    }
+    ASSERT_GT(last, 1);
+    const std::filesystem::path other = own_root(dir_.path() / "other", root_);
+    vale_with_side(root_, other / "Scenario" / "Fewer", last, 0);
+    std::filesystem::copy(root_ + "/Scenario/Vale", other / "Scenario" / "Vale",
+                          std::filesystem::copy_options::recursive);
+    const std::string other_root = other.string();
+    config_.data_root = other_root.c_str();
+    config_.setup_save_path = save.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 1);
+    ASSERT_TRUE(fs_.open);
+    EXPECT_EQ(std::string(dir_buf_.data()), other_root + "/Scenario/Vale");
+    EXPECT_EQ(config_.scenario_dir, dir_buf_.data());
+    toskavel_frontend_session_close(&fs_);
+
+    // A save of a copy of Vale with side 6 playing too.
+    vale_with_side(root_, dir_.path() / "Six", 6, 1);
+    const std::string six = (dir_.path() / "Six").string(), six_save = (dir_.path() / "six.sav").string();
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = six.c_str();
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(fs->session.game.sides[6].alive, 1u);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), six_save.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    config_.setup_save_path = six_save.c_str();
+    started_ = -1;
+    const std::string err = load_refused();
+    EXPECT_EQ(err, "toskavel: cannot load saved game '" + six_save + "': it fits none of the listed scenarios\n");
+    expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT", 246, kLightGold, "load-fits-none");
+}
+
 TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
     const std::string save = (dir_.path() / "odd.sav").string();
     toskavel_test::write_file(save, std::string(200, 'x'));

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <utility>
@@ -415,11 +416,14 @@ struct LoadRefusal {
 };
 
 // Each save of `dir`, loaded on `vale`, stops the program with its reason.
+// A save that loads would run the game until it is stopped: the minute's
+// limit ends such a run as a failure.
 void expect_load_refusals(const std::filesystem::path& dir, const std::string& vale,
                           const std::vector<LoadRefusal>& cases) {
     for (const LoadRefusal& c : cases) {
         const std::string save = (dir / c.save).string();
-        const auto run = run_tool("toskavel", {"--scenario", vale, "--load", save, "--no-audio"});
+        const auto run = toskavel_test::run_tool_within("toskavel", {"--scenario", vale, "--load", save, "--no-audio"},
+                                                        std::chrono::seconds(60));
         EXPECT_EQ(run.status, 1) << c.save;
         EXPECT_EQ(run.err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
     }
@@ -446,6 +450,42 @@ TEST_F(ToskavelProgram, LoadNamesTheSaveAndWhatIsWrong) {
                              {"huge.sav", "too large: 17825792 bytes, at most 16777216"},
                              {"realm.sav", "it was not saved from scenario '" + vale + "'"},
                          });
+}
+
+// --scenario X --load of a save made from a scenario with the same map size
+// that is not X: refused with the save's name and the reason, in the words
+// toskavel-scn uses. X is a copy of the save's scenario with a side the
+// save has alive made inactive, or with its first city renamed.
+TEST_F(ToskavelProgram, LoadRefusesASaveOfAnotherScenarioWithTheReason) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string();
+    write_library_save(vale, dir / "vale.sav", 0);
+    const auto copy_with = [&](const std::string& to, const char* name, const std::function<void(std::string&)>& edit) {
+        fs::copy(vale, dir / to, fs::copy_options::recursive);
+        for (const auto& e : fs::directory_iterator(dir / to))
+            if (toskavel_text::equal_fold(e.path().filename().string(), name)) {
+                std::string bytes = toskavel_test::read_file(e.path());
+                edit(bytes);
+                toskavel_test::write_file(e.path(), bytes);
+            }
+    };
+    // The last side a new game of Vale has alive: its SIDES.DAT's last
+    // active record among 1..7.
+    int last = 0;
+    copy_with("fewer", "SIDES.DAT", [&](std::string& b) {
+        for (int i = 1; i < 8; ++i)
+            if (b.at(452u * i) != 0) last = i;
+        b.at(452u * last) = 0;
+    });
+    ASSERT_GT(last, 1);
+    copy_with("renamed", "CITY.DAT", [](std::string& b) { b.at(2) = b.at(2) == 'Q' ? 'R' : 'Q'; });
+    expect_load_refusals(
+        dir.path(), (dir / "fewer").string(),
+        {{"vale.sav", "made from another scenario (side " + std::to_string(last) + " is not in this one)"}});
+    expect_load_refusals(dir.path(), (dir / "renamed").string(),
+                         {{"vale.sav", "made from another scenario (its cities differ)"}});
 }
 
 // A save with one damaged part is damaged, not another scenario's: the
