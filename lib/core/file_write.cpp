@@ -191,7 +191,7 @@ toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data
 
 namespace {
 
-// What a descriptor was when the program began.
+// What a descriptor is: open, how, and the file behind it.
 struct DescriptorState {
     bool open = false;
     int flags = 0;
@@ -220,7 +220,7 @@ constexpr int kNotedDescriptors = 256;
 
 struct NotedDescriptors {
     bool taken = false;
-    DescriptorState state[kNotedDescriptors];
+    bool open[kNotedDescriptors] = {};
 };
 
 NotedDescriptors& noted() {
@@ -230,9 +230,12 @@ NotedDescriptors& noted() {
 
 __attribute__((constructor)) void note_descriptors_at_start() { toskavel_file_write_note_descriptors(); }
 
-DescriptorState descriptor_at_start(int fd) {
+// The descriptor as it is now, if it was open at the start: one the
+// program moved elsewhere since (dup2) is where its output now goes, while
+// one that was closed stays closed whatever file got its number since.
+DescriptorState descriptor_from_start(int fd) {
     const NotedDescriptors& n = noted();
-    if (fd >= 0 && fd < kNotedDescriptors && n.taken) return n.state[fd];
+    if (fd >= 0 && fd < kNotedDescriptors && n.taken && !n.open[fd]) return DescriptorState{};
     return descriptor_now(fd);
 }
 
@@ -261,13 +264,10 @@ int named_descriptor(std::string_view p) {
 
 int write_descriptor(int fd, const uint8_t* data, size_t size) {
     if (!data && size > 0) return EINVAL;
-    const DescriptorState start = descriptor_at_start(fd);
-    if (!start.open) return EBADF;
-    // Closed since and its number taken by a file of the program's own.
-    const DescriptorState now = descriptor_now(fd);
-    if (!now.open || now.device != start.device || now.inode != start.inode) return EBADF;
-    const int mode = start.flags & O_ACCMODE;
-    if ((start.flags & O_PATH) || (mode != O_WRONLY && mode != O_RDWR)) return TOSKAVEL_FILE_WRITE_NOT_WRITABLE;
+    const DescriptorState d = descriptor_from_start(fd);
+    if (!d.open) return EBADF;
+    const int mode = d.flags & O_ACCMODE;
+    if ((d.flags & O_PATH) || (mode != O_WRONLY && mode != O_RDWR)) return TOSKAVEL_FILE_WRITE_NOT_WRITABLE;
     // What the program printed there before comes first.
     if (fd == STDOUT_FILENO && std::fflush(stdout) != 0) return errno ? errno : EIO;
     if (fd == STDERR_FILENO) std::fflush(stderr);
@@ -280,7 +280,7 @@ int write_descriptor(int fd, const uint8_t* data, size_t size) {
 
 void toskavel_file_write_note_descriptors() {
     NotedDescriptors& n = noted();
-    for (int fd = 0; fd < kNotedDescriptors; ++fd) n.state[fd] = descriptor_now(fd);
+    for (int fd = 0; fd < kNotedDescriptors; ++fd) n.open[fd] = fcntl(fd, F_GETFD) >= 0;
     n.taken = true;
 }
 
@@ -292,7 +292,7 @@ int toskavel_file_write_descriptor_of(const char* path) {
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    const DescriptorState out = descriptor_at_start(STDOUT_FILENO);
+    const DescriptorState out = descriptor_from_start(STDOUT_FILENO);
     struct stat st {};
     if (out.open && stat(path, &st) == 0 && st.st_dev == out.device && st.st_ino == out.inode) return STDOUT_FILENO;
     return -1;

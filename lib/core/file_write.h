@@ -37,7 +37,7 @@ toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data
 // writing (no errno says that).
 inline constexpr int TOSKAVEL_FILE_WRITE_NOT_WRITABLE = -1;
 
-// Notes which descriptors are open, and how, before the program opens any
+// Notes which descriptors are open before the program opens any
 // of its own: it runs by itself before main, so that a descriptor a shell
 // left closed and a file the program opened later got the number of is
 // never taken for the one the user named. Again only where a test opens
@@ -47,8 +47,8 @@ void toskavel_file_write_note_descriptors();
 // The process's own descriptor a path names: "/dev/stdin", "/dev/stdout",
 // "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N", "/proc/thread-self/fd/N",
 // "/proc/<its pid>/fd/N", or 1 for any path that is the same file as
-// standard output was at the start (stat against the noted fstat, never an
-// open: a pipe of another user cannot be opened again by name); -1 for any
+// standard output (stat against fstat, never an open: a pipe of another
+// user cannot be opened again by name); -1 for any
 // other path. Opened by name, these lead through /proc to the file behind
 // the descriptor, which must not be replaced (a shell's ">>" or "2>>" log
 // would lose its earlier lines), nor a file made from the name /proc shows
