@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lib/core/error.h"
+#include "lib/core/file_write.h"
 
 // The probe's own numbering of input classes. A distinct type from the
 // launch presets' classes (engine/start/input_class.h), which number differently.
@@ -76,22 +77,17 @@ toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buf
                                           uint64_t* out_length);
 // What *error_out of the report's writers holds for a descriptor that is
 // open but not for writing (no errno says that).
-constexpr int TOSKAVEL_PROBE_NOT_WRITABLE = -1;
-// The names of the process's own descriptors ("-" and "/dev/stdout" for
-// descriptor 1, "/dev/stdin", "/dev/stderr", "/dev/fd/N",
-// "/proc/self/fd/N", "/proc/thread-self/fd/N", "/proc/<its pid>/fd/N"),
-// and any path that is the same file as descriptor 1 (stat against fstat,
-// never an open), are that descriptor: the report goes into it where it
-// stands, so that a shell's redirection keeps what it wrote before (">>",
-// "2>>", a group's earlier lines) and the file behind it is never replaced.
-// Any other path: a new or regular file is written through the atomic
-// writer (a symbolic link stays, the file it names gets the report); a
-// character device or a pipe is written into directly; anything else is
-// refused. TOSKAVEL_IO for every output failure, with the errno that says
-// why in *error_out (optional; 0 on success, EINVAL for a path of a kind
-// that is refused, EISDIR for a folder, EBADF for a named descriptor that
-// is closed, TOSKAVEL_PROBE_NOT_WRITABLE for one open only for reading,
-// EPIPE when its reader has gone).
+constexpr int TOSKAVEL_PROBE_NOT_WRITABLE = TOSKAVEL_FILE_WRITE_NOT_WRITABLE;
+// The report to an output a person names, through toskavel_file_write_output:
+// "-" is standard output, and a path naming one of the process's own
+// descriptors (or the file standard output is) gets the report into that
+// descriptor where it stands; a new or regular file is replaced whole (a
+// symbolic link stays); a character device or a pipe is written into;
+// anything else is refused. TOSKAVEL_IO for every output failure, with the
+// errno that says why in *error_out (optional; 0 on success, EINVAL for a
+// path of a kind that is refused, EISDIR for a folder, EBADF for a named
+// descriptor that is closed, TOSKAVEL_PROBE_NOT_WRITABLE for one open only
+// for reading, EPIPE when its reader has gone).
 toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path, int* error_out = nullptr);
 // The reason for a message of an error_out above.
 const char* toskavel_probe_write_error_text(int error_number);
@@ -100,8 +96,8 @@ const char* toskavel_probe_write_error_text(int error_number);
 // the build's architecture when none was found, then `sdl_facts` (the
 // engine's SDL part; null for the SDL-free tool), and the report to
 // `out_path` ("-" or null: standard output). The descriptor the path names
-// (descriptor 1 for "-") is looked at before anything is read, so that a
-// file opened while it is closed is never taken for it. The status of the write and, in *error_out
-// (optional), its reason as above.
+// is the one noted as the program started (toskavel_file_write_note_descriptors),
+// so that a file opened while it is closed is never taken for it. The status
+// of the write and, in *error_out (optional), its reason as above.
 toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*),
                                                  int* error_out = nullptr);

@@ -1,15 +1,10 @@
 // The probe's JSON report and its file writer.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "engine/engine_internal.h"
@@ -209,131 +204,7 @@ void write_sdl(JsonWriter& w, const toskavel_probe* p) {
     w.jw_raw("\n  }\n");
 }
 
-// What a descriptor was when the probe began, taken before anything is
-// opened: with a descriptor closed, a file the probe (or SDL) opens later
-// may get its number and must not be taken for it.
-struct DescriptorState {
-    bool open = false;
-    int flags = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-DescriptorState descriptor_now(int fd) {
-    DescriptorState d;
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) return d;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0) return d;
-    d.open = true;
-    d.flags = flags;
-    d.device = st.st_dev;
-    d.inode = st.st_ino;
-    return d;
-}
-
-// A descriptor number as the system writes it in /proc: decimal digits, no
-// leading zero; -1 for anything else.
-int descriptor_number(std::string_view digits) {
-    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return -1;
-    int n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n;
-}
-
-// The process's own descriptor a path names by itself: "-" and the names
-// the system gives its descriptors ("/dev/stderr", "/dev/fd/N",
-// "/proc/self/fd/N", "/proc/<this process>/fd/N"); -1 for any other path.
-// Opened by name, these lead through /proc to the file behind the
-// descriptor, which must not be replaced, nor a file made from the name
-// /proc shows for a removed one.
-int named_descriptor(const char* path) {
-    const std::string_view p(path);
-    if (p == "-") return STDOUT_FILENO;
-    if (p == "/dev/stdin") return STDIN_FILENO;
-    if (p == "/dev/stdout") return STDOUT_FILENO;
-    if (p == "/dev/stderr") return STDERR_FILENO;
-    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
-    for (const std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-                                          std::string_view("/proc/thread-self/fd/"), std::string_view(own)})
-        if (p.starts_with(folder)) return descriptor_number(p.substr(folder.size()));
-    return -1;
-}
-
-// Where the report goes, as the probe began: the descriptor the path
-// names, or descriptor 1 for a path that is the same file as it (stat
-// against fstat, never an open: a pipe another user made cannot be opened
-// again by name); -1 for a file of its own.
-struct Destination {
-    int fd = -1;
-    DescriptorState state;
-};
-
-Destination destination_now(const char* path) {
-    Destination d;
-    if (!path || !*path) return d;
-    d.fd = named_descriptor(path);
-    if (d.fd >= 0) {
-        d.state = descriptor_now(d.fd);
-        return d;
-    }
-    const DescriptorState out = descriptor_now(STDOUT_FILENO);
-    struct stat st {};
-    if (out.open && stat(path, &st) == 0 && st.st_dev == out.device && st.st_ino == out.inode) {
-        d.fd = STDOUT_FILENO;
-        d.state = out;
-    }
-    return d;
-}
-
-// Sets a signal's action to ignore while it lives.
-struct IgnoredSignal {
-    int sig;
-    struct sigaction old {};
-    bool saved = false;
-    explicit IgnoredSignal(int s) : sig(s) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        saved = sigaction(sig, &ignore, &old) == 0;
-    }
-    ~IgnoredSignal() {
-        if (saved) sigaction(sig, &old, nullptr);
-    }
-    IgnoredSignal(const IgnoredSignal&) = delete;
-    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
-};
-
-// Writes into the descriptor where it stands: after what a shell wrote
-// there before, at the end of a file opened for appending, at the offset of
-// one opened for reading and writing. A reader that has gone or a
-// file-size limit is an error to report (EPIPE, EFBIG), not the end of the
-// program.
-int write_descriptor(const char* data, size_t n, const Destination& to) {
-    if (!to.state.open) return EBADF;
-    const int mode = to.state.flags & O_ACCMODE;
-    if ((to.state.flags & O_PATH) || (mode != O_WRONLY && mode != O_RDWR)) return TOSKAVEL_PROBE_NOT_WRITABLE;
-    if (to.fd == STDOUT_FILENO && std::fflush(stdout) != 0) return errno ? errno : EIO;
-    if (to.fd == STDERR_FILENO) std::fflush(stderr);
-    const IgnoredSignal no_pipe_kill(SIGPIPE);
-    const IgnoredSignal no_size_kill(SIGXFSZ);
-    while (n > 0) {
-        const ssize_t w = write(to.fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (w == 0) return EIO;
-        data += w;
-        n -= static_cast<size_t>(w);
-    }
-    return 0;
-}
-
-toskavel_status write_report(const toskavel_probe* probe, const char* path, const Destination& to, int* error_out) {
+toskavel_status write_report(const toskavel_probe* probe, const char* path, int* error_out) {
     if (error_out) *error_out = 0;
     char text[TOSKAVEL_PROBE_REPORT_MAX];
     uint64_t len = 0;
@@ -342,12 +213,10 @@ toskavel_status write_report(const toskavel_probe* probe, const char* path, cons
     int e = 0;
     if (!path || !*path) {
         e = ENOENT;
-    } else if (to.fd >= 0) {
-        e = write_descriptor(text, static_cast<size_t>(len), to);
     } else {
-        // A link stays a link (its target gets the report); a terminal,
-        // /dev/null or a pipe is written into as it is.
-        toskavel_file_write_output(path, reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(len), &e);
+        // "-" is standard output, as its names are.
+        toskavel_file_write_output(std::strcmp(path, "-") == 0 ? "/dev/stdout" : path,
+                                   reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(len), &e);
     }
     if (error_out) *error_out = e;
     return e == 0 ? TOSKAVEL_OK : TOSKAVEL_IO;
@@ -373,24 +242,22 @@ toskavel_status toskavel_probe_write_json(const toskavel_probe* probe, char* buf
 }
 
 toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path, int* error_out) {
-    return write_report(probe, path, destination_now(path), error_out);
+    return write_report(probe, path, error_out);
 }
 
 const char* toskavel_probe_write_error_text(int error_number) {
     if (error_number == EINVAL) return "not a regular file, a character device or a pipe";
-    if (error_number == TOSKAVEL_PROBE_NOT_WRITABLE) return "not open for writing";
-    return std::strerror(error_number);
+    return toskavel_file_write_error_text(error_number);
 }
 
 toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*),
                                                  int* error_out) {
     if (!out_path) out_path = "-";
-    const Destination to = destination_now(out_path);
     toskavel_probe probe;
     toskavel_probe_init(&probe);
     toskavel_probe_read_linux(&probe, nullptr);
     if (std::strcmp(probe.arch, "unknown") == 0)
         toskavel_engine_internal::copy_bounded(probe.arch, sizeof probe.arch, toskavel_probe_host_arch());
     if (sdl_facts) sdl_facts(&probe);
-    return write_report(&probe, out_path, to, error_out);
+    return write_report(&probe, out_path, error_out);
 }

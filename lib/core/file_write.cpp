@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -48,21 +49,25 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
 
 namespace {
 
-// Ignores SIGXFSZ while it lives, so that a file-size limit makes write()
-// fail with EFBIG (reported, temporary removed) instead of killing the
-// program with its temporary left behind.
-struct IgnoreFileSizeSignal {
+// Sets a signal's action to ignore while it lives: a file-size limit
+// (SIGXFSZ) makes write() fail with EFBIG (reported, temporary removed), a
+// reader that has gone (SIGPIPE) with EPIPE, instead of killing the program
+// with its temporary left behind.
+struct IgnoredSignal {
+    int sig;
     struct sigaction old {};
     bool saved = false;
-    IgnoreFileSizeSignal() {
+    explicit IgnoredSignal(int s) : sig(s) {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        saved = sigaction(SIGXFSZ, &ignore, &old) == 0;
+        saved = sigaction(sig, &ignore, &old) == 0;
     }
-    ~IgnoreFileSizeSignal() {
-        if (saved) sigaction(SIGXFSZ, &old, nullptr);
+    ~IgnoredSignal() {
+        if (saved) sigaction(sig, &old, nullptr);
     }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
 };
 
 std::string folder_of(const std::string& path) {
@@ -107,7 +112,7 @@ int write_atomic(const char* path, const uint8_t* data, size_t size, uint32_t ne
         mode = 0666 & ~mask;
     }
 
-    const IgnoreFileSizeSignal no_kill;
+    const IgnoredSignal no_kill(SIGXFSZ);
     TempFile tmp;
     std::string templ = folder + "/" + TOSKAVEL_FILE_WRITE_TEMP_PREFIX + "XXXXXX";
     tmp.fd = mkstemp(templ.data());
@@ -171,7 +176,7 @@ toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data
     if (!path || path[0] == '\0' || (!data && size > 0)) {
         e = EINVAL;
     } else {
-        const IgnoreFileSizeSignal no_kill;
+        const IgnoredSignal no_kill(SIGXFSZ);
         const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             e = errno;
@@ -184,7 +189,124 @@ toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data
     return e == 0 ? TOSKAVEL_OK : e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
 }
 
+namespace {
+
+// What a descriptor is: open, how, and the file behind it.
+struct DescriptorState {
+    bool open = false;
+    int flags = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+DescriptorState descriptor_now(int fd) {
+    DescriptorState d;
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return d;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return d;
+    d.open = true;
+    d.flags = flags;
+    d.device = st.st_dev;
+    d.inode = st.st_ino;
+    return d;
+}
+
+// The descriptors below this number are noted at the start. The system
+// hands out the lowest free number, so a file the program opens gets a
+// number at or above it only with that many descriptors open at once: above
+// it the descriptor as it is now is taken for the one the user named.
+constexpr int kNotedDescriptors = 256;
+
+struct NotedDescriptors {
+    bool taken = false;
+    bool open[kNotedDescriptors] = {};
+};
+
+NotedDescriptors& noted() {
+    static NotedDescriptors n;
+    return n;
+}
+
+__attribute__((constructor)) void note_descriptors_at_start() { toskavel_file_write_note_descriptors(); }
+
+// The descriptor as it is now, if it was open at the start: one the
+// program moved elsewhere since (dup2) is where its output now goes, while
+// one that was closed stays closed whatever file got its number since.
+DescriptorState descriptor_from_start(int fd) {
+    const NotedDescriptors& n = noted();
+    if (fd >= 0 && fd < kNotedDescriptors && n.taken && !n.open[fd]) return DescriptorState{};
+    return descriptor_now(fd);
+}
+
+// A descriptor number as the system writes it in /proc: decimal digits, no
+// leading zero; -1 for anything else.
+int descriptor_number(std::string_view digits) {
+    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return -1;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+int named_descriptor(std::string_view p) {
+    if (p == "/dev/stdin") return STDIN_FILENO;
+    if (p == "/dev/stdout") return STDOUT_FILENO;
+    if (p == "/dev/stderr") return STDERR_FILENO;
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (const std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+                                          std::string_view("/proc/thread-self/fd/"), std::string_view(own)})
+        if (p.starts_with(folder)) return descriptor_number(p.substr(folder.size()));
+    return -1;
+}
+
+int write_descriptor(int fd, const uint8_t* data, size_t size) {
+    if (!data && size > 0) return EINVAL;
+    const DescriptorState d = descriptor_from_start(fd);
+    if (!d.open) return EBADF;
+    const int mode = d.flags & O_ACCMODE;
+    if ((d.flags & O_PATH) || (mode != O_WRONLY && mode != O_RDWR)) return TOSKAVEL_FILE_WRITE_NOT_WRITABLE;
+    // What the program printed there before comes first.
+    if (fd == STDOUT_FILENO && std::fflush(stdout) != 0) return errno ? errno : EIO;
+    if (fd == STDERR_FILENO) std::fflush(stderr);
+    const IgnoredSignal no_pipe_kill(SIGPIPE);
+    const IgnoredSignal no_size_kill(SIGXFSZ);
+    return write_all(fd, data, size) ? 0 : errno;
+}
+
+}  // namespace
+
+void toskavel_file_write_note_descriptors() {
+    NotedDescriptors& n = noted();
+    for (int fd = 0; fd < kNotedDescriptors; ++fd) n.open[fd] = fcntl(fd, F_GETFD) >= 0;
+    n.taken = true;
+}
+
+int toskavel_file_write_descriptor_of(const char* path) {
+    if (!path || !*path) return -1;
+    try {
+        const int fd = named_descriptor(path);
+        if (fd >= 0) return fd;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    const DescriptorState out = descriptor_from_start(STDOUT_FILENO);
+    struct stat st {};
+    if (out.open && stat(path, &st) == 0 && st.st_dev == out.device && st.st_ino == out.inode) return STDOUT_FILENO;
+    return -1;
+}
+
+toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size_t size, int* error_out) {
+    const int e = write_descriptor(fd, data, size);
+    if (error_out) *error_out = e;
+    return e == 0 ? TOSKAVEL_OK : TOSKAVEL_IO;
+}
+
 toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size, int* error_out) {
+    if (const int fd = toskavel_file_write_descriptor_of(path); fd >= 0)
+        return toskavel_file_write_descriptor(fd, data, size, error_out);
     struct stat st {};
     if (path && path[0] != '\0' && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
         // Replacing a device or a pipe with a regular file would take it
@@ -199,5 +321,6 @@ toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data
 
 const char* toskavel_file_write_error_text(int error_number) {
     if (error_number == EINVAL) return "not a regular file";
+    if (error_number == TOSKAVEL_FILE_WRITE_NOT_WRITABLE) return "not open for writing";
     return std::strerror(error_number);
 }

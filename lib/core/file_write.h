@@ -33,17 +33,51 @@ inline constexpr const char TOSKAVEL_FILE_WRITE_TEMP_PREFIX[] = ".toskavel-save-
 toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size,
                                            int* error_out = nullptr);
 
-// Writes to an output a person names: a new or regular file (or a link to
-// one) through the atomic writer, a character device or pipe (a terminal,
-// /dev/null, /dev/full, a pipe someone reads) into it as it is, anything else
-// (a folder, a socket, a block device) refused and left alone (EISDIR for a
-// folder, else EINVAL). The statuses and *error_out as above.
+// What *error_out holds for a named descriptor that is open, but not for
+// writing (no errno says that).
+inline constexpr int TOSKAVEL_FILE_WRITE_NOT_WRITABLE = -1;
+
+// Notes which descriptors are open before the program opens any
+// of its own: it runs by itself before main, so that a descriptor a shell
+// left closed and a file the program opened later got the number of is
+// never taken for the one the user named. Again only where a test opens
+// descriptors of its own and names them.
+void toskavel_file_write_note_descriptors();
+
+// The process's own descriptor a path names: "/dev/stdin", "/dev/stdout",
+// "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N", "/proc/thread-self/fd/N",
+// "/proc/<its pid>/fd/N", or 1 for any path that is the same file as
+// standard output (stat against fstat, never an open: a pipe of another
+// user cannot be opened again by name); -1 for any
+// other path. Opened by name, these lead through /proc to the file behind
+// the descriptor, which must not be replaced (a shell's ">>" or "2>>" log
+// would lose its earlier lines), nor a file made from the name /proc shows
+// for a removed one.
+int toskavel_file_write_descriptor_of(const char* path);
+
+// Writes into descriptor fd where it stands: after what a shell wrote there
+// before, at the end of a file opened for appending, at the offset of one
+// opened for reading and writing. EBADF for one closed at the start (or
+// since), TOSKAVEL_FILE_WRITE_NOT_WRITABLE for one open only for reading; a
+// reader that has gone (EPIPE) or a file-size limit (EFBIG) fails the write
+// without ending the program. TOSKAVEL_IO for every failure, the errno in
+// *error_out (optional; 0 on success).
+toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size_t size, int* error_out = nullptr);
+
+// Writes to an output a person names: a path naming one of the process's
+// descriptors (toskavel_file_write_descriptor_of) into that descriptor, a
+// new or regular file (or a link to one) through the atomic writer, a
+// character device or pipe (a terminal, /dev/null, /dev/full, a pipe someone
+// reads) into it as it is, anything else (a folder, a socket, a block
+// device) refused and left alone (EISDIR for a folder, else EINVAL). The
+// statuses and *error_out as above.
 toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size,
                                            int* error_out = nullptr);
 
-// The reason for a message of an error_out above: the system's text, and
-// for the EINVAL of a target the writer will not replace, that it is not a
-// regular file.
+// The reason for a message of an error_out above: the system's text, for
+// the EINVAL of a target the writer will not replace, that it is not a
+// regular file, and for a descriptor open only for reading, that it is not
+// open for writing.
 const char* toskavel_file_write_error_text(int error_number);
 
 // Removes from `folder` the writer's temporaries (TOSKAVEL_FILE_WRITE_TEMP_PREFIX

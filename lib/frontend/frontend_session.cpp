@@ -370,13 +370,20 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     uint64_t written = 0;
     const toskavel_status st = toskavel_session_save(&fs->session, buffer.get(), size, &written);
     if (st != TOSKAVEL_OK) return st;
-    // /dev/null takes the save and a full device says so; a device is
-    // never replaced by a file.
-    struct stat target {};
-    const bool device = stat(path, &target) == 0 && S_ISCHR(target.st_mode);
+    // A descriptor the game was started with (/dev/stdout, /dev/fd/3) takes
+    // the save where it stands, so a shell's log keeps its earlier lines;
+    // /dev/null takes the save and a full device says so; a device is never
+    // replaced by a file. A named pipe stays refused: a save must not wait
+    // for a reader that may never come.
     const size_t n = static_cast<size_t>(written);
-    const toskavel_status w = device ? toskavel_file_write_stream(path, buffer.get(), n, error_out)
-                                     : toskavel_file_write_atomic(path, buffer.get(), n, error_out);
+    toskavel_status w;
+    struct stat target {};
+    if (const int fd = toskavel_file_write_descriptor_of(path); fd >= 0)
+        w = toskavel_file_write_descriptor(fd, buffer.get(), n, error_out);
+    else if (stat(path, &target) == 0 && S_ISCHR(target.st_mode))
+        w = toskavel_file_write_stream(path, buffer.get(), n, error_out);
+    else
+        w = toskavel_file_write_atomic(path, buffer.get(), n, error_out);
     if (w == TOSKAVEL_NO_MEMORY) return TOSKAVEL_NO_MEMORY;
     return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
 }

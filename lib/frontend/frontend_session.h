@@ -167,7 +167,9 @@ int32_t toskavel_frontend_session_side_count(const toskavel_frontend_session* fs
 int32_t toskavel_frontend_session_scroll(toskavel_frontend_session* fs, int32_t dx, int32_t dy);
 int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t step);
 // Writes the session as a save file through the atomic writer (a character
-// device at the path, such as /dev/null, is written into instead).
+// device at the path, such as /dev/null, is written into instead, and a path
+// naming one of the process's descriptors, such as /dev/stdout or
+// /dev/fd/3, gets the save into that descriptor where it stands).
 // TOSKAVEL_INVALID when not open, without a path or for a session the
 // container refuses; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the file cannot be
 // written, with the errno that says why in *error_out (optional, 0 on

@@ -127,4 +127,60 @@ TEST(FileWrite, AnOutputIsAFileADeviceOrAPipe) {
     close(sock);
 }
 
+// A path naming one of the process's descriptors: written where the
+// descriptor stands (a log opened for appending keeps its lines and stays
+// the same file), one open only for reading refused, and one closed when
+// the descriptors were noted refused even once a file has taken its number.
+TEST(FileWrite, ADescriptorNamedAsThePathIsWrittenWhereItStands) {
+    Dir d;
+    const fs::path log = d.path / "log";
+    { std::ofstream(log) << "earlier\n"; }
+    struct stat before {};
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    const int append = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int read_only = open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    const int freed = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(append, 0);
+    ASSERT_GE(read_only, 0);
+    ASSERT_GE(freed, 0);
+    close(freed);
+    toskavel_file_write_note_descriptors();
+    // The system gives the lowest free number: the one just closed.
+    const int taken = open((d.path / "own").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(taken, freed);
+
+    const uint8_t bytes[] = {'p', 'p', 'm'};
+    const std::string own_pid = "/proc/" + std::to_string(getpid()) + "/fd/";
+    const struct {
+        std::string path;
+        toskavel_status status;
+        int error;
+    } cases[] = {
+        {"/dev/fd/" + std::to_string(append), TOSKAVEL_OK, 0},
+        {"/proc/self/fd/" + std::to_string(append), TOSKAVEL_OK, 0},
+        {own_pid + std::to_string(append), TOSKAVEL_OK, 0},
+        {"/proc/thread-self/fd/" + std::to_string(append), TOSKAVEL_OK, 0},
+        {"/dev/fd/" + std::to_string(read_only), TOSKAVEL_IO, TOSKAVEL_FILE_WRITE_NOT_WRITABLE},
+        {"/proc/self/fd/" + std::to_string(taken), TOSKAVEL_IO, EBADF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int error = -2;
+        EXPECT_EQ(toskavel_file_write_output(c.path.c_str(), bytes, sizeof bytes, &error), c.status);
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(slurp(log), "earlier\nppmppmppmppm");
+    struct stat after {};
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(slurp(d.path / "own"), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 2);
+    EXPECT_EQ(toskavel_file_write_descriptor_of("/dev/stderr"), 2);
+    EXPECT_EQ(toskavel_file_write_descriptor_of("/dev/fd/01"), -1);
+    EXPECT_EQ(toskavel_file_write_descriptor_of(log.c_str()), -1);
+    EXPECT_STREQ(toskavel_file_write_error_text(TOSKAVEL_FILE_WRITE_NOT_WRITABLE), "not open for writing");
+    for (int fd : {append, read_only, taken}) close(fd);
+    toskavel_file_write_note_descriptors();
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
-// The probe report's way to standard output, for both programs that write
-// it (toskavel --probe and toskavel-probe), run by a shell as a user runs
-// them: a group's lines around the report, a log appended to, a pipe, the
-// names of descriptor 1, a link to the file standard output is, standard
-// output closed, and a path of its own that is still replaced whole.
+// The ways of an output a person names to the descriptors a shell set up,
+// for every program that writes one (the probe report of toskavel --probe
+// and toskavel-probe, toskavel-mapview's and toskavel-view's pictures, the
+// saves of toskavel-scn and the game), run by a shell as a user runs them: a
+// group's lines around the output, a log appended to, a pipe, the names of
+// descriptor 1, a link to the file standard output is, standard output
+// closed, and a path of its own that is still replaced whole.
 #pragma once
 
 #include <grp.h>
@@ -48,14 +50,36 @@ inline ::testing::AssertionResult holds_report(const std::string& text, const st
     return ::testing::AssertionFailure() << "holds:\n" << text;
 }
 
+// A program that writes an output a person names, as the tables below run
+// it: `command` is the program and its arguments up to the output's path
+// (the program first, as program_argv gives it); a failure is told as
+// "<name>: <cannot>'<path>': <reason>"; `chatter` is what it always writes
+// first on standard error (SDL's renderer line), `sdl` that SDL's drivers
+// may add lines there; `prints` that it prints on standard output besides
+// the output.
+struct OutputProgram {
+    std::vector<std::string> command;
+    std::string name;
+    std::string cannot = "cannot write the report to ";
+    std::string chatter;
+    bool sdl = false;
+    bool prints = false;
+};
+
+// Standard error without the program's fixed first lines.
+inline std::string own_lines(const OutputProgram& p, const std::string& err) {
+    return !p.chatter.empty() && err.starts_with(p.chatter) ? err.substr(p.chatter.size()) : err;
+}
+
 // The names of descriptors other than standard output as the path, the
-// descriptor set up by the shell: the report goes into it where it stands
+// descriptor set up by the shell: the output goes into it where it stands
 // (the file behind it is never replaced, nor one made from its name), and
-// one not open for writing is refused with the reason.
-inline void check_report_into_descriptors(const std::vector<std::string>& command, const std::string& name,
-                                          const std::string& report, bool sdl) {
+// one not open for writing, or closed, is refused with the reason.
+// `output`: the bytes the program writes to a file of its own.
+inline void check_output_into_descriptors(const OutputProgram& p, const std::string& output) {
     namespace fs = std::filesystem;
     const std::string earlier = "earlier 1\nearlier 2\n";
+    const bool talks = p.sdl || !p.chatter.empty();
     struct Case {
         const char* script;
         const char* file;  // the file the case looks at
@@ -73,7 +97,7 @@ inline void check_report_into_descriptors(const std::vector<std::string>& comman
         {"exec \"$@\" /proc/$$/fd/3 3>> log.txt", "log.txt", nullptr, "", false},
         // Open for reading and writing at its start: written from there on.
         {"\"$@\" /dev/stdin 0<> log.txt", "log.txt", "", "", false},
-        // A file removed while still open: its descriptor gets the report.
+        // A file removed while still open: its descriptor gets the output.
         {"exec 4> D 5< D; rm D; \"$@\" /proc/self/fd/4; cat <&5 > got.txt", "got.txt", "", "", false},
         {"\"$@\" /dev/fd/3 3>&1 > /dev/null | cat > piped.txt", "piped.txt", "", "", false},
     };
@@ -83,11 +107,11 @@ inline void check_report_into_descriptors(const std::vector<std::string>& comman
         write_file(dir / "log.txt", earlier);
         struct stat log_before {};
         ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_before), 0);
-        const ToolRun r = run_shell_in(dir.path(), c.script, command);
+        const ToolRun r = run_shell_in(dir.path(), c.script, p.command);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err.find(name + ": "), std::string::npos) << r.err;
-        EXPECT_TRUE(holds_report(read_file(dir / c.file), c.before ? c.before : earlier, report, c.after,
-                                 sdl && c.into_stderr));
+        EXPECT_EQ(own_lines(p, r.err).find(p.name + ": "), std::string::npos) << r.err;
+        EXPECT_TRUE(holds_report(read_file(dir / c.file), c.before ? c.before : earlier, output, c.after,
+                                 talks && c.into_stderr));
         struct stat log_after {};
         ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_after), 0);
         EXPECT_EQ(log_after.st_ino, log_before.st_ino) << "the log was replaced";
@@ -121,17 +145,30 @@ inline void check_report_into_descriptors(const std::vector<std::string>& comman
         write_file(dir / "log.txt", earlier);
         struct stat log_before {};
         ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_before), 0);
-        const ToolRun r = run_shell_in(dir.path(), c.script, command);
+        const ToolRun r = run_shell_in(dir.path(), c.script, p.command);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        const std::string line = name + ": cannot write the report to '" + c.path + "': " + c.why + "\n";
-        EXPECT_TRUE(r.err.ends_with(line) && r.err.find(name + ": ") == r.err.size() - line.size()) << r.err;
+        if (!p.prints) {
+            EXPECT_EQ(r.out, "");
+        }
+        const std::string line = p.name + ": " + p.cannot + "'" + c.path + "': " + c.why + "\n";
+        const std::string err = own_lines(p, r.err);
+        EXPECT_TRUE(err.ends_with(line) && err.find(p.name + ": ") == err.size() - line.size()) << r.err;
         EXPECT_EQ(read_file(dir / "log.txt"), earlier);
         struct stat log_after {};
         ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_after), 0);
         EXPECT_EQ(log_after.st_ino, log_before.st_ino);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
+}
+
+// The probe's report into the descriptors a shell set up.
+inline void check_report_into_descriptors(const std::vector<std::string>& command, const std::string& name,
+                                          const std::string& report, bool sdl) {
+    OutputProgram p;
+    p.command = command;
+    p.name = name;
+    p.sdl = sdl;
+    check_output_into_descriptors(p, report);
 }
 
 // `command`: the program and the arguments before the path (the program
