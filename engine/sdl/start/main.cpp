@@ -13,6 +13,8 @@
 #include <new>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "engine/menus/scenario_list.h"
 #include "engine/sdl/pads/map_controller.h"
 #include "engine/sdl/probe/probe_sdl.h"
@@ -70,7 +72,12 @@ std::string folder_of(const std::string& path) {
 // another run's write in progress is spared, and random-map folders whose
 // game is gone.
 void sweep_leftovers(const char* save) {
-    if (save && save[0]) {
+    // A save written into an open descriptor or a device never leaves a
+    // temporary beside it, and /dev is nobody's to sweep.
+    struct stat st {};
+    const bool through_file =
+        save && save[0] && toskavel_file_write_descriptor_of(save) < 0 && (stat(save, &st) != 0 || S_ISREG(st.st_mode));
+    if (through_file) {
         const std::string folder = folder_of(save);
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
         toskavel_file_write_sweep(folder.c_str(), now, 60);

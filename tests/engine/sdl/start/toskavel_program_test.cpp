@@ -287,6 +287,22 @@ TEST_F(ToskavelProgram, AStartRemovesWhatKilledRunsLeft) {
     EXPECT_EQ(toskavel_test::read_file(dir / "victim-folder/inside"), "keep");
 }
 
+// A save that goes into a pipe or a device never has a temporary beside it,
+// so the folder it sits in (for /dev/stdout, /dev) is left alone.
+TEST_F(ToskavelProgram, AStartSweepsNothingBesideASaveThatIsNoFile) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    const fs::path saves = dir / "saves";
+    fs::create_directories(saves);
+    ASSERT_EQ(mkfifo((saves / "pipe").c_str(), 0600), 0);
+    toskavel_test::write_file(saves / ".toskavel-save-Ab12Cd", std::string("x"));
+    age(saves / ".toskavel-save-Ab12Cd", 120);
+    const auto run = run_tool(
+        "toskavel", {"--scenario", (dir / "missing").string(), "--save", (saves / "pipe").string(), "--no-audio"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(fs::exists(saves / ".toskavel-save-Ab12Cd"));
+}
+
 // A scenario folder whose map file cannot be used: the line names the
 // file and what is wrong with it, or the folder's own fault.
 TEST_F(ToskavelProgram, AScenarioThatCannotBeOpenedNamesItsFileAndWhy) {
