@@ -127,8 +127,9 @@ TEST(CampaignGame, SampleEpisodesStartEndAndAdvance) {
     ASSERT_EQ(toskavel_campaign_game_start_episode(g.get(), &config), 0);
     EXPECT_EQ(alive_sides(toskavel_campaign_game_current(g.get())), (std::vector<uint32_t>{1, 2}));
 
-    // Episode 2: Crag, where side 5 holds nothing and falls at the first
-    // turn end, so side 1 wins.
+    // Episode 2: Crag, side 1 against side 5, which holds Brenn. Both live
+    // through a round of turns; once side 1 takes Brenn, side 5 holds
+    // nothing, falls at the turn end, and side 1 wins.
     ASSERT_EQ(toskavel_campaign_game_advance(g.get()), 0);
     ASSERT_EQ(toskavel_campaign_game_start_episode(g.get(), &config), 0);
     game = toskavel_campaign_game_current(g.get());
@@ -136,6 +137,15 @@ TEST(CampaignGame, SampleEpisodesStartEndAndAdvance) {
     EXPECT_EQ(sidecars(g.get()), (std::vector<uint32_t>{1, 0, 0}));
     EXPECT_EQ(toskavel_campaign_game_episode_winner(g.get()), -1);
     toskavel_game_begin_turn(game);
+    EXPECT_EQ(toskavel_game_advance(game), -1);
+    EXPECT_EQ(game->current_side, 5);
+    EXPECT_EQ(toskavel_game_advance(game), -1);
+    EXPECT_EQ(game->current_side, 1);
+    EXPECT_EQ(alive_sides(game), (std::vector<uint32_t>{1, 5}));
+    EXPECT_EQ(toskavel_campaign_game_episode_winner(g.get()), -1);
+    const uint32_t brenn = 1;
+    ASSERT_EQ(game->cities.cities[brenn].owner, 5u);
+    ASSERT_EQ(toskavel_game_capture_city(game, brenn, 1), 0);
     EXPECT_EQ(toskavel_game_advance(game), 1);
     EXPECT_EQ(toskavel_campaign_game_episode_winner(g.get()), 1);
 

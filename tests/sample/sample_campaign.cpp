@@ -2,7 +2,10 @@
 // beside Vale; see sample_campaign.h.
 #include "tests/sample/sample_campaign.h"
 
+#include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
@@ -35,19 +38,36 @@ std::string sample_campaign_rules() {
 
 namespace {
 
+// Who holds a city of Vale in a variant: the variant's side that takes over
+// a Vale side's cities.
+struct Heir {
+    uint8_t vale_side, side;
+};
+
 // Vale's folder with only the given side records 0..7 active (the neutral
-// record stays) and another title.
+// record stays) and another title. A side that does not play holds no city:
+// its cities go to its heir, or else stand neutral, so that every playing
+// side starts with a city (a side without one falls at the first turn end).
 void write_variant(SampleRoot& root, const std::string& dir, std::initializer_list<size_t> active,
-                   const std::string& title) {
+                   std::initializer_list<Heir> heirs, const std::string& title) {
     SampleScenario s = sample_scenario();
     for (size_t i = 0; i < 8; ++i) s.sides[i].active = 0;
     for (size_t i : active) {
         s.sides[i].active = 1;
         if (s.sides[i].name.empty()) s.sides[i].name = "Side" + std::to_string(i);
     }
+    std::vector<std::vector<uint8_t>> city_records;
+    for (ScnCity& c : s.cities) {
+        uint8_t owner = c.owner;
+        for (const Heir& h : heirs)
+            if (h.vale_side == c.owner) owner = h.side;
+        c.owner = owner < 8 && s.sides[owner].active ? owner : 0;
+        city_records.push_back(scn_city_record(c));
+    }
     Bytes sides;
     for (const auto& side : s.sides) sides.raw(scn_side_record(side));
     for (auto& [name, bytes] : s.files) {
+        if (name == "CITY.DAT") bytes = scn_placement_file(city_records);
         if (name == "Sides.DAT") bytes = sides.vec();
         if (name == "scenario.dat") bytes = scn_scenario_file(24, 16, title);
     }
@@ -55,8 +75,10 @@ void write_variant(SampleRoot& root, const std::string& dir, std::initializer_li
 }
 
 void write_sample_campaign(SampleRoot& root) {
-    write_variant(root, "Scenario/Fen", {1, 2}, "Fen of Tosk");
-    write_variant(root, "Scenario/Crag", {1, 5}, "Crag of Tosk");
+    // Fen: Hollin against Marrak, Ysolde's and Tarn's cities neutral.
+    write_variant(root, "Scenario/Fen", {1, 2}, {}, "Fen of Tosk");
+    // Crag: Hollin against side 5, which holds Marrak's Brenn.
+    write_variant(root, "Scenario/Crag", {1, 5}, {{2, 5}}, "Crag of Tosk");
     const std::string dir = kSampleCampaignDir;
     root.write(dir + "/Campaign.dat", campaign_dat(sample_campaign()));
     root.write(dir + "/OPT0.DAT", std::string("\x01\x00\x02\x00", 4));

@@ -3,8 +3,9 @@
 // sidecars OPT0.DAT, Rules1.ini, REWARD1.DAT and OPT2.DAT.
 //
 // Fen is Vale with only sides 1 and 2 active; Crag is Vale with sides 1 and
-// 5 active, and since side 5 holds no city and no army it dies at the first
-// turn end, so Crag's game is won by side 1 at once.
+// 5 active, side 5 holding Brenn (side 2's city in Vale). In both the cities
+// of the sides that do not play (Carrowby, Dunmere) are neutral, so each is
+// a game of two sides with a city apiece.
 #pragma once
 
 #include "tests/support/campaign_bytes.h"

@@ -5,10 +5,10 @@
 // Expected reports are worked out from the fixtures: the sample campaign has
 // episodes Vale, FEN and crag with OPT0, Rules1, REWARD1 and OPT2 beside
 // CAMPAIGN.DAT. In the headless play no stack ever moves, so a side dies only
-// when it starts with neither city nor army: in Vale (sides 1..4, each with a
-// city) and Fen (sides 1 and 2, each with a city) nobody ever wins, while in
-// Crag side 5 holds nothing, falls at the first turn end, and side 1 wins
-// after one turn.
+// when it starts with neither city nor army: in Vale (sides 1..4), Fen
+// (sides 1 and 2) and Crag (sides 1 and 5), each side with a city, nobody
+// ever wins. The campaigns built here that need a won episode use Crag with
+// side 5's city made neutral (copy_won_crag).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -61,6 +61,20 @@ std::vector<std::string> with(std::vector<std::string> head, const std::vector<s
 void copy_scenario(const std::string& name, const fs::path& dst) {
     fs::create_directories(dst);
     fs::copy(sample_data() / "Scenario" / name, dst, fs::copy_options::recursive);
+}
+
+// Crag with Brenn, side 5's only city, standing neutral (its owner byte, at
+// 169 of the second 208-byte CITY.DAT record, cleared): side 5 starts with
+// nothing, falls at the first turn end, and side 1 wins after one turn.
+void copy_won_crag(const fs::path& dst) {
+    copy_scenario("Crag", dst);
+    std::string cities = read_file(dst / "CITY.DAT");
+    const size_t owner = 2 + 208 + 169;
+    ASSERT_GT(cities.size(), owner);
+    ASSERT_EQ(cities.compare(2 + 208, 6, std::string("Brenn\0", 6)), 0);
+    ASSERT_EQ(cities[owner], 5);
+    cities[owner] = 0;
+    write_file(dst / "CITY.DAT", cities);
 }
 
 CampaignDat campaign_of(std::initializer_list<const char*> codes) {
@@ -178,10 +192,11 @@ TEST(CampaignTool, PlaysTheSampleCampaign) {
         {{"--turns", "0", "--force-win"},
          "0 turn(s)/episode, force-win",
          vale(0, true) + fen(0, true) + crag(0, -1, true) + finished},
-        // Crag is won at its first turn end, so its loop stops there.
+        // No episode is won (each side keeps its city): every episode plays
+        // all its turns and only --force-win advances.
         {{"--force-win", "--turns", "3"},
          "3 turn(s)/episode, force-win",
-         vale(3, true) + fen(3, true) + crag(1, 1, true) + finished},
+         vale(3, true) + fen(3, true) + crag(3, -1, true) + finished},
         // Options repeat; the last count holds.
         {{"--turns", "5", "--force-win", "--turns", "0", "--force-win"},
          "0 turn(s)/episode, force-win",
@@ -189,7 +204,7 @@ TEST(CampaignTool, PlaysTheSampleCampaign) {
         // The count reads its leading digits, like atoi.
         {{"--turns", "2x", "--force-win"},
          "2 turn(s)/episode, force-win",
-         vale(2, true) + fen(2, true) + crag(1, 1, true) + finished},
+         vale(2, true) + fen(2, true) + crag(2, -1, true) + finished},
         {{"--turns", " +2"}, "2 turn(s)/episode", vale(2, false)},
         {{"--turns", "abc"}, "0 turn(s)/episode", vale(0, false)},
         {{"--turns", ""}, "0 turn(s)/episode", vale(0, false)},
@@ -290,7 +305,7 @@ TEST(CampaignTool, FindsTheDataRootAroundTheCampaignFolder) {
     };
     for (const Layout& l : layouts) {
         const fs::path dir = t / l.campaign;
-        copy_scenario("Crag", t / l.scenarios / "Crag");
+        copy_won_crag(t / l.scenarios / "Crag");
         copy_scenario("Vale", t / l.scenarios / "VALE");
         write_file(dir / "CAMPAIGN.DAT", campaign_dat(campaign_of({"crag", "Vale"})));
         write_file(dir / "Reward1.DAT", std::string("\x01\x00", 2));
@@ -321,7 +336,7 @@ TEST(CampaignTool, FindsTheDataRootAroundTheCampaignFolder) {
 TEST(CampaignTool, WonEpisodesAdvanceAndHugeCountsHold) {
     TempDir t;
     const fs::path dir = t / "DATA/CAMPAIGN/TWICE";
-    copy_scenario("Crag", t / "DATA/SCENARIO/Crag");
+    copy_won_crag(t / "DATA/SCENARIO/Crag");
     write_file(dir / "CAMPAIGN.DAT", campaign_dat(campaign_of({"Crag", "CRAG"})));
     struct Case {
         std::string turns;
@@ -378,7 +393,7 @@ TEST(CampaignTool, MissingScenariosAndEpisodesThatCannotStart) {
     // One episode resolves and plays; the next has a folder without MAP.DAT:
     // it lists as found (files lie below it) but cannot start.
     const fs::path half = t / "DATA/CAMPAIGN/HALF";
-    copy_scenario("Crag", t / "DATA/SCENARIO/Crag");
+    copy_won_crag(t / "DATA/SCENARIO/Crag");
     write_file(t / "DATA/SCENARIO/Hollow/CITY.DAT", std::string("\0\0", 2));
     write_file(half / "CAMPAIGN.DAT", campaign_dat(campaign_of({"Crag", "Hollow", "Lost"})));
     const ToolRun hl = campaign({"--list", half.string()});

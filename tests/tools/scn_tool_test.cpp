@@ -698,6 +698,25 @@ TEST(ScnTurns, EndTurnOnlyPaysEachSideItsIncome) {
     }
 }
 
+// The sample's Crag is a game of two sides, 1 and 5, each with a city from
+// the start: Aldmoor (level 3, income 20, so 20 x 3 / 2 = 30 a turn under
+// the city fix) for side 1 and Brenn (level 2, income 15: 15 a turn) for
+// side 5. Ending turns only, both live on, side 5 plays after side 1 in
+// every round, and nobody wins.
+TEST(ScnTurns, CragIsAGameOfTwoSidesThatBothPlay) {
+    const std::string crag = (sample() / "root" / "Scenario" / "Crag").string();
+    const ToolRun r = run_tool("toskavel-scn", {crag, "--turns", "4", "--diplomacy"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, crag +
+                         ": headless simulation, 4 side-turns (neutral placeholder production)\n"
+                         "  round 1 side 1: treasury 130, cities 1, stacks 0, wars 0\n"
+                         "  round 1 side 5: treasury 115, cities 1, stacks 0, wars 0\n"
+                         "  round 2 side 1: treasury 160, cities 1, stacks 0, wars 0\n"
+                         "  round 2 side 5: treasury 130, cities 1, stacks 0, wars 0\n"
+                         "  no winner after 4 side-turns\n");
+}
+
 TEST(ScnTurns, NegativeTurnCountRunsNoTurn) {
     for (const auto& tail : std::vector<std::vector<std::string>>{
              {"-3"}, {"0"}, {"-3", "--diplomacy"}, {"-9223372036854775808", "--ai-sides", "1"}}) {

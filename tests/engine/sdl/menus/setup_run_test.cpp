@@ -339,6 +339,14 @@ TEST_F(SetupRun, SameAsLastAcrossScenariosKeepsTheSidesTheLastGameLacked) {
     key(SDLK_RETURN);
     key(SDLK_RETURN);  // START on Crag
     ASSERT_EQ(run().started, 1);
+    // The game started plays the two sides the screen showed, each with its
+    // city, and none of Crag's cities belongs to a side that does not play.
+    const toskavel_game& crag_game = session_->session.game;
+    for (int32_t side = 1; side <= 7; ++side) {
+        const bool plays = side == 1 || side == 5;
+        EXPECT_EQ(crag_game.sides[side].alive, plays ? 1u : 0u) << side;
+        EXPECT_EQ(toskavel_game_side_city_count(&crag_game, side), plays ? 1 : 0) << side;
+    }
     toskavel_frontend_session_close(session_.get());
 
     config_run_.scenario_dir = vale.c_str();

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/files.h"
@@ -99,6 +100,7 @@ class ShellWindow : public ::testing::Test {
     }
 
     std::string vale() const { return (*root_ / "root/Scenario/Vale").string(); }
+    std::string scenario(const std::string& name) const { return (*root_ / "root/Scenario" / name).string(); }
     // The pointer in the screen's far corner, off the window wherever the
     // window manager has put it.
     void rest_pointer() const {
@@ -107,9 +109,11 @@ class ShellWindow : public ::testing::Test {
 
     // Starts the game with these arguments after the scenario's; waits for
     // its window.
-    void start(std::vector<std::string> extra) {
-        std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", vale(),
-                                         "--ai-sides",          "2,3,4",      "--no-audio"};
+    void start(std::vector<std::string> extra) { start_on(vale(), "2,3,4", std::move(extra)); }
+    // The same on another scenario folder with other computer sides.
+    void start_on(const std::string& scenario, const std::string& ai_sides, std::vector<std::string> extra) {
+        std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", scenario,
+                                         "--ai-sides",          ai_sides,     "--no-audio"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         game_ = spawn(argv,
                       {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",

@@ -1,6 +1,7 @@
 // The engine's window under Xvfb: the framed map at twice the frame's size
-// and its colours, black margins at a size the picture does not fill,
-// Escape, and F5 to a save that cannot be written.
+// and its colours, the owners' colours on Crag's minimap, black margins at a
+// size the picture does not fill, Escape, and F5 to a save that cannot be
+// written.
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 
 #include <sys/resource.h>
@@ -40,6 +41,34 @@ TEST_F(ShellWindow, ShowsTheFramedMapAndEndsOnEscape) {
     ASSERT_TRUE(status) << "Escape did not end the game";
     EXPECT_EQ(*status, 0) << read_file(game_.err_path);
     EXPECT_EQ(read_file(game_.err_path), "toskavel: renderer=software\n");
+}
+
+// Crag played as the game starts it from the command line, side 5 the
+// computer's: the side panel's minimap flies a city shield (an 8 x 6 field
+// of the owner's colour over a point, drawn at (531 + x * 100 / 24, y * 125 /
+// 16) for the city's tile (x, y) on the 24 x 16 map) in side 1's yellow on
+// Aldmoor, side 5's blue on Brenn and neutral grey on the rest: the colours
+// of the two playing sides and neutral, nothing of the sides that do not
+// play.
+TEST_F(ShellWindow, CragsMinimapShowsItsTwoSidesAndNeutral) {
+    start_on(scenario("Crag"), "5", {});
+    const Shot s = first_frame();
+    ASSERT_EQ(s.width, 1280);
+    save(s, "crag");
+    const Rgb yellow = screen({245, 215, 45}), blue = screen({55, 115, 230}), neutral = screen({165, 160, 150});
+    const struct {
+        const char* city;
+        int x, y;
+        Rgb colour;
+    } cities[] = {
+        {"Aldmoor", 2, 1, yellow},    {"Brenn", 13, 1, blue},        {"Carrowby", 3, 12, neutral},
+        {"Dunmere", 14, 10, neutral}, {"Eastwatch", 17, 5, neutral}, {"Greyfold", 18, 8, neutral},
+    };
+    for (const auto& c : cities)
+        EXPECT_EQ(text_of(frame_px(s, 531 + c.x * 100 / 24 + 3, c.y * 125 / 16 + 2)), text_of(c.colour)) << c.city;
+    const auto status = quit();
+    ASSERT_TRUE(status) << "Escape did not end the game";
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
 }
 
 // Black, exactly, in every pixel of the bands above and below the picture.
