@@ -46,6 +46,7 @@ struct Scenario {
     std::string name;
     std::vector<City> cities;
     bool active[9] = {};
+    uint32_t width = 0, height = 0;  // MAP.DAT's first two words
 };
 
 Scenario read_scenario(const fs::path& folder) {
@@ -65,6 +66,13 @@ Scenario read_scenario(const fs::path& folder) {
     const std::string sides = read_file(find_in(folder, "SIDES.DAT"));
     EXPECT_EQ(sides.size(), 9u * 452) << s.name;
     for (size_t r = 0; r < 9 && (r + 1) * 452 <= sides.size(); ++r) s.active[r] = sides[r * 452] != 0;
+    const std::string map = read_file(find_in(folder, "MAP.DAT"));
+    EXPECT_GE(map.size(), 4u) << s.name;
+    if (map.size() >= 4) {
+        const auto m = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(map[at])); };
+        s.width = m(0) | m(1) << 8;
+        s.height = m(2) | m(3) << 8;
+    }
     return s;
 }
 
@@ -149,6 +157,25 @@ TEST_F(SampleScenarios, FenAndCragAreTwoSideGamesOfValesLand) {
         std::map<std::string, uint32_t> owners;
         for (const City& c : s.cities) owners[c.name] = c.owner;
         EXPECT_EQ(owners, w.owners);
+    }
+}
+
+// A save names no scenario: it is opened in the first listed scenario of its
+// map's size whose cities and playing sides are the saved game's. Two sample
+// scenarios of one size that agree on both would open each other's saves
+// (a Vale game reloaded as the Tutorial), so each must differ in one.
+TEST_F(SampleScenarios, ScenariosOfOneMapSizeDifferInCitiesOrSides) {
+    const auto all = scenarios();
+    using Look = std::pair<std::vector<std::string>, std::set<uint32_t>>;
+    std::map<std::pair<uint32_t, uint32_t>, std::map<Look, std::string>> seen;
+    for (const auto& [name, s] : all) {
+        Look look;
+        for (const City& c : s.cities) look.first.push_back(c.name);
+        for (uint32_t side = 1; side <= 7; ++side)
+            if (s.active[side]) look.second.insert(side);
+        auto& of_size = seen[{s.width, s.height}];
+        const auto [at, fresh] = of_size.emplace(look, name);
+        EXPECT_TRUE(fresh) << name << " has the map size, cities and sides of " << at->second;
     }
 }
 

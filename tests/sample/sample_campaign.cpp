@@ -1,5 +1,6 @@
-// The sample data root's campaign folder and the two scenario folders it adds
-// beside Vale; see sample_campaign.h.
+// The sample data root's campaign folder, the two scenario folders it adds
+// beside Vale, and the variants of Vale they are made with; see
+// sample_campaign.h.
 #include "tests/sample/sample_campaign.h"
 
 #include <cstdint>
@@ -36,20 +37,8 @@ std::string sample_campaign_rules() {
            "HardQuests = On\r\n";
 }
 
-namespace {
-
-// Who holds a city of Vale in a variant: the variant's side that takes over
-// a Vale side's cities.
-struct Heir {
-    uint8_t vale_side, side;
-};
-
-// Vale's folder with only the given side records 0..7 active (the neutral
-// record stays) and another title. A side that does not play holds no city:
-// its cities go to its heir, or else stand neutral, so that every playing
-// side starts with a city (a side without one falls at the first turn end).
-void write_variant(SampleRoot& root, const std::string& dir, std::initializer_list<size_t> active,
-                   std::initializer_list<Heir> heirs, const std::string& title) {
+void write_vale_variant(SampleRoot& root, const std::string& dir, std::initializer_list<size_t> active,
+                        std::initializer_list<ValeHeir> heirs, const std::string& title) {
     SampleScenario s = sample_scenario();
     for (size_t i = 0; i < 8; ++i) s.sides[i].active = 0;
     for (size_t i : active) {
@@ -59,7 +48,7 @@ void write_variant(SampleRoot& root, const std::string& dir, std::initializer_li
     std::vector<std::vector<uint8_t>> city_records;
     for (ScnCity& c : s.cities) {
         uint8_t owner = c.owner;
-        for (const Heir& h : heirs)
+        for (const ValeHeir& h : heirs)
             if (h.vale_side == c.owner) owner = h.side;
         c.owner = owner < 8 && s.sides[owner].active ? owner : 0;
         city_records.push_back(scn_city_record(c));
@@ -74,11 +63,13 @@ void write_variant(SampleRoot& root, const std::string& dir, std::initializer_li
     for (const auto& [name, bytes] : s.files) root.write(dir + "/" + name, bytes);
 }
 
+namespace {
+
 void write_sample_campaign(SampleRoot& root) {
     // Fen: Hollin against Marrak, Ysolde's and Tarn's cities neutral.
-    write_variant(root, "Scenario/Fen", {1, 2}, {}, "Fen of Tosk");
+    write_vale_variant(root, "Scenario/Fen", {1, 2}, {}, "Fen of Tosk");
     // Crag: Hollin against side 5, which holds Marrak's Brenn.
-    write_variant(root, "Scenario/Crag", {1, 5}, {{2, 5}}, "Crag of Tosk");
+    write_vale_variant(root, "Scenario/Crag", {1, 5}, {{2, 5}}, "Crag of Tosk");
     const std::string dir = kSampleCampaignDir;
     root.write(dir + "/Campaign.dat", campaign_dat(sample_campaign()));
     root.write(dir + "/OPT0.DAT", std::string("\x01\x00\x02\x00", 4));

@@ -8,6 +8,12 @@
 // a game of two sides with a city apiece.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "tests/sample/sample_root.h"
 #include "tests/support/campaign_bytes.h"
 
 namespace toskavel_test {
@@ -19,5 +25,19 @@ CampaignDat sample_campaign();
 
 // The text of the sample's Rules1.ini.
 std::string sample_campaign_rules();
+
+// Who holds a city of Vale in a variant: the variant's side that takes over
+// a Vale side's cities.
+struct ValeHeir {
+    uint8_t vale_side, side;
+};
+
+// Writes Vale's folder to dir with only the given side records active (the
+// neutral record stays) and another title. A side that does not play holds
+// no city: its cities go to its heir, or else stand neutral, so that every
+// playing side starts with a city (a side without one falls at the first
+// turn end).
+void write_vale_variant(SampleRoot& root, const std::string& dir, std::initializer_list<size_t> active,
+                        std::initializer_list<ValeHeir> heirs, const std::string& title);
 
 }  // namespace toskavel_test

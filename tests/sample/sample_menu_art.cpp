@@ -3,8 +3,9 @@
 // wood, a plain parchment screen, a two-row button sheet (stone above, gold
 // below), the campaign's picture, and two more scenario folders: "Heath", a
 // medium map (72 x 64, Vale's land repeated, Vale's cities in its north-west
-// corner) so every random-map size class has a source, and "Tutorial", Vale
-// under another title, which PLAY TUTORIAL starts. All menu art shares one
+// corner) so every random-map size class has a source, and "Tutorial", which
+// PLAY TUTORIAL starts: Vale's land with Hollin against Ysolde alone, a game
+// of its own so that a save of Vale is never taken for one of it. All menu art shares one
 // palette holding the eight colours the menus draw in, exactly.
 #include <cmath>
 #include <cstring>
@@ -230,10 +231,7 @@ void write_heath(SampleRoot& root) {
     }
 }
 
-void write_tutorial(SampleRoot& root) {
-    for (const auto& [name, bytes] : sample_scenario().files)
-        root.write("Scenario/Tutorial/" + name, name == "scenario.dat" ? scn_scenario_file(24, 16, "Tutorial") : bytes);
-}
+void write_tutorial(SampleRoot& root) { write_vale_variant(root, "Scenario/Tutorial", {1, 3}, {}, "Tutorial"); }
 
 void write_menu_art(SampleRoot& s) {
     put(s, "Picts/Startup.pcx", start_screen());
