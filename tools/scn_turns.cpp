@@ -237,7 +237,7 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             if (fit != TOSKAVEL_FIT_OK)
                 toskavel_scenario_fit_text(fit, side, why, sizeof why);
             else
-                std::snprintf(why, sizeof why, "%s", toskavel_strerror(st));
+                toskavel_explain_save_refusal(bytes.get(), size, st, o.folder, why, sizeof why);
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), why);
             return 1;
         }

@@ -323,6 +323,21 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
     }
 }
 
+void toskavel_explain_save_refusal(const uint8_t* data, uint64_t size, toskavel_status status, const char* folder,
+                                   char* out, size_t cap) {
+    uint32_t section = 0;
+    const toskavel_status check = toskavel_savegame_check(data, size, &section);
+    if (check != TOSKAVEL_OK) {
+        put(out, cap, damaged_why(check, section));
+        return;
+    }
+    if (status == TOSKAVEL_NO_MEMORY) {
+        put(out, cap, toskavel_strerror(status));
+        return;
+    }
+    put(out, cap, "it was not saved from scenario '" + toskavel_text::escaped(folder ? folder : "") + "'");
+}
+
 void toskavel_explain_save_short(const toskavel_frontend_open_report* report, char* out, size_t cap) {
     put(out, cap, "");
     if (!report) return;

@@ -74,6 +74,14 @@ toskavel_status toskavel_explain_game_files(const toskavel_scenario* scenario, c
 void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,
                            toskavel_status status, char* out, size_t cap);
 
+// Why a save that was read whole still did not load on scenario `folder`
+// (the load's status in `status`), in the words of toskavel_explain_open
+// without the save's name: the damaged part or "the file is cut short" when
+// the save's own check fails, else "it was not saved from scenario 'F'"
+// (its map is another size). Cut and terminated as above.
+void toskavel_explain_save_refusal(const uint8_t* data, uint64_t size, toskavel_status status, const char* folder,
+                                   char* out, size_t cap);
+
 // The saved game's own fault as the load screen shows it, in capitals
 // ("IT IS NOT A REGULAR FILE", "THE FILE IS DAMAGED"); "" when the step is
 // not the save's.

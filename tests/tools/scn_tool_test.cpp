@@ -1092,6 +1092,14 @@ TEST(ScnTurns, SaveOfAnotherScenarioIsRefused) {
         EXPECT_EQ(r.err, "toskavel-scn: cannot load save '" + save + "': made from another scenario (" + c.why + ")\n")
             << c.folder;
     }
+    // A scenario with a map of another size: the save reads whole and is
+    // sound, it is just not this scenario's.
+    std::vector<std::string> args = full_args(4, {"--load", save});
+    args[0] = (sample() / "root/Scenario/Heath").string();
+    const ToolRun heath = run_tool("toskavel-scn", args);
+    EXPECT_EQ(heath.status, 1);
+    EXPECT_EQ(heath.err,
+              "toskavel-scn: cannot load save '" + save + "': it was not saved from scenario '" + args[0] + "'\n");
     // The scenario it was made from loads it.
     const ToolRun same = run_tool("toskavel-scn", full_args(4, {"--load", save}));
     EXPECT_EQ(same.status, 0) << same.err;
@@ -1124,10 +1132,15 @@ TEST(ScnTurns, LoadFailures) {
         {"sparse.sav", "toskavel-scn: save '" + (t / "sparse.sav").string() + "' is too large (> 16777216 bytes)\n",
          true},
         {"over.sav", "toskavel-scn: save '" + (t / "over.sav").string() + "' is too large (> 16777216 bytes)\n", true},
-        // A file of exactly the limit is read, then refused by the loader.
-        {"exact.sav", "toskavel-scn: cannot load save '" + (t / "exact.sav").string() + "': ", false},
-        {"short.sav", "toskavel-scn: cannot load save '" + (t / "short.sav").string() + "': ", false},
-        {"empty.sav", "toskavel-scn: cannot load save '" + (t / "empty.sav").string() + "': ", false},
+        // A file of exactly the limit is read, then refused by the loader,
+        // in the words the game's own load uses.
+        {"exact.sav",
+         "toskavel-scn: cannot load save '" + (t / "exact.sav").string() + "': not a saved game, or a damaged one\n",
+         true},
+        {"short.sav", "toskavel-scn: cannot load save '" + (t / "short.sav").string() + "': the file is cut short\n",
+         true},
+        {"empty.sav", "toskavel-scn: cannot load save '" + (t / "empty.sav").string() + "': the file is cut short\n",
+         true},
     };
     for (const auto& c : cases) {
         const ToolRun r = run_tool("toskavel-scn", full_args(4, {"--load", (t / c.name).string()}));
