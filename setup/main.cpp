@@ -15,6 +15,7 @@
 
 #include "setup/detect.h"
 #include "setup/install.h"
+#include "setup/process.h"
 #include "setup/screens.h"
 #include "setup/state.h"
 #include "setup/window.h"
@@ -36,9 +37,10 @@ void set_events_up(bool up) {
 
 // SIGTERM, SIGINT and SIGHUP become a quit request, taken by a thread of
 // their own: a handler could neither stop an install (that takes a lock)
-// nor wake the window. The signals are blocked before any other thread
-// exists, so that no thread dies of them; the programs the wizard starts
-// get them back.
+// nor wake the window. SIGCHLD, on the same thread, reaps the orphans the
+// wizard adopted. The signals are blocked before any other thread exists,
+// so that no thread dies of them; the programs the wizard starts get them
+// back.
 class QuitSignals {
   public:
     explicit QuitSignals(std::function<void()> on_quit) : on_quit_(std::move(on_quit)) {
@@ -58,6 +60,7 @@ class QuitSignals {
         sigaddset(&s, SIGTERM);
         sigaddset(&s, SIGINT);
         sigaddset(&s, SIGHUP);
+        sigaddset(&s, SIGCHLD);
         return s;
     }
 
@@ -68,7 +71,11 @@ class QuitSignals {
             int sig = 0;
             if (sigwait(&s, &sig) != 0) continue;
             if (stopping_) return;
-            on_quit_();
+            if (sig == SIGCHLD) {
+                reap_orphans();
+            } else {
+                on_quit_();
+            }
         }
     }
 
@@ -102,6 +109,9 @@ int run_window(WizardState& s, const std::string& screenshot) {
         SDL_Quit();
         return 1;
     }
+    // From here on, whatever the install leaves behind is the wizard's; the
+    // helpers SDL may have started are not.
+    adopt_orphans();
     const int status = wizard_frame_loop(r, s, screenshot, &g_quit_signal);
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(window);
@@ -110,9 +120,18 @@ int run_window(WizardState& s, const std::string& screenshot) {
     return status;
 }
 
+// A stopped install ends everything it started, wherever it moved; an
+// install that ended by itself leaves the script's background work alone.
+void end_stopped_install(const WizardState& s) {
+    if (s.cancel.requested() && !s.succeeded) end_descendants();
+}
+
 }  // namespace
 
 int main() {
+    // An ignored SIGCHLD (inherited) would reap every child unasked, and
+    // their statuses with them.
+    signal(SIGCHLD, SIG_DFL);
     const sigset_t quit = QuitSignals::set();
     pthread_sigmask(SIG_BLOCK, &quit, nullptr);
     // A log line that standard output cannot take is dropped, not fatal.
@@ -132,7 +151,9 @@ int main() {
     }
     if (std::getenv("VESTRANI3_SETUP_AUTORUN")) {
         QuitSignals signals([&state] { state.cancel.request(); });
+        adopt_orphans();
         install_worker(state);
+        end_stopped_install(state);
         return state.succeeded ? 0 : 1;
     }
     QuitSignals signals([] {
@@ -145,5 +166,7 @@ int main() {
         e.type = SDL_QUIT;
         SDL_PushEvent(&e);
     });
-    return run_window(state, screenshot);
+    const int status = run_window(state, screenshot);
+    end_stopped_install(state);
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "setup/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,9 +14,12 @@
 #include <linux/close_range.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -24,6 +28,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNullFd = -2;  // the child's stream goes to /dev/null
+
+// The programs a run waits for, from their fork until they are reaped: the
+// reaper of adopted orphans must leave their ends to their runs. The lock is
+// held across each fork, so that a program that ends at once is already
+// listed when its end is looked at.
+constexpr int kMaxWaited = 16;
+std::mutex g_children_mutex;
+pid_t g_waited[kMaxWaited] = {};
+
+int free_waited_slot() {
+    for (int i = 0; i < kMaxWaited; ++i)
+        if (g_waited[i] == 0) return i;
+    return -1;
+}
+
+bool is_waited(pid_t pid) {
+    for (pid_t w : g_waited)
+        if (w == pid) return true;
+    return false;
+}
+
+void forget_waited(pid_t pid) {
+    std::lock_guard<std::mutex> lock(g_children_mutex);
+    for (pid_t& w : g_waited)
+        if (w == pid) w = 0;
+}
 
 // Where the child's standard output and error go (a descriptor of the
 // wizard, or kNullFd), and whether it dies with the thread that starts it.
@@ -130,9 +160,13 @@ Spawned spawn(const std::vector<std::string>& argv, const Streams& streams) {
     const int out = usable(streams.out);
     const int err = usable(streams.err);
     const pid_t parent = getpid();
-    const pid_t pid = fork();
+    std::unique_lock<std::mutex> lock(g_children_mutex);
+    const int slot = free_waited_slot();
+    const pid_t pid = slot < 0 ? -1 : fork();
     if (pid == 0) become(path.c_str(), v.data(), in, out, err, report[1], parent, streams.die_with_parent, fd_limit);
-    s.error = errno;
+    s.error = slot < 0 ? EAGAIN : errno;
+    if (pid > 0) g_waited[slot] = pid;
+    lock.unlock();
     close(report[1]);
     close(in);
     close(null_out);
@@ -148,6 +182,7 @@ Spawned spawn(const std::vector<std::string>& argv, const Streams& streams) {
     close(report[0]);
     if (n == static_cast<ssize_t>(sizeof e)) {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        forget_waited(pid);
         s.error = e;
         return s;
     }
@@ -195,16 +230,10 @@ class Running {
 
     int pidfd() const { return pidfd_; }
     bool ended() const { return has_ended(pid_); }
+    // Only while the program is not yet reaped does its id surely name its
+    // own group. What a program that ended by itself left running is its
+    // own affair (the install script's background work).
     void kill_group() const { kill(-pid_, SIGKILL); }
-    // Once the program itself has ended, what it left running in its group
-    // (a child holding the log pipe, one sleeping in the background) goes
-    // too. Only while the program is not yet reaped does its id surely name
-    // its own group. SIGKILL at once: nothing is waited for, since a
-    // finished program's leftovers have no result the install needs, and a
-    // child could ignore anything gentler.
-    void end_leftovers() const {
-        if (ended()) kill_group();
-    }
 
     // Waits until the program has ended, at most until the deadline when
     // one is given; true when it has ended.
@@ -226,10 +255,10 @@ class Running {
             end.cancelled = cancel_->requested();
             cancel_->leave();
         }
-        end_leftovers();
         int ws = 0;
         pid_t r;
         while ((r = waitpid(pid_, &ws, 0)) < 0 && errno == EINTR) {}
+        forget_waited(pid_);
         // A status that cannot be read is neither an exit nor a signal (the
         // form of a stopped program), never a success.
         end.wait_status = r == pid_ ? ws : 0x7f;
@@ -250,9 +279,8 @@ ProgramEnd not_started(int error, ProgramCancel* cancel) {
 }
 
 // Reads the pipe into sink until the program has ended and the pipe is
-// drained, or kDrainMilliseconds after its end, whichever comes first. At
-// the program's end the rest of its group is killed, so that the pipe
-// closes; what it wrote before stays readable.
+// drained, or kDrainMilliseconds after its end, whichever comes first: a
+// child it left running in the background may hold the pipe for ever.
 void read_until_end(const Running& running, int fd, const std::function<void(const char*, size_t)>& sink) {
     bool leader_ended = false;
     Clock::time_point drain_end{};
@@ -260,7 +288,6 @@ void read_until_end(const Running& running, int fd, const std::function<void(con
     for (;;) {
         if (!leader_ended && running.ended()) {
             leader_ended = true;
-            running.end_leftovers();
             drain_end = Clock::now() + std::chrono::milliseconds(kDrainMilliseconds);
         }
         int timeout = -1;
@@ -303,6 +330,90 @@ ProgramEnd run_with_pipe(const std::vector<std::string>& argv, ProgramCancel* ca
     close(read_end);
     running.wait(nullptr);
     return running.reap();
+}
+
+// One process as /proc shows it: its parent, and whether it has ended but
+// is not yet reaped.
+struct ProcessLink {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    bool zombie = false;
+};
+
+// Reads "/proc/PID/stat": the state and the parent follow the name, which
+// is in parentheses and may hold any byte, ')' included.
+bool read_link(pid_t pid, ProcessLink* link) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[1024];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf - 1)) < 0 && errno == EINTR) {}
+    close(fd);
+    if (n <= 0) return false;
+    buf[n] = '\0';
+    const char* paren = std::strrchr(buf, ')');
+    if (!paren || paren[1] != ' ' || paren[2] == '\0') return false;
+    char* end = nullptr;
+    const long parent = std::strtol(paren + 3, &end, 10);
+    if (end == paren + 3) return false;
+    link->pid = pid;
+    link->parent = static_cast<pid_t>(parent);
+    link->zombie = paren[2] == 'Z' || paren[2] == 'X';
+    return true;
+}
+
+// The processes that descend from the wizard, nearest first.
+std::vector<ProcessLink> descendants() {
+    std::vector<ProcessLink> all;
+    if (DIR* dir = opendir("/proc")) {
+        while (const dirent* e = readdir(dir)) {
+            char* end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            ProcessLink link;
+            if (pid > 0 && *end == '\0' && read_link(static_cast<pid_t>(pid), &link)) all.push_back(link);
+        }
+        closedir(dir);
+    }
+    std::vector<ProcessLink> tree;
+    std::vector<pid_t> parents = {getpid()};
+    // The files are not read at one instant: an id taken over in between
+    // must not make a loop.
+    auto listed = [&](pid_t pid) { return std::find(parents.begin(), parents.end(), pid) != parents.end(); };
+    for (size_t next = 0; next < parents.size(); ++next)
+        for (const ProcessLink& link : all)
+            if (link.parent == parents[next] && !listed(link.pid)) {
+                tree.push_back(link);
+                parents.push_back(link.pid);
+            }
+    return tree;
+}
+
+bool in_tree(pid_t pid, const std::vector<ProcessLink>& tree) {
+    for (const ProcessLink& link : tree)
+        if (link.pid == pid) return true;
+    return false;
+}
+
+// SIGKILL to a process found in the tree. Through a pidfd where the kernel
+// has them, after looking once more that the id still names a process of
+// the tree: one that ended and was reaped in between may have handed its id
+// to a stranger.
+void kill_descendant(const ProcessLink& link, const std::vector<ProcessLink>& tree) {
+#if defined(SYS_pidfd_open) && defined(SYS_pidfd_send_signal)
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, link.pid, 0));
+    if (fd >= 0) {
+        ProcessLink now;
+        if (read_link(link.pid, &now) && !now.zombie && (now.parent == getpid() || in_tree(now.parent, tree)))
+            syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+        close(fd);
+        return;
+    }
+    if (errno == ESRCH) return;
+#else
+    (void)tree;
+#endif
+    kill(link.pid, SIGKILL);
 }
 
 }  // namespace
@@ -374,6 +485,35 @@ bool start_detached(const std::vector<std::string>& argv, int* error) {
     streams.err = kNullFd;
     streams.die_with_parent = false;
     const Spawned s = spawn(argv, streams);
+    // Not waited for: its end is the reaper's.
+    if (s.pid > 0) forget_waited(s.pid);
     if (error) *error = s.error;
     return s.pid > 0;
+}
+
+bool adopt_orphans() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+
+void reap_orphans() {
+    std::lock_guard<std::mutex> lock(g_children_mutex);
+    const pid_t self = getpid();
+    for (const ProcessLink& link : descendants())
+        if (link.parent == self && link.zombie && !is_waited(link.pid)) waitpid(link.pid, nullptr, WNOHANG);
+}
+
+void end_descendants() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kEndDescendantsSeconds);
+    for (;;) {
+        const std::vector<ProcessLink> tree = descendants();
+        bool alive = false;
+        for (const ProcessLink& link : tree) {
+            if (link.zombie) continue;
+            alive = true;
+            kill_descendant(link, tree);
+        }
+        // A killed process's children come to the wizard and are found in
+        // the next round.
+        reap_orphans();
+        if (!alive || Clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }

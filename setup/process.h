@@ -4,8 +4,11 @@
 // A program the install runs leads a process group of its own and is killed
 // when the thread that started it dies (the wizard killed outright), so
 // that neither a time limit nor a cancelled install leaves its children
-// behind. When it ends by itself, what is left of its group is killed as
-// well. Only the game started at Finish outlives the wizard.
+// behind. What a program that ends by itself leaves running in the
+// background is left alone: the install script belongs to the package, and
+// its background work is meant to outlive it. The wizard adopts what such
+// work leaves behind, reaps it while it runs and, after a stopped install,
+// ends all of it, however far it moved (a group or session of its own).
 #pragma once
 
 #include <sys/types.h>
@@ -61,14 +64,12 @@ ProgramEnd run_program(const std::vector<std::string>& argv, ProgramCancel* canc
 std::string capture_output(const std::vector<std::string>& argv, ProgramCancel* cancel);
 
 // How long output is still read once the program itself has ended: a child
-// it left running in a group of its own (out of reach of the kill of the
-// program's group) may hold the pipe open for ever.
+// it left running in the background may hold the pipe open for ever.
 inline constexpr int kDrainMilliseconds = 500;
 
 // Runs argv with its standard output and error coming through a pipe to
 // sink, piece by piece as read, until the program itself has ended and its
-// output is drained (at most kDrainMilliseconds longer); the rest of its
-// group is killed at its end.
+// output is drained (at most kDrainMilliseconds longer).
 ProgramEnd run_piped(const std::vector<std::string>& argv, ProgramCancel* cancel,
                      const std::function<void(const char*, size_t)>& sink);
 
@@ -76,3 +77,22 @@ ProgramEnd run_piped(const std::vector<std::string>& argv, ProgramCancel* cancel
 // /dev/null; the wizard neither waits for it nor hears from it again. On
 // failure the reason is in *error (an errno value).
 bool start_detached(const std::vector<std::string>& argv, int* error);
+
+// Makes the wizard the reaper of every orphan among its descendants
+// (PR_SET_CHILD_SUBREAPER): a process whose parent ends comes to the wizard
+// instead of the system's first process. False where the kernel refuses.
+bool adopt_orphans();
+
+// Reaps the ended children that no run above waits for: adopted orphans and
+// the game started at Finish. Called at every SIGCHLD, so that no ended
+// process of the install lingers while the wizard runs.
+void reap_orphans();
+
+// How long end_descendants keeps at it: a process that cannot die at once
+// (in an uninterruptible wait) is not waited for longer.
+inline constexpr int kEndDescendantsSeconds = 10;
+
+// Kills every process that descends from the wizard (SIGKILL: a stopped
+// install's leftovers have nothing to finish) and reaps them, round by
+// round until none is left, at most kEndDescendantsSeconds.
+void end_descendants();

@@ -268,18 +268,20 @@ TEST_F(Worker, ScriptEndingsAndFailuresToStart) {
 
 // The install ends with the script itself, whatever a child it left behind
 // does with the output it inherited; and what the script left running in
-// its group ends with it, after a success or a failure.
+// the background is its own affair, after a success or a failure: it runs
+// on (one that goes on writing into the log pipe is cut off from it).
 TEST_F(Worker, ScriptLeavingABackgroundChildEnds) {
     struct Case {
         const char* name;
         const char* child;  // started in the background, still running when the script exits
         int exit_code;
+        bool runs_on;
     } cases[] = {
-        {"holding the log pipe", "sleep 1000", 0},
-        {"talking", "while :; do echo more; sleep 0.01; done", 0},
-        {"quiet", "sleep 1000 >/dev/null 2>&1", 0},
-        {"holding the log pipe, failing", "sleep 1000", 3},
-        {"quiet, failing", "sleep 1000 >/dev/null 2>&1 </dev/null", 3},
+        {"holding the log pipe", "sleep 1000", 0, true},
+        {"talking", "while :; do echo more; sleep 0.01; done", 0, false},
+        {"quiet", "sleep 1000 >/dev/null 2>&1", 0, true},
+        {"holding the log pipe, failing", "sleep 1000", 3, true},
+        {"quiet, failing", "sleep 1000 >/dev/null 2>&1 </dev/null", 3, true},
     };
     const std::string mark = "STUB_LOG=" + log_.path().string();
     for (const Case& c : cases) {
@@ -300,13 +302,16 @@ TEST_F(Worker, ScriptLeavingABackgroundChildEnds) {
         while (!returned && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const bool ended = returned;
-        const std::vector<pid_t> left = ended ? processes_left_with(mark, 10) : processes_with(mark);
+        const std::vector<pid_t> child = read_pids(log_ / "child");
+        const std::vector<pid_t> running = alive_after(child, 0);
         // Whatever happened, the child goes, so that the worker can end.
         kill_processes_with(mark);
         worker.join();
         ASSERT_TRUE(ended) << "the install did not end";
-        EXPECT_TRUE(fs::exists(log_ / "child"));
-        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        ASSERT_EQ(child.size(), 1u);
+        if (c.runs_on) {
+            EXPECT_EQ(running, child) << "the background child was ended";
+        }
         EXPECT_EQ(state_->succeeded, c.exit_code == 0);
         EXPECT_FALSE(state_->busy);
         // The child's lines may come before the script's last one.

@@ -127,14 +127,29 @@ void kill_processes_with(const std::string& env_entry) {
     for (pid_t pid : processes_with(env_entry)) kill(pid, SIGKILL);
 }
 
-std::vector<pid_t> processes_left_with(const std::string& env_entry, int timeout_seconds) {
+bool process_alive(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z' && stat[paren + 2] != 'X';
+}
+
+std::vector<pid_t> read_pids(const fs::path& p) {
+    std::vector<pid_t> pids;
+    std::istringstream in(read_file(p));
+    for (long pid = 0; in >> pid;)
+        if (pid > 0) pids.push_back(static_cast<pid_t>(pid));
+    return pids;
+}
+
+std::vector<pid_t> alive_after(const std::vector<pid_t>& pids, int timeout_seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    std::vector<pid_t> left = processes_with(env_entry);
-    while (!left.empty() && std::chrono::steady_clock::now() < end) {
+    for (;;) {
+        std::vector<pid_t> alive;
+        for (pid_t pid : pids)
+            if (process_alive(pid)) alive.push_back(pid);
+        if (alive.empty() || std::chrono::steady_clock::now() > end) return alive;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        left = processes_with(env_entry);
     }
-    return left;
 }
 
 bool wait_for_file(const fs::path& p, int timeout_seconds) {

@@ -60,9 +60,13 @@ fs::path make_package(const fs::path& dir, const std::string& script);
 std::vector<pid_t> processes_with(const std::string& env_entry);
 // Kills them, so that a failed test leaves nothing running.
 void kill_processes_with(const std::string& env_entry);
-// Those still running after up to timeout_seconds of looking: a process
-// killed a moment ago may take a little while to go.
-std::vector<pid_t> processes_left_with(const std::string& env_entry, int timeout_seconds);
+
+// Whether the process runs (an ended one not yet reaped does not).
+bool process_alive(pid_t pid);
+// The process ids a script wrote into a file, one a line.
+std::vector<pid_t> read_pids(const fs::path& p);
+// Those of pids still running after up to timeout_seconds of looking.
+std::vector<pid_t> alive_after(const std::vector<pid_t>& pids, int timeout_seconds);
 
 // Waits until the file exists; false after the timeout.
 bool wait_for_file(const fs::path& p, int timeout_seconds);

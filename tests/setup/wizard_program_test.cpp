@@ -79,21 +79,32 @@ TEST_F(Program, BuildWithoutDigestsRefusesToDownload) {
     EXPECT_FALSE(fs::exists(log_ / "curl.args"));
 }
 
-// What the install script leaves running in the background ends with it,
-// whether the install succeeded or not; the wizard's exit status follows
-// the script's.
-TEST_F(Program, AutorunLeavesNothingOfTheScriptRunning) {
+// Background work the install script starts on purpose (quiet, or holding
+// the log pipe) outlives the script and the wizard and finishes its work,
+// whether the install succeeded or not; the wizard ends a moment after the
+// script all the same, with the script's exit status.
+TEST_F(Program, AutorunLeavesTheScriptsBackgroundWorkAlone) {
+    // Each waits for the test's word (at most a minute), then writes a file.
+    auto work = [](const char* file) {
+        return std::string(
+                   "sh -c 'n=0; while [ ! -e \"$STUB_LOG/go\" ] && [ $n -lt 1200 ]; do sleep 0.05; "
+                   "n=$((n+1)); done; echo done > \"$STUB_LOG/") +
+               file + "\"'";
+    };
     const fs::path pkg = make_package(work_ / "pkg",
                                       "#!/bin/sh\n"
-                                      "echo installing\n"
-                                      "sleep 1000 &\n"                             // holds the log pipe
-                                      "sleep 1000 >/dev/null 2>&1 </dev/null &\n"  // quiet
-                                      "echo \"$!\" > \"$STUB_LOG/child\"\n"
-                                      "exit \"${STUB_EXIT:-0}\"\n");
+                                      "echo installing\n" +
+                                          work("quiet.done") +
+                                          " >/dev/null 2>&1 &\n"
+                                          "echo $! >> \"$STUB_LOG/pids\"\n" +
+                                          work("holder.done") +
+                                          " &\n"  // holds the log pipe
+                                          "echo $! >> \"$STUB_LOG/pids\"\n"
+                                          "exit \"${STUB_EXIT:-0}\"\n");
     const std::string mark = "STUB_LOG=" + log_.path().string();
     for (int exit_code : {0, 2}) {
         SCOPED_TRACE(exit_code);
-        fs::remove(log_ / "child");
+        for (const char* f : {"pids", "go", "quiet.done", "holder.done"}) fs::remove(log_ / f);
         const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string(),
                                    "STUB_EXIT=" + std::to_string(exit_code)}),
                               work_.path());
@@ -102,14 +113,56 @@ TEST_F(Program, AutorunLeavesNothingOfTheScriptRunning) {
             kill(c.pid, SIGKILL);
             waitpid(c.pid, nullptr, 0);
         }
-        const std::vector<pid_t> left = processes_left_with(mark, 10);
+        const std::vector<pid_t> pids = read_pids(log_ / "pids");
+        const std::vector<pid_t> running = alive_after(pids, 0);
+        write_file(log_ / "go", "");
+        const bool quiet_done = wait_for_file(log_ / "quiet.done", 30);
+        const bool holder_done = wait_for_file(log_ / "holder.done", 30);
         kill_processes_with(mark);
         ASSERT_TRUE(status) << "the wizard did not end";
         EXPECT_EQ(*status, exit_code == 0 ? 0 : 1) << read_file(c.out);
-        EXPECT_TRUE(fs::exists(log_ / "child"));
-        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_NE(read_file(c.out).find(exit_code == 0 ? "[Vestrani3-Setup] Installation completed successfully!\n"
+                                                       : "[Vestrani3-Setup] ERROR: Installer exited with code 2\n"),
+                  std::string::npos)
+            << read_file(c.out);
+        EXPECT_EQ(pids.size(), 2u);
+        EXPECT_EQ(running, pids) << "the background work was ended";
+        EXPECT_TRUE(quiet_done);
+        EXPECT_TRUE(holder_done);
         EXPECT_NE(read_file(c.out).find("[Vestrani3-Setup] installing\n"), std::string::npos);
     }
+}
+
+// What the script's background work leaves behind when its parent ends
+// comes to the wizard, which reaps it while it runs: no ended process of
+// the install lingers.
+TEST_F(Program, AdoptedOrphansAreReaped) {
+    const fs::path pkg = make_package(
+        work_ / "pkg",
+        "#!/bin/sh\n"
+        "( sh -c 'echo $$ > \"$STUB_LOG/orphan.tmp\"; mv \"$STUB_LOG/orphan.tmp\" \"$STUB_LOG/orphan\"' & )\n"
+        "n=0; while [ ! -e \"$STUB_LOG/go\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n");
+    const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string()}), work_.path());
+    const bool written = wait_for_file(log_ / "orphan", 30);
+    const std::vector<pid_t> orphan = read_pids(log_ / "orphan");
+    // Gone from /proc altogether: reaped, not merely ended.
+    auto listed = [&] { return !orphan.empty() && fs::exists("/proc/" + std::to_string(orphan[0])); };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listed() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool lingers = listed();
+    write_file(log_ / "go", "");
+    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    if (!status) {
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, nullptr, 0);
+    }
+    kill_processes_with("STUB_LOG=" + log_.path().string());
+    ASSERT_TRUE(written) << read_file(c.out) << read_file(c.err);
+    ASSERT_EQ(orphan.size(), 1u);
+    EXPECT_FALSE(lingers) << "process " << orphan[0] << " was not reaped";
+    ASSERT_TRUE(status) << "the wizard did not end";
+    EXPECT_EQ(*status, 0) << read_file(c.out);
 }
 
 // A download that stalls, with a child of its own: what a stop must end.
@@ -170,6 +223,49 @@ TEST_F(Program, QuitSignalStopsAnAutorunInstall) {
         EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
         EXPECT_FALSE(tmp.empty());
         EXPECT_FALSE(tmp_left) << tmp << " was left";
+        EXPECT_NE(read_file(c.child.out).find("[Vestrani3-Setup] ERROR: Installation cancelled.\n"), std::string::npos)
+            << read_file(c.child.out);
+    }
+}
+
+// A quit signal during the install script ends every process the install
+// started, also those that left the script's process group or session.
+TEST_F(Program, QuitSignalEndsWhatTheScriptStartedWhereverItMoved) {
+    const fs::path pkg = make_package(work_ / "pkg", kEscapingScript);
+    struct Case {
+        const char* name;
+        int sig;
+        TempDir log, home;
+        Child child;
+    } cases[] = {
+        {"TERM", SIGTERM, {}, {}, {}},
+        {"INT", SIGINT, {}, {}, {}},
+        {"HUP", SIGHUP, {}, {}, {}},
+    };
+    for (Case& c : cases)
+        c.child = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string(),
+                             "HOME=" + c.home.path().string(), "STUB_LOG=" + c.log.path().string()}),
+                        c.log.path());
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mark = "STUB_LOG=" + c.log.path().string();
+        const bool ready = wait_for_file(c.log / "ready", 30);
+        kill(c.child.pid, c.sig);
+        const auto status = wait_exit(c.child.pid, std::chrono::seconds(30));
+        if (!status) {
+            kill(c.child.pid, SIGKILL);
+            waitpid(c.child.pid, nullptr, 0);
+        }
+        const std::vector<pid_t> pids = read_pids(c.log / "pids");
+        const std::vector<pid_t> alive = alive_after(pids, 10);
+        const std::vector<pid_t> left = processes_with(mark);
+        kill_processes_with(mark);
+        ASSERT_TRUE(ready) << read_file(c.child.out) << read_file(c.child.err);
+        ASSERT_TRUE(status) << "the signal did not end the wizard";
+        EXPECT_EQ(*status, 1);
+        EXPECT_EQ(pids.size(), 3u);
+        EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
         EXPECT_NE(read_file(c.child.out).find("[Vestrani3-Setup] ERROR: Installation cancelled.\n"), std::string::npos)
             << read_file(c.child.out);
     }

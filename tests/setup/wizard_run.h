@@ -22,6 +22,24 @@ inline const std::string kPackages = SETUP_TEST_PACKAGES;
 // name once they are unloaded.
 inline const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
+// An install script whose children leave its process group, as a stop of
+// the install must still reach them: one in a group of its own (bash's job
+// control), one in a session of its own, and one in a session of its own
+// whose parent is gone at once. It writes their ids into STUB_LOG/pids,
+// touches STUB_LOG/ready and stalls.
+inline const std::string kEscapingScript =
+    "#!/bin/bash\n"
+    "set -m\n"
+    "sleep 4001 &\n"
+    "echo $! >> \"$STUB_LOG/pids\"\n"
+    "set +m\n"
+    "setsid sleep 4002 &\n"
+    "echo $! >> \"$STUB_LOG/pids\"\n"
+    "( setsid sleep 4003 & echo $! >> \"$STUB_LOG/pids\" )\n"
+    "echo started\n"
+    "touch \"$STUB_LOG/ready\"\n"
+    "sleep 4000\n";
+
 // A started wizard whose output goes to files.
 struct Child {
     pid_t pid = -1;

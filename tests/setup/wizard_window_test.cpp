@@ -214,6 +214,46 @@ TEST_F(Window, QuitDuringAnInstallStopsIt) {
     }
 }
 
+// The window's close and each quit signal during the install script end
+// every process the install started, also those that left the script's
+// process group or session.
+TEST_F(Window, QuitEndsWhatTheScriptStartedWhereverItMoved) {
+    xw::Xvfb x(1024, 768, work_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    start_wm(x);
+    const fs::path pkg = make_package(work_ / "pkg", kEscapingScript);
+    struct Case {
+        const char* name;
+        int sig;  // 0: the window manager's close
+    } cases[] = {{"close", 0}, {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir log;
+        const std::string mark = "STUB_LOG=" + log.path().string();
+        start(x, {mark, "VESTRANI3_SETUP_STEP=2", "VESTRANI3_PKG_DIR=" + pkg.string()});
+        ASSERT_TRUE(shows(x, {{15, band_y(2), kBand}}));
+        x.click(id_, 680, 490);  // Install
+        const bool ready = wait_for_file(log / "ready", 30);
+        if (c.sig == 0) {
+            x.x("xdotool windowactivate --sync " + id_ + " key --clearmodifiers alt+F4");
+        } else {
+            kill(child_.pid, c.sig);
+        }
+        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
+        const std::vector<pid_t> pids = read_pids(log / "pids");
+        const std::vector<pid_t> alive = alive_after(pids, 10);
+        const std::vector<pid_t> left = processes_with(mark);
+        kill_processes_with(mark);
+        ASSERT_TRUE(ready) << read_file(child_.out);
+        ASSERT_TRUE(status) << "the wizard did not end";
+        EXPECT_EQ(*status, 1) << read_file(child_.err);
+        EXPECT_EQ(pids.size(), 3u);
+        EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        child_ = {};
+    }
+}
+
 // A quit signal while no install runs ends the wizard as Cancel does, with
 // status 0: before an install, and once one has ended, well or not.
 TEST_F(Window, QuitSignalWithoutARunningInstall) {
