@@ -32,7 +32,7 @@ ssize_t write_stdout(void*, const char* data, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (stdout_error == 0) stdout_error = n < 0 ? errno : EIO;
-            // The C library counts 0 as the failure; a short count it retries.
+            // Fewer bytes than asked marks the stream as failed.
             return static_cast<ssize_t>(done);
         }
         done += static_cast<size_t>(n);
