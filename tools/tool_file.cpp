@@ -22,6 +22,24 @@
 
 namespace {
 
+// The errno of the first failed write to standard output.
+int stdout_error = 0;
+
+ssize_t write_stdout(void*, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (stdout_error == 0) stdout_error = n < 0 ? errno : EIO;
+            // Fewer bytes than asked marks the stream as failed.
+            return static_cast<ssize_t>(done);
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 template <typename Byte>
 bool read_whole(const char* path, uint64_t max_size, std::vector<Byte>& out, std::string* why) {
     uint8_t* data = nullptr;
@@ -79,4 +97,29 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 
 bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out) {
     return toskavel_file_write_output(path, data, size, error_out) == TOSKAVEL_OK;
+}
+
+void toskavel_tool_watch_stdout() {
+    cookie_io_functions_t io{};
+    io.write = write_stdout;
+    FILE* stream = fopencookie(nullptr, "w", io);
+    if (!stream) return;
+    // A person watching a terminal sees each line as it is printed.
+    if (setvbuf(stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ) != 0) {
+        std::fclose(stream);
+        return;
+    }
+    std::fflush(stdout);
+    stdout = stream;
+}
+
+int toskavel_tool_end(const char* prog, int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flush_error = errno;
+    if (flushed && !std::ferror(stdout) && stdout_error == 0) return status;
+    const int why = stdout_error != 0 ? stdout_error : flush_error != 0 ? flush_error : EIO;
+    std::fprintf(stderr, "%s: cannot write the report to standard output: %s\n", prog,
+                 toskavel_file_write_error_text(why));
+    return status == 0 ? 1 : status;
 }

@@ -56,3 +56,15 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 // anything fails, with the errno that says why in *error_out (optional;
 // toskavel_file_write_error_text words it); a temporary is removed then.
 bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);
+
+// Standard output as the tools print their reports to it: the stream is
+// replaced by one over descriptor 1 that keeps the errno of the first write
+// that failed, since the C library forgets it once the buffer is dropped.
+// Call first thing in main.
+void toskavel_tool_watch_stdout();
+
+// Flushes standard output. When anything printed to it could not be written,
+// prints "PROG: cannot write the report to standard output: WHY" on standard
+// error and gives 1 for a run that would have ended with 0; otherwise gives
+// status unchanged.
+int toskavel_tool_end(const char* prog, int status);

@@ -276,9 +276,7 @@ int cmd_play(const char* dir, int32_t turns, bool force_win) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return cmd_list(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--advance") == 0) return cmd_advance(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--play") == 0) {
@@ -298,4 +296,11 @@ int main(int argc, char** argv) {
     }
     usage();
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-campaign", run(argc, argv));
 }

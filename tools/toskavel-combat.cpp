@@ -12,6 +12,7 @@
 #include "lib/core/error.h"
 #include "lib/core/rng.h"
 #include "lib/core/text.h"
+#include "tools/tool_file.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ const char* unit_name(const toskavel_combat_stack& s, unsigned index) {
     return s.units[index].name;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     uint64_t seed = 1;
     const char* terrain = nullptr;
     bool in_city = false;
@@ -128,4 +127,11 @@ int main(int argc, char** argv) {
                 result.attacker_lost ? "DEFENDER wins" : "ATTACKER wins", result.rounds,
                 static_cast<int>(result.attackers_alive), static_cast<int>(result.defenders_alive));
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-combat", run(argc, argv));
 }

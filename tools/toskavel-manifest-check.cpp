@@ -17,9 +17,7 @@ constexpr const char* PROG = "toskavel-manifest-check";
 // not one.
 constexpr uint64_t MANIFEST_MAX = uint64_t{1} << 30;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s DATA_ROOT MANIFEST\n", PROG);
         return 1;
@@ -61,9 +59,12 @@ int main(int argc, char** argv) {
         std::printf("mismatch: %s\n", toskavel_tool_shown(result.mismatch[i]).c_str());
     const bool clean = result.missing_count == 0 && result.mismatch_count == 0;
     toskavel_manifest_check_result_free(&result);
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write the report\n", PROG);
-        return 1;
-    }
     return clean ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end(PROG, run(argc, argv));
 }

@@ -130,9 +130,7 @@ struct Minimap {
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     Options o;
     if (const int rc = parse_args(argc, argv, &o)) return rc;
 
@@ -203,4 +201,11 @@ int main(int argc, char** argv) {
     std::printf("map %ux%u tiles, tile=%u -> %s (%dx%d)\n", map ? map->width : 0u, map ? map->height : 0u, view.tile,
                 toskavel_tool_shown(o.out).c_str(), kWidth, kHeight);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-mapview", run(argc, argv));
 }

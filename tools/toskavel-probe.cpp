@@ -19,9 +19,7 @@ void usage() {
         stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage();
@@ -34,11 +32,17 @@ int main(int argc, char** argv) {
     if (st != TOSKAVEL_OK) {
         const char* why = error_number ? toskavel_probe_write_error_text(error_number) : toskavel_strerror(st);
         if (std::strcmp(out, "-") == 0)
-            std::fprintf(stderr, "toskavel-probe: cannot write the report to standard output: %s\n", why);
+            std::fprintf(stderr, "toskavel-probe: write failed: standard output: %s\n", why);
         else
-            std::fprintf(stderr, "toskavel-probe: cannot write the report to '%s': %s\n",
-                         toskavel_tool_shown(out).c_str(), why);
+            std::fprintf(stderr, "toskavel-probe: write failed: '%s': %s\n", toskavel_tool_shown(out).c_str(), why);
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-probe", run(argc, argv));
 }

@@ -114,9 +114,7 @@ void dump_her(const std::vector<uint8_t>& d) {
     text_line("description:", r->description);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: toskavel-records FILE...\n");
         std::fprintf(stderr, "  decodes .flg/.cit/.arm/.itm/.pgs/.her record files\n");
@@ -155,4 +153,11 @@ int main(int argc, char** argv) {
         }
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-records", run(argc, argv));
 }

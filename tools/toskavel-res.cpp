@@ -74,9 +74,7 @@ int dump_file(const char* path) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: toskavel-res FILE...\n");
         std::fprintf(stderr, "  decodes TAMB [TAMB40] .RES UI resource files\n");
@@ -85,4 +83,11 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int a = 1; a < argc; ++a) status |= dump_file(argv[a]);
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-res", run(argc, argv));
 }

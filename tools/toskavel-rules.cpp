@@ -45,9 +45,7 @@ void print_value(const toskavel_rule& r) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc != 2) {
         usage();
         return 2;
@@ -93,4 +91,11 @@ int main(int argc, char** argv) {
     std::printf("summary: %zu ok, %zu missing, %zu wrong-shape (of %zu keys)\n", ok, missing, wrong,
                 toskavel_rules_schema_count());
     return wrong > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-rules", run(argc, argv));
 }

@@ -165,9 +165,7 @@ int run_turn_mode(int argc, char** argv) {
     return toskavel_scn_run_turns(options);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--preset") == 0) {
         if (argc != 3) return usage();
@@ -176,4 +174,11 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[2], "--turns") == 0) return run_turn_mode(argc, argv);
     if (argc >= 3 && std::strcmp(argv[2], "--path") == 0) return run_path(argc, argv);
     return run_statistics(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-scn", run(argc, argv));
 }

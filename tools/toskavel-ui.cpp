@@ -379,9 +379,7 @@ int victory_view() {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) return usage(kUsage);
     std::string mode = argv[1];
     if (mode == "--victory-view") {
@@ -415,4 +413,11 @@ int main(int argc, char** argv) {
     if (argc != 5 || !parse_int(argv[2], &screen) || !parse_int(argv[3], &x) || !parse_int(argv[4], &y))
         return usage(kUsage);
     return dump_resource(argv[1], true, screen, x, y);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-ui", run(argc, argv));
 }

@@ -182,9 +182,7 @@ struct ImageHolder {
     ~ImageHolder() { toskavel_pcx_free(&img); }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const char* data_dir = nullptr;
     const char* dump = nullptr;
     const char* file = nullptr;
@@ -251,4 +249,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     return show(file, image.img, fullscreen);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    toskavel_tool_watch_stdout();
+    return toskavel_tool_end("toskavel-view", run(argc, argv));
 }

@@ -53,14 +53,15 @@ inline ::testing::AssertionResult holds_report(const std::string& text, const st
 // A program that writes an output a person names, as the tables below run
 // it: `command` is the program and its arguments up to the output's path
 // (the program first, as program_argv gives it); a failure is told as
-// "<name>: <cannot>'<path>': <reason>"; `chatter` is what it always writes
+// "<name>: <cannot>'<path>': <reason>" ("<name>: <cannot>standard output:
+// <reason>" for "-"); `chatter` is what it always writes
 // first on standard error (SDL's renderer line), `sdl` that SDL's drivers
 // may add lines there; `prints` that it prints on standard output besides
 // the output.
 struct OutputProgram {
     std::vector<std::string> command;
     std::string name;
-    std::string cannot = "cannot write the report to ";
+    std::string cannot;
     std::string chatter;
     bool sdl = false;
     bool prints = false;
@@ -163,18 +164,21 @@ inline void check_output_into_descriptors(const OutputProgram& p, const std::str
 
 // The probe's report into the descriptors a shell set up.
 inline void check_report_into_descriptors(const std::vector<std::string>& command, const std::string& name,
-                                          const std::string& report, bool sdl) {
+                                          const std::string& failed, const std::string& report, bool sdl) {
     OutputProgram p;
     p.command = command;
     p.name = name;
+    p.cannot = failed;
     p.sdl = sdl;
     check_output_into_descriptors(p, report);
 }
 
 // `command`: the program and the arguments before the path (the program
-// first, as program_argv gives it); `name`: how its messages begin; `sdl`:
-// the program starts SDL, whose drivers may write to standard error.
-inline void check_report_destinations(const std::vector<std::string>& command, const std::string& name, bool sdl) {
+// first, as program_argv gives it); `name`: how its messages begin;
+// `failed`: the words after "<name>: " that tell a failed write; `sdl`: the
+// program starts SDL, whose drivers may write to standard error.
+inline void check_report_destinations(const std::vector<std::string>& command, const std::string& name,
+                                      const std::string& failed, bool sdl) {
     namespace fs = std::filesystem;
     // The report as it comes through a pipe made for it, checked once by
     // Python; every other way must give the same bytes.
@@ -251,7 +255,7 @@ inline void check_report_destinations(const std::vector<std::string>& command, c
         TempDir dir;
         const ToolRun r = run_shell_in(dir.path(), "\"$@\" " + shell_word(c.path) + " >&-", command);
         EXPECT_EQ(r.status, 1);
-        const std::string line = name + ": cannot write the report to " + c.where + ": Bad file descriptor\n";
+        const std::string line = name + ": " + failed + c.where + ": Bad file descriptor\n";
         EXPECT_TRUE(r.err.ends_with(line) && r.err.find(name + ": ") == r.err.size() - line.size()) << r.err;
         EXPECT_TRUE(fs::is_empty(dir.path()));
     }
@@ -277,10 +281,10 @@ inline void check_report_destinations(const std::vector<std::string>& command, c
         args.insert(args.end(), command.begin(), command.end());
         args.push_back(c.path);
         const ToolRun r = run_host_program("/usr/bin/python3", args);
-        EXPECT_EQ(r.out, "1\n" + name + ": cannot write the report to " + c.where + ": Broken pipe\n") << r.err;
+        EXPECT_EQ(r.out, "1\n" + name + ": " + failed + c.where + ": Broken pipe\n") << r.err;
     }
 
-    check_report_into_descriptors(command, name, report, sdl);
+    check_report_into_descriptors(command, name, failed, report, sdl);
 }
 
 // Standard output or standard error a pipe of another user (root made it),

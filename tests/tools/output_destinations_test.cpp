@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/sample/sample_campaign.h"
 #include "tests/sample/sample_scenario.h"
 #include "tests/support/files.h"
 #include "tests/support/report_destinations.h"
@@ -15,6 +17,7 @@
 namespace {
 
 using namespace toskavel_test;
+namespace fs = std::filesystem;
 
 const TempDir& sample() {
     static TempDir* dir = [] {
@@ -126,6 +129,59 @@ TEST(OutputDestinations, TheGamesSave) {
     p.chatter = "toskavel: renderer=software\n";
     p.sdl = true;
     check(p, "TKSV");
+}
+
+// Standard output on a full disk: every program that prints to it says so
+// in one line with the system's reason and does not end as if all went
+// well; a status that already tells a failure stays.
+TEST(OutputDestinations, StandardOutputThatCannotBeWritten) {
+    const std::string root = (sample().path() / "root").string();
+    // The sample root less one file its manifest lists, so the check prints.
+    TempDir short_root;
+    ASSERT_EQ(run_host_program("/bin/cp", {"-R", root, (short_root.path() / "root").string()}).status, 0);
+    fs::remove(short_root.path() / "root" / "Default.rul");
+    TempDir out;
+    const std::string report = ": cannot write the report to standard output: No space left on device\n";
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        int status;  // with standard output that takes everything
+        std::string line;
+    } cases[] = {
+        {"toskavel-manifest-check",
+         {(short_root.path() / "root").string(), (sample().path() / "manifest").string()},
+         1,
+         "toskavel-manifest-check" + report},
+        {"toskavel-scn", {vale()}, 0, "toskavel-scn" + report},
+        {"toskavel-scn", {vale(), "--turns", "2", "--ai-sides", "1,2"}, 0, "toskavel-scn" + report},
+        {"toskavel-campaign", {"--list", root + "/" + kSampleCampaignDir}, 0, "toskavel-campaign" + report},
+        {"toskavel-records", {root + "/Hero/Paladin.HER"}, 0, "toskavel-records" + report},
+        {"toskavel-res", {root + "/Data/VSTI.Res"}, 0, "toskavel-res" + report},
+        {"toskavel-rules", {root + "/Default.rul"}, 0, "toskavel-rules" + report},
+        {"toskavel-combat", {"--seed", "17"}, 0, "toskavel-combat" + report},
+        {"toskavel-ui", {"--credits"}, 0, "toskavel-ui" + report},
+        {"toskavel-mapview", {vale(), "--dump-ppm", (out / "map.ppm").string()}, 0, "toskavel-mapview" + report},
+        {"toskavel-view",
+         {root + "/Picts/Town.PCX", "--dump", (out / "town.ppm").string()},
+         0,
+         "toskavel-view" + report},
+        {"toskavel-probe", {"--help"}, 0, "toskavel-probe" + report},
+        {"toskavel-probe", {}, 0, "toskavel-probe: write failed: standard output: No space left on device\n"},
+        {"toskavel",
+         {"--version"},
+         0,
+         "toskavel: cannot write the version to standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + (c.args.empty() ? "" : " " + c.args[0]));
+        if (!built(c.program)) continue;  // the programs of SDL, in a build without it
+        const ToolRun whole = run_tool(c.program, c.args);
+        ASSERT_EQ(whole.status, c.status) << whole.err;
+        ASSERT_NE(whole.out, "");
+        const ToolRun full = run_shell_in(out.path(), "\"$@\" > /dev/full", program_argv(tool_path(c.program), c.args));
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, c.line);
+    }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(ProbeTool, WriteFailuresSayWhy) {
         std::string shown = c.path;
         const size_t at = shown.find(kHostileName);
         if (at != std::string::npos) shown.replace(at, std::strlen(kHostileName), kHostileShown);
-        EXPECT_EQ(r.err, "toskavel-probe: cannot write the report to '" + shown + "': " + c.why + "\n");
+        EXPECT_EQ(r.err, "toskavel-probe: write failed: '" + shown + "': " + c.why + "\n");
     }
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
@@ -140,7 +140,7 @@ TEST(ProbeTool, DevStdoutAsAnOrdinaryUser) {
 }
 
 TEST(ProbeTool, StandardOutputNamedAsThePath) {
-    check_report_destinations(program_argv(tool_path("toskavel-probe")), "toskavel-probe", false);
+    check_report_destinations(program_argv(tool_path("toskavel-probe")), "toskavel-probe", "write failed: ", false);
 }
 
 TEST(ProbeTool, StandardStreamsPipesOfAnotherUser) {
@@ -162,7 +162,7 @@ TEST(ProbeTool, AFileSizeLimitLeavesNoTemporary) {
     std::signal(SIGXFSZ, old_handler);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "toskavel-probe: cannot write the report to '" + out + "': File too large\n");
+    EXPECT_EQ(r.err, "toskavel-probe: write failed: '" + out + "': File too large\n");
     EXPECT_EQ(read_file(out), "old");
     EXPECT_EQ(entries(dir.path()), 1u);
 }

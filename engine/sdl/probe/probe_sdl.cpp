@@ -81,10 +81,10 @@ int toskavel_probe_run(const char* out_path) {
     if (st != TOSKAVEL_OK) {
         const char* why = error_number ? toskavel_probe_write_error_text(error_number) : toskavel_strerror(st);
         if (!out_path || std::strcmp(out_path, "-") == 0)
-            std::fprintf(stderr, "toskavel: --probe: cannot write the report to standard output: %s\n", why);
+            std::fprintf(stderr, "toskavel: --probe write failed: standard output: %s\n", why);
         else
-            std::fprintf(stderr, "toskavel: --probe: cannot write the report to '%s': %s\n",
-                         toskavel_text::escaped(out_path).c_str(), why);
+            std::fprintf(stderr, "toskavel: --probe write failed: '%s': %s\n", toskavel_text::escaped(out_path).c_str(),
+                         why);
         return 1;
     }
     return 0;

@@ -7,5 +7,5 @@
 void toskavel_probe_read_sdl(toskavel_probe* probe);
 // `toskavel --probe [OUT]`: the full report with the SDL facts to OUT ("-"
 // or null: standard output). The exit status: 0, or 1 after "toskavel:
-// --probe: cannot write the report to ...: why" on standard error.
+// --probe write failed: where: why" on standard error.
 int toskavel_probe_run(const char* out_path);

@@ -4,6 +4,7 @@
 // begin "toskavel: "; only --version writes to standard output.
 #include <SDL.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,13 @@ int print_version() {
     SDL_version linked{};
     SDL_GetVersion(&linked);
     std::printf("toskavel %s (SDL %u.%u.%u)\n", kVersion, linked.major, linked.minor, linked.patch);
+    // The line is far below the buffer, so the flush is the write that fails.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "toskavel: cannot write the version to standard output: %s\n",
+                     toskavel_file_write_error_text(errno != 0 ? errno : EIO));
+        return 1;
+    }
     return 0;
 }
 

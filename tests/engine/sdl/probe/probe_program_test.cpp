@@ -23,11 +23,10 @@ TEST(ProbeProgram, WritesAValidReport) {
 }
 
 TEST(ProbeProgram, StandardOutputNamedAsThePath) {
-    check_report_destinations(program_argv(tool_path("toskavel"), {"--probe"}), "toskavel: --probe", true);
+    check_report_destinations(program_argv(tool_path("toskavel"), {"--probe"}), "toskavel",
+                              "--probe write failed: ", true);
 }
 
-TEST(ProbeProgram, IntoPipesOfAnotherUser) {
-    check_pipes_of_another_user("toskavel", {"--probe"}, "toskavel: --probe", true);
-}
+TEST(ProbeProgram, IntoPipesOfAnotherUser) { check_pipes_of_another_user("toskavel", {"--probe"}, "toskavel", true); }
 
 }  // namespace

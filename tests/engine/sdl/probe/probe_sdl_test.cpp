@@ -77,7 +77,7 @@ TEST_F(ProbeSdl, EngineProbeRunWritesTheFullReport) {
     const std::string missing = (dir_ / "no/such/probe.json").string();
     EXPECT_EQ(toskavel_probe_run(missing.c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "toskavel: --probe: cannot write the report to '" + missing + "': No such file or directory\n");
+              "toskavel: --probe write failed: '" + missing + "': No such file or directory\n");
 }
 
 }  // namespace
