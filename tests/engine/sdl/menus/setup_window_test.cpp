@@ -136,6 +136,17 @@ class SetupWindow : public ::testing::Test {
                      dir_.path(), "toskavel");
     }
 
+    // The same setup screen with the data root around the scenario, so that
+    // the game draws with the root's art too.
+    Child start_in_root(const Xvfb& x) {
+        return spawn({tool_path("toskavel"), "--data", (dir_ / "root").string(), "--setup", "--scenario",
+                      (dir_ / "root" / kSampleScenarioDir).string(), "--no-audio"},
+                     {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck,
+                      "XDG_STATE_HOME=" + (dir_ / "state").string(), "XDG_CACHE_HOME=" + (dir_ / "cache").string(),
+                      "HOME=" + dir_.str()},
+                     dir_.path(), "toskavel");
+    }
+
     std::optional<Shot> grab(const Xvfb& x, std::string& id) { return x.grab_titled("toskavel", id); }
 
     // TOSKAVEL_KEEP_SHOTS=DIR keeps a copy of each grab (PPM).
@@ -282,13 +293,7 @@ TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
     Xvfb x(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << x.state();
     ASSERT_TRUE(x.manage()) << x.state();
-    // With the data root, so that the game draws with its art too.
-    Child c = spawn({tool_path("toskavel"), "--data", (dir_ / "root").string(), "--setup", "--scenario",
-                     (dir_ / "root" / kSampleScenarioDir).string(), "--no-audio"},
-                    {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck,
-                     "XDG_STATE_HOME=" + (dir_ / "state").string(), "XDG_CACHE_HOME=" + (dir_ / "cache").string(),
-                     "HOME=" + dir_.str()},
-                    dir_.path(), "toskavel");
+    Child c = start_in_root(x);
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
     auto shot = grab_until([&] { return grab(x, id); },
@@ -365,12 +370,7 @@ TEST_F(SetupWindow, TheHandOverBannerShowsNoArmyLine) {
     Xvfb x(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
     ASSERT_FALSE(x.display().empty()) << x.state();
     ASSERT_TRUE(x.manage()) << x.state();
-    Child c = spawn({tool_path("toskavel"), "--data", (dir_ / "root").string(), "--setup", "--scenario",
-                     (dir_ / "root" / kSampleScenarioDir).string(), "--no-audio"},
-                    {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck,
-                     "XDG_STATE_HOME=" + (dir_ / "state").string(), "XDG_CACHE_HOME=" + (dir_ / "cache").string(),
-                     "HOME=" + dir_.str()},
-                    dir_.path(), "toskavel");
+    Child c = start_in_root(x);
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
     auto shot = grab_until([&] { return grab(x, id); },
