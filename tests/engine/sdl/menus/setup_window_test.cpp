@@ -147,6 +147,16 @@ class SetupWindow : public ::testing::Test {
                      dir_.path(), "toskavel");
     }
 
+    // Marrak becomes a second person (lord, overlord, nobody, person);
+    // START.
+    static void start_with_two_people(const Xvfb& x, const std::string& id) {
+        for (int i = 0; i < 3; ++i) {
+            x.click(id, 60 * kScale, 300 * kScale);
+            std::this_thread::sleep_for(150ms);
+        }
+        x.click(id, 470 * kScale, 440 * kScale);
+    }
+
     std::optional<Shot> grab(const Xvfb& x, std::string& id) { return x.grab_titled("toskavel", id); }
 
     // TOSKAVEL_KEEP_SHOTS=DIR keeps a copy of each grab (PPM).
@@ -284,6 +294,17 @@ int side_colour_of(const Px& p) {
     return best;
 }
 
+// The hand-over banner in a side's colour: a box at (120, 180) outlined in
+// that colour.
+auto banner_of(int colour) {
+    return [colour](const Shot& s) {
+        const Px edge = logical(s, 120, 180);
+        for (const auto& o : {std::pair{320, 180}, {519, 180}, {120, 240}, {519, 299}})
+            if (logical(s, o.first, o.second) != edge) return false;
+        return side_colour_of(edge) == colour;
+    };
+}
+
 // Each side shows one colour everywhere: Hollin, Marrak, Ysolde and Tarn
 // play slots 1 to 4, so yellow, orange, red and green on the setup screen
 // (colour button and shield), and in the game on the top bar's shields, on
@@ -310,23 +331,9 @@ TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
         EXPECT_EQ(side_colour_of(logical(*shot, 199 + dx, y + 36)), k) << "slot " << k << " shield";
     }
 
-    // Marrak becomes a second person (lord, overlord, nobody, person), so
-    // that the game hands the screen over with a banner in each person's
-    // colour. START.
-    for (int i = 0; i < 3; ++i) {
-        x.click(id, 60 * kScale, 300 * kScale);
-        std::this_thread::sleep_for(150ms);
-    }
-    x.click(id, 470 * kScale, 440 * kScale);
-    // Hollin's hand-over banner: a box at (120, 180) outlined in yellow.
-    auto banner_of = [&](int colour) {
-        return [&, colour](const Shot& s) {
-            const Px edge = logical(s, 120, 180);
-            for (const auto& o : {std::pair{320, 180}, {519, 180}, {120, 240}, {519, 299}})
-                if (logical(s, o.first, o.second) != edge) return false;
-            return side_colour_of(edge) == colour;
-        };
-    };
+    // Marrak a second person, so that the game hands the screen over with a
+    // banner in each person's colour.
+    start_with_two_people(x, id);
     shot = grab_until([&] { return grab(x, id); }, banner_of(1));
     save(shot, "banner-hollin");
     ASSERT_TRUE(shot && banner_of(1)(*shot)) << diagnose(x, c);
@@ -376,20 +383,7 @@ TEST_F(SetupWindow, TheHandOverBannerShowsNoArmyLine) {
     auto shot = grab_until([&] { return grab(x, id); },
                            [&](const Shot& s) { return mismatches(s, kOpening, std::size(kOpening)).empty(); });
     ASSERT_TRUE(shot) << diagnose(x, c);
-    // Marrak becomes a second person (lord, overlord, nobody, person); START.
-    for (int i = 0; i < 3; ++i) {
-        x.click(id, 60 * kScale, 300 * kScale);
-        std::this_thread::sleep_for(150ms);
-    }
-    x.click(id, 470 * kScale, 440 * kScale);
-    auto banner_of = [&](int colour) {
-        return [&, colour](const Shot& s) {
-            const Px edge = logical(s, 120, 180);
-            for (const auto& o : {std::pair{320, 180}, {519, 180}, {120, 240}, {519, 299}})
-                if (logical(s, o.first, o.second) != edge) return false;
-            return side_colour_of(edge) == colour;
-        };
-    };
+    start_with_two_people(x, id);
     // Gold pixels of the message line, in the key hints' gold.
     auto line_gold = [](const Shot& s) {
         const Px gold = logical(s, 303, 465);
