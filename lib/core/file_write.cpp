@@ -292,9 +292,22 @@ int toskavel_file_write_descriptor_of(const char* path) {
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    const DescriptorState out = descriptor_from_start(STDOUT_FILENO);
+    // Any other name of a file the program was started with open for
+    // writing, such as a link to /dev/stderr or the log itself beside
+    // "2>> log", is that descriptor too: standard output first, then the
+    // rest in order.
     struct stat st {};
-    if (out.open && stat(path, &st) == 0 && st.st_dev == out.device && st.st_ino == out.inode) return STDOUT_FILENO;
+    if (stat(path, &st) != 0) return -1;
+    const auto same = [&](int fd) {
+        const DescriptorState d = descriptor_from_start(fd);
+        const int mode = d.flags & O_ACCMODE;
+        const bool writes = !(d.flags & O_PATH) && (mode == O_WRONLY || mode == O_RDWR);
+        return d.open && d.device == st.st_dev && d.inode == st.st_ino && (fd == STDOUT_FILENO || writes);
+    };
+    if (same(STDOUT_FILENO)) return STDOUT_FILENO;
+    const NotedDescriptors& n = noted();
+    for (int fd = 0; fd < kNotedDescriptors; ++fd)
+        if (fd != STDOUT_FILENO && n.open[fd] && same(fd)) return fd;
     return -1;
 }
 

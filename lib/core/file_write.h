@@ -46,9 +46,10 @@ void toskavel_file_write_note_descriptors();
 
 // The process's own descriptor a path names: "/dev/stdin", "/dev/stdout",
 // "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N", "/proc/thread-self/fd/N",
-// "/proc/<its pid>/fd/N", or 1 for any path that is the same file as
-// standard output (stat against fstat, never an open: a pipe of another
-// user cannot be opened again by name); -1 for any
+// "/proc/<its pid>/fd/N", or, for any other path that is the same file as
+// a descriptor open at the start (stat against fstat, never an open: a pipe
+// of another user cannot be opened again by name), 1 when that is standard
+// output, else the lowest such descriptor open for writing; -1 for any
 // other path. Opened by name, these lead through /proc to the file behind
 // the descriptor, which must not be replaced (a shell's ">>" or "2>>" log
 // would lose its earlier lines), nor a file made from the name /proc shows

@@ -177,7 +177,10 @@ TEST(FileWrite, ADescriptorNamedAsThePathIsWrittenWhereItStands) {
     EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 2);
     EXPECT_EQ(toskavel_file_write_descriptor_of("/dev/stderr"), 2);
     EXPECT_EQ(toskavel_file_write_descriptor_of("/dev/fd/01"), -1);
-    EXPECT_EQ(toskavel_file_write_descriptor_of(log.c_str()), -1);
+    // The log by its own name is the descriptor open on it for writing (not
+    // the one open only for reading); a file opened after the note is none.
+    EXPECT_EQ(toskavel_file_write_descriptor_of(log.c_str()), append);
+    EXPECT_EQ(toskavel_file_write_descriptor_of((d.path / "own").c_str()), -1);
     EXPECT_STREQ(toskavel_file_write_error_text(TOSKAVEL_FILE_WRITE_NOT_WRITABLE), "not open for writing");
     for (int fd : {append, read_only, taken}) close(fd);
     toskavel_file_write_note_descriptors();

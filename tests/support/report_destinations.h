@@ -101,6 +101,12 @@ inline void check_output_into_descriptors(const OutputProgram& p, const std::str
         // A file removed while still open: its descriptor gets the output.
         {"exec 4> D 5< D; rm D; \"$@\" /proc/self/fd/4; cat <&5 > got.txt", "got.txt", "", "", false},
         {"\"$@\" /dev/fd/3 3>&1 > /dev/null | cat > piped.txt", "piped.txt", "", "", false},
+        // Another name of the same file: a link to a descriptor's name, or
+        // the file a descriptor was opened on.
+        {"ln -s /dev/stderr err.lnk; \"$@\" err.lnk 2>> log.txt; s=$?; rm err.lnk; exit $s", "log.txt", nullptr, "",
+         true},
+        {"\"$@\" log.txt 3>> log.txt", "log.txt", nullptr, "", false},
+        {"\"$@\" \"$PWD/log.txt\" 2>> log.txt", "log.txt", nullptr, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
