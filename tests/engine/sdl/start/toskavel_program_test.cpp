@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <utility>
 #include <string>
 #include <thread>
@@ -137,20 +136,21 @@ TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
     EXPECT_EQ(run.err, refused);
 }
 
-// A music track whose Ogg data is followed by junk makes vorbisfile scan for
-// seconds while the track opens, with no window yet: SIGTERM then ends the
-// program as it ends any other, instead of waiting in SDL's event queue.
+// A music track followed by forged page headers keeps the open busy (the
+// page search checksums up to four times the file before it gives up) with
+// no window yet: SIGTERM then ends the program as it ends any other,
+// instead of waiting in SDL's event queue. Plain junk would open in
+// milliseconds, too short a time to be sure of catching.
 TEST_F(ToskavelProgram, SigtermWhileTheMusicOpensEndsTheProgram) {
     toskavel_test::TempDir dir;
     const fs::path track = dir / "root" / "MUSIC" / "Track01.ogg";
     fs::create_directories(track.parent_path());
     ASSERT_TRUE(toskavel_test::make_ogg(track, 44100, 2, 0.5));
     std::string bytes = toskavel_test::read_file(track);
-    std::mt19937_64 junk(7);
-    while (bytes.size() + 8 < (uint64_t{30} << 20)) {
-        const uint64_t v = junk();
-        bytes.append(reinterpret_cast<const char*>(&v), 8);
-    }
+    // "OggS", version 0, no flags, then 0xff: each claims a whole page.
+    std::string unit("OggS\0\0", 6);
+    unit.append(26, '\xff');
+    while (bytes.size() + unit.size() < (uint64_t{30} << 20)) bytes += unit;
     toskavel_test::write_file(track, bytes);
     std::vector<std::string> args = toskavel_test::program_argv(toskavel_test::tool_path("toskavel"),
                                                                 {"--data", (dir / "root").string(), "--music", "1"});
