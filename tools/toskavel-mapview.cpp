@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "engine/start/open_failure.h"
 #include "lib/formats/pcx.h"
 #include "lib/formats/scenario.h"
 #include "lib/frontend/map_render.h"
@@ -130,6 +131,31 @@ struct Minimap {
     }
 };
 
+// Names a file of the folder that is there but could not be used, and why;
+// the map is drawn without it, as without a file that is simply not there,
+// which goes unsaid.
+void name_unusable(const char* dir, uint32_t file, toskavel_status status) {
+    if (status == TOSKAVEL_OK) return;
+    char why[4400];
+    if (status == TOSKAVEL_NOT_FOUND) {
+        // The reader leaves out what is no regular file (a pipe, a folder).
+        toskavel_explain_scenario_file_reason(dir, file, status, why, sizeof why);
+        if (!why[0]) return;
+    }
+    toskavel_explain_scenario_file(dir, file, status, why, sizeof why);
+    std::fprintf(stderr, "%s: %s\n", kProg, why);
+}
+
+// The terrain colours of TERRCOL.DAT when the file was read and parses.
+bool read_terrain_colours(const char* dir, const toskavel_scenario* scn, toskavel_terrcol* out) {
+    size_t size = 0;
+    const uint8_t* bytes = toskavel_scenario_blob(scn, TOSKAVEL_SCN_TERRCOL, &size);
+    const toskavel_status status =
+        bytes ? toskavel_terrcol_parse(bytes, size, out) : toskavel_scenario_status(scn, TOSKAVEL_SCN_TERRCOL);
+    name_unusable(dir, TOSKAVEL_SCN_TERRCOL, status);
+    return status == TOSKAVEL_OK;
+}
+
 int run(int argc, char** argv) {
     Options o;
     if (const int rc = parse_args(argc, argv, &o)) return rc;
@@ -137,15 +163,22 @@ int run(int argc, char** argv) {
     std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(toskavel_tool_open_scenario(kProg, o.dir));
     if (!scn) return 1;
 
+    // Named in the folder's file order.
+    for (const uint32_t file : {TOSKAVEL_SCN_CITY, TOSKAVEL_SCN_RUIN, TOSKAVEL_SCN_SITE})
+        name_unusable(o.dir, file, toskavel_scenario_status(scn.get(), file));
     toskavel_terrcol terrcol{};
-    bool have_terrcol = false;
-    size_t tc_size = 0;
-    const uint8_t* tc = toskavel_scenario_blob(scn.get(), TOSKAVEL_SCN_TERRCOL, &tc_size);
-    if (tc) have_terrcol = toskavel_terrcol_parse(tc, tc_size, &terrcol) == TOSKAVEL_OK;
+    const bool have_terrcol = read_terrain_colours(o.dir, scn.get(), &terrcol);
+    name_unusable(o.dir, TOSKAVEL_SCN_AREA, toskavel_scenario_status(scn.get(), TOSKAVEL_SCN_AREA));
 
     Minimap mm;
-    mm.loaded = toskavel_scenario_minimap(scn.get(), 1, &mm.img) == TOSKAVEL_OK ||
-                toskavel_scenario_minimap(scn.get(), 0, &mm.img) == TOSKAVEL_OK;
+    const toskavel_status large = toskavel_scenario_minimap(scn.get(), 1, &mm.img);
+    name_unusable(o.dir, TOSKAVEL_SCN_STRAT_L, large);
+    mm.loaded = large == TOSKAVEL_OK;
+    if (!mm.loaded) {
+        const toskavel_status small = toskavel_scenario_minimap(scn.get(), 0, &mm.img);
+        name_unusable(o.dir, TOSKAVEL_SCN_STRAT_S, small);
+        mm.loaded = small == TOSKAVEL_OK;
+    }
 
     uint8_t palette[768];
     if (mm.loaded)

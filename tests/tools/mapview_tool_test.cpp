@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,4 +330,123 @@ TEST(MapviewTool, NamesAreShownEscaped) {
     const ToolRun r = run_tool("toskavel-mapview", {vale(), "--dump-ppm", name});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "map 24x16 tiles, tile=8 -> " + shown + " (640x480)\n");
+}
+
+namespace {
+
+// A copy of the Vale in `at` with the file spelt `name` (its name in the
+// Vale, any letter case) taken out; its path there.
+fs::path vale_without(const fs::path& at, const std::string& name) {
+    fs::copy(vale(), at, fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(at))
+        if (::strcasecmp(e.path().filename().c_str(), name.c_str()) == 0) {
+            fs::remove(e.path());
+            return e.path();
+        }
+    ADD_FAILURE() << name;
+    return at / name;
+}
+
+}  // namespace
+
+// A file the map is drawn from that is there but cannot be used (no regular
+// file, above its format's size, damaged) is named with the reason, one
+// line each in the folder's file order, and the map is drawn as without it:
+// status 0 and the picture of the folder that lacks the file, which goes
+// unsaid.
+TEST(MapviewTool, AFileThereThatCannotBeUsedIsNamedAndLeftOut) {
+    TempDir dir;
+    const std::string out = (dir / "o.ppm").string();
+    const std::string files[3] = {"CITY.DAT", "TERRCOL.DAT", "STRAT_L.BMP"};
+    std::string without[3];
+    for (int i = 0; i < 3; ++i) {
+        const fs::path folder = dir / ("without-" + files[i]);
+        vale_without(folder, files[i]);
+        const ToolRun r = run_tool("toskavel-mapview", {folder.string(), "--dump-ppm", out});
+        ASSERT_EQ(r.status, 0) << files[i];
+        EXPECT_EQ(r.err, "") << files[i];
+        without[i] = read_file(out);
+    }
+    // Without the terrain colours every tile is drawn in palette index 1:
+    // plains (8, 7) among them.
+    fs::remove(out);
+    ASSERT_EQ(run_tool("toskavel-mapview", {(dir / "without-TERRCOL.DAT").string(), "--dump-ppm", out}).status, 0);
+    EXPECT_EQ(pillow(out).at(8 * 8 + 1, 7 * 8 + 1), vale_palette(1));
+
+    struct Case {
+        int file;
+        std::string what;
+        std::function<void(const fs::path&)> make;
+        std::string why;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 3; ++i)
+        for (const HostileInput& h : hostile_files()) cases.push_back({i, h.what, h.make, h.why});
+    const auto bytes = [](size_t n, char c) { return [n, c](const fs::path& p) { write_file(p, std::string(n, c)); }; };
+    // The largest city file: 2 + 65535 records of 208 bytes.
+    cases.push_back({0, "a file of 100 MB",
+                     [](const fs::path& p) {
+                         write_file(p, "");
+                         fs::resize_file(p, uint64_t{100} << 20);
+                     },
+                     "too large: 104857600 bytes, at most 13631282"});
+    cases.push_back({0, "a record cut short",
+                     [](const fs::path& p) { write_file(p, std::string("\x01\x00", 2) + std::string(207, '\0')); },
+                     "truncated input"});
+    cases.push_back({1, "one byte short", bytes(1941, '\0'), "truncated input"});
+    cases.push_back({1, "one byte long", bytes(1943, '\0'), "invalid data"});
+    cases.push_back({2, "shorter than a header", bytes(53, 'B'), "truncated input"});
+    cases.push_back({2, "no BMP signature", bytes(1000, 'B'), "invalid data"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(files[c.file] + ": " + c.what);
+        const fs::path folder = dir / "scn";
+        fs::remove_all(folder);
+        const fs::path file = vale_without(folder, files[c.file]);
+        c.make(file);
+        fs::remove(out);
+        const ToolRun r = run_tool_within("toskavel-mapview", {folder.string(), "--dump-ppm", out}, kToolLimit);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "toskavel-mapview: '" + file.string() + "': " + c.why + "\n");
+        EXPECT_EQ(r.out, "map 24x16 tiles, tile=8 -> " + out + " (640x480)\n");
+        EXPECT_TRUE(read_file(out) == without[c.file]);
+    }
+
+    // Two at once: a line for each, the city file first.
+    const fs::path folder = dir / "two";
+    const fs::path city = vale_without(folder, "city.dat");
+    fs::create_directory(city);
+    const fs::path strat = folder / "Strat_L.bmp";
+    fs::remove(strat);
+    ASSERT_EQ(mkfifo(strat.c_str(), 0600), 0);
+    const ToolRun r = run_tool_within("toskavel-mapview", {folder.string(), "--dump-ppm", out}, kToolLimit);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "toskavel-mapview: '" + city.string() + "': not a regular file\ntoskavel-mapview: '" +
+                         strat.string() + "': not a regular file\n");
+}
+
+// Only a user whom permissions bind is refused: as root the tool runs as
+// another user, or the test is skipped.
+TEST(MapviewTool, AFileItMayNotReadIsNamedAndLeftOut) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    // A folder the other user may write the picture into.
+    const fs::path box = dir / "box";
+    fs::create_directory(box);
+    fs::permissions(box, fs::perms::all);
+    const std::string out = (box / "o.ppm").string();
+    for (const std::string name : {"CITY.DAT", "TERRCOL.DAT", "STRAT_L.BMP"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = dir / name;
+        fs::copy(vale(), folder, fs::copy_options::recursive);
+        fs::path file;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (::strcasecmp(e.path().filename().c_str(), name.c_str()) == 0) file = e.path();
+        ASSERT_FALSE(file.empty());
+        fs::permissions(file, fs::perms::none);
+        const auto u = run_tool_unprivileged("toskavel-mapview", {folder.string(), "--dump-ppm", out}, dir.path());
+        if (!u.ran) GTEST_SKIP() << u.why;
+        EXPECT_EQ(u.run.status, 0);
+        EXPECT_EQ(u.run.err, "toskavel-mapview: '" + file.string() + "': Permission denied\n");
+        EXPECT_EQ(u.run.out, "map 24x16 tiles, tile=8 -> " + out + " (640x480)\n");
+    }
 }
