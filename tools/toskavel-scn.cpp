@@ -46,16 +46,26 @@ int usage() {
     return 2;
 }
 
-// The status word of one scenario file: "ok", "absent" for a file that is
-// not there, else what the engine says of it ("not a regular file" for a
-// pipe the reader skipped, "Permission denied", "truncated input").
-std::string file_status_word(const char* folder, const toskavel_scenario* scn, uint32_t i) {
+// One scenario file as the statistics show it: its status word ("ok",
+// "absent" for a file that is not there, else what the engine says of it:
+// "not a regular file" for a pipe the reader skipped, "Permission denied",
+// "truncated input"), and whether it fails the check. A file there that the
+// reader could not use fails as a damaged one does, also one the reader
+// skipped and so reports as absent; a file that is simply not there does
+// not.
+struct FileReport {
+    std::string word;
+    bool fails;
+};
+
+FileReport file_report(const char* folder, const toskavel_scenario* scn, uint32_t i) {
     const toskavel_status st = toskavel_scenario_status(scn, i);
-    if (st == TOSKAVEL_OK) return "ok";
+    if (st == TOSKAVEL_OK) return {"ok", false};
     char why[256];
     toskavel_explain_scenario_file_reason(folder, i, st, why, sizeof why);
-    if (why[0]) return why;
-    return toskavel_scenario_present(scn, i) ? toskavel_strerror(st) : "absent";
+    // The reason is "" only when nothing of that name is there.
+    const bool there = toskavel_scenario_present(scn, i) != 0 || why[0] != '\0';
+    return {why[0] ? why : there ? toskavel_strerror(st) : "absent", there};
 }
 
 toskavel_scenario_owner open_scenario(const char* folder) {
@@ -68,7 +78,7 @@ void placement_line(const char* label, const toskavel_placement_table* table, co
         std::printf("  %-14s %u\n", label, static_cast<unsigned>(table->count));
     else
         std::printf("  %-14s (%s %s)\n", label, toskavel_scenario_file_name(file),
-                    file_status_word(folder, scn, file).c_str());
+                    file_report(folder, scn, file).word.c_str());
 }
 
 // Statistics of one folder; false when it does not open or validate.
@@ -86,15 +96,13 @@ bool report_folder(const char* folder) {
         std::printf("  sides (active) %d\n", toskavel_sides_active_count(sides));
     else
         std::printf("  sides (active) (SIDES.DAT %s)\n",
-                    file_status_word(folder, scn.get(), TOSKAVEL_SCN_SIDES).c_str());
+                    file_report(folder, scn.get(), TOSKAVEL_SCN_SIDES).word.c_str());
     std::printf("  files:\n");
     bool clean = true;
     for (uint32_t i = 0; i < TOSKAVEL_SCN_FILE_COUNT; ++i) {
-        // A file there that the reader could not use (one it skipped, as a
-        // pipe) fails the check as a damaged one does.
-        const std::string word = file_status_word(folder, scn.get(), i);
-        std::printf("    %-13s %s\n", toskavel_scenario_file_name(i), word.c_str());
-        if (word != "ok" && word != "absent") clean = false;
+        const FileReport file = file_report(folder, scn.get(), i);
+        std::printf("    %-13s %s\n", toskavel_scenario_file_name(i), file.word.c_str());
+        if (file.fails) clean = false;
     }
     std::printf("  validation: %s\n", clean ? "counts match" : "MISMATCH");
     return clean;

@@ -75,10 +75,10 @@ std::vector<uint8_t> sample_file(const std::string& upper_name) {
     return {};
 }
 
-// The statistics block of a folder, from the sample scenario's contents and
-// the status word of each file.
+// The statistics block of a folder, from the sample scenario's contents, the
+// status word of each file and whether the folder fails the check.
 std::string stats_block(const std::string& folder, const std::vector<std::string>& words, const std::string& cities,
-                        const std::string& ruins, const std::string& sites, const std::string& sides) {
+                        const std::string& ruins, const std::string& sites, const std::string& sides, bool fails) {
     const SampleScenario s = sample_scenario();
     uint32_t stride = 1;
     while (stride < s.map.width()) stride *= 2;
@@ -93,13 +93,11 @@ std::string stats_block(const std::string& folder, const std::vector<std::string
     out += "  sites          " + sites + "\n";
     out += "  sides (active) " + sides + "\n";
     out += "  files:\n";
-    bool clean = true;
     for (int i = 0; i < 14; ++i) {
         std::snprintf(line, sizeof line, "    %-13s %s\n", kFileNames[i], words[i].c_str());
         out += line;
-        if (words[i] != "ok" && words[i] != "absent") clean = false;
     }
-    return out + "  validation: " + (clean ? "counts match" : "MISMATCH") + "\n";
+    return out + "  validation: " + (fails ? "MISMATCH" : "counts match") + "\n";
 }
 
 std::string sample_counts(size_t n) { return std::to_string(n); }
@@ -114,7 +112,8 @@ int active_sides() {
 std::string vale_stats(const std::string& folder) {
     const SampleScenario s = sample_scenario();
     return stats_block(folder, std::vector<std::string>(14, "ok"), sample_counts(s.cities.size()),
-                       sample_counts(s.ruins.size()), sample_counts(s.sites.size()), std::to_string(active_sides()));
+                       sample_counts(s.ruins.size()), sample_counts(s.sites.size()), std::to_string(active_sides()),
+                       false);
 }
 
 }  // namespace
@@ -170,6 +169,9 @@ TEST(ScnStats, DamagedFilesAreNamedAndFailValidation) {
         {"SIDES.DAT", &long_sides, "invalid data", true},
         {"RUIN.DAT", nullptr, "absent", false},
         {"STRAT_S.BMP", &short_bmp, "truncated input", true},
+        // A file that is not there is no fault of the folder.
+        {"TERRCOL.DAT", nullptr, "absent", false},
+        {"STRAT_L.BMP", nullptr, "absent", false},
     };
     const SampleScenario s = sample_scenario();
     for (const auto& c : cases) {
@@ -187,7 +189,8 @@ TEST(ScnStats, DamagedFilesAreNamedAndFailValidation) {
         const ToolRun r = run_tool("toskavel-scn", {t.str()});
         EXPECT_EQ(r.status, c.fails ? 1 : 0) << c.file;
         EXPECT_EQ(r.err, "") << c.file;
-        EXPECT_EQ(r.out, stats_block(t.str(), words, cities, ruins, sample_counts(s.sites.size()), sides)) << c.file;
+        EXPECT_EQ(r.out, stats_block(t.str(), words, cities, ruins, sample_counts(s.sites.size()), sides, c.fails))
+            << c.file;
     }
 }
 
@@ -225,7 +228,7 @@ TEST(ScnStats, AnUnusableFileIsListedWithTheEnginesReason) {
         words[1] = h.why;
         const std::string expected =
             stats_block(dir.string(), words, std::string("(CITY.DAT ") + h.why + ")", sample_counts(s.ruins.size()),
-                        sample_counts(s.sites.size()), std::to_string(active_sides()));
+                        sample_counts(s.sites.size()), std::to_string(active_sides()), true);
         // Only a user whom permissions bind is refused: as root the tool
         // runs as another user, or that case is skipped.
         const bool closed = std::string(h.why) == "Permission denied";
