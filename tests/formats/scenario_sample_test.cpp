@@ -6,7 +6,8 @@
 // read here byte by byte from their layouts, not through the library:
 // CITY.DAT is a u16 count and 208-byte records (name at 0, owner side at
 // 169, 0 neutral); SIDES.DAT is nine 452-byte records whose first byte is
-// the active flag, records 1..7 the sides 1..7 and record 8 the neutral one.
+// the active flag, followed by the side's name (32 bytes, NUL-padded),
+// records 1..7 the sides 1..7 and record 8 the neutral one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +47,7 @@ struct Scenario {
     std::string name;
     std::vector<City> cities;
     bool active[9] = {};
+    std::string side_name[9];
     uint32_t width = 0, height = 0;  // MAP.DAT's first two words
 };
 
@@ -65,7 +67,11 @@ Scenario read_scenario(const fs::path& folder) {
     }
     const std::string sides = read_file(find_in(folder, "SIDES.DAT"));
     EXPECT_EQ(sides.size(), 9u * 452) << s.name;
-    for (size_t r = 0; r < 9 && (r + 1) * 452 <= sides.size(); ++r) s.active[r] = sides[r * 452] != 0;
+    for (size_t r = 0; r < 9 && (r + 1) * 452 <= sides.size(); ++r) {
+        s.active[r] = sides[r * 452] != 0;
+        const std::string name = sides.substr(r * 452 + 1, 32);
+        s.side_name[r] = name.substr(0, name.find('\0'));
+    }
     const std::string map = read_file(find_in(folder, "MAP.DAT"));
     EXPECT_GE(map.size(), 4u) << s.name;
     if (map.size() >= 4) {
@@ -128,30 +134,35 @@ TEST_F(SampleScenarios, EveryPlayingSideHoldsACityAndNoOtherSideDoes) {
 }
 
 // The sides and holdings the sample's two-side variants of Vale are meant to
-// have: Fen is Hollin (1) against Marrak (2), Crag Hollin against side 5,
-// which holds Brenn; in both the other cities of Vale stand neutral.
-TEST_F(SampleScenarios, FenAndCragAreTwoSideGamesOfValesLand) {
+// have: Fen is Hollin (1) against Marrak (2), Crag Hollin against Orrin (5),
+// which holds Brenn, the Tutorial Hollin against Ysolde (3); in each the
+// other cities of Vale stand neutral. Every side that plays has a name of
+// its own, as Vale's four have.
+TEST_F(SampleScenarios, FenCragAndTheTutorialAreTwoSideGamesOfValesLand) {
     const auto all = scenarios();
     struct Want {
         const char* scenario;
-        std::set<uint32_t> sides;
+        std::map<uint32_t, std::string> sides;
         std::map<std::string, uint32_t> owners;
     };
     const Want wants[] = {
         {"Fen",
-         {1, 2},
+         {{1, "Hollin"}, {2, "Marrak"}},
          {{"Aldmoor", 1}, {"Brenn", 2}, {"Carrowby", 0}, {"Dunmere", 0}, {"Eastwatch", 0}, {"Greyfold", 0}}},
         {"Crag",
-         {1, 5},
+         {{1, "Hollin"}, {5, "Orrin"}},
          {{"Aldmoor", 1}, {"Brenn", 5}, {"Carrowby", 0}, {"Dunmere", 0}, {"Eastwatch", 0}, {"Greyfold", 0}}},
+        {"Tutorial",
+         {{1, "Hollin"}, {3, "Ysolde"}},
+         {{"Aldmoor", 1}, {"Brenn", 0}, {"Carrowby", 3}, {"Dunmere", 0}, {"Eastwatch", 0}, {"Greyfold", 0}}},
     };
     for (const Want& w : wants) {
         SCOPED_TRACE(w.scenario);
         ASSERT_EQ(all.count(w.scenario), 1u);
         const Scenario& s = all.at(w.scenario);
-        std::set<uint32_t> sides;
+        std::map<uint32_t, std::string> sides;
         for (uint32_t r = 0; r < 8; ++r)
-            if (s.active[r]) sides.insert(r);
+            if (s.active[r]) sides[r] = s.side_name[r];
         EXPECT_EQ(sides, w.sides);
         EXPECT_TRUE(s.active[8]);  // the neutral record
         std::map<std::string, uint32_t> owners;

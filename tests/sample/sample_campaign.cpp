@@ -39,11 +39,14 @@ std::string sample_campaign_rules() {
 
 void write_vale_variant(SampleRoot& root, const std::string& dir, std::initializer_list<size_t> active,
                         std::initializer_list<ValeHeir> heirs, const std::string& title) {
+    // The names of the side slots the Vale leaves closed, for a variant that
+    // opens one.
+    const char* const spare_names[8] = {"Quenna", "", "", "", "", "Orrin", "Sabeth", "Wendel"};
     SampleScenario s = sample_scenario();
     for (size_t i = 0; i < 8; ++i) s.sides[i].active = 0;
     for (size_t i : active) {
         s.sides[i].active = 1;
-        if (s.sides[i].name.empty()) s.sides[i].name = "Side" + std::to_string(i);
+        if (s.sides[i].name.empty()) s.sides[i].name = spare_names[i];
     }
     std::vector<std::vector<uint8_t>> city_records;
     for (ScnCity& c : s.cities) {

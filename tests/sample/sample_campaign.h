@@ -3,7 +3,7 @@
 // sidecars OPT0.DAT, Rules1.ini, REWARD1.DAT and OPT2.DAT.
 //
 // Fen is Vale with only sides 1 and 2 active; Crag is Vale with sides 1 and
-// 5 active, side 5 holding Brenn (side 2's city in Vale). In both the cities
+// 5 (Orrin) active, side 5 holding Brenn (side 2's city in Vale). In both the cities
 // of the sides that do not play (Carrowby, Dunmere) are neutral, so each is
 // a game of two sides with a city apiece.
 #pragma once
@@ -33,7 +33,8 @@ struct ValeHeir {
 };
 
 // Writes Vale's folder to dir with only the given side records active (the
-// neutral record stays) and another title. A side that does not play holds
+// neutral record stays) and another title. A slot the Vale leaves closed
+// gets a name of its own when it plays (side 5 is Orrin). A side that does not play holds
 // no city: its cities go to its heir, or else stand neutral, so that every
 // playing side starts with a city (a side without one falls at the first
 // turn end).

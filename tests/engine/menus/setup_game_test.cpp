@@ -200,7 +200,7 @@ TEST_F(SetupGame, ASideTheLastGameLackedKeepsWhatTheScreenShows) {
     EXPECT_EQ(absent(vale_game), "10000111");
     EXPECT_EQ(absent(prefilled(crag)), "10111011");
 
-    // Vale, then Crag: SIDE5 keeps its computer lord.
+    // Vale, then Crag: ORRIN keeps its computer lord.
     const toskavel_seats on_crag = same_as_last(crag, kept(vale_game));
     EXPECT_EQ(kinds(on_crag), "01000300");
     EXPECT_EQ(absent(on_crag), "10111011");
@@ -212,14 +212,14 @@ TEST_F(SetupGame, ASideTheLastGameLackedKeepsWhatTheScreenShows) {
     EXPECT_EQ(kinds(same_as_last(crag, kept(back))), "01000300");
 
     // Vale with Ysolde switched off and Tarn a knight: the same again on
-    // Vale keeps both; on Crag SIDE5 still keeps its lord.
+    // Vale keeps both; on Crag ORRIN still keeps its lord.
     toskavel_seats edited = prefilled(vale);
     ASSERT_EQ(toskavel_seats_set_unused(&edited, 3), TOSKAVEL_OK);
     ASSERT_EQ(toskavel_seats_set_ai(&edited, 4, 1), TOSKAVEL_OK);
     EXPECT_EQ(kinds(same_as_last(vale, kept(edited))), "01302000");
     EXPECT_EQ(kinds(same_as_last(crag, kept(edited))), "01000300");
 
-    // Crag with SIDE5 switched off: on Crag it stays off.
+    // Crag with ORRIN switched off: on Crag it stays off.
     toskavel_seats crag_off = prefilled(crag);
     ASSERT_EQ(toskavel_seats_set_ai(&crag_off, 1, 3), TOSKAVEL_OK);
     ASSERT_EQ(toskavel_seats_set_unused(&crag_off, 5), TOSKAVEL_OK);
