@@ -71,7 +71,7 @@ uint64_t toskavel_music_stream_decode_calls(const toskavel_music_stream* stream)
 uint64_t toskavel_music_stream_file_calls(const toskavel_music_stream* stream);
 uint64_t toskavel_music_stream_file_bytes(const toskavel_music_stream* stream);
 // Bytes checksummed at the open while looking for the last whole page: at
-// most four times the file's size.
+// most four times the bytes the search had read when it stopped.
 uint64_t toskavel_music_stream_search_checked(const toskavel_music_stream* stream);
 // Stops the helper thread and closes the file. Accepts null.
 void toskavel_music_stream_free(toskavel_music_stream* stream);

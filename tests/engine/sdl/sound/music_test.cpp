@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -430,13 +432,51 @@ std::string forged_tail(uint64_t size, uint8_t flags, const std::string* serial_
     return out;
 }
 
+// A file in memory, unbuffered, that counts the bytes read from it before
+// the first seek: the open's page search reads the file from its start and
+// then seeks back to it for vorbisfile.
+struct CountedFile {
+    std::string bytes;
+    uint64_t pos = 0;
+    uint64_t read_before_seek = 0;
+    bool seeked = false;
+
+    static ssize_t read(void* cookie, char* buf, size_t n) {
+        auto* f = static_cast<CountedFile*>(cookie);
+        const uint64_t got = std::min<uint64_t>(n, f->bytes.size() - std::min<uint64_t>(f->pos, f->bytes.size()));
+        std::memcpy(buf, f->bytes.data() + f->pos, got);
+        f->pos += got;
+        if (!f->seeked) f->read_before_seek += got;
+        return static_cast<ssize_t>(got);
+    }
+    static int seek(void* cookie, off64_t* offset, int whence) {
+        auto* f = static_cast<CountedFile*>(cookie);
+        f->seeked = true;
+        const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(f->pos)
+                             : whence == SEEK_END ? static_cast<int64_t>(f->bytes.size())
+                                                  : 0;
+        if (base + *offset < 0) return -1;
+        f->pos = static_cast<uint64_t>(base + *offset);
+        *offset = static_cast<off64_t>(f->pos);
+        return 0;
+    }
+    static int close(void*) { return 0; }
+
+    // A stream over the bytes that the decoder takes and closes.
+    FILE* open() {
+        FILE* file = fopencookie(this, "rb", {&CountedFile::read, nullptr, &CountedFile::seek, &CountedFile::close});
+        if (file) setvbuf(file, nullptr, _IONBF, 0);
+        return file;
+    }
+};
+
 }  // namespace
 
 // A track behind forged page headers opens and plays as without them, and
-// the search for its last page checksums at most four times the file's
-// bytes: a search that checked every header's claimed page checksummed
-// each byte of the tail thousands of times. The clean tracks themselves are
-// checksummed exactly once, page by page.
+// the search for its last page checksums at most four times the bytes it
+// has read when it stops: a search that checked every header's claimed
+// page checksummed each byte of the tail thousands of times. The clean
+// tracks themselves are checksummed exactly once, page by page.
 TEST_F(MusicFiles, ForgedPageHeadersCostABoundedSearch) {
     const std::string clean = toskavel_test::read_file(path("stereo44.ogg"));
     const std::string chained = toskavel_test::read_file(path("chained_same.ogg"));
@@ -470,10 +510,12 @@ TEST_F(MusicFiles, ForgedPageHeadersCostABoundedSearch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = toskavel_test::read_file(path(c.clean)) + c.tail;
-        toskavel_test::write_file(*dir_ / c.name, file);
+        CountedFile counted{file};
         Music m(44100);
-        ASSERT_EQ(toskavel_music_open(m.get(), path(c.name).c_str(), 1, 0), 0);
-        EXPECT_LE(toskavel_music_stream_search_checked(m->stream), 4 * file.size());
+        ASSERT_EQ(toskavel_music_open_file(m.get(), counted.open(), 1, 0), 0);
+        ASSERT_TRUE(counted.seeked);
+        EXPECT_GT(counted.read_before_seek, 0u);
+        EXPECT_LE(toskavel_music_stream_search_checked(m->stream), 4 * counted.read_before_seek);
         EXPECT_TRUE(render_all(m.get(), 1u << 20) == *c.ref);
         EXPECT_EQ(toskavel_music_playing(m.get()), 0);
     }
