@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -136,11 +137,50 @@ TEST_F(ToskavelProgram, SoundIsOptionalAndTracksAreLookedUp) {
     EXPECT_EQ(run.err, refused);
 }
 
-// A music track followed by forged page headers keeps the open busy (the
-// page search checksums up to four times the file before it gives up) with
-// no window yet: SIGTERM then ends the program as it ends any other,
-// instead of waiting in SDL's event queue. Plain junk would open in
-// milliseconds, too short a time to be sure of catching.
+// Whether process pid holds the file open: one of its descriptors links to
+// it.
+bool holds_open(pid_t pid, const fs::path& file) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        if (fs::read_symlink(entry.path(), link_ec) == file) return true;
+    }
+    return false;
+}
+
+// Whether process pid has a handler of its own for SIGTERM (its status's
+// SigCgt mask). SDL installs one as it starts.
+bool catches_sigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+// Waits for the end of child pid, a minute at most; its wait status, or -1
+// when it did not end (it is killed then).
+int wait_end(pid_t pid) {
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 60000 && ended == 0; ++i) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (ended != 0) return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// SIGTERM while the music track opens, before SDL has started, ends the
+// program as it ends any other, instead of becoming a quit event that
+// nothing reads until the open is over. The program is stopped once it
+// holds the track open and looked at while it stands still: when SDL has
+// not taken SIGTERM yet, the signal is sent then, whatever the machine's
+// speed; a run already past the open (SDL has taken SIGTERM) is ended and
+// started again. Forged page headers after the track add to the open the
+// page search's checksums (up to four times the bytes it has read).
 TEST_F(ToskavelProgram, SigtermWhileTheMusicOpensEndsTheProgram) {
     toskavel_test::TempDir dir;
     const fs::path track = dir / "root" / "MUSIC" / "Track01.ogg";
@@ -158,43 +198,47 @@ TEST_F(ToskavelProgram, SigtermWhileTheMusicOpensEndsTheProgram) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    unsetenv("SDL_VIDEODRIVER");
-    ASSERT_EQ(spawned, 0);
-    // The track is open: vorbisfile is scanning it.
-    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
     const fs::path want = fs::canonical(track);
-    bool opening = false;
-    for (int i = 0; i < 30000 && !opening; ++i) {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(fds, ec)) {
-            std::error_code link_ec;
-            if (fs::read_symlink(entry.path(), link_ec) == want) opening = true;
+    int runs = 0;
+    bool signalled = false;
+    for (; runs < 50 && !signalled; ++runs) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        unsetenv("SDL_VIDEODRIVER");
+        ASSERT_EQ(spawned, 0);
+        // Until the track is open: vorbisfile or the page search reads it.
+        int status = 0;
+        while (!holds_open(pid, want)) {
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            ASSERT_EQ(ended, 0) << "the program ended before it opened the track: status " << status << "; "
+                                << toskavel_test::read_file(err);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        if (!opening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status << "; " << toskavel_test::read_file(err);
+        if (catches_sigterm(pid)) {
+            // Past the open: SDL runs.
+            kill(pid, SIGKILL);
+            kill(pid, SIGCONT);
+            waitpid(pid, &status, 0);
+            continue;
+        }
+        signalled = true;
+        kill(pid, SIGTERM);
+        kill(pid, SIGCONT);
+        status = wait_end(pid);
+        ASSERT_NE(status, -1) << "SIGTERM did not end the program within a minute";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << "status " << status << "; " << toskavel_test::read_file(err);
+        EXPECT_EQ(toskavel_test::read_file(err), "");
     }
-    EXPECT_TRUE(opening) << "the track was never opened";
-    kill(pid, SIGTERM);
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 60000 && ended == 0; ++i) {
-        ended = waitpid(pid, &status, WNOHANG);
-        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (ended == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "SIGTERM did not end the program within a minute";
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
-        << "status " << status << "; " << toskavel_test::read_file(err);
-    EXPECT_EQ(toskavel_test::read_file(err), "");
+    EXPECT_TRUE(signalled) << "in " << runs << " runs the program was never seen opening the track before SDL";
 }
 
 TEST_F(ToskavelProgram, ScenarioRefusals) {
