@@ -211,13 +211,22 @@ TEST_F(ToskavelProgram, SigtermWhileTheMusicOpensEndsTheProgram) {
         posix_spawn_file_actions_destroy(&files);
         unsetenv("SDL_VIDEODRIVER");
         ASSERT_EQ(spawned, 0);
-        // Until the track is open: vorbisfile or the page search reads it.
+        // Until the track is open (the page search or vorbisfile reads it),
+        // a minute at most.
         int status = 0;
-        while (!holds_open(pid, want)) {
+        bool opened = false;
+        for (int i = 0; i < 600000 && !opened; ++i) {
+            opened = holds_open(pid, want);
+            if (opened) break;
             const pid_t ended = waitpid(pid, &status, WNOHANG);
             ASSERT_EQ(ended, 0) << "the program ended before it opened the track: status " << status << "; "
                                 << toskavel_test::read_file(err);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (!opened) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the track was never opened; " << toskavel_test::read_file(err);
         }
         ASSERT_EQ(kill(pid, SIGSTOP), 0);
         ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
