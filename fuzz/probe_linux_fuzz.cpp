@@ -2,7 +2,7 @@
 // /proc/bus/input/devices: the input is all three texts, and the report of
 // what was read is rendered. Some inputs also become all three files of a
 // private tree (links to one file, written once per input), read as the
-// programs read them.
+// programs read them. The report must be UTF-8 a terminal acts on nowhere.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +61,30 @@ void put(const std::string& path, const uint8_t* data, size_t size) {
     close(fd);
 }
 
+// Whether the report is well-formed UTF-8 that a terminal acts on nowhere:
+// no control byte but the line ends, no DEL, no C1 control (c2 80..c2 9f).
+bool terminal_safe_utf8(const uint8_t* s, size_t n) {
+    for (size_t i = 0; i < n;) {
+        const uint8_t c = s[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\n') || c == 0x7f) return false;
+            ++i;
+            continue;
+        }
+        size_t len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        if (len == 0 || n - i < len) return false;
+        uint32_t cp = c & (len == 2 ? 0x1fu : len == 3 ? 0x0fu : 0x07u);
+        for (size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3fu);
+        }
+        const uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || cp <= 0x9f) return false;
+        i += len;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::memcmp(&read, &p, sizeof p) != 0) std::abort();
     }
     static char report[TOSKAVEL_PROBE_REPORT_MAX];
-    if (toskavel_probe_write_json(&p, report, sizeof report, nullptr) != TOSKAVEL_OK) std::abort();
+    uint64_t length = 0;
+    if (toskavel_probe_write_json(&p, report, sizeof report, &length) != TOSKAVEL_OK) std::abort();
+    if (!terminal_safe_utf8(reinterpret_cast<const uint8_t*>(report), static_cast<size_t>(length))) std::abort();
     return 0;
 }

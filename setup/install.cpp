@@ -92,11 +92,16 @@ bool download(const std::string& archive, const std::string& address, ProgramCan
     return is_regular(archive, false);
 }
 
+void log_stopped(WizardState& state) {
+    state.stopped = true;
+    state.add_log(kCancelled);
+}
+
 // After a stop was asked for, the install ends with one log line instead of
 // the error of whatever the stop broke off.
 bool cancelled(WizardState& state) {
     if (!state.cancel.requested()) return false;
-    state.add_log(kCancelled);
+    log_stopped(state);
     return true;
 }
 
@@ -169,8 +174,10 @@ void run_install(WizardState& state) {
     state.add_log("Verifying Vaultly Ombrevels Ascent files & installing...");
     const ProgramEnd end = run_script(state, package);
     tmp.remove();
+    // A stop that came once the script had ended by itself changes nothing:
+    // its own result is the install's.
     if (end.cancelled) {
-        state.add_log(kCancelled);
+        log_stopped(state);
     } else if (!end.started) {
         state.add_log("ERROR: Could not launch Vestrani III installer.");
     } else if (end.signal() != 0) {
@@ -214,6 +221,7 @@ void install_worker(WizardState& state) {
     state.busy = true;
     state.succeeded = false;
     state.failed = false;
+    state.stopped = false;
     state.progress = 10;
     run_install(state);
     state.failed = !state.succeeded;
@@ -232,4 +240,8 @@ bool launch_installed_game() {
     std::fprintf(stderr, "Vestrani3-Setup: cannot start the game '%s': %s\n", shown_text(launcher).c_str(),
                  std::strerror(error));
     return false;
+}
+
+void end_stopped_install(const WizardState& state) {
+    if (state.stopped) end_descendants();
 }

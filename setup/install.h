@@ -20,6 +20,11 @@ std::vector<std::string> install_script_argv(const WizardState& state, const std
 // is cleared as the last touch of it.
 void install_worker(WizardState& state);
 
+// After an install that a stop broke off, ends everything it started,
+// wherever it moved; an install whose script ended by itself (a stop
+// arriving later included) leaves the script's background work alone.
+void end_stopped_install(const WizardState& state);
+
 // The launcher command the install script puts into the user's home.
 std::string installed_launcher_path();
 

@@ -120,12 +120,6 @@ int run_window(WizardState& s, const std::string& screenshot) {
     return status;
 }
 
-// A stopped install ends everything it started, wherever it moved; an
-// install that ended by itself leaves the script's background work alone.
-void end_stopped_install(const WizardState& s) {
-    if (s.cancel.requested() && !s.succeeded) end_descendants();
-}
-
 }  // namespace
 
 int main() {

@@ -251,10 +251,7 @@ class Running {
     ProgramEnd reap() {
         ProgramEnd end;
         end.started = true;
-        if (cancel_) {
-            end.cancelled = cancel_->requested();
-            cancel_->leave();
-        }
+        if (cancel_) end.cancelled = cancel_->leave();
         int ws = 0;
         pid_t r;
         while ((r = waitpid(pid_, &ws, 0)) < 0 && errno == EINTR) {}
@@ -332,16 +329,17 @@ ProgramEnd run_with_pipe(const std::vector<std::string>& argv, ProgramCancel* ca
     return running.reap();
 }
 
-// One process as /proc shows it: its parent, and whether it has ended but
-// is not yet reaped.
+// One process as /proc shows it: its parent and process group, and whether
+// it has ended but is not yet reaped.
 struct ProcessLink {
     pid_t pid = 0;
     pid_t parent = 0;
+    pid_t group = 0;
     bool zombie = false;
 };
 
-// Reads "/proc/PID/stat": the state and the parent follow the name, which
-// is in parentheses and may hold any byte, ')' included.
+// Reads "/proc/PID/stat": the state, the parent and the group follow the
+// name, which is in parentheses and may hold any byte, ')' included.
 bool read_link(pid_t pid, ProcessLink* link) {
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -356,15 +354,19 @@ bool read_link(pid_t pid, ProcessLink* link) {
     if (!paren || paren[1] != ' ' || paren[2] == '\0') return false;
     char* end = nullptr;
     const long parent = std::strtol(paren + 3, &end, 10);
-    if (end == paren + 3) return false;
+    if (end == paren + 3 || *end != ' ') return false;
+    char* group_end = nullptr;
+    const long group = std::strtol(end + 1, &group_end, 10);
+    if (group_end == end + 1) return false;
     link->pid = pid;
     link->parent = static_cast<pid_t>(parent);
+    link->group = static_cast<pid_t>(group);
     link->zombie = paren[2] == 'Z' || paren[2] == 'X';
     return true;
 }
 
-// The processes that descend from the wizard, nearest first.
-std::vector<ProcessLink> descendants() {
+// Every process /proc lists.
+std::vector<ProcessLink> all_processes() {
     std::vector<ProcessLink> all;
     if (DIR* dir = opendir("/proc")) {
         while (const dirent* e = readdir(dir)) {
@@ -375,6 +377,12 @@ std::vector<ProcessLink> descendants() {
         }
         closedir(dir);
     }
+    return all;
+}
+
+// The processes that descend from the wizard, nearest first.
+std::vector<ProcessLink> descendants() {
+    const std::vector<ProcessLink> all = all_processes();
     std::vector<ProcessLink> tree;
     std::vector<pid_t> parents = {getpid()};
     // The files are not read at one instant: an id taken over in between
@@ -421,7 +429,12 @@ void kill_descendant(const ProcessLink& link, const std::vector<ProcessLink>& tr
 void ProgramCancel::request() {
     std::lock_guard<std::mutex> lock(mutex_);
     requested_ = true;
-    if (group_ > 0) kill(-group_, SIGKILL);
+    // The program is not reaped while it is entered, so its id still names
+    // it and its group.
+    if (group_ > 0 && !stopped_ && !has_ended(group_)) {
+        kill(-group_, SIGKILL);
+        stopped_ = true;
+    }
 }
 
 bool ProgramCancel::requested() const {
@@ -431,14 +444,17 @@ bool ProgramCancel::requested() const {
 
 bool ProgramCancel::enter(pid_t group) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (requested_) return false;
     group_ = group;
-    return true;
+    stopped_ = requested_;
+    return !requested_;
 }
 
-void ProgramCancel::leave() {
+bool ProgramCancel::leave() {
     std::lock_guard<std::mutex> lock(mutex_);
+    const bool stopped = stopped_;
     group_ = 0;
+    stopped_ = false;
+    return stopped;
 }
 
 bool ProgramEnd::ok() const {
@@ -493,11 +509,27 @@ bool start_detached(const std::vector<std::string>& argv, int* error) {
 
 bool adopt_orphans() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
 
+// Every program the wizard starts leads a process group of its own, and
+// what it starts stays outside the wizard's group wherever it moves: an
+// ended child in the wizard's own group was started by another part of the
+// wizard (a library's helper), whose end is that part's to collect.
 void reap_orphans() {
-    std::lock_guard<std::mutex> lock(g_children_mutex);
     const pid_t self = getpid();
-    for (const ProcessLink& link : descendants())
-        if (link.parent == self && link.zombie && !is_waited(link.pid)) waitpid(link.pid, nullptr, WNOHANG);
+    const pid_t own_group = getpgrp();
+    auto install_ended = [&](const ProcessLink& link) {
+        return link.parent == self && link.zombie && link.group != own_group;
+    };
+    // The look through /proc goes without the lock that starts hold across
+    // fork; each find is looked at once more under it, so that no run's
+    // program is reaped from under its wait and no id taken over since is
+    // mistaken for the find.
+    for (const ProcessLink& link : all_processes()) {
+        if (!install_ended(link)) continue;
+        std::lock_guard<std::mutex> lock(g_children_mutex);
+        ProcessLink now;
+        if (!is_waited(link.pid) && read_link(link.pid, &now) && install_ended(now))
+            waitpid(link.pid, nullptr, WNOHANG);
+    }
 }
 
 void end_descendants() {

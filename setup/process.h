@@ -19,8 +19,11 @@
 #include <vector>
 
 // The request to stop an install: kills the process group of the program
-// the install runs at that moment and refuses every later start. Shared by
-// the thread that runs the programs and whoever asks for the stop.
+// the install runs at that moment and refuses every later start. A program
+// that has already ended by itself (its output still being drained) is not
+// stopped: what it left running in the background is its own affair, and
+// its own result stands. Shared by the thread that runs the programs and
+// whoever asks for the stop.
 class ProgramCancel {
   public:
     void request();
@@ -28,21 +31,23 @@ class ProgramCancel {
 
     // Used while a program runs: enter() is refused once a stop was asked
     // for; leave() comes before the program is reaped, so that its group id
-    // is never signalled after it could name another group.
+    // is never signalled after it could name another group, and tells
+    // whether a stop reached the program before it ended by itself.
     bool enter(pid_t group);
-    void leave();
+    bool leave();
 
   private:
     mutable std::mutex mutex_;
     bool requested_ = false;
     pid_t group_ = 0;
+    bool stopped_ = false;  // a stop reached the program that runs
 };
 
 // What became of a program: started or not, and its wait status.
 struct ProgramEnd {
     bool started = false;
     bool timed_out = false;
-    bool cancelled = false;
+    bool cancelled = false;  // a stop refused its start or ended it before it ended by itself
     int wait_status = 0;
     int error = 0;  // errno when it could not be started
 
@@ -83,9 +88,12 @@ bool start_detached(const std::vector<std::string>& argv, int* error);
 // instead of the system's first process. False where the kernel refuses.
 bool adopt_orphans();
 
-// Reaps the ended children that no run above waits for: adopted orphans and
-// the game started at Finish. Called at every SIGCHLD, so that no ended
-// process of the install lingers while the wizard runs.
+// Reaps the ended children that no run above waits for and that the
+// programs started here left: adopted orphans and the game started at
+// Finish (all outside the wizard's own process group). A child another part
+// of the wizard started itself stays in that group and is left to whoever
+// waits for it. Called at every SIGCHLD, so that no ended process of the
+// install lingers while the wizard runs.
 void reap_orphans();
 
 // How long end_descendants keeps at it: a process that cannot die at once

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "setup/shown.h"
+
 namespace {
 
 // Written a page at a time, each only when standard output polls writable:
@@ -14,8 +16,10 @@ namespace {
 // from two threads never mix within a page.
 void echo(const std::string& line) {
     std::string text = "[Vestrani3-Setup] ";
-    // The whole line, even with a NUL byte from a script's output in it.
-    text.append(line);
+    // The install script's output usually echoes the path the user chose:
+    // shown as the wizard's own messages show outside text, so that no line
+    // can retitle or recolour the terminal (NUL bytes included).
+    text.append(shown_text(line));
     text += '\n';
     size_t done = 0;
     while (done < text.size()) {

@@ -48,15 +48,18 @@ struct WizardState {
     std::atomic<int> progress{0};
     std::atomic<bool> busy{false};
     std::atomic<bool> succeeded{false};
-    std::atomic<bool> failed{false};  // the last install ended without success
-    ProgramCancel cancel;             // stops a running install
-    std::mutex log_mutex;             // guards log_lines and status
+    std::atomic<bool> failed{false};   // the last install ended without success
+    std::atomic<bool> stopped{false};  // a stop broke the last install off
+    ProgramCancel cancel;              // stops a running install
+    std::mutex log_mutex;              // guards log_lines and status
     std::vector<std::string> log_lines;
     std::string status = "Ready to install.";
     WizardBrowser browser;
 
     // Keeps the newest lines for the Installing screen and echoes each one
-    // to standard output for whoever runs the wizard from a terminal. The
+    // to standard output for whoever runs the wizard from a terminal, the
+    // bytes a terminal acts on escaped as shown_text does (the window draws
+    // every byte outside printable ASCII as '?' of its own accord). The
     // echo is written outside the lock and never waits: a line that
     // standard output cannot take at once (a full pipe nobody reads, a
     // closed one) is dropped.

@@ -48,10 +48,10 @@ struct JsonWriter {
     void jw_indent(int level) {
         for (int i = 0; i < level; ++i) out.put("  ");
     }
-    // Always valid JSON: quotes, backslashes and control bytes (DEL too)
-    // escaped, and
-    // bytes that do not form valid UTF-8 written as the code point of the
-    // byte itself.
+    // Always valid JSON that a terminal cannot act on: quotes, backslashes
+    // and control characters escaped (DEL and the C1 controls U+0080..U+009F
+    // too, as the text escaping of messages does), and bytes that do not
+    // form valid UTF-8 written as the code point of the byte itself.
     void jw_str(std::string_view s) {
         jw_putc('"');
         while (!s.empty()) {
@@ -73,7 +73,10 @@ struct JsonWriter {
                 jw_raw("\\u007f");
             } else if (c < 0x80) {
                 jw_putc(static_cast<char>(c));
-            } else if (size_t n = utf8_sequence(s); n > 0) {
+            } else if (size_t n = utf8_sequence(s); n == 2 && c == 0xC2 && static_cast<uint8_t>(s[1]) <= 0x9F) {
+                out.putf("\\u%04x", static_cast<uint8_t>(s[1]));
+                take = 2;
+            } else if (n > 0) {
                 jw_raw(s.substr(0, n));
                 take = n;
             } else {

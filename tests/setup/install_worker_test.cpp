@@ -3,9 +3,11 @@
 // with its digest check, and the clean-up on every way out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -405,6 +407,60 @@ TEST_F(Worker, CancelStopsTheRunningProgramsGroup) {
     EXPECT_FALSE(run_program({"sh", "-c", "exit 0"}, &state_->cancel).started);
 }
 
+// A stop that comes only once the script has ended by itself (here after
+// the worker has finished, as a quit signal may while the log is drained)
+// leaves what the script started in the background alone, whatever the
+// script's result; a stop that broke the install off ends everything the
+// install started, also what left the script's group.
+TEST_F(Worker, OnlyAStopThatBrokeTheInstallOffEndsItsWork) {
+    // As the wizard is: the reaper of what the script leaves, so that its
+    // orphans are within reach of the end of a stopped install.
+    ASSERT_TRUE(adopt_orphans());
+    const fs::path pkg = make_package(work_ / "pkg",
+                                      "#!/bin/sh\nsetsid sleep 1000 &\necho \"$!\" > \"$STUB_LOG/child\"\n"
+                                      "touch \"$STUB_LOG/ready\"\n[ -n \"$STUB_SLEEP\" ] && sleep \"$STUB_SLEEP\"\n"
+                                      "exit \"${STUB_EXIT:-0}\"\n");
+    env_.set("VESTRANI3_PKG_DIR", pkg.string());
+    struct Case {
+        const char* name;
+        const char* exit_code;
+        bool stop_during_script;
+        const char* last_line;
+        bool child_runs_on;
+    } cases[] = {
+        {"success, stop after", "0", false, "Installation completed successfully!", true},
+        {"failure, stop after", "2", false, "ERROR: Installer exited with code 2", true},
+        {"stop during the script", "0", true, "ERROR: Installation cancelled.", false},
+    };
+    const std::string mark = "STUB_LOG=" + log_.path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_.set("STUB_EXIT", c.exit_code);
+        env_.set("STUB_SLEEP", c.stop_during_script ? std::optional<std::string>("1000") : std::nullopt);
+        fs::remove(log_ / "ready");
+        fs::remove(log_ / "child");
+        state_ = std::make_unique<WizardState>();
+        std::vector<std::string> lines;
+        std::thread worker([&] { lines = install(); });
+        if (c.stop_during_script) {
+            const bool ready = wait_for_file(log_ / "ready", 30);
+            EXPECT_TRUE(ready);
+            state_->cancel.request();
+        }
+        worker.join();
+        if (!c.stop_during_script) state_->cancel.request();
+        end_stopped_install(*state_);
+        const std::vector<pid_t> child = read_pids(log_ / "child");
+        const std::vector<pid_t> running = alive_after(child, c.child_runs_on ? 0 : 10);
+        kill_processes_with(mark);
+        ASSERT_EQ(child.size(), 1u);
+        EXPECT_EQ(running, c.child_runs_on ? child : std::vector<pid_t>{});
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.last_line);
+        EXPECT_EQ(state_->stopped, c.stop_during_script);
+    }
+}
+
 // The package folder must be a folder holding a regular install file;
 // anything else means a download.
 TEST_F(Worker, UnusablePackageFolderMeansDownload) {
@@ -576,6 +632,84 @@ TEST(Programs, TimeLimitEndsAStalledProgram) {
     EXPECT_FALSE(run_program({"no-such-program-for-the-wizard"}, nullptr).started);
     EXPECT_EQ(capture_output({"printf", "arm64\\r\\n\\n"}, nullptr), "arm64");
     EXPECT_EQ(capture_output({"no-such-program-for-the-wizard"}, nullptr), "");
+}
+
+// Whether /proc shows the process as ended but not yet reaped, waiting for
+// that at most the given time.
+bool becomes_zombie(pid_t pid, std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::optional<ProcessState> s = process_state(pid);
+        if (s && s->state == 'Z') return true;
+        if (!s || std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A stop asked for once the program has ended by itself, while its output
+// is still read (a background child holds the pipe), stops nothing: the
+// program's own result stands and the child runs on. The stop is asked for
+// from within the reading, so it surely comes before the program is reaped.
+TEST(Programs, StopAfterTheProgramEndedLeavesItsWorkAlone) {
+    TempDir log;
+    EnvGuard env;
+    env.set("STUB_LOG", log.path().string());
+    for (const int code : {0, 3}) {
+        SCOPED_TRACE(code);
+        const std::string script = "echo $$; sleep 1000 & echo $! > \"$STUB_LOG/child\"; exit " + std::to_string(code);
+        ProgramCancel cancel;
+        std::string out;
+        pid_t leader = 0;
+        bool ended_first = false;
+        const ProgramEnd end = run_piped({"sh", "-c", script}, &cancel, [&](const char* data, size_t size) {
+            out.append(data, size);
+            if (leader != 0 || out.find('\n') == std::string::npos) return;
+            leader = static_cast<pid_t>(std::stol(out));
+            ended_first = becomes_zombie(leader, std::chrono::seconds(30));
+            cancel.request();
+        });
+        const std::vector<pid_t> child = read_pids(log / "child");
+        const std::vector<pid_t> running = alive_after(child, 0);
+        kill_processes_with("STUB_LOG=" + log.path().string());
+        fs::remove(log / "child");
+        ASSERT_GT(leader, 0) << out;
+        ASSERT_TRUE(ended_first) << "the program did not end";
+        EXPECT_TRUE(end.started);
+        EXPECT_FALSE(end.cancelled);
+        EXPECT_EQ(end.exit_code(), code);
+        EXPECT_EQ(end.ok(), code == 0);
+        ASSERT_EQ(child.size(), 1u);
+        EXPECT_EQ(running, child) << "the background child was ended";
+        // The stop still holds for what would come next.
+        EXPECT_TRUE(cancel.requested());
+        EXPECT_TRUE(run_program({"sh", "-c", "exit 0"}, &cancel).cancelled);
+    }
+}
+
+// The reaper of adopted orphans leaves a child that another part of the
+// wizard started (in the wizard's own process group) to whoever waits for
+// it, while a child in a group of its own, as every program the install
+// starts and all it leaves are, is reaped.
+TEST(Programs, ReapingLeavesOtherCodesChildrenToTheirWaiters) {
+    const pid_t own = fork();
+    if (own == 0) _exit(7);
+    const pid_t grouped = fork();
+    if (grouped == 0) {
+        setpgid(0, 0);
+        _exit(0);
+    }
+    ASSERT_GT(own, 0);
+    ASSERT_GT(grouped, 0);
+    setpgid(grouped, grouped);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(own), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(grouped), &info, WEXITED | WNOWAIT), 0);
+    reap_orphans();
+    int ws = 0;
+    EXPECT_EQ(waitpid(own, &ws, WNOHANG), own) << "another part's child was reaped";
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 7);
+    EXPECT_EQ(waitpid(grouped, nullptr, WNOHANG), -1) << "the child in a group of its own was not reaped";
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(Programs, PackageArchAndAddress) {

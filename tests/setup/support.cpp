@@ -133,6 +133,16 @@ bool process_alive(pid_t pid) {
     return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z' && stat[paren + 2] != 'X';
 }
 
+std::optional<ProcessState> process_state(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 4 >= stat.size()) return std::nullopt;
+    ProcessState s;
+    s.state = stat[paren + 2];
+    s.parent = static_cast<pid_t>(std::strtol(stat.c_str() + paren + 4, nullptr, 10));
+    return s;
+}
+
 std::vector<pid_t> read_pids(const fs::path& p) {
     std::vector<pid_t> pids;
     std::istringstream in(read_file(p));

@@ -65,6 +65,14 @@ void kill_processes_with(const std::string& env_entry);
 bool process_alive(pid_t pid);
 // The process ids a script wrote into a file, one a line.
 std::vector<pid_t> read_pids(const fs::path& p);
+
+// A process as /proc/PID/stat shows it: its state letter ('Z' once ended
+// and not yet reaped) and its parent; nothing once it is gone.
+struct ProcessState {
+    char state = '?';
+    pid_t parent = 0;
+};
+std::optional<ProcessState> process_state(pid_t pid);
 // Those of pids still running after up to timeout_seconds of looking.
 std::vector<pid_t> alive_after(const std::vector<pid_t>& pids, int timeout_seconds);
 

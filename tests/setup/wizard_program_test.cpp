@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "tests/setup/wizard_run.h"
@@ -44,6 +45,86 @@ TEST_F(Program, AutorunInstallsWithoutAWindow) {
     r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=", "VESTRANI3_PKG_DIR=" + pkg, "STUB_EXIT=1"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("[Vestrani3-Setup] ERROR: Installer exited with code 1\n"), std::string::npos) << r.out;
+}
+
+std::string to_hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+// The texts as Python's model of the escaping shows them
+// (tests/support/escape_model.py: its UTF-8 decoder and the Unicode
+// database decide), or nothing when the model cannot run.
+std::optional<std::vector<std::string>> python_shown(const std::vector<std::string>& texts, const fs::path& dir) {
+    std::string input;
+    for (const std::string& t : texts) input += to_hex(t) + "\n";
+    write_file(dir / "texts.hex", input);
+    const std::string command =
+        std::string("/usr/bin/python3 '") + SETUP_TEST_ESCAPE_MODEL + "' '" + (dir / "texts.hex").string() + "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return std::nullopt;
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (pclose(p) != 0) return std::nullopt;
+    std::vector<std::string> shown;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string bytes;
+        for (size_t i = at; i + 1 < end; i += 2) bytes += static_cast<char>(std::stoi(out.substr(i, 2), nullptr, 16));
+        shown.push_back(bytes);
+    }
+    return shown;
+}
+
+// The install script's output usually echoes the path the user chose: on
+// the wizard's standard output no byte of it can retitle, recolour or
+// rewrite the terminal, while ordinary UTF-8 stays readable.
+TEST_F(Program, ScriptOutputReachesTheTerminalEscaped) {
+    const std::vector<std::string> lines = {
+        "title \x1b]0;owned\x07 after",
+        "colour \x1b[31mred\x1b[0m plain",
+        "carriage over\rwrite",
+        std::string("delete \x7f nul \0 tab\t end", 24),
+        "c1 \xc2\x85 csi \xc2\x9b"
+        "31m \xc2\x80\xc2\x9f",
+        "lone \x80 \x85 \x9b \x9f bytes",
+        "kept caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae \xc2\xa0 \xa0 back\\slash",
+        // Cut to 62 bytes and "..." by the log before it is shown.
+        "long \x1b[2J" + std::string(60, 'x') + "\x1b[H",
+    };
+    std::string output;
+    for (const std::string& l : lines) output += l + "\n";
+    output += "progress\r\n";
+    const std::string pkg = make_local_package(work_ / "pkg").string();
+    write_file(work_ / "output", output);
+    const RunResult r = run({kWizard}, env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg,
+                                            "STUB_OUTPUT=" + (work_ / "output").string()}));
+    std::vector<std::string> logged;
+    for (const std::string& l : lines) logged.push_back(l.size() > 62 ? l.substr(0, 62) + "..." : l);
+    logged.push_back("progress");
+    const auto shown = python_shown(logged, work_.path());
+    ASSERT_TRUE(shown && shown->size() == logged.size()) << "the Python model did not run";
+    std::string expected =
+        "[Vestrani3-Setup] Using embedded native 64-bit package (x86_64)...\n"
+        "[Vestrani3-Setup] Verifying Vaultly Ombrevels Ascent files & installing...\n";
+    for (const std::string& l : *shown) expected += "[Vestrani3-Setup] " + l + "\n";
+    expected += "[Vestrani3-Setup] Installation completed successfully!\n";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(to_hex(r.out), to_hex(expected)) << r.out;
+    // The model's own view, spelled out for two lines.
+    EXPECT_NE(r.out.find("[Vestrani3-Setup] title \\x1b]0;owned\\x07 after\n"), std::string::npos);
+    EXPECT_NE(r.out.find("[Vestrani3-Setup] c1 \\xc2\\x85 csi \\xc2\\x9b31m \\xc2\\x80\\xc2\\x9f\n"),
+              std::string::npos);
+    for (const char c : r.out) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7f)) << "raw byte " << int(b);
+    }
 }
 
 TEST_F(Program, AutorunDownloadChecksTheDigest) {
@@ -135,24 +216,39 @@ TEST_F(Program, AutorunLeavesTheScriptsBackgroundWorkAlone) {
 
 // What the script's background work leaves behind when its parent ends
 // comes to the wizard, which reaps it while it runs: no ended process of
-// the install lingers.
+// the install lingers. The orphan lives until the test has seen that its
+// parent is the wizard, then ends while the script (and so the wizard)
+// still runs: the wizard, no one else, must take it from /proc.
 TEST_F(Program, AdoptedOrphansAreReaped) {
     const fs::path pkg = make_package(
         work_ / "pkg",
         "#!/bin/sh\n"
-        "( sh -c 'echo $$ > \"$STUB_LOG/orphan.tmp\"; mv \"$STUB_LOG/orphan.tmp\" \"$STUB_LOG/orphan\"' & )\n"
+        "( sh -c 'echo $$ > \"$STUB_LOG/orphan.tmp\"; mv \"$STUB_LOG/orphan.tmp\" \"$STUB_LOG/orphan\"; n=0; "
+        "while [ ! -e \"$STUB_LOG/die\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done' & )\n"
         "n=0; while [ ! -e \"$STUB_LOG/go\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n");
     const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string()}), work_.path());
     const bool written = wait_for_file(log_ / "orphan", 30);
     const std::vector<pid_t> orphan = read_pids(log_ / "orphan");
-    // Gone from /proc altogether: reaped, not merely ended.
-    auto listed = [&] { return !orphan.empty() && fs::exists("/proc/" + std::to_string(orphan[0])); };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (listed() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool lingers = listed();
+    auto wait_until = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    };
+    const pid_t orphan_pid = orphan.empty() ? 0 : orphan[0];
+    // Its parent, the subshell, ends at once.
+    const bool adopted = orphan_pid > 0 && wait_until([&] {
+                             const auto s = process_state(orphan_pid);
+                             return s && s->parent == c.pid;
+                         });
+    write_file(log_ / "die", "");
+    const bool reaped =
+        orphan_pid > 0 && wait_until([&] { return !fs::exists("/proc/" + std::to_string(orphan_pid)); });
+    int early_status = 0;
+    const bool early = waitpid(c.pid, &early_status, WNOHANG) == c.pid;
     write_file(log_ / "go", "");
-    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    const auto status = early ? std::optional<int>(WIFEXITED(early_status) ? WEXITSTATUS(early_status) : -1)
+                              : wait_exit(c.pid, std::chrono::seconds(30));
     if (!status) {
         kill(c.pid, SIGKILL);
         waitpid(c.pid, nullptr, 0);
@@ -160,9 +256,68 @@ TEST_F(Program, AdoptedOrphansAreReaped) {
     kill_processes_with("STUB_LOG=" + log_.path().string());
     ASSERT_TRUE(written) << read_file(c.out) << read_file(c.err);
     ASSERT_EQ(orphan.size(), 1u);
-    EXPECT_FALSE(lingers) << "process " << orphan[0] << " was not reaped";
+    EXPECT_FALSE(early) << "the wizard ended before the script";
+    EXPECT_TRUE(adopted) << "process " << orphan_pid << " did not come to the wizard";
+    EXPECT_TRUE(reaped) << "process " << orphan_pid << " was not reaped";
     ASSERT_TRUE(status) << "the wizard did not end";
     EXPECT_EQ(*status, 0) << read_file(c.out);
+}
+
+// A quit signal that comes once the install script has ended by itself,
+// while its log is still read (a background child holds the pipe open),
+// stops nothing: the wizard reports the script's own result and leaves the
+// background work alone. The signal is sent once /proc shows the script
+// ended and not yet reaped.
+TEST_F(Program, QuitSignalAfterTheScriptEndedLeavesItsResult) {
+    const fs::path pkg = make_package(work_ / "pkg",
+                                      "#!/bin/sh\n"
+                                      "echo $$ > \"$STUB_LOG/script\"\n"
+                                      "sh -c 'n=0; while [ ! -e \"$STUB_LOG/go\" ] && [ $n -lt 1200 ]; do sleep 0.05; "
+                                      "n=$((n+1)); done; echo done > \"$STUB_LOG/holder.done\"' &\n"
+                                      "echo $! > \"$STUB_LOG/holder\"\n"
+                                      "echo installing\n"
+                                      "exit \"${STUB_EXIT:-0}\"\n");
+    const std::string mark = "STUB_LOG=" + log_.path().string();
+    for (const int exit_code : {0, 2}) {
+        SCOPED_TRACE(exit_code);
+        for (const char* f : {"script", "holder", "go", "holder.done"}) fs::remove(log_ / f);
+        const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string(),
+                                   "STUB_EXIT=" + std::to_string(exit_code)}),
+                              work_.path());
+        const bool started = wait_for_file(log_ / "holder", 30);
+        const std::vector<pid_t> script = read_pids(log_ / "script");
+        // Ended, not reaped: the wizard is reading what is left of the log.
+        bool ended = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!script.empty() && !ended && std::chrono::steady_clock::now() < end) {
+            const auto s = process_state(script[0]);
+            ended = !s || s->state == 'Z';
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(c.pid, SIGTERM);
+        const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+        if (!status) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        const std::vector<pid_t> holder = read_pids(log_ / "holder");
+        const std::vector<pid_t> running = alive_after(holder, 0);
+        write_file(log_ / "go", "");
+        const bool holder_done = wait_for_file(log_ / "holder.done", 30);
+        kill_processes_with(mark);
+        const std::string out = read_file(c.out);
+        ASSERT_TRUE(started) << out << read_file(c.err);
+        ASSERT_TRUE(ended) << "the script did not end";
+        ASSERT_TRUE(status) << "the wizard did not end";
+        EXPECT_EQ(*status, exit_code == 0 ? 0 : 1) << out;
+        EXPECT_NE(out.find(exit_code == 0 ? "[Vestrani3-Setup] Installation completed successfully!\n"
+                                          : "[Vestrani3-Setup] ERROR: Installer exited with code 2\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("cancelled"), std::string::npos) << out;
+        EXPECT_EQ(running, holder) << "the background work was ended";
+        EXPECT_TRUE(holder_done);
+    }
 }
 
 // A download that stalls, with a child of its own: what a stop must end.

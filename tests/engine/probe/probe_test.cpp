@@ -420,6 +420,32 @@ TEST(ProbeReport, EveryTextIsValidJson) {
     }
 }
 
+// A processor model holding C1 controls (NEL, CSI, the first and the last)
+// as UTF-8, read from a probe root: the report carries none of them as raw
+// bytes, a terminal showing it acts on nothing, and Python's json still
+// decodes the very code points; U+00A0 right after them stays as it is.
+TEST(ProbeReport, C1ControlsFromTheMachineAreEscaped) {
+    TempDir root;
+    write_file(root / "proc/cpuinfo",
+               "processor\t: 0\nmodel name\t: Fast \xc2\x85 CPU \xc2\x9b"
+               "31m \xc2\x80\xc2\x9f\xc2\xa0 end\n");
+    const toskavel_probe p = probe_tree(root);
+    TempDir dir;
+    const fs::path file = dir / "report.json";
+    ASSERT_EQ(toskavel_probe_write_json_file(&p, file.c_str()), TOSKAVEL_OK);
+    const std::string bytes = read_file(file);
+    EXPECT_NE(bytes.find("\"model\": \"Fast \\u0085 CPU \\u009b31m \\u0080\\u009f\xc2\xa0 end\",\n"), std::string::npos)
+        << bytes;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]), next = static_cast<unsigned char>(bytes[i + 1]);
+        EXPECT_FALSE(b == 0xc2 && next >= 0x80 && next <= 0x9f) << "raw C1 control at byte " << i;
+    }
+    JsonCheck j = check_json_file(file);
+    ASSERT_TRUE(j.ok) << j.error;
+    EXPECT_NE(j.canonical.find(R"("model": "Fast \u0085 CPU \u009b31m \u0080\u009f\u00a0 end")"), std::string::npos)
+        << j.canonical;
+}
+
 TEST(ProbeReport, TheLargestRecordFitsTheFileWriter) {
     // Every text at its longest and made of bytes that each take six
     // characters in the report.
