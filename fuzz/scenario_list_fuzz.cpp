@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_menu_campaign c;
     if (toskavel_menu_campaign_from_bytes(data + second, size - second, "c1", &c)) {
         if (c.chapters < 1 || c.chapters > 32) std::abort();
-        if (std::strlen(c.first_code) > 8 || std::strlen(c.title) > 31) std::abort();
+        if (std::strlen(c.first_code) > 9 || std::strlen(c.title) > 31) std::abort();
+        // A code only from a file the campaign reader takes, and then one.
+        if ((c.code_status == TOSKAVEL_OK) != (c.first_code[0] != '\0')) std::abort();
     }
     return 0;
 }

@@ -181,16 +181,25 @@ int32_t toskavel_menu_find_entry(const char* dir, const char* name, char* out, s
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return 0;
     DIR* d = opendir(dir);
     if (!d) return 0;
-    int32_t found = 0;
+    // Of names that differ only in letter case the smallest byte-wise, as
+    // the data-root index keeps it: the menus then take the file the game
+    // and the tools read, whatever order the folder lists its entries in.
+    char best[sizeof(dirent::d_name)] = {};
+    bool seen = false;
     while (const dirent* e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         if (!toskavel_text::equal_fold(e->d_name, name)) continue;
-        const int n = std::snprintf(out, cap, "%s/%s", dir, e->d_name);
-        // A path cut to fit would name another file.
-        found = n >= 0 && static_cast<size_t>(n) < cap ? 1 : 0;
-        break;
+        if (!seen || std::strcmp(e->d_name, best) < 0)
+            toskavel_text::copy(best, sizeof best, std::string_view(e->d_name));
+        seen = true;
     }
     closedir(d);
+    int32_t found = 0;
+    if (seen) {
+        const int n = std::snprintf(out, cap, "%s/%s", dir, best);
+        // A path cut to fit would name another file.
+        found = n >= 0 && static_cast<size_t>(n) < cap ? 1 : 0;
+    }
     if (!found) out[0] = '\0';
     return found;
 }

@@ -2,7 +2,7 @@
 // 8-bit frame: outlines, centred 5x7 text, a big shadowed title, keyed and
 // recoloured image blits, the two-state button and the pointer sprite; and
 // the two file look-ups they use (a directory entry found ignoring letter
-// case, a file that opens). Drawing clips to the frame and never fails;
+// case as the data-root index finds it, a file that opens). Drawing clips to the frame and never fails;
 // colours are indices of the frame's palette.
 #pragma once
 
@@ -38,8 +38,8 @@ void toskavel_menu_pointer_sprite_draw(toskavel_shell_frame* frame, const toskav
                                        int32_t y);
 
 // 1 and "dir/entry" in `out` when `dir` holds an entry named `name` ignoring
-// ASCII letter case (the first in directory order; "." and ".." never
-// match); 0 when there is none, the folder cannot be read, or the joined
+// ASCII letter case (of several such, the byte-wise smallest, the one the
+// data-root index keeps; "." and ".." never match); 0 when there is none, the folder cannot be read, or the joined
 // path would not fit `cap`.
 int32_t toskavel_menu_find_entry(const char* dir, const char* name, char* out, size_t cap);
 // 1 when the path names a regular file that opens for reading.

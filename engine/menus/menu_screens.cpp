@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/menus/menu_draw.h"
 #include "engine/menus/menu_screens_internal.h"
+#include "lib/core/error.h"
 #include "lib/core/text.h"
 #include "lib/formats/pcx.h"
 
@@ -51,19 +54,32 @@ toskavel_menu_request start_scenario(toskavel_menu_state* s) {
     return choose(s, s->scenarios[s->scenario_sel].path);
 }
 
+// The episode the campaign reader names, never another scenario in its
+// place: a campaign it refuses, or whose first scenario is not there, is
+// said to be so.
 toskavel_menu_request start_campaign(toskavel_menu_state* s) {
     if (s->campaign_sel < 0 || s->campaign_sel >= s->campaign_count) return TOSKAVEL_MENU_REQ_NONE;
+    const toskavel_menu_campaign& c = s->campaigns[s->campaign_sel];
+    const std::string campaign = toskavel_text::escaped(c.path);
+    if (c.code_status != TOSKAVEL_OK) {
+        std::snprintf(s->told, sizeof s->told, "cannot start campaign '%s': CAMPAIGN.DAT: %s", campaign.c_str(),
+                      toskavel_strerror(c.code_status));
+        return TOSKAVEL_MENU_REQ_TELL;
+    }
     char path[TOSKAVEL_MENU_PATH_MAX];
-    if (!toskavel_campaign_first_scenario(s->data_root, s->campaigns[s->campaign_sel].first_code, s->scenarios,
-                                          s->scenario_count, path, sizeof path))
-        return TOSKAVEL_MENU_REQ_NONE;
+    if (!toskavel_campaign_first_scenario(s->data_root, c.first_code, s->scenarios, s->scenario_count, path,
+                                          sizeof path)) {
+        std::snprintf(s->told, sizeof s->told,
+                      "cannot start campaign '%s': its first scenario '%s' is not in the SCENARIO folder",
+                      campaign.c_str(), toskavel_text::escaped(c.first_code).c_str());
+        return TOSKAVEL_MENU_REQ_TELL;
+    }
     return choose(s, path);
 }
 
 toskavel_menu_request start_tutorial(toskavel_menu_state* s) {
-    char folder[TOSKAVEL_MENU_PATH_MAX], path[TOSKAVEL_MENU_PATH_MAX];
-    if (!s->data_root || !toskavel_menu_find_entry(s->data_root, "SCENARIO", folder, sizeof folder) ||
-        !toskavel_menu_find_entry(folder, "TUTORIAL", path, sizeof path))
+    char path[TOSKAVEL_MENU_PATH_MAX];
+    if (!toskavel_menu_find_scenario(s->data_root, "TUTORIAL", s->scenarios, s->scenario_count, path, sizeof path))
         return TOSKAVEL_MENU_REQ_NONE;
     return choose(s, path);
 }

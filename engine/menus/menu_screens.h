@@ -44,6 +44,7 @@ enum toskavel_menu_request : int32_t {
     TOSKAVEL_MENU_REQ_RANDOM = 3,  // prepare a random map, then start it
     TOSKAVEL_MENU_REQ_LOAD = 4,    // load the save file
     TOSKAVEL_MENU_REQ_QUIT = 5,    // leave the menus
+    TOSKAVEL_MENU_REQ_TELL = 6,    // what was chosen cannot be played: say `told`
 };
 
 constexpr int32_t TOSKAVEL_MENU_MAIN_BUTTONS = 7;
@@ -78,6 +79,9 @@ struct toskavel_menu_state {
     // Shown at the foot of every screen when what was chosen cannot be
     // played (toskavel_menu_notice); "" for none.
     char notice[104];
+    // Why a choice cannot be played, whole, for standard error and the
+    // notice (TOSKAVEL_MENU_REQ_TELL).
+    char told[1200];
 };
 
 // The menus' art; images without pixels are not drawn.

@@ -13,14 +13,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "engine/menus/menu_draw.h"
 #include "lib/core/bytes.h"
 #include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
-#include "lib/formats/scenario.h"
 #include "lib/core/text.h"
+#include "lib/formats/campaign.h"
+#include "lib/formats/scenario.h"
 
 namespace {
 
@@ -69,9 +72,13 @@ size_t read_entry(const char* folder, const char* name, uint8_t* buf, size_t n) 
     return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
-bool read_scenario(const char* folder_path, const char* name, toskavel_menu_scenario* s) {
+// `dat` is the host path of the folder's SCENARIO.DAT as the index found
+// it; the folder's other files are looked up beside it, as the scenario
+// reader opened on that folder finds them.
+bool read_scenario(const char* folder_path, const char* name, const char* dat, toskavel_menu_scenario* s) {
     std::array<uint8_t, kScenarioHead> head{};
-    const size_t got = read_entry(folder_path, "SCENARIO.DAT", head.data(), head.size());
+    const ssize_t read = read_prefix(dat, head.data(), head.size());
+    const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
     if (got < kScenarioMinimum) return false;
     std::array<uint8_t, kSidesBytes> sides{};
     const size_t sides_got = read_entry(folder_path, "SIDES.DAT", sides.data(), sides.size());
@@ -91,9 +98,10 @@ bool title_before(const toskavel_menu_scenario& a, const toskavel_menu_scenario&
     return std::strcmp(a.folder, b.folder) < 0;
 }
 
-bool read_campaign(const char* folder_path, toskavel_menu_campaign* c, const char* name) {
+bool read_campaign(const char* folder_path, const char* name, const char* dat, toskavel_menu_campaign* c) {
     std::array<uint8_t, kCampaignRead> bytes{};
-    const size_t got = read_entry(folder_path, "CAMPAIGN.DAT", bytes.data(), bytes.size());
+    const ssize_t read = read_prefix(dat, bytes.data(), bytes.size());
+    const size_t got = read > 0 ? static_cast<size_t>(read) : 0;
     if (!toskavel_menu_campaign_from_bytes(bytes.data(), got, name, c)) return false;
     toskavel_text::copy(c->path, sizeof c->path, std::string_view(folder_path));
     if (!toskavel_menu_find_entry(folder_path, "CAMPAIGN.PCX", c->picture_path, sizeof c->picture_path))
@@ -101,21 +109,60 @@ bool read_campaign(const char* folder_path, toskavel_menu_campaign* c, const cha
     return true;
 }
 
-// Calls visit(path, name) for each entry of data_root's folder `sub` (found
-// ignoring letter case) not starting with '.', until it returns false.
+// Calls visit(path) for each entry of `dir` named `name` ignoring letter
+// case, in byte-wise order of the names (the order in which the data-root
+// index prefers them), until it returns false.
 template <typename Visit>
-void each_entry(const char* data_root, const char* sub, Visit visit) {
-    char dir[TOSKAVEL_MENU_PATH_MAX];
-    if (!data_root || !toskavel_menu_find_entry(data_root, sub, dir, sizeof dir)) return;
+void each_spelling(const char* dir, const char* name, Visit visit) {
+    if (!dir || !name) return;
     DIR* d = opendir(dir);
     if (!d) return;
-    while (const dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        char path[TOSKAVEL_MENU_PATH_MAX];
-        if (!join(path, sizeof path, dir, e->d_name)) continue;
-        if (!visit(path, e->d_name)) break;
+    std::vector<std::string> names;
+    try {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+                toskavel_text::equal_fold(e->d_name, name))
+                names.emplace_back(e->d_name);
+    } catch (const std::bad_alloc&) {
+        names.clear();
     }
     closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        char path[TOSKAVEL_MENU_PATH_MAX];
+        if (join(path, sizeof path, dir, n.c_str()) && !visit(static_cast<const char*>(path))) break;
+    }
+}
+
+// Calls visit(folder, name, file) for each folder the index holds as
+// "<sub>/<name>/<file>" (`sub` and `file` in lower case) whose name does not
+// begin with '.', in the index's order, until it returns false: the host
+// path of the folder the file lies in, the folder's own spelling, the
+// file's host path. Every spelling of `sub` is one folder to the index.
+template <typename Visit>
+void each_folder(const toskavel_vfs* index, std::string_view sub, std::string_view file, Visit visit) {
+    const uint64_t n = toskavel_vfs_entry_count(index);
+    for (uint64_t i = 0; i < n; ++i) {
+        char key[TOSKAVEL_VFS_MAX_REQUEST + 2];
+        if (toskavel_vfs_entry(index, i, key, sizeof key) != TOSKAVEL_OK) continue;
+        const std::string_view k(key);
+        // A key of the buffer's length may have been cut.
+        if (k.size() + 1 >= sizeof key || k.size() <= sub.size() + 1 + file.size() + 1) continue;
+        if (k.substr(0, sub.size()) != sub || k[sub.size()] != '/') continue;
+        const std::string_view rest = k.substr(sub.size() + 1);
+        const size_t slash = rest.find('/');
+        if (slash == 0 || slash == std::string_view::npos || rest[0] == '.' || rest.substr(slash + 1) != file) continue;
+        char host[TOSKAVEL_MENU_PATH_MAX], folder[TOSKAVEL_MENU_PATH_MAX];
+        if (toskavel_vfs_resolve(index, key, host, sizeof host) != TOSKAVEL_OK) continue;
+        std::memcpy(folder, host, sizeof host);
+        char* end = std::strrchr(folder, '/');
+        if (!end) continue;
+        *end = '\0';
+        const char* own = std::strrchr(folder, '/');
+        if (!visit(static_cast<const char*>(folder), own ? own + 1 : static_cast<const char*>(folder),
+                   static_cast<const char*>(host)))
+            break;
+    }
 }
 
 // The user's cache folder for toskavel, made private; false without one.
@@ -241,23 +288,30 @@ bool copy_scenario_file(const Copy& c, const char* from, const char* to, const c
     return true;
 }
 
-// The scenario's own files, each once (the first regular file of names that
-// differ only in letter case, as the scenario reader would take one of them:
-// a folder named MAP.DAT beside the file map.dat hides nothing).
+// The scenario's own files, each once: of names that differ only in letter
+// case the byte-wise first that is a regular file, the one the scenario
+// reader's index takes (a folder named MAP.DAT beside the file map.dat
+// hides nothing).
 bool copy_folder(const Copy& c, const char* source, const char* target) {
     DIR* d = opendir(source);
     if (!d) return c.fail(source, std::strerror(errno));
-    bool copied[TOSKAVEL_SCN_FILE_COUNT] = {};
-    bool ok = true;
-    while (ok) {
-        const dirent* e = readdir(d);
-        if (!e) break;
-        const int32_t index = scenario_file_index(e->d_name);
-        if (index < 0 || copied[index]) continue;
-        ok = copy_scenario_file(c, source, target, e->d_name, index, &copied[index]);
+    std::vector<std::string> names;
+    try {
+        while (const dirent* e = readdir(d))
+            if (scenario_file_index(e->d_name) >= 0) names.emplace_back(e->d_name);
+    } catch (const std::bad_alloc&) {
+        closedir(d);
+        return c.fail(source, std::strerror(ENOMEM));
     }
     closedir(d);
-    return ok;
+    std::sort(names.begin(), names.end());
+    bool copied[TOSKAVEL_SCN_FILE_COUNT] = {};
+    for (const std::string& name : names) {
+        const int32_t index = scenario_file_index(name.c_str());
+        if (copied[index]) continue;
+        if (!copy_scenario_file(c, source, target, name.c_str(), index, &copied[index])) return false;
+    }
+    return true;
 }
 
 bool in_class(int32_t map_w, uint32_t size) {
@@ -308,47 +362,78 @@ int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, con
         toskavel_text::copy(out->title, sizeof out->title, std::string_view(folder ? folder : ""));
     const uint16_t chapters = toskavel_bytes::le16(bytes + 44);
     out->chapters = chapters >= 1 && chapters <= 32 ? chapters : 8;
-    printable_run(bytes, size, 46, 8, out->first_code, sizeof out->first_code);
+    // The code as the campaign reader and the campaign tool read it, so that
+    // the menus start the episode they would.
+    toskavel_campaign campaign{};
+    out->code_status = toskavel_campaign_parse(bytes, size, &campaign);
+    if (out->code_status == TOSKAVEL_OK)
+        toskavel_text::copy(out->first_code, sizeof out->first_code,
+                            std::string_view(toskavel_campaign_scenario_code(&campaign, 0)));
     return 1;
 }
 
-int32_t toskavel_menu_scan_scenarios(const char* data_root, toskavel_menu_scenario* out, int32_t cap) {
-    if (!out || cap <= 0) return 0;
+int32_t toskavel_menu_scan_scenarios_in(const toskavel_vfs* index, toskavel_menu_scenario* out, int32_t cap) {
+    if (!index || !out || cap <= 0) return 0;
     const int32_t limit = std::min(cap, TOSKAVEL_MENU_MAX_SCENARIOS);
     int32_t count = 0;
-    each_entry(data_root, "SCENARIO", [&](const char* path, const char* name) {
-        if (read_scenario(path, name, &out[count])) ++count;
+    each_folder(index, "scenario", "scenario.dat", [&](const char* path, const char* name, const char* dat) {
+        if (read_scenario(path, name, dat, &out[count])) ++count;
         return count < limit;
     });
     std::sort(out, out + count, title_before);
     return count;
 }
 
-int32_t toskavel_menu_scan_campaigns(const char* data_root, toskavel_menu_campaign* out, int32_t cap) {
-    if (!out || cap <= 0) return 0;
+int32_t toskavel_menu_scan_campaigns_in(const toskavel_vfs* index, toskavel_menu_campaign* out, int32_t cap) {
+    if (!index || !out || cap <= 0) return 0;
     const int32_t limit = std::min(cap, TOSKAVEL_MENU_MAX_CAMPAIGNS);
     int32_t count = 0;
-    each_entry(data_root, "CAMPAIGN", [&](const char* path, const char* name) {
-        if (read_campaign(path, &out[count], name)) ++count;
+    each_folder(index, "campaign", "campaign.dat", [&](const char* path, const char* name, const char* dat) {
+        if (read_campaign(path, name, dat, &out[count])) ++count;
         return count < limit;
     });
     return count;
 }
 
+int32_t toskavel_menu_scan_scenarios(const char* data_root, toskavel_menu_scenario* out, int32_t cap) {
+    toskavel_vfs* index = nullptr;
+    if (!data_root || toskavel_vfs_open(&index, data_root, nullptr, nullptr) != TOSKAVEL_OK) return 0;
+    const toskavel_vfs_owner owner(index);
+    return toskavel_menu_scan_scenarios_in(index, out, cap);
+}
+
+int32_t toskavel_menu_scan_campaigns(const char* data_root, toskavel_menu_campaign* out, int32_t cap) {
+    toskavel_vfs* index = nullptr;
+    if (!data_root || toskavel_vfs_open(&index, data_root, nullptr, nullptr) != TOSKAVEL_OK) return 0;
+    const toskavel_vfs_owner owner(index);
+    return toskavel_menu_scan_campaigns_in(index, out, cap);
+}
+
+int32_t toskavel_menu_find_scenario(const char* data_root, const char* name, const toskavel_menu_scenario* list,
+                                    int32_t count, char* out, size_t cap) {
+    if (!out || cap == 0) return 0;
+    out[0] = '\0';
+    if (!name || !name[0]) return 0;
+    for (int32_t i = 0; list && i < count && i < TOSKAVEL_MENU_MAX_SCENARIOS; ++i) {
+        // The path's last name is the folder's whole name (`folder` is cut).
+        const char* slash = std::strrchr(list[i].path, '/');
+        if (!slash || !toskavel_text::equal_fold(slash + 1, name)) continue;
+        if (toskavel_text::copy(out, cap, std::string_view(list[i].path)) == std::strlen(list[i].path)) return 1;
+        out[0] = '\0';
+        return 0;
+    }
+    bool found = false;
+    each_spelling(data_root, "SCENARIO", [&](const char* folder) {
+        found = toskavel_menu_find_entry(folder, name, out, cap) != 0;
+        return !found;
+    });
+    if (!found) out[0] = '\0';
+    return found ? 1 : 0;
+}
+
 int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code, const toskavel_menu_scenario* list,
                                          int32_t count, char* out, size_t cap) {
-    if (!out || cap == 0) return 0;
-    char scenarios[TOSKAVEL_MENU_PATH_MAX];
-    if (data_root && code && code[0] && toskavel_menu_find_entry(data_root, "SCENARIO", scenarios, sizeof scenarios) &&
-        toskavel_menu_find_entry(scenarios, code, out, cap)) {
-        struct stat st {};
-        if (stat(out, &st) == 0 && S_ISDIR(st.st_mode)) return 1;
-    }
-    if (list && count > 0 && list[0].path[0] &&
-        toskavel_text::copy(out, cap, std::string_view(list[0].path)) == std::strlen(list[0].path))
-        return 1;
-    out[0] = '\0';
-    return 0;
+    return toskavel_menu_find_scenario(data_root, code, list, count, out, cap);
 }
 
 int32_t toskavel_random_map_source(const toskavel_menu_scenario* list, int32_t count, uint32_t size, uint32_t seed) {

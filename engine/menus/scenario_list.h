@@ -1,7 +1,7 @@
 // The lists the front-end menus show: the scenarios and campaigns of the
-// user's data root, found by scanning its "SCENARIO" and "CAMPAIGN" folders
-// directly (names matched ignoring letter case), a campaign's first
-// scenario, and random maps. A random map is a copy of an existing scenario
+// user's data root, found through its index as the game and the tools find
+// them (every spelling of the "SCENARIO" and "CAMPAIGN" folders), a
+// campaign's first scenario, and random maps. A random map is a copy of an existing scenario
 // of the chosen size class with a new name and fewer active sides; the copy
 // goes to a fresh private folder (0700) under the user's cache folder (or the
 // system's temporary folder), which the caller removes when the game ends;
@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "lib/core/error.h"
+#include "lib/formats/vfs.h"
 
 constexpr int32_t TOSKAVEL_MENU_MAX_SCENARIOS = 128;
 constexpr int32_t TOSKAVEL_MENU_MAX_CAMPAIGNS = 32;
@@ -28,7 +31,11 @@ struct toskavel_menu_scenario {
 struct toskavel_menu_campaign {
     char path[TOSKAVEL_MENU_PATH_MAX];
     char picture_path[TOSKAVEL_MENU_PATH_MAX];  // its CAMPAIGN.PCX, or ""
-    char first_code[9];                         // the first scenario's folder
+    // The first episode's scenario folder as the campaign reader reads it
+    // (up to 9 characters); "" when the reader refuses the file, for the
+    // reason in `code_status`.
+    char first_code[10];
+    toskavel_status code_status;
     char title[32];
     int32_t chapters;  // 1..32, else 8
 };
@@ -40,8 +47,15 @@ struct toskavel_menu_campaign {
 size_t toskavel_scenario_dat_title(const uint8_t* bytes, size_t size, char* out, size_t cap);
 
 // Fill `out` (room for `cap`, at most 128 / 32 are listed) and return the
-// count. Scenarios come sorted by title ignoring letter case (ties by folder
-// name); campaigns in directory order. Missing folders give 0.
+// count. A scenario is a folder the index holds as "SCENARIO/NAME/
+// SCENARIO.DAT", a campaign one it holds as "CAMPAIGN/NAME/CAMPAIGN.DAT",
+// whatever the spellings on disk; NAME does not begin with '.'. The path is
+// the folder that file lies in, the other files are looked up in it.
+// Scenarios come sorted by title ignoring letter case (ties by folder name);
+// campaigns in the index's order. Missing folders give 0.
+int32_t toskavel_menu_scan_scenarios_in(const toskavel_vfs* index, toskavel_menu_scenario* out, int32_t cap);
+int32_t toskavel_menu_scan_campaigns_in(const toskavel_vfs* index, toskavel_menu_campaign* out, int32_t cap);
+// The same on an index opened here on the data root (0 when it cannot be).
 int32_t toskavel_menu_scan_scenarios(const char* data_root, toskavel_menu_scenario* out, int32_t cap);
 int32_t toskavel_menu_scan_campaigns(const char* data_root, toskavel_menu_campaign* out, int32_t cap);
 
@@ -49,14 +63,23 @@ int32_t toskavel_menu_scan_campaigns(const char* data_root, toskavel_menu_campai
 // bytes: up to 128 of SCENARIO.DAT (at least 80, else 0 and *out untouched)
 // and up to 3,616 of SIDES.DAT (fewer, or null: 8 sides); up to 512 of
 // CAMPAIGN.DAT (at least 60). `folder` is the folder's name, the title when
-// the file has none. The paths are left empty. 1 when listed.
+// the file has none. A campaign's first code comes from the campaign
+// reader, which takes the whole file (exactly 506 bytes) or refuses it. The
+// paths are left empty. 1 when listed.
 int32_t toskavel_menu_scenario_from_bytes(const uint8_t* scenario, size_t scenario_size, const uint8_t* sides,
                                           size_t sides_size, const char* folder, toskavel_menu_scenario* out);
 int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,
                                           toskavel_menu_campaign* out);
 
-// The folder named `code` in the data root's SCENARIO folder when it exists,
-// else the first listed scenario; 1 with its path in `out`, or 0.
+// The scenario folder named `name` (letter case ignored): the listed one of
+// that folder name, else the entry of that name in the data root's SCENARIO
+// folder, each of its spellings tried in byte-wise order (so that a folder
+// the list leaves out, or a file in its place, is still what the person
+// asked for and fails as such). 1 with its path in `out`, else 0.
+int32_t toskavel_menu_find_scenario(const char* data_root, const char* name, const toskavel_menu_scenario* list,
+                                    int32_t count, char* out, size_t cap);
+// A campaign's first scenario: toskavel_menu_find_scenario for its code; 0
+// for an empty code or one that names no scenario (never another one).
 int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code, const toskavel_menu_scenario* list,
                                          int32_t count, char* out, size_t cap);
 

@@ -261,6 +261,7 @@ bool act(Run& r, int32_t* result) {
 
 void note(Run& r, toskavel_menu_request req) {
     if (req == TOSKAVEL_MENU_REQ_REDRAW) r.redraw = true;
+    if (req == TOSKAVEL_MENU_REQ_TELL) tell(r, r.state.told);
     if (req == TOSKAVEL_MENU_REQ_QUIT) r.quit = true;
     if (req == TOSKAVEL_MENU_REQ_START || req == TOSKAVEL_MENU_REQ_RANDOM || req == TOSKAVEL_MENU_REQ_LOAD)
         r.pending = req;
@@ -418,17 +419,18 @@ int32_t loop(Run& r) {
     return 0;
 }
 
-void scan_lists(Run& r) {
-    const char* root = r.config->data_root;
+// Through the data-root index, so that the menus list what the game and the
+// tools find under every spelling of the folders.
+void scan_lists(Run& r, const toskavel_vfs* index) {
     r.scenarios.reset(new (std::nothrow) toskavel_menu_scenario[TOSKAVEL_MENU_MAX_SCENARIOS]);
     r.campaigns.reset(new (std::nothrow) toskavel_menu_campaign[TOSKAVEL_MENU_MAX_CAMPAIGNS]);
     toskavel_menu_state& s = r.state;
     s.scenarios = r.scenarios.get();
     s.campaigns = r.campaigns.get();
     if (s.scenarios)
-        s.scenario_count = toskavel_menu_scan_scenarios(root, r.scenarios.get(), TOSKAVEL_MENU_MAX_SCENARIOS);
+        s.scenario_count = toskavel_menu_scan_scenarios_in(index, r.scenarios.get(), TOSKAVEL_MENU_MAX_SCENARIOS);
     if (s.campaigns)
-        s.campaign_count = toskavel_menu_scan_campaigns(root, r.campaigns.get(), TOSKAVEL_MENU_MAX_CAMPAIGNS);
+        s.campaign_count = toskavel_menu_scan_campaigns_in(index, r.campaigns.get(), TOSKAVEL_MENU_MAX_CAMPAIGNS);
 }
 
 }  // namespace
@@ -455,8 +457,8 @@ int32_t toskavel_frontend_menu_run(toskavel_shell* shell, toskavel_run_config* c
     r.state.data_root = config->data_root;
     r.state.save_path = config->setup_save_path;
     load_art(index, &r.art);
+    scan_lists(r, index);
     toskavel_vfs_close(index);
-    scan_lists(r);
     toskavel_pads_open();
 
     if (config->scenario_dir && config->scenario_dir[0]) {

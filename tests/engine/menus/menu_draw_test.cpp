@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/draw/fb.h"
+#include "lib/formats/vfs.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -202,6 +203,30 @@ TEST(MenuDraw, FindEntryIgnoresCaseAndKeepsTheEntrysName) {
     EXPECT_EQ(toskavel_menu_file_exists((dir.str() + "/scenario").c_str()), 0);
     EXPECT_EQ(toskavel_menu_file_exists(""), 0);
     EXPECT_EQ(toskavel_menu_file_exists(nullptr), 0);
+}
+
+// Of the 64 spellings of a name the one the data-root index reads, not the
+// first the folder happens to list: the index itself says which.
+TEST(MenuDraw, FindEntryTakesTheSpellingTheIndexReads) {
+    toskavel_test::TempDir dir;
+    const std::string name = "sidesx";
+    for (unsigned mask = 0; mask < 64; ++mask) {
+        std::string spelled = name;
+        for (size_t i = 0; i < spelled.size(); ++i)
+            if (mask & (1u << i)) spelled[i] = static_cast<char>(spelled[i] - 'a' + 'A');
+        toskavel_test::write_file(dir.path() / spelled, spelled);
+    }
+    toskavel_vfs* index = nullptr;
+    ASSERT_EQ(toskavel_vfs_open(&index, dir.str().c_str(), nullptr, nullptr), TOSKAVEL_OK);
+    char want[1024];
+    const toskavel_status st = toskavel_vfs_resolve(index, name.c_str(), want, sizeof want);
+    toskavel_vfs_close(index);
+    ASSERT_EQ(st, TOSKAVEL_OK);
+    char out[512];
+    for (const char* asked : {"sidesx", "SIDESX", "SidesX"}) {
+        ASSERT_EQ(toskavel_menu_find_entry(dir.str().c_str(), asked, out, sizeof out), 1) << asked;
+        EXPECT_EQ(std::string(out), std::string(want)) << asked;
+    }
 }
 
 }  // namespace

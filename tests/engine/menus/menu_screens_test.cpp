@@ -275,7 +275,7 @@ TEST(MenuScreens, CampaignsBeyondTwelveStillSelectByKeys) {
     expect_text(fx, "CHAPTERS: 14 SCENARIOS", centred_x("CHAPTERS: 14 SCENARIOS", 444), 316, GOLD);
 }
 
-TEST(MenuScreens, CampaignStartsItsFirstScenarioOrTheFirstListed) {
+TEST(MenuScreens, CampaignStartsItsFirstScenarioOrSaysItIsNotThere) {
     toskavel_test::TempDir dir;
     std::filesystem::create_directories(dir.path() / "Scenario" / "Marsh");
     Fixture fx;
@@ -289,8 +289,17 @@ TEST(MenuScreens, CampaignStartsItsFirstScenarioOrTheFirstListed) {
     EXPECT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_PAD_A), TOSKAVEL_MENU_REQ_START);
     EXPECT_EQ(std::string(fx.s.chosen), root + "/Scenario/Marsh");
     EXPECT_EQ(toskavel_menu_click(&fx.s, 90, 126 + 17), TOSKAVEL_MENU_REQ_REDRAW);
-    EXPECT_EQ(toskavel_menu_click(&fx.s, 90, 126 + 17), TOSKAVEL_MENU_REQ_START);
-    EXPECT_STREQ(fx.s.chosen, "/data/SCENARIO/S00");
+    std::snprintf(fx.campaigns[1].path, sizeof fx.campaigns[1].path, "%s", "/data/CAMPAIGN/Lost");
+    // Not the first listed scenario in its place: what is missing is said.
+    EXPECT_EQ(toskavel_menu_click(&fx.s, 90, 126 + 17), TOSKAVEL_MENU_REQ_TELL);
+    EXPECT_STREQ(fx.s.told,
+                 "cannot start campaign '/data/CAMPAIGN/Lost': its first scenario 'NOWHERE' is not in the SCENARIO "
+                 "folder");
+    // A CAMPAIGN.DAT the campaign reader refuses starts nothing either.
+    fx.campaigns[1].code_status = TOSKAVEL_TRUNCATED;
+    fx.campaigns[1].first_code[0] = '\0';
+    EXPECT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_TELL);
+    EXPECT_STREQ(fx.s.told, "cannot start campaign '/data/CAMPAIGN/Lost': CAMPAIGN.DAT: truncated input");
 }
 
 TEST(MenuScreens, RandomMapOptionsStepAndWrap) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/text.h"
+#include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_session.h"
 #include "tests/sample/sample_root.h"
+#include "tests/support/campaign_bytes.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -120,7 +124,9 @@ TEST_F(ScenarioList, Campaigns) {
     const toskavel_menu_campaign& plain = &march == &list[0] ? list[1] : list[0];
     EXPECT_STREQ(march.title, "Long March");
     EXPECT_EQ(march.chapters, 5);
-    EXPECT_STREQ(march.first_code, "VALEFORT");
+    // 70 bytes are listed, but the campaign reader takes 506 or nothing.
+    EXPECT_STREQ(march.first_code, "");
+    EXPECT_EQ(march.code_status, TOSKAVEL_TRUNCATED);
     EXPECT_EQ(std::string(march.picture_path), (root() / "campaign" / "march" / "Campaign.pcx").string());
     EXPECT_STREQ(plain.title, "plain");
     EXPECT_EQ(plain.chapters, 8);
@@ -177,14 +183,17 @@ TEST(ScenarioListBytes, CampaignFieldsFromTheBytes) {
     ASSERT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), dat.size(), "march", &c), 1);
     EXPECT_STREQ(c.title, "Long March");
     EXPECT_EQ(c.chapters, 32);
-    EXPECT_STREQ(c.first_code, "VALEFORT");
+    // Longer than CAMPAIGN.DAT is: the campaign reader refuses it.
+    EXPECT_STREQ(c.first_code, "");
+    EXPECT_EQ(c.code_status, TOSKAVEL_INVALID);
     EXPECT_STREQ(c.picture_path, "");
     dat[9] = 0;
     dat[44] = 33;
     ASSERT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), 60, "march", &c), 1);
     EXPECT_STREQ(c.title, "march");
     EXPECT_EQ(c.chapters, 8);
-    EXPECT_STREQ(c.first_code, "VALEFORT");
+    EXPECT_STREQ(c.first_code, "");
+    EXPECT_EQ(c.code_status, TOSKAVEL_TRUNCATED);
     EXPECT_EQ(toskavel_menu_campaign_from_bytes(dat.data(), 59, "march", &c), 0);
     EXPECT_EQ(toskavel_menu_campaign_from_bytes(nullptr, 100, "march", &c), 0);
 }
@@ -197,9 +206,71 @@ TEST_F(ScenarioList, CampaignFirstScenario) {
     char out[512];
     ASSERT_EQ(toskavel_campaign_first_scenario(root().c_str(), "VALE", list.data(), n, out, sizeof out), 1);
     EXPECT_EQ(std::string(out), (root() / "Scenario" / "Vale").string());
-    ASSERT_EQ(toskavel_campaign_first_scenario(root().c_str(), "NOWHERE", list.data(), n, out, sizeof out), 1);
-    EXPECT_EQ(std::string(out), (root() / "Scenario" / "Other").string());
+    // A code that names no scenario starts none, not the first listed.
+    EXPECT_EQ(toskavel_campaign_first_scenario(root().c_str(), "NOWHERE", list.data(), n, out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
     EXPECT_EQ(toskavel_campaign_first_scenario(root().c_str(), "", nullptr, 0, out, sizeof out), 0);
+}
+
+// The episode's code as CAMPAIGN.DAT holds it: nine characters, each an
+// episode of its own; "Tutorial2" is not the Tutorial.
+TEST(ScenarioListBytes, TheFirstCodeHasTheCampaignFilesNineCharacters) {
+    struct Case {
+        std::string code, want;
+    } cases[] = {{"Tutorial2", "Tutorial2"}, {"ValeNorth", "ValeNorth"}, {"Vale", "Vale"}, {"A", "A"}};
+    for (const Case& k : cases) {
+        toskavel_test::CampaignDat dat;
+        dat.title = "Saga";
+        dat.count = 2;
+        dat.codes = {k.code, "Fen"};
+        const std::vector<uint8_t> bytes = toskavel_test::campaign_dat(dat);
+        ASSERT_EQ(bytes.size(), 506u);
+        toskavel_menu_campaign c;
+        ASSERT_EQ(toskavel_menu_campaign_from_bytes(bytes.data(), bytes.size(), "saga", &c), 1) << k.code;
+        EXPECT_EQ(c.code_status, TOSKAVEL_OK) << k.code;
+        EXPECT_EQ(std::string(c.first_code), k.want);
+        EXPECT_EQ(c.chapters, 2);
+        EXPECT_STREQ(c.title, "Saga");
+    }
+}
+
+// Every spelling of the SCENARIO and CAMPAIGN folders holds scenarios and
+// campaigns, as the data-root index sees them; each is read from the folder
+// its file lies in.
+TEST_F(ScenarioList, ScanSeesEveryFolderSpelling) {
+    using Named = std::pair<const char*, const char*>;
+    for (const auto& [dir, title] : std::initializer_list<Named>{
+             {"Scenario/Vale", "Vale"}, {"SCENARIO/Moor", "Moor"}, {"scenario/Heath", "Heath"}}) {
+        toskavel_test::write_file(root() / dir / "SCENARIO.DAT", scenario_dat(40, 30, title));
+        toskavel_test::write_file(root() / dir / "sides.dat", sides_dat({1, 2, 3}));
+    }
+    toskavel_test::CampaignDat dat;
+    dat.count = 1;
+    for (const auto& [dir, title] :
+         std::initializer_list<Named>{{"Campaign/Tosk", "Tosk"}, {"CAMPAIGN/Mire", "Mire"}}) {
+        dat.title = title;
+        dat.codes = {std::string("Moor")};
+        toskavel_test::write_file(root() / dir / "Campaign.dat", toskavel_test::campaign_dat(dat));
+    }
+    std::vector<toskavel_menu_scenario> list(8);
+    const int32_t n = toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(list[0].title, "Heath");
+    EXPECT_EQ(std::string(list[0].path), (root() / "scenario" / "Heath").string());
+    EXPECT_STREQ(list[1].title, "Moor");
+    EXPECT_EQ(std::string(list[1].path), (root() / "SCENARIO" / "Moor").string());
+    EXPECT_STREQ(list[1].folder, "Moor");
+    EXPECT_EQ(list[1].side_count, 3);
+    EXPECT_STREQ(list[2].title, "Vale");
+    std::vector<toskavel_menu_campaign> campaigns(4);
+    ASSERT_EQ(toskavel_menu_scan_campaigns(root().c_str(), campaigns.data(), 4), 2);
+    std::vector<std::string> titles = {campaigns[0].title, campaigns[1].title};
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Mire", "Tosk"}));
+    char out[512];
+    ASSERT_EQ(
+        toskavel_campaign_first_scenario(root().c_str(), campaigns[0].first_code, list.data(), n, out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), (root() / "SCENARIO" / "Moor").string());
 }
 
 std::vector<uint8_t> read_all(const fs::path& p) {
@@ -314,6 +385,43 @@ TEST_F(ScenarioList, RandomMapCopiesTheScenariosOwnFiles) {
     EXPECT_EQ(fs::path(out).filename().string().rfind("random-map-" + std::to_string(getpid()) + "-", 0), 0u) << out;
     toskavel_random_map_remove(out);
     EXPECT_FALSE(fs::exists(out));
+}
+
+// Scenario files in two spellings each: the copy holds what the scenario
+// reader reads from the source folder (its index says which), whatever the
+// order the folder lists them in.
+TEST_F(ScenarioList, RandomMapCopiesTheSpellingTheScenarioReaderReads) {
+    add_scenario(root(), "a", scenario_dat(40, 30, "A"));
+    const fs::path src = root() / "Scenario" / "a";
+    const std::vector<std::string> files = {"MAP.DAT",  "CITY.DAT", "RUIN.DAT",  "SITE.DAT",   "ITEM.DAT",
+                                            "MISC.DAT", "AREA.DAT", "WORLD.DAT", "STRAT_L.BMP"};
+    for (const std::string& f : files) {
+        std::string lower = f;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        toskavel_test::write_file(src / f, "upper " + f);
+        toskavel_test::write_file(src / lower, "lower " + f);
+    }
+    toskavel_vfs* source = nullptr;
+    ASSERT_EQ(toskavel_vfs_open(&source, src.c_str(), nullptr, nullptr), TOSKAVEL_OK);
+    std::vector<toskavel_menu_scenario> list(8);
+    ASSERT_EQ(toskavel_menu_scan_scenarios(root().c_str(), list.data(), 8), 1);
+    char out[512];
+    ASSERT_EQ(toskavel_random_map_prepare(list.data(), 1, 0, 0, 3, 1, out, sizeof out), 1);
+    for (const std::string& f : files) {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(toskavel_vfs_read_file(source, f.c_str(), &data, &size), TOSKAVEL_OK) << f;
+        const std::string want(reinterpret_cast<const char*>(data), size);
+        std::free(data);
+        std::vector<std::string> copies;
+        for (const auto& e : fs::directory_iterator(out))
+            if (toskavel_text::equal_fold(e.path().filename().string(), f))
+                copies.push_back(toskavel_test::read_file(e.path()));
+        ASSERT_EQ(copies.size(), 1u) << f;
+        EXPECT_EQ(copies[0], want) << f;
+    }
+    toskavel_vfs_close(source);
+    toskavel_random_map_remove(out);
 }
 
 // A full cache: the copy fails with the system's reason and leaves nothing.

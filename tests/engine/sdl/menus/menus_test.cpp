@@ -27,7 +27,10 @@
 #include "lib/session/seats.h"
 #include "tests/engine/sdl/sdl_fixture.h"
 #include "tests/engine/sdl/shell_fixture.h"
+#include "tests/sample/sample_campaign.h"
 #include "tests/sample/sample_root.h"
+#include "tests/support/campaign_bytes.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -265,9 +268,8 @@ std::filesystem::path own_root(const std::filesystem::path& at, const std::strin
     return at;
 }
 
-// The line of 5 x 7 capitals centred on x = 320 at row y, each set pixel of
-// every glyph in `colour`. TOSKAVEL_KEEP_SHOTS=DIR keeps the frame as NAME.ppm.
-void expect_line(const Shell& screen, const std::string& line, int y, uint32_t colour, const std::string& name) {
+// TOSKAVEL_KEEP_SHOTS=DIR keeps the frame as NAME.ppm.
+void keep_shot(const Shell& screen, const std::string& name) {
     if (const char* keep = std::getenv("TOSKAVEL_KEEP_SHOTS")) {
         std::string ppm = "P6\n640 480\n255\n";
         for (int j = 0; j < 480; ++j)
@@ -277,6 +279,12 @@ void expect_line(const Shell& screen, const std::string& line, int y, uint32_t c
             }
         toskavel_test::write_file(std::filesystem::path(keep) / (name + ".ppm"), ppm);
     }
+}
+
+// The line of 5 x 7 capitals centred on x = 320 at row y, each set pixel of
+// every glyph in `colour`; the frame kept as keep_shot does.
+void expect_line(const Shell& screen, const std::string& line, int y, uint32_t colour, const std::string& name) {
+    keep_shot(screen, name);
     const int x0 = 320 - (6 * int(line.size()) - 1) / 2;
     for (size_t i = 0; i < line.size(); ++i) {
         const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(line[i]));
@@ -286,6 +294,158 @@ void expect_line(const Shell& screen, const std::string& line, int y, uint32_t c
                     ASSERT_EQ(screen.rgb(x0 + 6 * int(i) + c, y + r), colour) << line << " at " << i;
                 }
     }
+}
+
+// `text` in the 5 x 7 font from (x, y), readable as such: every pixel of
+// its glyphs in one colour that no other pixel of their cells has.
+bool text_shown(const Shell& screen, int x, int y, const std::string& text) {
+    bool first = true;
+    uint32_t ink = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(text[i]));
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (rows[r] & (0x10 >> c)) {
+                    const uint32_t at = screen.rgb(x + 6 * int(i) + c, y + r);
+                    if (!first && at != ink) return false;
+                    ink = at, first = false;
+                }
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(text[i]));
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 5; ++c)
+                if (!(rows[r] & (0x10 >> c)) && screen.rgb(x + 6 * int(i) + c, y + r) == ink) return false;
+    }
+    return !first;
+}
+
+// A data root of its own with the sample's art, scenarios and campaign.
+std::filesystem::path own_sample(const std::filesystem::path& at, const std::string& sample) {
+    own_root(at, sample);
+    for (const char* folder : {"Scenario", "Campaign"})
+        std::filesystem::copy(
+            sample + "/" + folder, at / folder,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    return at;
+}
+
+// A copy of the scenario folder `from` at `to`, its SCENARIO.DAT named
+// `title`.
+void copy_scenario(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& title) {
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+    for (const auto& e : std::filesystem::directory_iterator(to))
+        if (toskavel_text::equal_fold(e.path().filename().string(), "SCENARIO.DAT")) {
+            std::string dat = toskavel_test::read_file(e.path());
+            ASSERT_GE(dat.size(), 88u);
+            dat.replace(56, 32, std::string(32, '\0'));
+            dat.replace(56, title.size(), title);
+            toskavel_test::write_file(e.path(), dat);
+            return;
+        }
+    FAIL() << "no SCENARIO.DAT in " << to;
+}
+
+// A second spelling of the scenario folder, "SCENARIO/Moor" beside the
+// sample's "Scenario": NEW SCENARIO lists all seven, PLAY TUTORIAL starts
+// the Tutorial and NEW CAMPAIGN its first episode, Vale, as the game and
+// the tools find them.
+TEST_F(MenusTest, EverySpellingOfTheScenarioFolderIsListedAndStarted) {
+    const std::filesystem::path root = own_sample(dir_.path() / "spelled", root_);
+    copy_scenario(root / "Scenario" / "Vale", root / "SCENARIO" / "Moor", "Moor of Tosk");
+    const std::string other = root.string();
+    config_.data_root = other.c_str();
+    // The titles sorted ignoring case, each upper-cased at (94, 127 + 16 k).
+    const std::vector<std::string> titles = {"CRAG OF TOSK",  "FEN OF TOSK", "HEATH OF TOSK", "MOOR OF TOSK",
+                                             "REALM OF TOSK", "TUTORIAL",    "VALE OF TOSK"};
+    const auto listed = [&] {
+        for (size_t k = 0; k < titles.size(); ++k)
+            if (!text_shown(screen_, 94, 127 + 16 * int(k), titles[k])) return false;
+        return true;
+    };
+    push_key(SDLK_RETURN);  // NEW SCENARIO
+    {
+        const WhenReady shown(listed);
+        EXPECT_EQ(run(), 0);
+    }
+    keep_shot(screen_, "spellings-list");
+    for (size_t k = 0; k < titles.size(); ++k)
+        EXPECT_TRUE(text_shown(screen_, 94, 127 + 16 * int(k), titles[k])) << "row " << k << ": " << titles[k];
+    // Nothing below the seventh row: the panel's fill alone.
+    const uint32_t fill = screen_.rgb(90, 127 + 16 * 7);
+    for (int y = 124 + 16 * 7; y < 124 + 16 * 8; ++y)
+        for (int x = 88; x < 334; ++x) ASSERT_EQ(screen_.rgb(x, y), fill) << x << "," << y;
+
+    struct Case {
+        const char* name;
+        std::vector<SDL_Keycode> keys;
+        std::string folder;
+    } cases[] = {
+        {"tutorial", {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, other + "/Scenario/Tutorial"},
+        {"campaign", {SDLK_UP, SDLK_RETURN, SDLK_RETURN}, other + "/Scenario/Vale"},
+        {"moor", {SDLK_RETURN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, other + "/SCENARIO/Moor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seats_->side_count = 0;
+        for (SDL_Keycode k : c.keys) push_key(k);
+        {
+            // The setup screen is left, then the menus.
+            const WhenReady setup([&] { return setup_screen_up(); },
+                                  [] {
+                                      toskavel_test::key(SDLK_ESCAPE);
+                                      push_quit();
+                                  });
+            EXPECT_EQ(run(), 0);
+        }
+        EXPECT_TRUE(setup_screen_up());
+        EXPECT_EQ(started_, 0);
+        EXPECT_EQ(std::string(dir_buf_.data()), c.folder);
+    }
+}
+
+// A campaign's first code read whole: "Tutorial2" starts its own scenario,
+// not the Tutorial; a code that names no scenario is said on standard
+// error and at the foot of the screen, and nothing starts in its place.
+TEST_F(MenusTest, ACampaignStartsTheScenarioItsCodeNames) {
+    const std::filesystem::path root = own_sample(dir_.path() / "codes", root_);
+    copy_scenario(root / "Scenario" / "Tutorial", root / "Scenario" / "Tutorial2", "Tutorial Two");
+    const std::string other = root.string();
+    config_.data_root = other.c_str();
+    const std::filesystem::path dat = root / "Campaign" / "Tosk" / "Campaign.dat";
+    ASSERT_TRUE(std::filesystem::exists(dat));
+    const auto write_code = [&](const std::string& code) {
+        toskavel_test::CampaignDat c = toskavel_test::sample_campaign();
+        c.codes[0] = code;
+        toskavel_test::write_file(dat, toskavel_test::campaign_dat(c));
+    };
+    // NEW CAMPAIGN, then Enter on the only campaign.
+    const std::vector<SDL_Keycode> keys = {SDLK_UP, SDLK_RETURN, SDLK_RETURN};
+
+    write_code("Tutorial2");
+    for (SDL_Keycode k : keys) push_key(k);
+    {
+        const WhenReady setup([&] { return setup_screen_up(); },
+                              [] {
+                                  toskavel_test::key(SDLK_ESCAPE);
+                                  push_quit();
+                              });
+        EXPECT_EQ(run(), 0);
+    }
+    EXPECT_TRUE(setup_screen_up());
+    EXPECT_EQ(std::string(dir_buf_.data()), other + "/Scenario/Tutorial2");
+
+    write_code("ValeNorth");
+    seats_->side_count = 0;
+    started_ = -1;
+    const std::string err = run_until_message(keys);
+    EXPECT_EQ(started_, 0);
+    EXPECT_FALSE(setup_screen_up());
+    EXPECT_EQ(err, "toskavel: cannot start campaign '" + other +
+                       "/Campaign/Tosk': its first scenario 'ValeNorth' is not in the SCENARIO folder\n");
+    expect_line(screen_, "CANNOT START CAMPAIGN 'TOSK': ITS FIRST SCENARIO 'VALENORTH' IS NOT IN THE SCENARIO FOLDER",
+                467, kLightGold, "campaign-unknown");
 }
 
 TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
