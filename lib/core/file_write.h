@@ -5,8 +5,8 @@
 // the usual permissions (0666 less the umask), a replaced one keeps its own.
 // A path that is a symbolic link stays a link: the file it names is the one
 // replaced; a link in /proc (a descriptor's) is never followed to the name
-// /proc shows, since that may be another file or none. A file-size limit (SIGXFSZ) does not end the program: the write
-// fails like any other.
+// /proc shows, since that may be another file or none. A file-size limit
+// (SIGXFSZ) does not end the program: the write fails like any other.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,7 @@
 // TOSKAVEL_INVALID for a null or empty path, null data with a size, or a
 // target that is a device, a pipe or a link in /proc (TOSKAVEL_IO and
 // TOSKAVEL_FILE_WRITE_OTHER_PROCESS for another process's descriptor);
-// TOSKAVEL_NO_MEMORY; TOSKAVEL_IO for any
-// other failure. error_out (optional) gets the errno that says why, or 0.
+// TOSKAVEL_NO_MEMORY; TOSKAVEL_IO for any other failure. error_out (optional) gets the errno that says why, or 0.
 // The temporary is removed whenever the write fails. new_file_mode, when
 // not 0, is the mode of a file that did not exist yet (a file that holds
 // what only its user should read) instead of 0666 less the umask.
