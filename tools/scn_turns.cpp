@@ -84,7 +84,7 @@ bool save_session(const toskavel_session* session, const char* path) {
         return false;
     }
     int error = 0;
-    if (!toskavel_tool_write_atomic(path, bytes.get(), static_cast<size_t>(written), &error)) {
+    if (!toskavel_tool_write_output(path, bytes.get(), static_cast<size_t>(written), &error)) {
         std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_text::escaped(path).c_str(),
                      toskavel_file_write_error_text(error));
         return false;

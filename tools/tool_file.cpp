@@ -95,11 +95,29 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
     return nullptr;
 }
 
-bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out) {
+bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t size, int* error_out) {
     return toskavel_file_write_output(path, data, size, error_out) == TOSKAVEL_OK;
 }
 
+bool toskavel_tool_output_is_stdout(const char* path) {
+    const int fd = toskavel_file_write_descriptor_of(path);
+    if (fd == STDOUT_FILENO) return true;
+    struct stat a {
+    }, b{};
+    return fd >= 0 && fstat(fd, &a) == 0 && fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+void toskavel_tool_report_to_stderr() {
+    std::fflush(stdout);
+    stdout = stderr;
+}
+
 void toskavel_tool_watch_stdout() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
     cookie_io_functions_t io{};
     io.write = write_stdout;
     FILE* stream = fopencookie(nullptr, "w", io);

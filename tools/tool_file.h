@@ -43,27 +43,41 @@ struct toskavel_scenario;
 // scenario.
 toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* folder);
 
-// Writes bytes to the output a path names. A new or regular file gets them
-// through a fresh temporary file in the same folder that is flushed to disk
-// and then renamed over the path, so the old file stays whole until the new
-// one is complete (also when the path is the file the bytes were read from).
-// A new file gets the usual permissions (0666 less the umask), a replaced
-// one keeps its own. A path that is a symbolic link stays a link: the file
-// it names is the one replaced. A character device or a pipe (/dev/null,
-// /dev/full, a terminal, a pipe someone reads) is written into as it is;
-// anything else (a folder, a socket) is refused. A file-size limit (SIGXFSZ)
-// does not end the program: the write fails like any other. False when
-// anything fails, with the errno that says why in *error_out (optional;
-// toskavel_file_write_error_text words it); a temporary is removed then.
-bool toskavel_tool_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);
+// Writes bytes to an output a person names (toskavel_file_write_output): a
+// path naming one of the program's descriptors (/dev/stdout, /dev/fd/3, a
+// link to one, the file standard output goes to) gets them into that
+// descriptor where it stands; a new or regular file (or the file a link
+// names) is replaced whole through a temporary in its folder, flushed and
+// renamed into place, keeping its permissions (0666 less the umask when
+// new); a character device or a pipe (/dev/null, /dev/full, a terminal, a
+// named pipe someone reads) is written into as it is; anything else (a
+// folder, a socket, another process's descriptor in /proc that is a
+// regular file) is refused. A file-size limit or a reader that leaves fails
+// the write without ending the program. False when anything fails, with the
+// errno that says why in *error_out (optional; toskavel_file_write_error_text
+// words it); a temporary is removed then.
+bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);
+
+// Whether an output a person names goes to standard output's file (by one
+// of its names or another descriptor on the same file or pipe): the tool's
+// report then goes to standard error (toskavel_tool_report_to_stderr), so
+// that the output stays whole.
+bool toskavel_tool_output_is_stdout(const char* path);
+
+// Sends everything the tool prints on standard output from now on to
+// standard error (what was printed before is flushed first).
+void toskavel_tool_report_to_stderr();
 
 // Standard output as the tools print their reports to it: the stream is
 // replaced by one over descriptor 1 that keeps the errno of the first write
 // that failed, since the C library forgets it once the buffer is dropped.
-// Call first thing in main.
+// SIGPIPE is ignored from then on, so a reader that leaves is told like a
+// full disk (toskavel_tool_end) and the run still writes the outputs it was
+// asked for. Call first thing in main.
 void toskavel_tool_watch_stdout();
 
-// Flushes standard output. When anything printed to it could not be written,
+// Flushes standard output. When anything printed to it could not be written
+// (a full disk, a reader that left: "Broken pipe"),
 // prints "PROG: cannot write the report to standard output: WHY" on standard
 // error and gives 1 for a run that would have ended with 0; otherwise gives
 // status unchanged.

@@ -159,6 +159,8 @@ bool read_terrain_colours(const char* dir, const toskavel_scenario* scn, toskave
 int run(int argc, char** argv) {
     Options o;
     if (const int rc = parse_args(argc, argv, &o)) return rc;
+    // A picture sent to standard output must not end with the report.
+    if (o.out && toskavel_tool_output_is_stdout(o.out)) toskavel_tool_report_to_stderr();
 
     std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(toskavel_tool_open_scenario(kProg, o.dir));
     if (!scn) return 1;
@@ -226,7 +228,7 @@ int run(int argc, char** argv) {
     uint8_t* rgb = ppm.get() + hn;
     for (size_t i = 0; i < size_t{kWidth} * kHeight; ++i) std::memcpy(rgb + 3 * i, palette + 3 * frame[i], 3);
     int error = 0;
-    if (!toskavel_tool_write_atomic(o.out, ppm.get(), size, &error)) {
+    if (!toskavel_tool_write_output(o.out, ppm.get(), size, &error)) {
         std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, toskavel_tool_shown(o.out).c_str(),
                      toskavel_file_write_error_text(error));
         return 1;

@@ -170,6 +170,9 @@ int run_path(int argc, char** argv) {
 int run_turn_mode(int argc, char** argv) {
     toskavel_scn_turn_options options;
     if (!toskavel_scn_parse_turn_options(argc, argv, &options)) return usage();
+    // A save sent to standard output must not be interleaved with the
+    // report's lines.
+    if (options.save && toskavel_tool_output_is_stdout(options.save)) toskavel_tool_report_to_stderr();
     return toskavel_scn_run_turns(options);
 }
 

@@ -69,7 +69,7 @@ int write_ppm(const std::string& out, const toskavel_indexed_image& img) {
     std::vector<uint8_t> bytes;
     if (!ppm_bytes(img, bytes)) return ENOMEM;
     int error = 0;
-    return toskavel_tool_write_atomic(out.c_str(), bytes.data(), bytes.size(), &error) ? 0 : error;
+    return toskavel_tool_write_output(out.c_str(), bytes.data(), bytes.size(), &error) ? 0 : error;
 }
 
 struct Sdl {
@@ -206,6 +206,8 @@ int run(int argc, char** argv) {
         usage();
         return 1;
     }
+    // A picture sent to standard output must not begin with the report.
+    if (dump && toskavel_tool_output_is_stdout(dump)) toskavel_tool_report_to_stderr();
 
     const std::string shown = toskavel_tool_shown(file);
     std::vector<uint8_t> bytes;

@@ -3,10 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -75,28 +79,75 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a path finally names: symbolic links are followed (up to the
-// system's own depth) so that the link stays and the file it names is
-// replaced. ELOOP when the chain does not end.
-int final_target(const std::string& path, std::string& out) {
-    out = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st;
-        if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = readlink(out.c_str(), link.data(), link.size());
-        if (n < 0) return errno;
-        if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;
-        link.resize(static_cast<size_t>(n));
-        out = (!link.empty() && link[0] == '/') ? link : folder_of(out) + "/" + link;
-    }
-    return ELOOP;
+// A symbolic link in /proc (a descriptor's, the program's own file) leads
+// the system to the open file itself; the name readlink shows for it may be
+// another file or none ("log (deleted)", "pipe:[7]"), so it is never
+// followed by name.
+bool in_proc(const std::string& path) {
+    struct statfs fs {};
+    return statfs(folder_of(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
+
+// Where following a path's symbolic links by name ends: at a name of one
+// of the process's descriptors (fd), at a link in /proc (in_proc, and
+// other_process when it is a descriptor of another process), or at the
+// file that is replaced (target).
+struct Walk {
+    int error = 0;
+    int fd = -1;
+    bool in_proc = false;
+    bool other_process = false;
+    std::string target;
+};
+
+int named_descriptor(std::string_view p);
+Walk proc_link(const std::string& link);
+
+// Symbolic links are followed (up to the system's own depth) so that a
+// link stays and the file it names is replaced; with `descriptors`, a name
+// of one of the process's descriptors ends the walk. ELOOP when the chain
+// does not end.
+Walk walk_links(const std::string& path, bool descriptors) {
+    Walk w;
+    w.target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        if (descriptors && (w.fd = named_descriptor(w.target)) >= 0) return w;
+        struct stat st;
+        if (lstat(w.target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return w;
+        if (in_proc(w.target)) {
+            const Walk p = proc_link(w.target);
+            if (p.error != 0 || descriptors) return p;
+            // The atomic writer never writes into a descriptor.
+            w.in_proc = true;
+            w.other_process = p.other_process;
+            return w;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = readlink(w.target.c_str(), link.data(), link.size());
+        if (n < 0) {
+            w.error = errno;
+            return w;
+        }
+        if (static_cast<size_t>(n) >= link.size()) {
+            w.error = ENAMETOOLONG;
+            return w;
+        }
+        link.resize(static_cast<size_t>(n));
+        w.target = (!link.empty() && link[0] == '/') ? link : folder_of(w.target) + "/" + link;
+    }
+    w.error = ELOOP;
+    return w;
+}
+
+// Why a path that ends at a link in /proc is not replaced.
+int proc_refusal(const Walk& w) { return w.other_process ? TOSKAVEL_FILE_WRITE_OTHER_PROCESS : EINVAL; }
 
 int write_atomic(const char* path, const uint8_t* data, size_t size, uint32_t new_file_mode) {
     if (!path || path[0] == '\0' || (!data && size > 0)) return EINVAL;
-    std::string target;
-    if (const int e = final_target(path, target)) return e;
+    const Walk w = walk_links(path, false);
+    if (w.error != 0) return w.error;
+    if (w.in_proc) return proc_refusal(w);
+    const std::string& target = w.target;
     const std::string folder = folder_of(target);
 
     mode_t mode = 0;
@@ -176,7 +227,8 @@ toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data
     if (!path || path[0] == '\0' || (!data && size > 0)) {
         e = EINVAL;
     } else {
-        const IgnoredSignal no_kill(SIGXFSZ);
+        const IgnoredSignal no_size_kill(SIGXFSZ);
+        const IgnoredSignal no_pipe_kill(SIGPIPE);
         const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             e = errno;
@@ -251,15 +303,60 @@ int descriptor_number(std::string_view digits) {
     return n;
 }
 
+// The number after a /proc folder of a process: "<pid>/fd/N" or
+// "<pid>/task/<tid>/fd/N"; pid_out gets the process, -1 for anything else.
+int proc_descriptor(std::string_view p, int* pid_out) {
+    *pid_out = -1;
+    if (!p.starts_with("/proc/")) return -1;
+    p.remove_prefix(6);
+    const size_t slash = p.find('/');
+    if (slash == std::string_view::npos) return -1;
+    const int pid = descriptor_number(p.substr(0, slash));
+    p.remove_prefix(slash + 1);
+    if (p.starts_with("task/")) {
+        p.remove_prefix(5);
+        const size_t end = p.find('/');
+        if (end == std::string_view::npos || descriptor_number(p.substr(0, end)) < 0) return -1;
+        p.remove_prefix(end + 1);
+    }
+    if (pid < 0 || !p.starts_with("fd/")) return -1;
+    *pid_out = pid;
+    return descriptor_number(p.substr(3));
+}
+
 int named_descriptor(std::string_view p) {
     if (p == "/dev/stdin") return STDIN_FILENO;
     if (p == "/dev/stdout") return STDOUT_FILENO;
     if (p == "/dev/stderr") return STDERR_FILENO;
-    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
-    for (const std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-                                          std::string_view("/proc/thread-self/fd/"), std::string_view(own)})
+    for (const std::string_view folder :
+         {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view("/proc/thread-self/fd/")})
         if (p.starts_with(folder)) return descriptor_number(p.substr(folder.size()));
-    return -1;
+    int pid = -1;
+    const int fd = proc_descriptor(p, &pid);
+    return pid == getpid() ? fd : -1;
+}
+
+// A link in /proc by the name of its folder without links ("/proc/self/fd"
+// is "/proc/<pid>/fd", "/proc/thread-self" a task of it): one of the
+// process's descriptors, another process's, or neither.
+Walk proc_link(const std::string& link) {
+    Walk w;
+    w.in_proc = true;
+    w.target = link;
+    char folder[PATH_MAX];
+    if (!realpath(folder_of(link).c_str(), folder)) {
+        w.error = errno;
+        return w;
+    }
+    const size_t slash = link.rfind('/');
+    const std::string name = std::string(folder) + "/" + link.substr(slash == std::string::npos ? 0 : slash + 1);
+    int pid = -1;
+    const int fd = proc_descriptor(name, &pid);
+    if (fd >= 0 && pid == getpid())
+        w.fd = fd;
+    else
+        w.other_process = fd >= 0;
+    return w;
 }
 
 int write_descriptor(int fd, const uint8_t* data, size_t size) {
@@ -284,31 +381,26 @@ void toskavel_file_write_note_descriptors() {
     n.taken = true;
 }
 
+namespace {
+
+// The file standard output goes to, by any name: standard output.
+bool is_stdout_file(const char* path) {
+    const DescriptorState out = descriptor_from_start(STDOUT_FILENO);
+    struct stat st {};
+    return out.open && stat(path, &st) == 0 && st.st_dev == out.device && st.st_ino == out.inode;
+}
+
+}  // namespace
+
 int toskavel_file_write_descriptor_of(const char* path) {
     if (!path || !*path) return -1;
     try {
-        const int fd = named_descriptor(path);
-        if (fd >= 0) return fd;
+        const Walk w = walk_links(path, true);
+        if (w.fd >= 0) return w.fd;
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    // Any other name of a file the program was started with open for
-    // writing, such as a link to /dev/stderr or the log itself beside
-    // "2>> log", is that descriptor too: standard output first, then the
-    // rest in order.
-    struct stat st {};
-    if (stat(path, &st) != 0) return -1;
-    const auto same = [&](int fd) {
-        const DescriptorState d = descriptor_from_start(fd);
-        const int mode = d.flags & O_ACCMODE;
-        const bool writes = !(d.flags & O_PATH) && (mode == O_WRONLY || mode == O_RDWR);
-        return d.open && d.device == st.st_dev && d.inode == st.st_ino && (fd == STDOUT_FILENO || writes);
-    };
-    if (same(STDOUT_FILENO)) return STDOUT_FILENO;
-    const NotedDescriptors& n = noted();
-    for (int fd = 0; fd < kNotedDescriptors; ++fd)
-        if (fd != STDOUT_FILENO && n.open[fd] && same(fd)) return fd;
-    return -1;
+    return is_stdout_file(path) ? STDOUT_FILENO : -1;
 }
 
 toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size_t size, int* error_out) {
@@ -317,23 +409,48 @@ toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size
     return e == 0 ? TOSKAVEL_OK : TOSKAVEL_IO;
 }
 
-toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size, int* error_out) {
-    if (const int fd = toskavel_file_write_descriptor_of(path); fd >= 0)
-        return toskavel_file_write_descriptor(fd, data, size, error_out);
+namespace {
+
+int write_output(const char* path, const uint8_t* data, size_t size, uint32_t options) {
+    if (!path || path[0] == '\0') return EINVAL;
+    const Walk w = walk_links(path, true);
+    if (w.fd >= 0) return write_descriptor(w.fd, data, size);
+    if (is_stdout_file(path)) return write_descriptor(STDOUT_FILENO, data, size);
+    if (w.error != 0) return w.error;
     struct stat st {};
-    if (path && path[0] != '\0' && stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
         // Replacing a device or a pipe with a regular file would take it
         // away from its reader (and, as root, from everybody).
-        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return toskavel_file_write_stream(path, data, size, error_out);
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        if (error_out) *error_out = e;
-        return e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+        const bool stream = S_ISCHR(st.st_mode) || (S_ISFIFO(st.st_mode) && !(options & TOSKAVEL_FILE_WRITE_NO_FIFO));
+        int e = 0;
+        if (stream) toskavel_file_write_stream(path, data, size, &e);
+        return stream ? e : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
-    return toskavel_file_write_atomic(path, data, size, error_out);
+    if (w.in_proc) return proc_refusal(w);
+    int e = 0;
+    toskavel_file_write_atomic(path, data, size, &e);
+    return e;
+}
+
+}  // namespace
+
+toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size, int* error_out,
+                                           uint32_t options) {
+    int e = 0;
+    try {
+        e = write_output(path, data, size, options);
+    } catch (const std::bad_alloc&) {
+        e = ENOMEM;
+    }
+    if (error_out) *error_out = e;
+    if (e == 0) return TOSKAVEL_OK;
+    if (e == ENOMEM) return TOSKAVEL_NO_MEMORY;
+    return e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
 }
 
 const char* toskavel_file_write_error_text(int error_number) {
     if (error_number == EINVAL) return "not a regular file";
     if (error_number == TOSKAVEL_FILE_WRITE_NOT_WRITABLE) return "not open for writing";
+    if (error_number == TOSKAVEL_FILE_WRITE_OTHER_PROCESS) return "a descriptor of another process";
     return std::strerror(error_number);
 }

@@ -4,8 +4,9 @@
 // when the target is the file the bytes were read from). A new file gets
 // the usual permissions (0666 less the umask), a replaced one keeps its own.
 // A path that is a symbolic link stays a link: the file it names is the one
-// replaced. A file-size limit (SIGXFSZ) does not end the program: the write
-// fails like any other.
+// replaced; a link in /proc (a descriptor's) is never followed to the name
+// /proc shows, since that may be another file or none. A file-size limit
+// (SIGXFSZ) does not end the program: the write fails like any other.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,9 @@
 #include "lib/core/error.h"
 
 // TOSKAVEL_INVALID for a null or empty path, null data with a size, or a
-// target that is a device or pipe; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO for any
-// other failure. error_out (optional) gets the errno that says why, or 0.
+// target that is a device, a pipe or a link in /proc (TOSKAVEL_IO and
+// TOSKAVEL_FILE_WRITE_OTHER_PROCESS for another process's descriptor);
+// TOSKAVEL_NO_MEMORY; TOSKAVEL_IO for any other failure. error_out (optional) gets the errno that says why, or 0.
 // The temporary is removed whenever the write fails. new_file_mode, when
 // not 0, is the mode of a file that did not exist yet (a file that holds
 // what only its user should read) instead of 0666 less the umask.
@@ -29,13 +31,17 @@ inline constexpr const char TOSKAVEL_FILE_WRITE_TEMP_PREFIX[] = ".toskavel-save-
 // Writes into the character device or pipe at path as it is (a terminal,
 // /dev/null, a pipe someone reads), never replacing it: the same statuses
 // as above, the errno in *error_out (optional; 0 on success). A pipe
-// without a reader blocks until one comes.
+// without a reader blocks until one comes; a reader that leaves (EPIPE) or
+// a file-size limit (EFBIG) fails the write without ending the program.
 toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size,
                                            int* error_out = nullptr);
 
 // What *error_out holds for a named descriptor that is open, but not for
 // writing (no errno says that).
 inline constexpr int TOSKAVEL_FILE_WRITE_NOT_WRITABLE = -1;
+// What *error_out holds for a path in /proc that names a descriptor of
+// another process: the file behind it is neither replaced nor written into.
+inline constexpr int TOSKAVEL_FILE_WRITE_OTHER_PROCESS = -2;
 
 // Notes which descriptors are open before the program opens any
 // of its own: it runs by itself before main, so that a descriptor a shell
@@ -46,14 +52,15 @@ void toskavel_file_write_note_descriptors();
 
 // The process's own descriptor a path names: "/dev/stdin", "/dev/stdout",
 // "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N", "/proc/thread-self/fd/N",
-// "/proc/<its pid>/fd/N", or, for any other path that is the same file as
-// a descriptor open at the start (stat against fstat, never an open: a pipe
-// of another user cannot be opened again by name), 1 when that is standard
-// output, else the lowest such descriptor open for writing; -1 for any
-// other path. Opened by name, these lead through /proc to the file behind
-// the descriptor, which must not be replaced (a shell's ">>" or "2>>" log
-// would lose its earlier lines), nor a file made from the name /proc shows
-// for a removed one.
+// "/proc/<its pid>/fd/N" (or a task of it), a symbolic link to one of these
+// (followed by name, link by link), or 1 for any path that is the same file
+// as standard output (stat against fstat, never an open: a pipe of another
+// user cannot be opened again by name); -1 for any other path, such as
+// another name of a file opened on some other descriptor, which is a file
+// like any other. Opened by name, these lead through /proc to the file
+// behind the descriptor, which must not be replaced (a shell's ">>" or
+// "2>>" log would lose its earlier lines), nor a file made from the name
+// /proc shows for a removed one.
 int toskavel_file_write_descriptor_of(const char* path);
 
 // Writes into descriptor fd where it stands: after what a shell wrote there
@@ -65,20 +72,25 @@ int toskavel_file_write_descriptor_of(const char* path);
 // *error_out (optional; 0 on success).
 toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size_t size, int* error_out = nullptr);
 
+// An option of toskavel_file_write_output: a named pipe is refused (EINVAL)
+// rather than written into, for an output that must not wait for a reader
+// who may never come.
+inline constexpr uint32_t TOSKAVEL_FILE_WRITE_NO_FIFO = 1;
+
 // Writes to an output a person names: a path naming one of the process's
 // descriptors (toskavel_file_write_descriptor_of) into that descriptor, a
 // new or regular file (or a link to one) through the atomic writer, a
 // character device or pipe (a terminal, /dev/null, /dev/full, a pipe someone
-// reads) into it as it is, anything else (a folder, a socket, a block
-// device) refused and left alone (EISDIR for a folder, else EINVAL). The
-// statuses and *error_out as above.
-toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size,
-                                           int* error_out = nullptr);
+// reads, another process's descriptor that is one) into it as it is,
+// anything else (a folder, a socket, a block device, a regular file behind
+// another process's descriptor in /proc) refused and left alone (EISDIR for
+// a folder, TOSKAVEL_FILE_WRITE_OTHER_PROCESS for another process's
+// descriptor, else EINVAL). `options`: TOSKAVEL_FILE_WRITE_NO_FIFO or 0.
+// TOSKAVEL_INVALID for EINVAL, TOSKAVEL_NO_MEMORY, else TOSKAVEL_IO, and
+// *error_out as above.
+toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr,
+                                           uint32_t options = 0);
 
-// The reason for a message of an error_out above: the system's text, for
-// the EINVAL of a target the writer will not replace, that it is not a
-// regular file, and for a descriptor open only for reading, that it is not
-// open for writing.
 const char* toskavel_file_write_error_text(int error_number);
 
 // Removes from `folder` the writer's temporaries (TOSKAVEL_FILE_WRITE_TEMP_PREFIX

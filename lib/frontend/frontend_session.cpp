@@ -1,7 +1,5 @@
 #include "lib/frontend/frontend_session.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -375,15 +373,8 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     // /dev/null takes the save and a full device says so; a device is never
     // replaced by a file. A named pipe stays refused: a save must not wait
     // for a reader that may never come.
-    const size_t n = static_cast<size_t>(written);
-    toskavel_status w;
-    struct stat target {};
-    if (const int fd = toskavel_file_write_descriptor_of(path); fd >= 0)
-        w = toskavel_file_write_descriptor(fd, buffer.get(), n, error_out);
-    else if (stat(path, &target) == 0 && S_ISCHR(target.st_mode))
-        w = toskavel_file_write_stream(path, buffer.get(), n, error_out);
-    else
-        w = toskavel_file_write_atomic(path, buffer.get(), n, error_out);
+    const toskavel_status w = toskavel_file_write_output(path, buffer.get(), static_cast<size_t>(written), error_out,
+                                                         TOSKAVEL_FILE_WRITE_NO_FIFO);
     if (w == TOSKAVEL_NO_MEMORY) return TOSKAVEL_NO_MEMORY;
     return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
 }

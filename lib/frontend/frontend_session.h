@@ -166,10 +166,11 @@ int32_t toskavel_frontend_session_current_side(const toskavel_frontend_session* 
 int32_t toskavel_frontend_session_side_count(const toskavel_frontend_session* fs);
 int32_t toskavel_frontend_session_scroll(toskavel_frontend_session* fs, int32_t dx, int32_t dy);
 int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t step);
-// Writes the session as a save file through the atomic writer (a character
-// device at the path, such as /dev/null, is written into instead, and a path
-// naming one of the process's descriptors, such as /dev/stdout or
-// /dev/fd/3, gets the save into that descriptor where it stands).
+// Writes the session as a save file to an output a person names
+// (toskavel_file_write_output: a regular or new file through the atomic
+// writer, a character device such as /dev/null written into, a path naming
+// one of the process's descriptors, such as /dev/stdout or /dev/fd/3,
+// written into where it stands), a named pipe refused as not a regular file.
 // TOSKAVEL_INVALID when not open, without a path or for a session the
 // container refuses; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the file cannot be
 // written, with the errno that says why in *error_out (optional, 0 on

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -177,13 +178,154 @@ TEST(FileWrite, ADescriptorNamedAsThePathIsWrittenWhereItStands) {
     EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 2);
     EXPECT_EQ(toskavel_file_write_descriptor_of("/dev/stderr"), 2);
     EXPECT_EQ(toskavel_file_write_descriptor_of("/dev/fd/01"), -1);
-    // The log by its own name is the descriptor open on it for writing (not
-    // the one open only for reading); a file opened after the note is none.
-    EXPECT_EQ(toskavel_file_write_descriptor_of(log.c_str()), append);
+    // The log by its own name is a file like any other, whatever is open
+    // on it; a link to a descriptor's name is that descriptor.
+    EXPECT_EQ(toskavel_file_write_descriptor_of(log.c_str()), -1);
     EXPECT_EQ(toskavel_file_write_descriptor_of((d.path / "own").c_str()), -1);
+    fs::create_symlink("/dev/fd/" + std::to_string(append), d.path / "fd.lnk");
+    fs::create_symlink("fd.lnk", d.path / "fd2.lnk");
+    EXPECT_EQ(toskavel_file_write_descriptor_of((d.path / "fd2.lnk").c_str()), append);
+    fs::create_symlink("/dev/stderr", d.path / "err.lnk");
+    EXPECT_EQ(toskavel_file_write_descriptor_of((d.path / "err.lnk").c_str()), 2);
+    EXPECT_EQ(toskavel_file_write_descriptor_of(("/proc/self/fd/./" + std::to_string(append)).c_str()), append);
     EXPECT_STREQ(toskavel_file_write_error_text(TOSKAVEL_FILE_WRITE_NOT_WRITABLE), "not open for writing");
     for (int fd : {append, read_only, taken}) close(fd);
     toskavel_file_write_note_descriptors();
+}
+
+// A file named by its own path is replaced whole, also while the program
+// holds it open for writing (a shell's "3<> r.json" or "3>> log"): the old
+// text never survives behind a shorter new one.
+TEST(FileWrite, ANamedFileOpenOnADescriptorIsReplacedWhole) {
+    Dir d;
+    const fs::path f = d.path / "r.json";
+    const std::string old(20000, 'x');
+    { std::ofstream(f, std::ios::binary) << old; }
+    const int both = open(f.c_str(), O_RDWR | O_CLOEXEC);
+    const int append = open(f.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(both, 0);
+    ASSERT_GE(append, 0);
+    toskavel_file_write_note_descriptors();
+    struct stat before {};
+    ASSERT_EQ(stat(f.c_str(), &before), 0);
+    const uint8_t bytes[] = {'{', '}', '\n'};
+    int error = -1;
+    EXPECT_EQ(toskavel_file_write_output(f.c_str(), bytes, sizeof bytes, &error), TOSKAVEL_OK);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(slurp(f), "{}\n");
+    struct stat after {};
+    ASSERT_EQ(stat(f.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 1);
+    close(both);
+    close(append);
+    toskavel_file_write_note_descriptors();
+}
+
+// Another process that holds descriptor `fd` until the pipe it waits on
+// closes; what it holds comes from this process at the fork.
+struct Holder {
+    pid_t pid = -1;
+    int wake = -1;
+    explicit Holder(int held) {
+        int p[2];
+        if (pipe(p) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(p[1]);
+            char c;
+            while (read(p[0], &c, 1) < 0 && errno == EINTR) {}
+            _exit(0);
+        }
+        close(p[0]);
+        wake = p[1];
+        close(held);
+    }
+    ~Holder() {
+        if (wake >= 0) close(wake);
+        int status = 0;
+        if (pid > 0) waitpid(pid, &status, 0);
+    }
+    std::string path(int fd) const { return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd); }
+};
+
+// A descriptor of another process is never followed to the name /proc
+// shows for its file: a regular file behind it (a removed one included) is
+// refused and left as it is; a device or a pipe behind it is written into.
+TEST(FileWrite, AnotherProcesssDescriptorIsNeverReplacedByName) {
+    Dir d;
+    const fs::path log = d.path / "log";
+    { std::ofstream(log, std::ios::binary) << "earlier\n"; }
+    const int held = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const int held_fd = fcntl(held, F_DUPFD, 40);  // inherited: no close-on-exec needed, no exec happens
+    ASSERT_GE(held_fd, 40);
+    close(held);
+    const Holder holder(held_fd);
+    ASSERT_GT(holder.pid, 0);
+    const uint8_t bytes[] = {'n', 'e', 'w'};
+    const std::string name = holder.path(held_fd);
+    fs::create_symlink(name, d.path / "to-holder");
+    for (const std::string& path : {name, (d.path / "to-holder").string()}) {
+        SCOPED_TRACE(path);
+        int error = 0;
+        EXPECT_EQ(toskavel_file_write_output(path.c_str(), bytes, sizeof bytes, &error), TOSKAVEL_IO);
+        EXPECT_EQ(error, TOSKAVEL_FILE_WRITE_OTHER_PROCESS);
+        EXPECT_EQ(toskavel_file_write_descriptor_of(path.c_str()), -1);
+        error = 0;
+        EXPECT_EQ(toskavel_file_write_atomic(path.c_str(), bytes, sizeof bytes, &error), TOSKAVEL_IO);
+        EXPECT_EQ(error, TOSKAVEL_FILE_WRITE_OTHER_PROCESS);
+        EXPECT_EQ(slurp(log), "earlier\n");
+    }
+    // Removed while held: no file is made of the name /proc shows.
+    fs::remove(log);
+    int error = 0;
+    EXPECT_EQ(toskavel_file_write_output(name.c_str(), bytes, sizeof bytes, &error), TOSKAVEL_IO);
+    EXPECT_EQ(error, TOSKAVEL_FILE_WRITE_OTHER_PROCESS);
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator()), 1);
+    EXPECT_STREQ(toskavel_file_write_error_text(TOSKAVEL_FILE_WRITE_OTHER_PROCESS), "a descriptor of another process");
+
+    // A pipe held by another process takes the bytes.
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const Holder pipe_holder(p[1]);
+    ASSERT_GT(pipe_holder.pid, 0);
+    EXPECT_EQ(toskavel_file_write_output(pipe_holder.path(p[1]).c_str(), bytes, sizeof bytes, &error), TOSKAVEL_OK);
+    char got[4] = {};
+    EXPECT_EQ(read(p[0], got, sizeof got), 3);
+    EXPECT_STREQ(got, "new");
+    close(p[0]);
+}
+
+// A named pipe whose reader leaves while the bytes are written: the write
+// fails with the reason, and the program goes on.
+TEST(FileWrite, ANamedPipeWhoseReaderLeavesFailsTheWrite) {
+    Dir d;
+    const fs::path fifo = d.path / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reader takes one byte of far more than the pipe holds and
+    // leaves, so the write cannot end before it has gone.
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        const int fd = open(fifo.c_str(), O_RDONLY);
+        char c;
+        _exit(fd >= 0 && read(fd, &c, 1) == 1 ? 0 : 1);
+    }
+    const std::string big(4 << 20, 'p');
+    int error = 0;
+    EXPECT_EQ(
+        toskavel_file_write_stream(fifo.c_str(), reinterpret_cast<const uint8_t*>(big.data()), big.size(), &error),
+        TOSKAVEL_IO);
+    EXPECT_EQ(error, EPIPE);
+    int status = -1;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_EQ(status, 0);
+    // The game's save never waits for a reader of a named pipe.
+    const uint8_t bytes[] = {'s'};
+    EXPECT_EQ(toskavel_file_write_output(fifo.c_str(), bytes, 1, &error, TOSKAVEL_FILE_WRITE_NO_FIFO),
+              TOSKAVEL_INVALID);
+    EXPECT_EQ(error, EINVAL);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ inline ::testing::AssertionResult holds_report(const std::string& text, const st
 // <reason>" for "-"); `chatter` is what it always writes
 // first on standard error (SDL's renderer line), `sdl` that SDL's drivers
 // may add lines there; `prints` that it prints on standard output besides
-// the output.
+// the output; `pipes` that a pipe named as the path gets the output.
 struct OutputProgram {
     std::vector<std::string> command;
     std::string name;
@@ -65,11 +65,14 @@ struct OutputProgram {
     std::string chatter;
     bool sdl = false;
     bool prints = false;
+    bool pipes = true;
 };
 
-// Standard error without the program's fixed first lines.
+// Standard error without the program's fixed first lines (of each run).
 inline std::string own_lines(const OutputProgram& p, const std::string& err) {
-    return !p.chatter.empty() && err.starts_with(p.chatter) ? err.substr(p.chatter.size()) : err;
+    std::string own = err;
+    while (!p.chatter.empty() && own.starts_with(p.chatter)) own = own.substr(p.chatter.size());
+    return own;
 }
 
 // The names of descriptors other than standard output as the path, the
@@ -101,12 +104,9 @@ inline void check_output_into_descriptors(const OutputProgram& p, const std::str
         // A file removed while still open: its descriptor gets the output.
         {"exec 4> D 5< D; rm D; \"$@\" /proc/self/fd/4; cat <&5 > got.txt", "got.txt", "", "", false},
         {"\"$@\" /dev/fd/3 3>&1 > /dev/null | cat > piped.txt", "piped.txt", "", "", false},
-        // Another name of the same file: a link to a descriptor's name, or
-        // the file a descriptor was opened on.
+        // A link to a descriptor's name is that descriptor.
         {"ln -s /dev/stderr err.lnk; \"$@\" err.lnk 2>> log.txt; s=$?; rm err.lnk; exit $s", "log.txt", nullptr, "",
          true},
-        {"\"$@\" log.txt 3>> log.txt", "log.txt", nullptr, "", false},
-        {"\"$@\" \"$PWD/log.txt\" 2>> log.txt", "log.txt", nullptr, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -130,6 +130,66 @@ inline void check_output_into_descriptors(const OutputProgram& p, const std::str
         if (std::string(c.file) != "log.txt") expected.push_back(c.file);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
+    }
+
+    // A file named by its own path is replaced whole, whatever descriptor
+    // the shell holds open on it: the old text never survives behind the
+    // output, and two runs leave the second one's.
+    const std::string long_earlier(20000, 'e');
+    const char* const replaced[] = {
+        "\"$@\" log.txt 3<> log.txt",          "\"$@\" log.txt 3>> log.txt",
+        "\"$@\" log.txt 3> log.txt",           "{ \"$@\" log.txt; \"$@\" log.txt; } 3>> log.txt",
+        "\"$@\" \"$PWD/log.txt\" 2>> log.txt", "\"$@\" log.txt 0< log.txt",
+    };
+    for (const char* script : replaced) {
+        SCOPED_TRACE(script);
+        TempDir dir;
+        write_file(dir / "log.txt", long_earlier);
+        struct stat log_before {};
+        ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_before), 0);
+        const ToolRun r = run_shell_in(dir.path(), script, p.command);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(own_lines(p, r.err).find(p.name + ": "), std::string::npos) << r.err;
+        EXPECT_TRUE(read_file(dir / "log.txt") == output) << "log.txt is not the output alone";
+        struct stat log_after {};
+        ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_after), 0);
+        EXPECT_NE(log_after.st_ino, log_before.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
+
+    // Another process's descriptor on a regular file (a removed one
+    // included) is refused: its file keeps its lines, and no file is made
+    // of the name /proc shows for it ("D (deleted)").
+    const char* const others[] = {
+        "exec 4>> log.txt; sleep 300 >/dev/null 2>&1 & p=$!; exec 4>&-; \"$@\" /proc/$p/fd/4; s=$?; kill $p; exit $s",
+        "exec 4>> D; sleep 300 >/dev/null 2>&1 & p=$!; exec 4>&-; rm D; ln -s /proc/$p/fd/4 to.lnk; \"$@\" to.lnk; "
+        "s=$?; kill $p; rm to.lnk; exit $s",
+    };
+    for (const char* script : others) {
+        SCOPED_TRACE(script);
+        TempDir dir;
+        write_file(dir / "log.txt", earlier);
+        const ToolRun r = run_shell_in(dir.path(), script, p.command);
+        EXPECT_EQ(r.status, 1);
+        const std::string err = own_lines(p, r.err);
+        const std::string start = p.name + ": " + p.cannot + "'";
+        EXPECT_TRUE(err.find(start) != std::string::npos && err.find(p.name + ": ") == err.rfind(p.name + ": ") &&
+                    err.ends_with("': a descriptor of another process\n"))
+            << r.err;
+        EXPECT_EQ(read_file(dir / "log.txt"), earlier);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
+
+    // Another process's descriptor that is a pipe takes the output.
+    if (p.pipes) {
+        TempDir dir;
+        const ToolRun r = run_shell_in(dir.path(),
+                                       "{ exec 4>&1 >/dev/null; sleep 300 & p=$!; exec 4>&-; \"$@\" /proc/$p/fd/4; "
+                                       "echo $? > status.txt; kill $p; } | cat > piped.txt",
+                                       p.command);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(dir / "status.txt"), "0\n") << r.err;
+        EXPECT_TRUE(read_file(dir / "piped.txt") == output) << "piped.txt is not the output";
     }
 
     // Not open for writing, or not open at all: refused with the reason,
@@ -166,6 +226,57 @@ inline void check_output_into_descriptors(const OutputProgram& p, const std::str
         EXPECT_EQ(log_after.st_ino, log_before.st_ino);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
+}
+
+// A named pipe whose reader leaves while the program writes into it: the
+// program's usual failure line with "Broken pipe" and status 1, not a
+// silent death by SIGPIPE. The pipe is filled before the program starts
+// and its one reader (Python's) leaves once the program holds the pipe open
+// for writing, so the write cannot go through, however fast either side.
+inline void check_named_pipe_reader_leaves(const OutputProgram& p) {
+    const char* kReaderLeaves =
+        "import os, subprocess, sys, time\n"
+        "fifo = sys.argv[1]\n"
+        "os.mkfifo(fifo)\n"
+        "r = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)\n"
+        "for chunk in (4096, 1):\n"
+        "    try:\n"
+        "        while True:\n"
+        "            os.write(r, b'f' * chunk)\n"
+        "    except BlockingIOError:\n"
+        "        pass\n"
+        "st = os.stat(fifo)\n"
+        "p = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=subprocess.PIPE)\n"
+        "def holds():\n"
+        "    d = '/proc/%d/fd' % p.pid\n"
+        "    try:\n"
+        "        for n in os.listdir(d):\n"
+        "            s = os.stat(os.path.join(d, n))\n"
+        "            if (s.st_dev, s.st_ino) == (st.st_dev, st.st_ino):\n"
+        "                return True\n"
+        "    except OSError:\n"
+        "        pass\n"
+        "    return False\n"
+        "end = time.monotonic() + 120\n"
+        "while not holds() and p.poll() is None and time.monotonic() < end:\n"
+        "    time.sleep(0.01)\n"
+        "os.close(r)\n"
+        "out, err = p.communicate(timeout=120)\n"
+        "sys.stdout.write('%d\\n' % p.returncode)\n"
+        "sys.stdout.write(err.decode(errors='replace'))\n";
+    TempDir dir;
+    const std::string fifo = (dir / "fifo").string();
+    std::vector<std::string> args = {"-c", kReaderLeaves, fifo};
+    args.insert(args.end(), p.command.begin(), p.command.end());
+    args.push_back(fifo);
+    const ToolRun r = run_host_program("/usr/bin/python3", args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string line = p.name + ": " + p.cannot + "'" + fifo + "': Broken pipe\n";
+    const size_t nl = r.out.find('\n');
+    ASSERT_NE(nl, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(0, nl), "1") << r.out;
+    const std::string err = own_lines(p, r.out.substr(nl + 1));
+    EXPECT_TRUE(err.ends_with(line) && err.find(p.name + ": ") == err.size() - line.size()) << r.out;
 }
 
 // The probe's report into the descriptors a shell set up.

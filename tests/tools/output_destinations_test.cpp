@@ -51,33 +51,79 @@ void check(const OutputProgram& p, const std::string& magic) {
     check_output_into_descriptors(p, output);
 }
 
-TEST(OutputDestinations, MapviewPicture) {
+OutputProgram mapview_program() {
     OutputProgram p;
     p.command = program_argv(tool_path("toskavel-mapview"), {vale(), "--dump-ppm"});
     p.name = "toskavel-mapview";
     p.cannot = "cannot write ";
     p.prints = true;
-    check(p, "P6\n640 480\n255\n");
+    return p;
 }
 
-TEST(OutputDestinations, ViewDump) {
-    if (!built("toskavel-view")) GTEST_SKIP() << "toskavel-view is built only with SDL2";
+OutputProgram view_program() {
     OutputProgram p;
     p.command = program_argv(tool_path("toskavel-view"), {vale() + "/Strat_L.bmp", "--dump"});
     p.name = "toskavel-view";
     p.cannot = "cannot write ";
     p.prints = true;
-    check(p, "P6\n");
+    return p;
 }
 
-TEST(OutputDestinations, ScnSave) {
+const std::vector<std::string> kScnTurns = {"--turns", "4", "--ai-sides", "1,2,3,4", "--diplomacy", "--save"};
+
+OutputProgram scn_program() {
     OutputProgram p;
-    p.command = program_argv(tool_path("toskavel-scn"),
-                             {vale(), "--turns", "4", "--ai-sides", "1,2,3,4", "--diplomacy", "--save"});
+    std::vector<std::string> args = {vale()};
+    args.insert(args.end(), kScnTurns.begin(), kScnTurns.end());
+    p.command = program_argv(tool_path("toskavel-scn"), args);
     p.name = "toskavel-scn";
     p.cannot = "cannot write save ";
     p.prints = true;
-    check(p, "TKSV");
+    return p;
+}
+
+TEST(OutputDestinations, MapviewPicture) { check(mapview_program(), "P6\n640 480\n255\n"); }
+
+TEST(OutputDestinations, ViewDump) {
+    if (!built("toskavel-view")) GTEST_SKIP() << "toskavel-view is built only with SDL2";
+    check(view_program(), "P6\n");
+}
+
+TEST(OutputDestinations, ScnSave) { check(scn_program(), "TKSV"); }
+
+// A named pipe whose reader leaves during the write: every program that
+// writes into one tells it in its usual failure line.
+TEST(OutputDestinations, NamedPipeWhoseReaderLeaves) {
+    for (const OutputProgram& p : {mapview_program(), view_program(), scn_program()}) {
+        SCOPED_TRACE(p.name);
+        if (!built(p.name)) continue;  // toskavel-view, in a build without SDL
+        check_named_pipe_reader_leaves(p);
+    }
+}
+
+// Two saves into the file the shell holds open on descriptor 3 (truncated
+// or appended to): the file is the newest save alone, byte for byte what a
+// save of that game into a file of its own gives.
+TEST(OutputDestinations, ScnSavesIntoAFileTheShellHoldsOpenLeaveTheNewest) {
+    TempDir dir;
+    // "$@" N --diplomacy --save FILE plays N side-turns and saves.
+    const std::vector<std::string> scn = program_argv(tool_path("toskavel-scn"), {vale(), "--turns"});
+    ASSERT_EQ(run_shell_in(dir.path(), "\"$@\" 1 --diplomacy --save one.sav", scn).status, 0);
+    ASSERT_EQ(run_shell_in(dir.path(), "\"$@\" 3 --diplomacy --save three.sav", scn).status, 0);
+    const std::string one = read_file(dir / "one.sav"), three = read_file(dir / "three.sav");
+    ASSERT_TRUE(three.starts_with("TKSV"));
+    ASSERT_NE(one, three);
+    for (const char* redirect : {"3> s.sav", "3>> s.sav", "3<> s.sav"}) {
+        SCOPED_TRACE(redirect);
+        fs::remove(dir / "s.sav");
+        const ToolRun r = run_shell_in(dir.path(),
+                                       std::string("{ \"$@\" 1 --diplomacy --save s.sav && "
+                                                   "\"$@\" 3 --diplomacy --save s.sav; } > /dev/null ") +
+                                           redirect,
+                                       scn);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(read_file(dir / "s.sav") == three) << "s.sav is not the newest save alone";
+    }
 }
 
 // The game on SDL's dummy drivers, its per-user folders in a folder of the
@@ -128,28 +174,26 @@ TEST(OutputDestinations, TheGamesSave) {
     p.cannot = "cannot write save ";
     p.chatter = "toskavel: renderer=software\n";
     p.sdl = true;
+    p.pipes = false;  // a save never waits for the reader of a pipe
     check(p, "TKSV");
 }
 
-// Standard output on a full disk: every program that prints to it says so
-// in one line with the system's reason and does not end as if all went
-// well; a status that already tells a failure stays.
-TEST(OutputDestinations, StandardOutputThatCannotBeWritten) {
+// A program that prints to standard output, what it prints there with the
+// reason `why` that standard output gave: its status when standard output
+// takes everything, and the line it then ends with.
+struct PrintingRun {
+    std::string program;
+    std::vector<std::string> args;
+    int status;
+    std::string line;
+};
+
+std::vector<PrintingRun> printing_runs(const fs::path& short_root, const fs::path& out, const std::string& why) {
     const std::string root = (sample().path() / "root").string();
-    // The sample root less one file its manifest lists, so the check prints.
-    TempDir short_root;
-    ASSERT_EQ(run_host_program("/bin/cp", {"-R", root, (short_root.path() / "root").string()}).status, 0);
-    fs::remove(short_root.path() / "root" / "Default.rul");
-    TempDir out;
-    const std::string report = ": cannot write the report to standard output: No space left on device\n";
-    struct Case {
-        std::string program;
-        std::vector<std::string> args;
-        int status;  // with standard output that takes everything
-        std::string line;
-    } cases[] = {
+    const std::string report = ": cannot write the report to standard output: " + why + "\n";
+    return {
         {"toskavel-manifest-check",
-         {(short_root.path() / "root").string(), (sample().path() / "manifest").string()},
+         {(short_root / "root").string(), (sample().path() / "manifest").string()},
          1,
          "toskavel-manifest-check" + report},
         {"toskavel-scn", {vale()}, 0, "toskavel-scn" + report},
@@ -166,13 +210,28 @@ TEST(OutputDestinations, StandardOutputThatCannotBeWritten) {
          0,
          "toskavel-view" + report},
         {"toskavel-probe", {"--help"}, 0, "toskavel-probe" + report},
-        {"toskavel-probe", {}, 0, "toskavel-probe: write failed: standard output: No space left on device\n"},
-        {"toskavel",
-         {"--version"},
-         0,
-         "toskavel: cannot write the version to standard output: No space left on device\n"},
+        {"toskavel-probe", {}, 0, "toskavel-probe: write failed: standard output: " + why + "\n"},
+        {"toskavel", {"--version"}, 0, "toskavel: cannot write the version to standard output: " + why + "\n"},
     };
-    for (const Case& c : cases) {
+}
+
+// The sample root less one file its manifest lists, so the check prints.
+struct ShortRoot {
+    TempDir dir;
+    ShortRoot() {
+        const std::string root = (sample().path() / "root").string();
+        EXPECT_EQ(run_host_program("/bin/cp", {"-R", root, (dir.path() / "root").string()}).status, 0);
+        fs::remove(dir.path() / "root" / "Default.rul");
+    }
+};
+
+// Standard output on a full disk: every program that prints to it says so
+// in one line with the system's reason and does not end as if all went
+// well; a status that already tells a failure stays.
+TEST(OutputDestinations, StandardOutputThatCannotBeWritten) {
+    const ShortRoot short_root;
+    TempDir out;
+    for (const PrintingRun& c : printing_runs(short_root.dir.path(), out.path(), "No space left on device")) {
         SCOPED_TRACE(c.program + (c.args.empty() ? "" : " " + c.args[0]));
         if (!built(c.program)) continue;  // the programs of SDL, in a build without it
         const ToolRun whole = run_tool(c.program, c.args);
@@ -181,6 +240,98 @@ TEST(OutputDestinations, StandardOutputThatCannotBeWritten) {
         const ToolRun full = run_shell_in(out.path(), "\"$@\" > /dev/full", program_argv(tool_path(c.program), c.args));
         EXPECT_EQ(full.status, 1);
         EXPECT_EQ(full.err, c.line);
+    }
+}
+
+// Standard output a pipe whose reader has gone (Python hands the program
+// the default action of SIGPIPE): the same line with "Broken pipe" and
+// status 1, not a silent death by the signal, and the outputs asked for are
+// written all the same.
+const char* const kGoneReader =
+    "import os, subprocess, sys\n"
+    "r, w = os.pipe()\n"
+    "os.close(r)\n"
+    "p = subprocess.run(sys.argv[1:], stdout=w, stderr=subprocess.PIPE, timeout=120)\n"
+    "sys.stdout.write('%d\\n' % p.returncode)\n"
+    "sys.stdout.write(p.stderr.decode(errors='replace'))\n";
+
+TEST(OutputDestinations, StandardOutputWhoseReaderLeft) {
+    const ShortRoot short_root;
+    TempDir out;
+    for (const PrintingRun& c : printing_runs(short_root.dir.path(), out.path(), "Broken pipe")) {
+        SCOPED_TRACE(c.program + (c.args.empty() ? "" : " " + c.args[0]));
+        if (!built(c.program)) continue;
+        std::vector<std::string> args = {"-c", kGoneReader};
+        for (const std::string& a : program_argv(tool_path(c.program), c.args)) args.push_back(a);
+        const ToolRun r = run_host_program("/usr/bin/python3", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1\n" + c.line);
+    }
+    // The pictures asked for were written.
+    EXPECT_TRUE(read_file(out / "map.ppm").starts_with("P6\n640 480\n255\n"));
+    if (built("toskavel-view")) {
+        EXPECT_TRUE(read_file(out / "town.ppm").starts_with("P6\n"));
+    }
+}
+
+// The save asked for is written when the reader of the report leaves: the
+// report far above a pipe's buffer, its reader gone before the start or
+// leaving after one byte.
+TEST(OutputDestinations, ScnSaveIsWrittenWhenTheReportsReaderLeaves) {
+    TempDir dir;
+    // "$@" FILE: 2400 side-turns, well over 64 KiB of report, saved to FILE.
+    const std::vector<std::string> scn =
+        program_argv(tool_path("toskavel-scn"), {vale(), "--turns", "2400", "--diplomacy", "--save"});
+    const ToolRun ref = run_shell_in(dir.path(), "\"$@\" ref.sav > report.txt", scn);
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    ASSERT_GT(fs::file_size(dir / "report.txt"), 130000u);
+    const std::string saved = read_file(dir / "ref.sav");
+    ASSERT_TRUE(saved.starts_with("TKSV"));
+
+    std::vector<std::string> args = {"-c", kGoneReader};
+    args.insert(args.end(), scn.begin(), scn.end());
+    args.push_back((dir / "gone.sav").string());
+    const ToolRun gone = run_host_program("/usr/bin/python3", args);
+    ASSERT_EQ(gone.status, 0) << gone.err;
+    EXPECT_EQ(gone.out, "1\ntoskavel-scn: cannot write the report to standard output: Broken pipe\n");
+    EXPECT_TRUE(read_file(dir / "gone.sav") == saved) << "gone.sav is not the save";
+
+    const ToolRun head = run_shell_in(dir.path(), "\"$@\" head.sav | head -c 1 > first.txt", scn);
+    EXPECT_EQ(head.status, 0) << head.err;
+    EXPECT_EQ(read_file(dir / "first.txt"), read_file(dir / "report.txt").substr(0, 1));
+    EXPECT_TRUE(read_file(dir / "head.sav") == saved) << "head.sav is not the save";
+}
+
+// An output named as standard output is the whole of what standard output
+// gets: the tool's own report goes to standard error. netpbm reads the
+// pictures; the save is byte for byte the one written to a file.
+TEST(OutputDestinations, AnOutputOnStandardOutputStaysWhole) {
+    TempDir dir;
+    std::vector<OutputProgram> programs = {mapview_program(), scn_program()};
+    if (built("toskavel-view")) programs.push_back(view_program());
+    for (const OutputProgram& p : programs) {
+        SCOPED_TRACE(p.name);
+        const ToolRun own = run_shell_in(dir.path(), "\"$@\" own.bin", p.command);
+        ASSERT_EQ(own.status, 0) << own.err;
+        const std::string output = read_file(dir / "own.bin");
+        ASSERT_FALSE(own.out.empty());
+        for (const char* script : {"\"$@\" /dev/stdout > got.bin", "\"$@\" /proc/self/fd/1 > got.bin",
+                                   "\"$@\" /dev/fd/3 3>&1 | cat > got.bin", "\"$@\" got.bin > got.bin"}) {
+            SCOPED_TRACE(script);
+            fs::remove(dir / "got.bin");
+            const ToolRun r = run_shell_in(dir.path(), script, p.command);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(read_file(dir / "got.bin") == output) << "got.bin is not the output alone";
+            // The report a file of its own got, word for word but for the name.
+            const std::string first_word = own.out.substr(0, own.out.find(' '));
+            EXPECT_NE(r.err.find(first_word), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+            if (p.name != "toskavel-scn") {
+                const ToolRun file = run_host_program("/usr/bin/pnmfile", {(dir / "got.bin").string()});
+                EXPECT_EQ(file.status, 0) << file.err;
+                EXPECT_NE(file.out.find("PPM raw"), std::string::npos) << file.out;
+            }
+        }
     }
 }
 

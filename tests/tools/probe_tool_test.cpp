@@ -127,6 +127,30 @@ TEST(ProbeTool, AReaderOfAPipeGetsTheReport) {
     EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+// The pipe's reader leaves while the report is written: one line that says
+// so and status 1, not a silent death by SIGPIPE.
+TEST(ProbeTool, ANamedPipeWhoseReaderLeaves) {
+    OutputProgram p;
+    p.command = program_argv(tool_path("toskavel-probe"));
+    p.name = "toskavel-probe";
+    p.cannot = "write failed: ";
+    check_named_pipe_reader_leaves(p);
+}
+
+// A report named by its own path over a longer file the shell holds open
+// for reading and writing: the file is the report alone, which Python's
+// json module reads.
+TEST(ProbeTool, AFileTheShellHoldsOpenIsReplacedWhole) {
+    TempDir dir;
+    write_file(dir / "r.json", std::string(20000, '#'));
+    const ToolRun r = run_shell_in(dir.path(), "\"$@\" r.json 3<>r.json", program_argv(tool_path("toskavel-probe")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const JsonCheck j = check_json_file(dir / "r.json");
+    EXPECT_TRUE(j.ok) << j.error;
+    EXPECT_LT(fs::file_size(dir / "r.json"), 20000u);
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
 TEST(ProbeTool, DevStdoutAsAnOrdinaryUser) {
     // /dev belongs to root: a report renamed over /dev/stdout could not be
     // made there, and as root it would replace the system's link.

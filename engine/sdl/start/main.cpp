@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,8 @@ int fail(const char* message) {
 }
 
 int print_version() {
+    // A reader that left is told like a full disk, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     SDL_version linked{};
     SDL_GetVersion(&linked);
     std::printf("toskavel %s (SDL %u.%u.%u)\n", kVersion, linked.major, linked.minor, linked.patch);

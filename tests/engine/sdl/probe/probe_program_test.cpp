@@ -27,6 +27,15 @@ TEST(ProbeProgram, StandardOutputNamedAsThePath) {
                               "--probe write failed: ", true);
 }
 
+TEST(ProbeProgram, ANamedPipeWhoseReaderLeaves) {
+    OutputProgram p;
+    p.command = program_argv(tool_path("toskavel"), {"--probe"});
+    p.name = "toskavel";
+    p.cannot = "--probe write failed: ";
+    p.sdl = true;
+    check_named_pipe_reader_leaves(p);
+}
+
 TEST(ProbeProgram, IntoPipesOfAnotherUser) { check_pipes_of_another_user("toskavel", {"--probe"}, "toskavel", true); }
 
 }  // namespace
