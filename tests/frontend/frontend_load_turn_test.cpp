@@ -26,10 +26,10 @@ toskavel_newgame_setup vale_setup(const std::vector<uint32_t>& kinds) {
     return setup;
 }
 
-// A game in the window with its own seats.
+// A game in the window with its own seats, on the sample data root.
 struct WindowGame {
     std::unique_ptr<toskavel_seats> seats = std::make_unique<toskavel_seats>();
-    FrontOptions fo{false};
+    FrontOptions fo{true};
     FrontSession fs;
     WindowGame() {
         toskavel_seats_init(seats.get(), 8);
