@@ -1,8 +1,9 @@
 // The save file: one "TKSV" container with a directory of up to 16 sections,
 // each with its type, place, length and SHA-256 digest. The game state is the
-// one required section; switches, diplomacy, seats, heroes and the searched
-// ruins ride along, each in the format of the module that owns it. Compact
-// heroes, quest states and searched ruins are written and read here. Works
+// one required section; switches, diplomacy, seats, heroes, the searched
+// ruins and whether the side to move had begun its turn ride along, each in
+// the format of the module that owns it. Compact heroes, quest states,
+// searched ruins and the turn section are written and read here. Works
 // on caller buffers; allocates nothing but what the game-state reader
 // allocates for the loaded game.
 #pragma once
