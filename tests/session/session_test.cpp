@@ -446,7 +446,7 @@ TEST_F(SaveLoad, ASwitchesSectionNeedsSomewhereToGo) {
     s_->switches = nullptr;
     game().switches = nullptr;
     const auto plain = save_of(s_.get());
-    EXPECT_EQ(section_types(plain), (std::vector<uint16_t>{1, 6}));
+    EXPECT_EQ(section_types(plain), (std::vector<uint16_t>{1, 6, 11}));
     ASSERT_EQ(toskavel_session_load(into_.get(), plain.data(), plain.size(), scn_.map(), &cfg_, nullptr), TOSKAVEL_OK);
     EXPECT_EQ(into_->switches, &switches_);
 }
@@ -456,7 +456,7 @@ TEST_F(SaveLoad, ACampaignSectionNeedsABoundCampaign) {
     toskavel_session_attach_campaign(s_.get(), cg.get());
     toskavel_codepatch out{};
     const auto file = save_of(s_.get());
-    EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 3, 6}));
+    EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 3, 6, 11}));
     EXPECT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_INVALID);
     EXPECT_EQ(into_->game.map, nullptr);
     auto bound = std::make_unique<toskavel_campaign_game>();
@@ -658,7 +658,7 @@ TEST_F(SaveLoad, WithItsScenarioASaveLoadsOnlyWhereItWasPlayed) {
     toskavel_seats& hot = keep(seats_of({U, H, A, H, A}));
     toskavel_session_attach_seats(s_.get(), &hot);
     const auto with_seats = save_of(s_.get());
-    ASSERT_EQ(section_types(with_seats), (std::vector<uint16_t>{1, 2, 6, 7}));
+    ASSERT_EQ(section_types(with_seats), (std::vector<uint16_t>{1, 2, 6, 7, 11}));
     auto version0 = with_seats;
     version0[4] = 0;  // the header is outside every digest
     auto played = std::make_unique<toskavel_campaign_game>();
@@ -853,7 +853,7 @@ TEST_F(SaveLoad, HeroesComeBackIntoTheConfigurationsTable) {
         HeapSession with;
         ASSERT_EQ(toskavel_session_init(with.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
         const auto file = save_of(with.get());
-        EXPECT_EQ(section_types(file).back(), TOSKAVEL_SAVE_HEROES) << count;
+        EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6, TOSKAVEL_SAVE_HEROES, 11})) << count;
         const std::vector<toskavel_hero> saved = table;
         for (auto& h : table) toskavel_hero_gain_xp(&h, 5000);
         toskavel_codepatch out{};
