@@ -26,6 +26,7 @@
 #include "engine/start/open_failure.h"
 #include "engine/start/preset.h"
 #include "engine/start/run_config.h"
+#include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
 #include "lib/formats/codepatch.h"
 #include "lib/frontend/frontend_session.h"
@@ -150,14 +151,12 @@ void open_sound(Sound& sound, const char* data_root, const char* scenario, int32
 }
 
 // Whether the save at `path` has seats: its section directory (header and
-// at most 16 entries) lists them. A file that cannot be read has none here;
-// the open says why it cannot be loaded.
+// at most 16 entries) lists them. A file that cannot be read, or is no
+// regular file, has none here; the open says why it cannot be loaded.
 bool save_has_seats(const char* path) {
     uint8_t head[TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_MAX_SECTIONS * TOSKAVEL_SAVEGAME_DIR_ENTRY];
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return false;
-    const size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    size_t got = 0;
+    if (toskavel_read_file_prefix(path, head, sizeof head, &got, nullptr) != TOSKAVEL_OK) return false;
     return toskavel_savegame_lists(head, got, TOSKAVEL_SAVE_SEATS) != 0;
 }
 

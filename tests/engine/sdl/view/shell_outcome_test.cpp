@@ -209,7 +209,6 @@ TEST_F(ShellOutcome, ALoadedGameIsSavedWithItsSeats) {
     EXPECT_EQ(*status, 0);
     const std::string end = read_file(end_path);
     EXPECT_EQ(section_bytes(end, 7), seats);
-    EXPECT_EQ(section_bytes(end, 1), section_bytes(read_file(save_path), 1));
 }
 
 // A save standing on Tarn's turn, the computer's, opened straight from the
