@@ -30,6 +30,8 @@ struct Loaded {
     uint32_t heroes_loaded = 0;
     toskavel_ruin_searched ruins{};
     uint32_t ruins_loaded = 0;
+    uint32_t turn_begun = 0;
+    uint32_t turn_loaded = 0;
 };
 
 toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const toskavel_game_config* config) {
@@ -55,6 +57,8 @@ toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const to
     v.heroes_loaded = &l.heroes_loaded;
     v.ruins = &l.ruins;
     v.ruins_loaded = &l.ruins_loaded;
+    v.turn_begun = &l.turn_begun;
+    v.turn_loaded = &l.turn_loaded;
     return v;
 }
 
@@ -71,6 +75,7 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
     v.heroes = l.heroes;
     v.hero_count = l.hero_count;
     v.ruins = l.ruins_loaded ? &l.ruins : nullptr;
+    v.turn_begun = l.turn_loaded ? &l.turn_begun : nullptr;
     std::vector<uint8_t> out(toskavel_savegame_size(&v));
     uint64_t written = 0;
     if (out.empty() || toskavel_savegame_save(&v, out.data(), out.size(), &written) != TOSKAVEL_OK ||
@@ -82,7 +87,7 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
 // Nothing was loaded: every section target as made.
 bool untouched(const Loaded& l) {
     return !l.game.fog.planes && !l.switches_loaded && !l.compact_count && !l.quest_count && !l.diplo_loaded &&
-           !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded;
+           !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded && !l.turn_loaded;
 }
 
 void clear(Loaded* l) {
@@ -107,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // a section type or none, and none when it accepts.
     uint32_t part = 99;
     const toskavel_status whole = toskavel_savegame_check(data, size, &part);
-    if (part > TOSKAVEL_SAVE_RUINS || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
+    if (part > TOSKAVEL_SAVE_TURN || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
         if (!untouched(*first)) __builtin_trap();  // targets stay untouched
         return 0;

@@ -67,6 +67,13 @@ struct FreeDeleter {
     void operator()(uint8_t* p) const { std::free(p); }
 };
 
+// A save from before the turn section whose seats stand in a person's
+// moves: only the engine saved there, inside a turn it had begun. Every
+// other such save is read as this tool wrote them, before the turn start.
+bool saved_in_a_persons_turn(const toskavel_seats* seats) {
+    return seats && (seats->phase == TOSKAVEL_PHASE_MODALS || seats->phase == TOSKAVEL_PHASE_PLAYING);
+}
+
 int32_t war_pairs(const toskavel_diplo& d) {
     int32_t wars = 0;
     for (int32_t a = 1; a < d.sides; ++a)
@@ -241,6 +248,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), why);
             return 1;
         }
+        if (!toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_TURN) && !saved_in_a_persons_turn(seats.get()))
+            play.game()->turn_begun = 0;
     }
 
     toskavel_game* game = play.game();
@@ -259,9 +268,10 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     std::printf("%s: headless simulation, %d side-turns (neutral placeholder production%s)\n",
                 toskavel_text::escaped(o.folder).c_str(), o.turns, o.ai_mask != 0 ? ", AI sides play themselves" : "");
 
-    int32_t winner = -1;
+    // A decided game plays no further turn.
+    int32_t winner = o.load ? toskavel_game_winner(game) : -1;
     for (int32_t done = 0; winner < 0 && done < o.turns && game->current_side >= 0; ++done) {
-        toskavel_game_begin_turn(game);
+        if (!game->turn_begun) toskavel_game_begin_turn(game);
         const int32_t side = game->current_side;
         const bool computer = side >= 1 && side <= TOSKAVEL_SCN_MAX_SIDE && (o.ai_mask >> side & 1u) != 0;
         toskavel_ai_report report{};
@@ -298,6 +308,11 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         std::printf("  no winner after %d side-turns\n", o.turns);
 
     std::fflush(stdout);
-    if (o.save && !save_session(play.session(), o.save)) return 1;
+    if (o.save) {
+        // Saved inside the next side's turn, as the engine saves, so that
+        // either program goes on from it as from an uninterrupted game.
+        if (winner < 0 && !game->turn_begun) toskavel_game_begin_turn(game);
+        if (!save_session(play.session(), o.save)) return 1;
+    }
     return data_failed ? 1 : 0;
 }

@@ -151,6 +151,12 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
             o, check == TOSKAVEL_OK ? TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED : TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED, st);
     }
     had_seats_section = toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_SEATS) != 0;
+    // A save stands inside its current side's turn; one that stood before
+    // that turn's start (an older toskavel-scn save) starts it here.
+    if (!fs->session.game.turn_begun && toskavel_game_winner(&fs->session.game) < 0)
+        toskavel_game_begin_turn(&fs->session.game);
+    // Saved seats keep the computer levels they were saved with.
+    if (had_seats_section && o->seats) fs->ai_levels_from_setup = 1;
     return TOSKAVEL_OK;
 }
 
@@ -212,6 +218,18 @@ bool kept_flood_matches(const toskavel_frontend_kept_flood& k, const toskavel_mo
            k.flood.start_y == y && std::memcmp(&k.costs, costs, sizeof k.costs) == 0;
 }
 
+// A loaded game that stands on a computer side's turn: the computer plays
+// it and the sides after it, up to the next person's turn. Without seats
+// that needs the computer sides named.
+void play_loaded_computer_turn(toskavel_frontend_session* fs) {
+    if (fs->defeated || fs->decided || (!fs->session.seats && !fs->ai_mask_valid)) return;
+    const int32_t s = fs->session.game.current_side;
+    if (s < 1 || s >= fs->session.game.side_count || !is_side_ai(fs, s) || !frontend_has_active_human(fs)) return;
+    int32_t winner = -1;
+    if (frontend_play_computer_sides(fs, -1, true, &winner)) return;
+    frontend_activate_current_side(fs);
+}
+
 // Step 18 of open: the seats and the computer's sides up to the first
 // human turn.
 void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, bool had_seats_section) {
@@ -225,7 +243,10 @@ void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_o
         if (seats) frontend_activate_current_side(fs);
         return;
     }
-    if (!seats) return;
+    if (!seats) {
+        if (o->load_path) play_loaded_computer_turn(fs);
+        return;
+    }
     if (o->load_path) {
         if (mask_specified(o) && !had_seats_section)
             frontend_apply_ai_mask_to_seats(fs, o->ai_mask);
@@ -236,6 +257,7 @@ void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_o
         else if (seats->active >= 0)
             frontend_center_on_camera(fs);
         frontend_settle_decided(fs);
+        play_loaded_computer_turn(fs);
         return;
     }
     if (mask_specified(o)) frontend_apply_ai_mask_to_seats(fs, o->ai_mask);

@@ -298,6 +298,7 @@ void toskavel_game_begin_turn(toskavel_game* game) {
     const int32_t side = game->current_side;
     const auto owner = static_cast<uint32_t>(side);
     toskavel_game_side& me = game->sides[side];
+    game->turn_begun = 1;
     const int32_t city_count = game->cities.count < TOSKAVEL_CITY_MAX ? game->cities.count : TOSKAVEL_CITY_MAX;
 
     // 1. City income.
@@ -377,6 +378,7 @@ int32_t toskavel_game_winner(const toskavel_game* game) {
 
 int32_t toskavel_game_end_turn(toskavel_game* game) {
     if (!game) return -1;
+    game->turn_begun = 0;
     const int32_t count = toskavel_game_side_limit(game);
     for (int32_t s = 1; s < count; ++s) {
         if (!game->sides[s].alive) continue;

@@ -151,6 +151,9 @@ struct toskavel_game {
     toskavel_conquest conquests[TOSKAVEL_GAME_CONQUESTS];
     int32_t next_conquest;   // 0..7
     int32_t conquest_count;  // not capped at 8
+    // 1 from the current side's turn start to its end: a game saved in the
+    // middle of a turn goes on in it without paying its income twice.
+    uint32_t turn_begun;
 };
 
 // Starts a game from an opened scenario. TOSKAVEL_INVALID for a null argument, a scenario
@@ -163,9 +166,10 @@ toskavel_status toskavel_game_init(toskavel_game* game, const toskavel_scenario*
 // Frees the fog planes and clears the whole record.
 void toskavel_game_free(toskavel_game* game);
 // The current side's turn start: income, upkeep, sites, hero gold,
-// production, refreshed move points, fog.
+// production, refreshed move points, fog. Marks the turn begun.
 void toskavel_game_begin_turn(toskavel_game* game);
-// Ends the current side's turn; the winner side or -1.
+// Ends the current side's turn; the winner side or -1. The next side's
+// turn is not begun.
 int32_t toskavel_game_end_turn(toskavel_game* game);
 // End turn, then begin the next side's turn when nobody won.
 int32_t toskavel_game_advance(toskavel_game* game);

@@ -17,7 +17,10 @@ namespace {
 using toskavel_bytes::LeReader;
 using toskavel_bytes::LeWriter;
 
-constexpr uint32_t kTypes = 9;
+constexpr uint32_t kTypes = 11;
+
+// Type 10 is no section of this version.
+bool known_type(uint32_t type) { return type >= 1 && type <= kTypes && type != 10; }
 
 // A fixed text field whose last byte counts as NUL (a short section reads
 // as empty text and marks the cursor).
@@ -66,6 +69,7 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
     if (v->heroes && v->hero_count > 0)
         sizes[TOSKAVEL_SAVE_HEROES] = toskavel_heroes_save_size(v->heroes, v->hero_count);
     if (v->ruins) sizes[TOSKAVEL_SAVE_RUINS] = TOSKAVEL_SAVEGAME_RUINS_SIZE;
+    if (v->turn_begun) sizes[TOSKAVEL_SAVE_TURN] = TOSKAVEL_SAVEGAME_TURN_SIZE;
     return true;
 }
 
@@ -148,6 +152,11 @@ uint64_t write_section(const toskavel_savegame_view* view, uint32_t t, uint8_t* 
     case TOSKAVEL_SAVE_RUINS: {
         LeWriter w(dst, len);
         write_ruins(w, view->ruins);
+        return w.overflowed() ? 0 : w.pos();
+    }
+    case TOSKAVEL_SAVE_TURN: {
+        LeWriter w(dst, len);
+        w.u32(*view->turn_begun ? 1 : 0);
         return w.overflowed() ? 0 : w.pos();
     }
     default: return 0;
@@ -236,10 +245,10 @@ toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec
         uint8_t actual[32];
         toskavel_sha256_compute(data + offset, static_cast<size_t>(len), actual);
         if (std::memcmp(actual, digest, 32) != 0) {
-            if (bad_digest && type >= 1 && type <= kTypes) *bad_digest = type;
+            if (bad_digest && known_type(type)) *bad_digest = type;
             return TOSKAVEL_INVALID;
         }
-        if (type < 1 || type > kTypes) return TOSKAVEL_INVALID;
+        if (!known_type(type)) return TOSKAVEL_INVALID;
         if (sec[type].present) return TOSKAVEL_INVALID;
         sec[type] = Section{data + offset, len, true};
     }
@@ -257,6 +266,10 @@ bool switches_ok(const Section& sw) {
 
 // Any bit pattern is a set of searched ruins; only the length is checked.
 bool ruins_ok(const Section& rs) { return !rs.present || rs.len == TOSKAVEL_SAVEGAME_RUINS_SIZE; }
+
+bool turn_ok(const Section& ts) {
+    return !ts.present || (ts.len == TOSKAVEL_SAVEGAME_TURN_SIZE && toskavel_bytes::le32(ts.p) <= 1);
+}
 
 void read_ruins(const Section& rs, toskavel_ruin_searched* out) {
     LeReader r(rs.p, rs.len);
@@ -304,6 +317,7 @@ toskavel_status section_whole(uint32_t type, const Section& s) {
     }
     case TOSKAVEL_SAVE_HEROES: return toskavel_heroes_check(s.p, s.len);
     case TOSKAVEL_SAVE_RUINS: return ruins_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_TURN: return turn_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     default: return TOSKAVEL_INVALID;
     }
 }
@@ -452,6 +466,9 @@ void hand_over(const toskavel_savegame_load_view* view, const Section (&sec)[kTy
     const Section& rs = sec[TOSKAVEL_SAVE_RUINS];
     if (view->ruins_loaded) *view->ruins_loaded = rs.present && view->ruins ? 1 : 0;
     if (rs.present && view->ruins) read_ruins(rs, view->ruins);
+    const Section& ts = sec[TOSKAVEL_SAVE_TURN];
+    if (view->turn_loaded) *view->turn_loaded = ts.present && view->turn_begun ? 1 : 0;
+    if (ts.present && view->turn_begun) *view->turn_begun = toskavel_bytes::le32(ts.p);
 }
 
 void hand_over_heroes(const toskavel_savegame_load_view* view, const Section& hs, const HeroPlan& plan) {
@@ -530,6 +547,7 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!sec[TOSKAVEL_SAVE_GAME].present) return TOSKAVEL_INVALID;
     if (!switches_ok(sec[TOSKAVEL_SAVE_SWITCHES])) return TOSKAVEL_INVALID;
     if (!ruins_ok(sec[TOSKAVEL_SAVE_RUINS])) return TOSKAVEL_INVALID;
+    if (!turn_ok(sec[TOSKAVEL_SAVE_TURN])) return TOSKAVEL_INVALID;
 
     HeroPlan plan;
     st = plan_compact(view, sec, &plan);

@@ -1,8 +1,9 @@
 // The save file: one "TKSV" container with a directory of up to 16 sections,
 // each with its type, place, length and SHA-256 digest. The game state is the
-// one required section; switches, diplomacy, seats, heroes and the searched
-// ruins ride along, each in the format of the module that owns it. Compact
-// heroes, quest states and searched ruins are written and read here. Works
+// one required section; switches, diplomacy, seats, heroes, the searched
+// ruins and whether the side to move had begun its turn ride along, each in
+// the format of the module that owns it. Compact heroes, quest states,
+// searched ruins and the turn section are written and read here. Works
 // on caller buffers; allocates nothing but what the game-state reader
 // allocates for the loaded game.
 #pragma once
@@ -35,6 +36,7 @@ inline constexpr uint64_t TOSKAVEL_SAVEGAME_SWITCHES_SIZE = 20;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_COMPACT_HERO = 293;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_QUEST_SIDE = 128;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_RUINS_SIZE = 32;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_TURN_SIZE = 4;
 
 enum toskavel_save_section : uint16_t {
     TOSKAVEL_SAVE_GAME = 1,
@@ -48,6 +50,10 @@ enum toskavel_save_section : uint16_t {
     // 32 bytes: bit i (byte i / 8, bit i % 8) set when ruin record i was
     // searched. Saves written before it existed simply lack it.
     TOSKAVEL_SAVE_RUINS = 9,
+    // 4 bytes: u32 1 when the current side's turn had begun (its income,
+    // production, move points and fog done), 0 when it had not. Saves
+    // written before it existed lack it; the session tells those apart.
+    TOSKAVEL_SAVE_TURN = 11,
 };
 
 // What a save writes. Only the game is required.
@@ -64,6 +70,7 @@ struct toskavel_savegame_view {
     const toskavel_hero* heroes;
     uint32_t hero_count;  // at most 256
     const toskavel_ruin_searched* ruins;
+    const uint32_t* turn_begun;  // null: no turn section
 };
 
 // What a load fills. game, map and config are required; every other field,
@@ -96,6 +103,8 @@ struct toskavel_savegame_load_view {
     uint64_t item_count;
     toskavel_ruin_searched* ruins;  // written only when the section is there
     uint32_t* ruins_loaded;
+    uint32_t* turn_begun;  // written only when the section is there
+    uint32_t* turn_loaded;
 };
 
 // Size in bytes of the save of the view; 0 when the view is refused.

@@ -40,6 +40,7 @@ toskavel_savegame_view view(const toskavel_session* s) {
     v.diplo = &s->diplomacy;
     v.seats = s->seats;
     v.ruins = s->ruins;
+    v.turn_begun = &s->game.turn_begun;
     if (s->game.heroes && s->game.hero_count > 0) {
         v.heroes = s->game.heroes;
         // A count the container cannot hold stays one it refuses.
@@ -263,6 +264,7 @@ struct LoadParts {
     uint32_t switch_words[TOSKAVEL_CODEPATCH_WORDS] = {};
     uint32_t switches_loaded = 0, campaign_loaded = 0, diplo_loaded = 0, seats_loaded = 0;
     uint32_t hero_count = 0, heroes_loaded = 0;
+    uint32_t turn_begun = 0, turn_loaded = 0;
 };
 
 toskavel_status prepare_load(const toskavel_session* session, const toskavel_game_config* config, LoadParts* p) {
@@ -289,6 +291,13 @@ toskavel_status prepare_load(const toskavel_session* session, const toskavel_gam
     return TOSKAVEL_OK;
 }
 
+// A save from before the turn section: the engine saved inside a turn it
+// had begun; only toskavel-scn left a computer side's turn unbegun, and it
+// alone stopped a save there.
+uint32_t older_save_turn_begun(const LoadParts& p) {
+    return p.seats_loaded && p.seats.phase == TOSKAVEL_PHASE_AI_TURN ? 0 : 1;
+}
+
 toskavel_status read_save(LoadParts* p, const uint8_t* data, uint64_t size, const toskavel_map* map,
                           const toskavel_game_config* config) {
     toskavel_savegame_load_view lv{};
@@ -312,9 +321,12 @@ toskavel_status read_save(LoadParts* p, const uint8_t* data, uint64_t size, cons
     lv.items = config->items;
     lv.item_count = config->item_count;
     lv.ruins = &p->ruins;
+    lv.turn_begun = &p->turn_begun;
+    lv.turn_loaded = &p->turn_loaded;
     const toskavel_status st = toskavel_savegame_load(&lv, data, size);
     if (st != TOSKAVEL_OK) return st;
     if (!p->diplo_loaded) toskavel_diplo_init(&p->tmp.diplomacy, p->tmp.game.side_count);
+    p->tmp.game.turn_begun = p->turn_loaded ? p->turn_begun : older_save_turn_begun(*p);
     return TOSKAVEL_OK;
 }
 

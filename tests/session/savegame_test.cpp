@@ -704,3 +704,61 @@ TEST_F(SaveGame, CampaignProgressRidesAlongAndIsPutBackOnFailure) {
 }
 
 }  // namespace
+
+// Whether the side to move had begun its turn rides along as a 4-byte
+// section (u32 0 or 1), written last; a save without it leaves the target
+// alone, and any other length or value is refused, by the load and by the
+// check, which names the section.
+TEST_F(SaveGame, TheTurnSectionSaysWhetherTheTurnHadBegun) {
+    for (const uint32_t begun : {0u, 1u}) {
+        SCOPED_TRACE(begun);
+        auto v = view_;
+        v.turn_begun = &begun;
+        const std::vector<uint8_t> file = save(v);
+        ASSERT_EQ(u16_at(file, 6), 5u);
+        EXPECT_EQ(u16_at(file, 8 + 42 * 4), 11u);
+        EXPECT_EQ(section_of(file, 4), (std::vector<uint8_t>{static_cast<uint8_t>(begun), 0, 0, 0}));
+        EXPECT_EQ(file.size(), save(view_).size() + 42 + 4);
+        Game loaded;
+        uint32_t back = 7, flag = 7;
+        auto lv = load_view(loaded);
+        lv.turn_begun = &back;
+        lv.turn_loaded = &flag;
+        ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+        EXPECT_EQ(back, begun);
+        EXPECT_EQ(flag, 1u);
+    }
+    const std::vector<uint8_t> plain = save(view_);
+    Game loaded;
+    uint32_t back = 7, flag = 7;
+    auto lv = load_view(loaded);
+    lv.turn_begun = &back;
+    lv.turn_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&lv, plain.data(), plain.size()), TOSKAVEL_OK);
+    EXPECT_EQ(back, 7u);
+    EXPECT_EQ(flag, 0u);
+
+    const std::vector<uint8_t> game = section_of(plain, 0);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        {"3 bytes", {1, 0, 0}},
+        {"5 bytes", {1, 0, 0, 0, 0}},
+        {"value 2", {2, 0, 0, 0}},
+        {"value 2^24", {0, 0, 0, 1}},
+    };
+    for (const auto& c : refused) {
+        const std::vector<uint8_t> file = container({{1, game}, {11, c.bytes}});
+        Game g;
+        auto v = load_view(g);
+        EXPECT_EQ(toskavel_savegame_load(&v, file.data(), file.size()), TOSKAVEL_INVALID) << c.what;
+        uint32_t section = 0;
+        EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &section), TOSKAVEL_INVALID) << c.what;
+        EXPECT_EQ(section, 11u) << c.what;
+    }
+    const std::vector<uint8_t> twelve = container({{1, game}, {12, {1, 0, 0, 0}}});
+    Game g;
+    auto v = load_view(g);
+    EXPECT_EQ(toskavel_savegame_load(&v, twelve.data(), twelve.size()), TOSKAVEL_INVALID) << "type 12";
+}

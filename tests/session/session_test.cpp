@@ -345,7 +345,7 @@ TEST_F(SaveLoad, SaveThenLoadThenSaveGivesTheSameBytes) {
     }
     toskavel_diplo_declare_war(&s_->diplomacy, 1, 3);
     const auto first = save_of(s_.get());
-    EXPECT_EQ(section_types(first), (std::vector<uint16_t>{1, 2, 6, 7}));
+    EXPECT_EQ(section_types(first), (std::vector<uint16_t>{1, 2, 6, 7, 11}));
 
     toskavel_seats& seats2 = keep(toskavel_seats{});
     toskavel_seats_init(&seats2, 2);
@@ -371,7 +371,7 @@ TEST_F(SaveLoad, TheBoundSearchedRuinsTravelWithTheSave) {
     std::memset(&into_set, 0xFF, sizeof into_set);
     toskavel_session_attach_ruins(s_.get(), &searched);
     const auto with = save_of(s_.get());
-    EXPECT_EQ(section_types(with), (std::vector<uint16_t>{1, 2, 6, 9}));
+    EXPECT_EQ(section_types(with), (std::vector<uint16_t>{1, 2, 6, 9, 11}));
     toskavel_session_attach_ruins(into_.get(), &into_set);
     toskavel_codepatch loaded{};
     ASSERT_EQ(toskavel_session_load(into_.get(), with.data(), with.size(), scn_.map(), &cfg_, &loaded), TOSKAVEL_OK);
@@ -383,7 +383,7 @@ TEST_F(SaveLoad, TheBoundSearchedRuinsTravelWithTheSave) {
     // loads as nothing searched.
     toskavel_session_attach_ruins(s_.get(), nullptr);
     const auto without = save_of(s_.get());
-    EXPECT_EQ(section_types(without), (std::vector<uint16_t>{1, 2, 6}));
+    EXPECT_EQ(section_types(without), (std::vector<uint16_t>{1, 2, 6, 11}));
     ASSERT_EQ(toskavel_session_load(into_.get(), without.data(), without.size(), scn_.map(), &cfg_, &loaded),
               TOSKAVEL_OK);
     EXPECT_EQ(into_->ruins, &into_set);
@@ -446,7 +446,7 @@ TEST_F(SaveLoad, ASwitchesSectionNeedsSomewhereToGo) {
     s_->switches = nullptr;
     game().switches = nullptr;
     const auto plain = save_of(s_.get());
-    EXPECT_EQ(section_types(plain), (std::vector<uint16_t>{1, 6}));
+    EXPECT_EQ(section_types(plain), (std::vector<uint16_t>{1, 6, 11}));
     ASSERT_EQ(toskavel_session_load(into_.get(), plain.data(), plain.size(), scn_.map(), &cfg_, nullptr), TOSKAVEL_OK);
     EXPECT_EQ(into_->switches, &switches_);
 }
@@ -456,7 +456,7 @@ TEST_F(SaveLoad, ACampaignSectionNeedsABoundCampaign) {
     toskavel_session_attach_campaign(s_.get(), cg.get());
     toskavel_codepatch out{};
     const auto file = save_of(s_.get());
-    EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 3, 6}));
+    EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 3, 6, 11}));
     EXPECT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_INVALID);
     EXPECT_EQ(into_->game.map, nullptr);
     auto bound = std::make_unique<toskavel_campaign_game>();
@@ -504,7 +504,7 @@ TEST_F(SaveLoad, ASeatsSectionThatDoesNotFitTheGameIsRefused) {
 TEST_F(SaveLoad, BoundSeatsWithoutASeatsSectionGetAHumanOnTheCurrentSide) {
     ASSERT_EQ(toskavel_session_end_turn(s_.get()), -1);  // side 2's turn
     const auto file = save_of(s_.get());                 // no seats bound: no seats section
-    ASSERT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6}));
+    ASSERT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6, 11}));
     toskavel_seats& seats = keep(seats_of({U, A, A, A, A, A, A, A}));
     seats.seats[2].has_capital = 1;
     seats.seats[2].capital_x = 1;
@@ -523,6 +523,69 @@ TEST_F(SaveLoad, BoundSeatsWithoutASeatsSectionGetAHumanOnTheCurrentSide) {
     for (int32_t s = 5; s < 8; ++s) EXPECT_EQ(seats.seats[s].type, U) << s;
     EXPECT_EQ(seats.game_bound, 1u);
     EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &into_->game), 1);
+}
+
+// A save says whether the side to move had begun its turn. One written
+// before it said so is taken as begun (the game saved inside a begun turn),
+// except where its seats wait on a computer side's turn, where only
+// toskavel-scn stopped, before that turn's start.
+TEST_F(SaveLoad, WhetherTheTurnHadBegunComesBackWithTheSave) {
+    toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
+    toskavel_session_attach_seats(s_.get(), &seats);
+    toskavel_game_begin_turn(&game());
+    ASSERT_EQ(game().turn_begun, 1u);
+    const auto begun = save_of(s_.get());  // side 1, a person's turn
+    ASSERT_EQ(toskavel_session_end_turn(s_.get()), -1);
+    ASSERT_EQ(game().current_side, 2);
+    ASSERT_EQ(game().turn_begun, 0u);
+    ASSERT_EQ(seats.phase, TOSKAVEL_PHASE_AI_TURN);
+    const auto computer_unbegun = save_of(s_.get());
+    toskavel_game_begin_turn(&game());
+    const auto computer_begun = save_of(s_.get());
+    toskavel_session_attach_seats(s_.get(), nullptr);
+    const auto seatless_unbegun = [&] {
+        toskavel_session_end_turn(s_.get());
+        return save_of(s_.get());
+    }();
+    // The same saves as an earlier version wrote them: no turn section.
+    const auto older = [&](const std::vector<uint8_t>& file) {
+        HeapSession from;
+        toskavel_seats& loose = keep(toskavel_seats{});
+        toskavel_seats_init(&loose, 8);
+        toskavel_session_attach_seats(from.get(), &loose);
+        toskavel_codepatch out{};
+        EXPECT_EQ(toskavel_session_load(from.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK);
+        toskavel_savegame_view v{};
+        v.game = &from->game;
+        v.switches = &out;
+        v.diplo = &from->diplomacy;
+        v.seats = toskavel_savegame_lists(file.data(), file.size(), TOSKAVEL_SAVE_SEATS) ? &loose : nullptr;
+        std::vector<uint8_t> bytes(toskavel_savegame_size(&v));
+        uint64_t written = 0;
+        EXPECT_EQ(toskavel_savegame_save(&v, bytes.data(), bytes.size(), &written), TOSKAVEL_OK);
+        EXPECT_EQ(section_types(bytes).back(), v.seats ? 7 : 6);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint32_t want;
+    } cases[] = {
+        {"a person's turn, begun", begun, 1},
+        {"a computer's turn, not begun", computer_unbegun, 0},
+        {"a computer's turn, begun", computer_begun, 1},
+        {"no seats, not begun", seatless_unbegun, 0},
+        {"earlier: a person's turn", older(begun), 1},
+        {"earlier: a computer's turn", older(computer_unbegun), 0},
+        {"earlier: no seats", older(seatless_unbegun), 1},
+    };
+    for (const auto& c : cases) {
+        toskavel_codepatch out{};
+        ASSERT_EQ(toskavel_session_load(into_.get(), c.file.data(), c.file.size(), scn_.map(), &cfg_, &out),
+                  TOSKAVEL_OK)
+            << c.what;
+        EXPECT_EQ(into_->game.turn_begun, c.want) << c.what;
+    }
 }
 
 TEST_F(SaveLoad, AGamePastTurn65535StillSavesAndLoads) {
@@ -595,7 +658,7 @@ TEST_F(SaveLoad, WithItsScenarioASaveLoadsOnlyWhereItWasPlayed) {
     toskavel_seats& hot = keep(seats_of({U, H, A, H, A}));
     toskavel_session_attach_seats(s_.get(), &hot);
     const auto with_seats = save_of(s_.get());
-    ASSERT_EQ(section_types(with_seats), (std::vector<uint16_t>{1, 2, 6, 7}));
+    ASSERT_EQ(section_types(with_seats), (std::vector<uint16_t>{1, 2, 6, 7, 11}));
     auto version0 = with_seats;
     version0[4] = 0;  // the header is outside every digest
     auto played = std::make_unique<toskavel_campaign_game>();
@@ -790,7 +853,7 @@ TEST_F(SaveLoad, HeroesComeBackIntoTheConfigurationsTable) {
         HeapSession with;
         ASSERT_EQ(toskavel_session_init(with.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
         const auto file = save_of(with.get());
-        EXPECT_EQ(section_types(file).back(), TOSKAVEL_SAVE_HEROES) << count;
+        EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6, TOSKAVEL_SAVE_HEROES, 11})) << count;
         const std::vector<toskavel_hero> saved = table;
         for (auto& h : table) toskavel_hero_gain_xp(&h, 5000);
         toskavel_codepatch out{};

@@ -27,9 +27,13 @@
 #include "engine/start/open_failure.h"
 #include "engine/start/preset.h"
 #include "engine/start/run_config.h"
+#include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
 #include "lib/formats/codepatch.h"
 #include "lib/frontend/frontend_session.h"
+#include "lib/game/game.h"
+#include "lib/session/savegame.h"
+#include "lib/session/seats.h"
 #include "lib/formats/vfs.h"
 #include "lib/core/text.h"
 
@@ -149,10 +153,32 @@ void open_sound(Sound& sound, const char* data_root, const char* scenario, int32
                      music_failure(sound.index ? music_root : nullptr, music, track_status).c_str());
 }
 
+// Whether the save at `path` has seats: its section directory (header and
+// at most 16 entries) lists them. A file that cannot be read, or is no
+// regular file, has none here; the open says why it cannot be loaded.
+bool save_has_seats(const char* path) {
+    uint8_t head[TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_MAX_SECTIONS * TOSKAVEL_SAVEGAME_DIR_ENTRY];
+    size_t got = 0;
+    if (toskavel_read_file_prefix(path, head, sizeof head, &got, nullptr) != TOSKAVEL_OK) return false;
+    return toskavel_savegame_lists(head, got, TOSKAVEL_SAVE_SEATS) != 0;
+}
+
 // A game opened straight from a scenario folder: main owns the session,
-// the shell plays it, and main writes the save at the end.
+// the shell plays it, and main writes the save at the end. A loaded save's
+// seats are bound, so that who plays each side, the names and hot-seat
+// go on in it and into the save written at the end.
 int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
+    std::unique_ptr<toskavel_seats> seats;
+    if (cli.load && save_has_seats(cli.load)) {
+        seats.reset(new (std::nothrow) toskavel_seats{});
+        if (!seats) {
+            std::fprintf(stderr, "toskavel: out of memory\n");
+            return 1;
+        }
+        toskavel_seats_init(seats.get(), TOSKAVEL_GAME_SIDES);
+    }
     toskavel_frontend_opts opts{};
+    opts.seats = seats.get();
     opts.scenario_dir = cli.scenario;
     opts.load_path = cli.load;
     opts.seed = 1;

@@ -23,8 +23,11 @@
 #include "lib/formats/vfs.h"
 #include "lib/draw/fb.h"
 #include "lib/core/text.h"
+#include "lib/formats/scenario.h"
 #include "lib/frontend/frontend_session.h"
+#include "lib/session/newgame_setup.h"
 #include "lib/session/seats.h"
+#include "lib/session/session.h"
 #include "tests/engine/sdl/sdl_fixture.h"
 #include "tests/engine/sdl/shell_fixture.h"
 #include "tests/sample/sample_campaign.h"
@@ -233,6 +236,56 @@ TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItWasMadeFrom) {
     EXPECT_EQ(fs_.session.game.map->width, 128u);
     EXPECT_EQ(config_.scenario_dir, dir_buf_.data());
     EXPECT_EQ(std::string(dir_buf_.data()).substr(root_.size()), "/Scenario/Realm");
+}
+
+// A Vale game of two people, Hollin and Marrak, saved on Tarn's turn (the
+// computer's, at AI:OVERLORD) as toskavel-scn stops a game between two
+// side-turns: LOAD GAME opens it with Tarn's turn played by the computer
+// and Hollin's hand-over banner up for round 2.
+TEST_F(MenusTest, LoadGamePlaysTheComputersTurnTheSaveStandsOn) {
+    const std::string vale = root_ + "/Scenario/Vale";
+    toskavel_scenario* scn = nullptr;
+    ASSERT_EQ(toskavel_scenario_open(&scn, vale.c_str()), TOSKAVEL_OK);
+    toskavel_newgame_setup setup{};
+    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
+    toskavel_scenario_close(scn);
+    const uint32_t kinds[] = {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_KNIGHT,
+                              TOSKAVEL_SLOT_AI_OVERLORD};
+    for (uint32_t s = 1; s <= 4; ++s) ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, s, kinds[s - 1]), TOSKAVEL_OK);
+    const std::string save = (dir_.path() / "tarn.sav").string();
+    {
+        auto seats = std::make_unique<toskavel_seats>();
+        toskavel_seats_init(seats.get(), 8);
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = vale.c_str();
+        o.seed = 1;
+        o.start_gold = 100;
+        o.setup = &setup;
+        o.seats = seats.get();
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        toskavel_session& s = fs->session;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(toskavel_session_end_turn(&s), -1);
+            toskavel_game_begin_turn(&s.game);
+        }
+        ASSERT_EQ(s.game.current_side, 4);
+        ASSERT_EQ(seats->phase, TOSKAVEL_PHASE_AI_TURN);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    config_.setup_save_path = save.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_s, SDLK_RETURN, SDLK_SPACE}) push_key(k);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 1);
+    ASSERT_TRUE(fs_.open);
+    EXPECT_EQ(std::string(dir_buf_.data()).substr(root_.size()), "/Scenario/Vale");
+    EXPECT_EQ(fs_.session.game.current_side, 1);
+    EXPECT_EQ(fs_.session.game.turn, 2);
+    EXPECT_EQ(seats_->active, 1);
+    EXPECT_EQ(toskavel_frontend_session_banner_up(&fs_), 1);
+    EXPECT_EQ(seats_->seats[4].type, uint32_t{TOSKAVEL_SEAT_AI});
+    EXPECT_EQ(seats_->seats[4].ai_level, 3u);
 }
 
 // A scenario whose sides cannot be set up (its side file is missing) is

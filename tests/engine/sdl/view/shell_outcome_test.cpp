@@ -2,14 +2,19 @@
 // Xvfb, after a ruin search and after a bribe the window is compared with
 // the picture the game draws from scratch once the window is unmapped and
 // mapped again (which redraws the whole frame).
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "lib/draw/fb.h"
+#include "lib/formats/scenario.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/mechanics/stack.h"
+#include "lib/session/newgame_setup.h"
+#include "lib/session/seats.h"
+#include "lib/session/session.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 
 namespace {
@@ -37,6 +42,77 @@ void write_ruin_save(const std::string& vale, const std::string& path) {
     toskavel_frontend_session_close(fs.get());
 }
 
+// Vale set up for hot-seat and saved at Hollin's first banner: Hollin and
+// Marrak people, Ysolde and Tarn the computer.
+void write_hotseat_save(const std::string& vale, const std::string& path) {
+    toskavel_scenario* scn = nullptr;
+    ASSERT_EQ(toskavel_scenario_open(&scn, vale.c_str()), TOSKAVEL_OK);
+    toskavel_newgame_setup setup{};
+    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
+    toskavel_scenario_close(scn);
+    const uint32_t kinds[] = {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_LORD,
+                              TOSKAVEL_SLOT_AI_OVERLORD};
+    for (uint32_t s = 1; s <= 4; ++s) ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, s, kinds[s - 1]), TOSKAVEL_OK);
+    auto seats = std::make_unique<toskavel_seats>();
+    toskavel_seats_init(seats.get(), 8);
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.seed = 7;
+    o.setup = &setup;
+    o.seats = seats.get();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_EQ(seats->hotseat, 1u);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+// Vale set up with Hollin and Marrak people, Ysolde and Tarn the computer
+// (AI:KNIGHT, AI:OVERLORD), saved on Tarn's turn as toskavel-scn stops a
+// game between two side-turns. Hollin's side name goes to `hollin`.
+void write_tarns_turn(const std::string& vale, const std::string& path, std::string* hollin) {
+    toskavel_scenario* scn = nullptr;
+    ASSERT_EQ(toskavel_scenario_open(&scn, vale.c_str()), TOSKAVEL_OK);
+    toskavel_newgame_setup setup{};
+    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
+    toskavel_scenario_close(scn);
+    const uint32_t kinds[] = {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_KNIGHT,
+                              TOSKAVEL_SLOT_AI_OVERLORD};
+    for (uint32_t s = 1; s <= 4; ++s) ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, s, kinds[s - 1]), TOSKAVEL_OK);
+    auto seats = std::make_unique<toskavel_seats>();
+    toskavel_seats_init(seats.get(), 8);
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.seed = 7;
+    o.setup = &setup;
+    o.seats = seats.get();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(toskavel_session_end_turn(&fs->session), -1);
+        toskavel_game_begin_turn(&fs->session.game);
+    }
+    ASSERT_EQ(fs->session.game.current_side, 4);
+    *hollin = seats->seats[1].side_name;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+// The bytes of the save's section of that type, from its directory; empty
+// when it has none.
+std::string section_bytes(const std::string& file, uint32_t type) {
+    const auto u = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)));
+        return v;
+    };
+    for (uint32_t e = 0; e < u(6, 2); ++e) {
+        const size_t entry = 8 + 42 * static_cast<size_t>(e);
+        if (u(entry, 2) == type) return file.substr(u(entry + 2, 4), u(entry + 6, 4));
+    }
+    return "";
+}
+
 class ShellOutcome : public ShellWindow {
   protected:
     // The framed screen's message line, from (58, 465) to the key hints at
@@ -50,6 +126,23 @@ class ShellOutcome : public ShellWindow {
             for (int x = 58; x < 302; ++x) {
                 const bool ink = glyphs[static_cast<size_t>(y * 640 + x)] != 0;
                 if ((frame_px(s, x, y) == gold) != ink) return false;
+            }
+        return true;
+    }
+    // The turn line of the top bar reads the text, centred on x 406 (not
+    // left of 342) at y 20: every pixel of its glyphs in the HUD's gold,
+    // none of the other pixels of its rows but their shadows.
+    bool turn_line_reads(const Shot& s, const std::string& text) const {
+        const Rgb gold = screen({255, 220, 100});
+        const int w = 6 * static_cast<int>(text.size()) - 1;
+        const int x0 = std::max(406 - w / 2, 342);
+        std::vector<uint8_t> glyphs(640 * 480, 0);
+        toskavel_hud_font_text(glyphs.data(), 640, 480, 0, x0, 20, text.c_str(), 1);
+        for (int y = 20; y < 27; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const bool ink = glyphs[static_cast<size_t>(y * 640 + x)] != 0;
+                if (ink && frame_px(s, x, y) != gold) return false;
+                if (!ink && frame_px(s, x, y) == gold) return false;
             }
         return true;
     }
@@ -98,6 +191,42 @@ TEST_F(ShellOutcome, TheWindowShowsWhatEachOutcomeChanged) {
     EXPECT_EQ(toskavel_ruin_search_done(&fs->ruins_searched, 0), 1);
     EXPECT_LT(fs->session.game.sides[1].gold, 5000);
     toskavel_frontend_session_close(fs.get());
+}
+
+// A hot-seat save loaded straight from its scenario folder and quit at
+// once is written with its seats as they were: its people, names, computer
+// levels and hot-seat, whatever --ai-sides says.
+TEST_F(ShellOutcome, ALoadedGameIsSavedWithItsSeats) {
+    const std::string save_path = (dir_ / "hotseat.sav").string();
+    write_hotseat_save(vale(), save_path);
+    const std::string seats = section_bytes(read_file(save_path), 7);
+    ASSERT_FALSE(seats.empty());
+    const std::string end_path = (dir_ / "end.sav").string();
+    start_on(vale(), "3,4", {"--load", save_path, "--save", end_path});
+    first_frame();
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    const std::string end = read_file(end_path);
+    EXPECT_EQ(section_bytes(end, 7), seats);
+}
+
+// A save standing on Tarn's turn, the computer's, opened straight from the
+// scenario folder: the computer plays that turn at once, and the window
+// shows Hollin's turn of round 2, not Tarn's.
+TEST_F(ShellOutcome, ALoadedGameOnTheComputersTurnOpensOnThePersonsNext) {
+    const std::string save_path = (dir_ / "tarn.sav").string();
+    std::string hollin;
+    write_tarns_turn(vale(), save_path, &hollin);
+    ASSERT_FALSE(hollin.empty());
+    start_on(vale(), "3,4", {"--load", save_path});
+    first_frame();
+    const Shot shown = settled();
+    save(shown, "hollins-turn");
+    EXPECT_TRUE(turn_line_reads(shown, hollin + "  TURN 2")) << "the turn line is not Hollin's of round 2";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
 }
 
 // F5 that cannot save says so in the status line (the framed screen's

@@ -1,0 +1,220 @@
+// A game passed between the engine and toskavel-scn goes on as one that was
+// never interrupted: a save stands inside the turn of the side to move, with
+// that turn's income, production, move points and fog done, whichever
+// program wrote it; and a decided game is played no further by the tool.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/formats/codepatch.h"
+#include "lib/formats/scenario.h"
+#include "lib/frontend/frontend_session.h"
+#include "lib/game/ai.h"
+#include "lib/game/game.h"
+#include "lib/game/gamedata.h"
+#include "lib/mechanics/movement.h"
+#include "lib/session/newgame_setup.h"
+#include "lib/session/seats.h"
+#include "lib/session/session.h"
+#include "tests/sample/sample_scenario.h"
+#include "tests/support/files.h"
+#include "tests/support/game_state_text.h"
+#include "tests/tools/tool_sample.h"
+
+using namespace toskavel_test;
+
+namespace {
+
+std::string scenario(const char* name) { return (sample() / "root" / "Scenario" / name).string(); }
+
+std::vector<std::string> round_lines(const std::string& out) {
+    std::vector<std::string> rounds;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t nl = out.find('\n', at);
+        const std::string line = out.substr(at, nl - at);
+        if (line.rfind("  round ", 0) == 0) rounds.push_back(line);
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    return rounds;
+}
+
+std::map<int, std::string> sections_of(const std::string& file) {
+    std::map<int, std::string> out;
+    const auto u = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)));
+        return v;
+    };
+    const uint32_t count = u(6, 2);
+    for (uint32_t e = 0; e < count; ++e) {
+        const size_t entry = 8 + 42 * static_cast<size_t>(e);
+        out[static_cast<int>(u(entry, 2))] = file.substr(u(entry + 2, 4), u(entry + 6, 4));
+    }
+    return out;
+}
+
+// Vale started in the engine's window from its setup screen: Hollin (side
+// 1) a person, the other sides the computer at the lowest level, saved at
+// once, with the hand-over banner up for Hollin, as quitting at once saves.
+void write_window_start(const std::string& path) {
+    const std::string vale = scenario("Vale");
+    toskavel_scenario* scn = nullptr;
+    ASSERT_EQ(toskavel_scenario_open(&scn, vale.c_str()), TOSKAVEL_OK);
+    toskavel_newgame_setup setup{};
+    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
+    toskavel_scenario_close(scn);
+    ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, 1, TOSKAVEL_SLOT_HUMAN), TOSKAVEL_OK);
+    for (uint32_t s = 2; s <= 4; ++s)
+        ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, s, TOSKAVEL_SLOT_AI_KNIGHT), TOSKAVEL_OK);
+    auto seats = std::make_unique<toskavel_seats>();
+    toskavel_seats_init(seats.get(), 8);
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.seed = 1;
+    o.start_gold = 100;
+    o.setup = &setup;
+    o.seats = seats.get();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_EQ(fs->session.game.current_side, 1);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+// Vale played without a break for `side_turns` side-turns as the tool plays
+// it (seed 1, treasury 100, every fix as by default, no game data; the
+// computer, at the lowest level, plays sides 1 to 4 with the neutral costs),
+// then the next side's turn begun, as a player finds it.
+struct Uninterrupted {
+    toskavel_codepatch switches{};
+    std::unique_ptr<toskavel_session> session = std::make_unique<toskavel_session>();
+    std::vector<uint8_t> scratch;
+    toskavel_scenario* scn = nullptr;
+    explicit Uninterrupted(int side_turns) {
+        toskavel_codepatch_defaults(&switches);
+        EXPECT_EQ(toskavel_scenario_open(&scn, scenario("Vale").c_str()), TOSKAVEL_OK);
+        toskavel_game_config cfg{};
+        cfg.seed = 1;
+        cfg.start_gold = 100;
+        cfg.switches = &switches;
+        toskavel_gamedata_cfg(nullptr, &cfg, &switches);
+        EXPECT_EQ(toskavel_session_init(session.get(), scn, &cfg), TOSKAVEL_OK);
+        toskavel_move_costs costs;
+        toskavel_move_cost_table_neutral(&costs);
+        scratch.resize(toskavel_path_scratch_bytes_for_map(session->game.map, &costs));
+        toskavel_path_scratch ps{scratch.data(), scratch.size()};
+        toskavel_game_begin_turn(&session->game);
+        for (int k = 0; k < side_turns; ++k) {
+            toskavel_ai_report report{};
+            EXPECT_EQ(toskavel_session_ai_turn(session.get(), 1, &costs, &ps, &report), TOSKAVEL_OK);
+            EXPECT_EQ(toskavel_session_end_turn(session.get()), -1);
+            toskavel_game_begin_turn(&session->game);
+        }
+    }
+    ~Uninterrupted() {
+        toskavel_session_free(session.get());
+        toskavel_scenario_close(scn);
+    }
+};
+
+}  // namespace
+
+// A save the window made at the start of a game, played on by the tool,
+// gives the round lines of the game the tool plays from its own start: the
+// turn the save stood in is not begun (and paid) once more.
+TEST(ScnLoadTurn, AWindowSavePlaysOnAsTheUninterruptedGame) {
+    TempDir t;
+    const std::string save = (t / "window.sav").string();
+    write_window_start(save);
+    const std::vector<std::string> args = {scenario("Vale"), "--turns", "8", "--ai-sides", "2,3,4", "--diplomacy"};
+    const ToolRun whole = run_tool("toskavel-scn", args);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::vector<std::string> loaded_args = args;
+    loaded_args.insert(loaded_args.end(), {"--load", save});
+    const ToolRun loaded = run_tool("toskavel-scn", loaded_args);
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    ASSERT_EQ(round_lines(whole.out).size(), 8u);
+    EXPECT_EQ(round_lines(loaded.out), round_lines(whole.out));
+}
+
+// A tool save, at any side-turn, loaded the way the window's LOAD GAME
+// loads it, stands where the uninterrupted game stands once that side's
+// turn has begun: treasuries, production, move points and fog alike.
+TEST(ScnLoadTurn, AToolSaveLoadsInTheWindowAsTheUninterruptedGame) {
+    for (int turns : {4, 6}) {
+        SCOPED_TRACE(turns);
+        TempDir t;
+        const std::string save = (t / "tool.sav").string();
+        const ToolRun r = run_tool("toskavel-scn", {scenario("Vale"), "--turns", std::to_string(turns), "--ai-sides",
+                                                    "1,2,3,4", "--diplomacy", "--save", save});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        const Uninterrupted model(turns);
+        auto seats = std::make_unique<toskavel_seats>();
+        toskavel_seats_init(seats.get(), 8);
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        const std::string vale = scenario("Vale");
+        toskavel_frontend_opts o{};
+        o.scenario_dir = vale.c_str();
+        o.load_path = save.c_str();
+        o.seed = 1;
+        o.start_gold = 100;
+        o.seats = seats.get();
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        EXPECT_EQ(game_state_text(fs->session.game), game_state_text(model.session->game));
+        toskavel_frontend_session_close(fs.get());
+    }
+}
+
+// A won Crag game: the tool plays no further turn of it, says who won, and
+// writes the game as it was.
+TEST(ScnLoadTurn, ADecidedGameIsPlayedNoFurther) {
+    TempDir t;
+    const std::string crag = scenario("Crag"), save = (t / "won.sav").string();
+    {
+        toskavel_codepatch switches{};
+        toskavel_codepatch_defaults(&switches);
+        toskavel_scenario* scn = nullptr;
+        ASSERT_EQ(toskavel_scenario_open(&scn, crag.c_str()), TOSKAVEL_OK);
+        toskavel_game_config cfg{};
+        cfg.seed = 1;
+        cfg.start_gold = 100;
+        cfg.switches = &switches;
+        auto session = std::make_unique<toskavel_session>();
+        ASSERT_EQ(toskavel_session_init(session.get(), scn, &cfg), TOSKAVEL_OK);
+        toskavel_game& g = session->game;
+        toskavel_game_begin_turn(&g);
+        // Side 1 takes side 5's only city; side 5, with no city and no
+        // stack, is out at the turn's end and side 1 has won.
+        for (int32_t c = 0; c < g.cities.count; ++c) {
+            if (g.cities.cities[c].owner == 5) {
+                ASSERT_EQ(toskavel_game_capture_city(&g, static_cast<uint32_t>(c), 1), TOSKAVEL_OK);
+            }
+        }
+        ASSERT_EQ(toskavel_session_end_turn(session.get()), 1);
+        std::vector<uint8_t> bytes(toskavel_session_save_size(session.get()));
+        uint64_t written = 0;
+        ASSERT_EQ(toskavel_session_save(session.get(), bytes.data(), bytes.size(), &written), TOSKAVEL_OK);
+        write_file(save, std::string(bytes.begin(), bytes.end()));
+        toskavel_session_free(session.get());
+        toskavel_scenario_close(scn);
+    }
+    const std::string game_before = sections_of(read_file(save)).at(1);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const ToolRun r =
+            run_tool("toskavel-scn", {crag, "--turns", "6", "--diplomacy", "--load", save, "--save", save});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, crag +
+                             ": headless simulation, 6 side-turns (neutral placeholder production)\n"
+                             "  winner: side 1\n");
+        EXPECT_EQ(sections_of(read_file(save)).at(1), game_before);
+    }
+}
