@@ -9,8 +9,10 @@
 
 #include "lib/draw/fb.h"
 #include "lib/frontend/frontend_session.h"
+#include "lib/mechanics/city.h"
 #include "lib/mechanics/stack.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
+#include "tests/engine/sdl/view/two_side_game.h"
 
 namespace {
 
@@ -165,6 +167,115 @@ TEST_F(ShellOutcome, F5WithoutASaveFileSaysThereIsNone) {
         if (name.find(".sav") != std::string::npos || name.rfind(".toskavel-save-", 0) == 0) written.push_back(name);
     }
     EXPECT_TRUE(written.empty()) << written.front();
+}
+
+// The side panel's save button (frame (600..639, 207..239)) without
+// --save says what F5 says, on the same line.
+TEST_F(ShellOutcome, TheSaveButtonWithoutASaveFileSaysWhatF5Says) {
+    start({});
+    first_frame();
+    const std::string note = "NO SAVE FILE: START WITH --SAVE FILE";
+    ASSERT_FALSE(line_reads(settled(), note));
+    x_->click(id_, 2 * 620 + 1, 2 * 220 + 1);
+    const auto noted = grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, note); },
+                                  std::chrono::seconds(10));
+    if (noted) save(*noted, "button-no-save-file");
+    ASSERT_TRUE(noted && line_reads(*noted, note)) << "the save button without a save file said nothing";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
+// A refusal ("CANNOT BRIBE": Hollin has no gold) lasts until the player
+// does something else: a step into Brenn, which takes it, and the closed
+// notice of the conquest leave the line telling of the army as the saved
+// game has it.
+TEST_F(ShellOutcome, AMoveAndAClosedNoticeBringTheArmyLineBack) {
+    const std::string two = (dir_ / "two.sav").string(), end = (dir_ / "end.sav").string();
+    toskavel_two_side::write_save(vale(), two);
+    start({"--load", two, "--save", end});
+    first_frame();
+    x_->key(id_, "b");
+    const auto refused = grab_until(
+        [&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "CANNOT BRIBE"); }, std::chrono::seconds(10));
+    ASSERT_TRUE(refused && line_reads(*refused, "CANNOT BRIBE")) << "the bribe was not refused";
+    x_->key(id_, "Right");
+    x_->key(id_, "Return");
+    const Shot after = settled();
+    save(after, "refusal-gone");
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    const std::string folder = vale();
+    o.scenario_dir = folder.c_str();
+    o.load_path = end.c_str();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    const toskavel_stack& s = fs->session.game.stacks.slots[0];
+    EXPECT_EQ(fs->session.game.cities.cities[toskavel_two_side::kBrenn].owner, 1u) << "Brenn was not taken";
+    const std::string army = "ARMY (" + std::to_string(s.x) + "," + std::to_string(s.y) +
+                             ") U:" + std::to_string(s.unit_count) +
+                             " MV:" + std::to_string(toskavel_stack_move_points(&s));
+    toskavel_frontend_session_close(fs.get());
+    EXPECT_TRUE(line_reads(after, army)) << "the line does not read " << army;
+}
+
+// Vale played by two people, Hollin (side 1) and Marrak (side 2), saved
+// on Marrak's turn after Hollin's last army was lost: Marrak's army of
+// two stands on (8, 1).
+void write_armyless_save(const std::string& vale, const std::string& path) {
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.seed = 7;
+    o.ai_mask_given = 1;
+    o.ai_mask = 0x18;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    toskavel_game& g = fs->session.game;
+    for (int32_t c = 0; c < g.cities.count; ++c)
+        if (g.cities.cities[c].owner >= 3) toskavel_city_capture(&g.cities.cities[c], 0);
+    g.sides[3].alive = g.sides[4].alive = 0;
+    toskavel_stack_pool_init(&g.stacks);
+    g.turn = 4;
+    g.current_side = 2;
+    const int32_t s = toskavel_stack_spawn(&g.stacks, 2, 8, 1, 0);
+    ASSERT_EQ(s, 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(toskavel_stack_add_unit(&g.stacks.slots[s], {8, 12, 1, 0}), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+// When Marrak ends the turn, Hollin's turn shows no army at all: the line
+// asks for a stack and the panel's army slots (frame (528..639, 250..463))
+// are empty, just as when the very same game is loaded.
+TEST_F(ShellOutcome, ASideWithoutAnArmyIsShownNone) {
+    const std::string game = (dir_ / "armyless.sav").string(), end = (dir_ / "end.sav").string();
+    write_armyless_save(vale(), game);
+    start_on(vale(), "3,4", {"--load", game, "--save", end});
+    first_frame();
+    const Shot marrak = settled();
+    ASSERT_TRUE(line_reads(marrak, "ARMY (8,1) U:2 MV:8") || line_reads(marrak, "ARMY (8,1) U:2 MV:12"))
+        << "Marrak's army is not selected";
+    x_->key(id_, "space");
+    grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "SELECT STACK TO MOVE"); },
+               std::chrono::seconds(10));
+    const Shot played = settled();
+    save(played, "armyless-played");
+    EXPECT_TRUE(line_reads(played, "SELECT STACK TO MOVE")) << "Hollin is shown another side's army";
+    x_->key(id_, "F5");
+    ASSERT_TRUE(quit());
+
+    start_on(vale(), "3,4", {"--load", end});
+    first_frame();
+    const Shot loaded = settled();
+    save(loaded, "armyless-loaded");
+    EXPECT_TRUE(line_reads(loaded, "SELECT STACK TO MOVE"));
+    EXPECT_EQ(changed(played, loaded, 528, 250, 112, 214), 0) << "the panel shows what a loaded game does not";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
 }
 
 }  // namespace
