@@ -248,31 +248,43 @@ void write_armyless_save(const std::string& vale, const std::string& path) {
 }
 
 // When Marrak ends the turn, Hollin's turn shows no army at all: the line
-// asks for a stack and the panel's army slots (frame (528..639, 250..463))
-// are empty, just as when the very same game is loaded.
+// asks for a stack and the panel's first two army slots (47 x 47 at
+// (533, 257) and (587, 257), where Marrak's two units were shown) show
+// the main screen art alone, its colours (read with Pillow) mapped into
+// the screen palette, as a game loaded on that turn shows them.
 TEST_F(ShellOutcome, ASideWithoutAnArmyIsShownNone) {
-    const std::string game = (dir_ / "armyless.sav").string(), end = (dir_ / "end.sav").string();
+    const std::string game = (dir_ / "armyless.sav").string();
     write_armyless_save(vale(), game);
-    start_on(vale(), "3,4", {"--load", game, "--save", end});
+    const std::string art = (*root_ / "root/Sets/Fantasy/MainScr.pcx").string();
+    const std::string rgb = capture(
+        "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+        "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
+        art + "'");
+    ASSERT_EQ(rgb.size(), 640u * 480u * 3u) << "Pillow could not read the main screen art";
+    auto panel_empty = [&](const Shot& s) {
+        for (const int sx : {533, 587})
+            for (int y = 257; y < 257 + 47; ++y)
+                for (int x = sx; x < sx + 47; ++x) {
+                    const size_t at = 3 * (size_t(y) * 640 + size_t(x));
+                    const Rgb want = screen({uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2])});
+                    if (frame_px(s, x, y) != want) return false;
+                }
+        return true;
+    };
+    start_on(vale(), "3,4", {"--load", game});
     first_frame();
     const Shot marrak = settled();
+    save(marrak, "armyless-marrak");
     ASSERT_TRUE(line_reads(marrak, "ARMY (8,1) U:2 MV:8") || line_reads(marrak, "ARMY (8,1) U:2 MV:12"))
         << "Marrak's army is not selected";
+    ASSERT_FALSE(panel_empty(marrak)) << "Marrak's army is not in the panel";
     x_->key(id_, "space");
     grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "SELECT STACK TO MOVE"); },
                std::chrono::seconds(10));
     const Shot played = settled();
     save(played, "armyless-played");
     EXPECT_TRUE(line_reads(played, "SELECT STACK TO MOVE")) << "Hollin is shown another side's army";
-    x_->key(id_, "F5");
-    ASSERT_TRUE(quit());
-
-    start_on(vale(), "3,4", {"--load", end});
-    first_frame();
-    const Shot loaded = settled();
-    save(loaded, "armyless-loaded");
-    EXPECT_TRUE(line_reads(loaded, "SELECT STACK TO MOVE"));
-    EXPECT_EQ(changed(played, loaded, 528, 250, 112, 214), 0) << "the panel shows what a loaded game does not";
+    EXPECT_TRUE(panel_empty(played)) << "the panel shows another side's army";
     const auto status = quit();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);

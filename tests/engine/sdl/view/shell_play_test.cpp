@@ -279,10 +279,12 @@ TEST_F(ShellWindow, ZoomedOutTheTerrainHasTheColoursOfTheMapTool) {
     int checked = 0, other = 0;
     for (int ty = 0; ty < 16; ++ty)
         for (int tx = 0; tx < 24; ++tx) {
-            if (covered[tx][ty]) continue;
+            // The portrait (36 x 36 at (242, 22)) hangs over the map's top row.
+            const int fx = 16 + 14 * tx, fy = 52 + 14 * ty;
+            if (covered[tx][ty] || (fx >= 242 && fx < 278 && fy < 58)) continue;
             const size_t at = 3 * (size_t(14 * ty) * 640 + size_t(14 * tx));
             const Rgb tool{uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2])};
-            const Rgb shown = frame_px(zoomed, 16 + 14 * tx, 52 + 14 * ty);
+            const Rgb shown = frame_px(zoomed, fx, fy);
             SCOPED_TRACE(std::to_string(tx) + "," + std::to_string(ty));
             EXPECT_EQ(text_of(shown), text_of(screen(tool)));
             ++checked;
