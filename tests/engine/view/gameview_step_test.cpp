@@ -73,6 +73,7 @@ TEST(GameviewStep, AMoveOrAnAttackTakesTheRefusalAway) {
         const int32_t s = v.place(1, 5, 5, 2, c.dx == 0 ? 1 : 12);
         v.place(2, 4, 5, 1, 12, kDead);
         v.select(s);
+        toskavel_hud_sync(v.hud.get(), v.fs.get());  // the turn's first sync is behind
         v.hud->refuse_no_targets = 1;
         v.hud->refuse_bribe = 1;
         v.hud->refuse_search = 1;
