@@ -93,9 +93,11 @@ inline constexpr char TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE[] = "NO SAVE FILE: START WI
 // configuration. *action receives a toskavel_hud_action (0 for none).
 // The side panel's save-and-offer-peace button writes the session to the
 // configuration's save path before it gives the offer action; without a
-// save path the HUD's save note says so (TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE); *save_status (nullable) receives TOSKAVEL_OK,
-// or the save's failure status, and *save_error (nullable) the errno that says why, for which the caller prints
-// "toskavel: cannot write save '%s': %s" with the path and the reason. The action is given either way.
+// save path the HUD's save note says so (TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE).
+// *save_status (nullable) receives TOSKAVEL_OK, or the save's failure
+// status, and *save_error (nullable) the errno that says why, for which the
+// caller prints "toskavel: cannot write save '%s': %s" with the path and the
+// reason. The action is given either way.
 void toskavel_gameview_click(const toskavel_gameview_presenter* presenter, const toskavel_run_config* config,
                              toskavel_hud* hud, toskavel_redraw* redraw, const toskavel_gameview_layout* layout,
                              int32_t blocked, int32_t dialog, int32_t gate, int32_t tap, int32_t x, int32_t y,
