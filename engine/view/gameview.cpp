@@ -320,6 +320,21 @@ void toskavel_gameview_preview_path(const toskavel_frontend_session* fs, toskave
     hud->path_first = first;
 }
 
+void toskavel_gameview_refresh_preview(const toskavel_frontend_session* fs, toskavel_hud* hud) {
+    if (hud == nullptr) return;
+    const int32_t count = hud->path_count, first = hud->path_first;
+    if (count < 2 && first == 0) return;
+    const toskavel_stack* s = toskavel_frontend_session_winner(fs) >= 0 ? nullptr : selected_stack(fs, hud);
+    if (s == nullptr || count > TOSKAVEL_HUD_PATH_MAX || first < 1 || first >= count ||
+        hud->path_x[first - 1] != s->x || hud->path_y[first - 1] != s->y) {
+        clear_preview(hud);
+        return;
+    }
+    toskavel_path_node nodes[kPathNodes];
+    for (int32_t k = 0; k < count; ++k) nodes[k] = toskavel_path_node{hud->path_x[k], hud->path_y[k]};
+    toskavel_gameview_preview_path(fs, hud, nodes, static_cast<uint64_t>(count), first);
+}
+
 void toskavel_gameview_hover(toskavel_frontend_session* fs, toskavel_hud* hud, int32_t x, int32_t y,
                              const toskavel_gameview_layout* layout, int32_t blocked) {
     if (hud == nullptr) return;

@@ -85,14 +85,19 @@ int32_t toskavel_gameview_step(toskavel_frontend_session* fs, toskavel_hud* hud,
 // Walks the selected stack toward a tile; with a presenter each step is shown.
 void toskavel_gameview_walk(const toskavel_gameview_presenter* presenter, toskavel_frontend_session* fs,
                             toskavel_hud* hud, toskavel_redraw* redraw, int32_t tile_x, int32_t tile_y);
+// What the status line says when the player asks for a save (F5, the side
+// panel's save button) and the game was started without a save file.
+inline constexpr char TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE[] = "NO SAVE FILE: START WITH --SAVE FILE";
+
 // A click or tap at logical (x, y); the session comes from the run
 // configuration. *action receives a toskavel_hud_action (0 for none).
 // The side panel's save-and-offer-peace button writes the session to the
-// configuration's save path (when it names one) before it gives the offer
-// action; *save_status (nullable) receives TOSKAVEL_OK, or the save's
-// failure status, and *save_error (nullable) the errno that says why, for
-// which the caller prints "toskavel: cannot write save '%s': %s" with the
-// path and the reason. The action is given either way.
+// configuration's save path before it gives the offer action; without a
+// save path the HUD's save note says so (TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE).
+// *save_status (nullable) receives TOSKAVEL_OK, or the save's failure
+// status, and *save_error (nullable) the errno that says why, for which the
+// caller prints "toskavel: cannot write save '%s': %s" with the path and the
+// reason. The action is given either way.
 void toskavel_gameview_click(const toskavel_gameview_presenter* presenter, const toskavel_run_config* config,
                              toskavel_hud* hud, toskavel_redraw* redraw, const toskavel_gameview_layout* layout,
                              int32_t blocked, int32_t dialog, int32_t gate, int32_t tap, int32_t x, int32_t y,
@@ -108,3 +113,8 @@ void toskavel_gameview_capture(toskavel_frontend_session* fs, int32_t side, int3
 int32_t toskavel_gameview_cost_table(const toskavel_frontend_session* fs, toskavel_move_costs* out);
 void toskavel_gameview_preview_path(const toskavel_frontend_session* fs, toskavel_hud* hud,
                                     const toskavel_path_node* nodes, uint64_t node_count, int32_t first);
+// Brings the shown way up to date with the selected stack: while the stack
+// stands where the way's drawn part begins, its beyond-reach marks are
+// worked out afresh from the stack's move points (a new turn gives them
+// back); a way from anywhere else, or with no stack to move, is cleared.
+void toskavel_gameview_refresh_preview(const toskavel_frontend_session* fs, toskavel_hud* hud);

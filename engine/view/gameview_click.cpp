@@ -14,6 +14,7 @@ using namespace toskavel_gameview_internal;
 namespace {
 
 constexpr int32_t kSlots = static_cast<int32_t>(TOSKAVEL_STACK_SLOTS);
+constexpr uint32_t kNoStack = TOSKAVEL_STACK_SLOTS;  // an index the HUD takes as none
 
 // The first stack of the side with units, starting after `after` (any value
 // outside the pool starts at slot 0) and wrapping around, so `after` itself
@@ -53,6 +54,8 @@ void side_panel(const toskavel_run_config& config, toskavel_hud* hud, toskavel_r
         if (config.save_path != nullptr && config.save_path[0] != '\0') {
             const toskavel_status st = toskavel_frontend_session_save_file(fs, config.save_path, save_error);
             if (save_status != nullptr) *save_status = st;
+        } else {
+            toskavel_hud_note_save_text(hud, TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE);
         }
         *action = TOSKAVEL_HUD_ACTION_OFFER_PEACE;
     } else {
@@ -218,6 +221,11 @@ void toskavel_gameview_seed_stacks(toskavel_frontend_session* fs, toskavel_hud* 
     if (first >= 0) {
         if (hud != nullptr) toskavel_hud_select_stack(hud, fs, static_cast<uint32_t>(first));
         centre_on(fs, g.stacks.slots[first].x, g.stacks.slots[first].y);
+    } else if (hud != nullptr) {
+        // A side without an army selects nothing: the stack the last turn
+        // left selected is another side's, which this one must not see.
+        toskavel_hud_select_stack(hud, fs, kNoStack);
     }
+    toskavel_gameview_refresh_preview(fs, hud);
     if (hud != nullptr) toskavel_hud_sync(hud, fs);
 }

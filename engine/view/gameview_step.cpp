@@ -29,7 +29,10 @@ int64_t keep_in_view(int64_t p, int64_t t, int64_t viewport, int64_t scroll) {
     return 0;
 }
 
+// A move or an attack is the player's next deed: the status line turns
+// from an earlier refusal back to the army.
 void finish_step(toskavel_frontend_session* fs, toskavel_hud* hud, toskavel_redraw* redraw) {
+    toskavel_hud_clear_refusals(hud);
     toskavel_hud_sync(hud, fs);
     toskavel_gameview_auto_confirm(fs, hud);
     mark_all(redraw);

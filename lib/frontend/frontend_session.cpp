@@ -181,6 +181,9 @@ void load_scenario_views(toskavel_frontend_session* fs) {
         std::memcpy(fs->palette, fs->minimap.palette, sizeof fs->palette);
     else
         fallback_palette(fs->palette);
+    // The scenario palette is the screen's until the terrain sheets replace it.
+    for (int i = 0; i < 256; ++i) fs->terrain_colour_lut[i] = static_cast<uint8_t>(i);
+    r.terrain_colour_lut = fs->terrain_colour_lut;
 }
 
 void alloc_path_scratch(toskavel_frontend_session* fs) {

@@ -101,6 +101,9 @@ struct toskavel_frontend_session {
     toskavel_map_render_ctx render;  // its map pointer is read by the engine and the HUD
     toskavel_map_view map_view;
     uint8_t palette[768];
+    // TERRCOL.DAT's colours (the scenario palette's indices) in the screen
+    // palette; the render context points at it.
+    uint8_t terrain_colour_lut[256];
     toskavel_path_scratch path_scratch;
     toskavel_frontend_kept_flood kept_flood;  // lives in path_scratch
     toskavel_gamedata* gamedata;

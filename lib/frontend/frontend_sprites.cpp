@@ -136,7 +136,10 @@ void frontend_load_sprites(toskavel_frontend_session* fs) {
         return;
     }
     s->have_terrain = 1;
+    uint8_t scenario_palette[768];
+    std::memcpy(scenario_palette, fs->palette, sizeof scenario_palette);
     std::memcpy(fs->palette, first->palette, sizeof fs->palette);
+    build_pal_lut(scenario_palette, fs->palette, fs->terrain_colour_lut);
     for (toskavel_sheet& sheet : s->terrain) toskavel_sheet_take(&sheet, sheet.image, fs->palette);
 
     if (load_into(s, &decoded, fs->vfs, terrain, 250, "road0", "terrain/data/", fs->palette, &s->road))

@@ -379,6 +379,13 @@ void toskavel_hud_select_stack(toskavel_hud* hud, const toskavel_frontend_sessio
     hud->path_count = 0;
     hud->path_first = 0;
     if (pick < 0) hud->selected_x = hud->selected_y = 0;
+    toskavel_hud_clear_refusals(hud);
+}
+
+void toskavel_hud_clear_refusals(toskavel_hud* hud) {
+    if (hud == nullptr || (hud->refuse_no_targets | hud->refuse_bribe | hud->refuse_search) == 0) return;
+    hud->refuse_no_targets = hud->refuse_bribe = hud->refuse_search = 0;
+    hud_mark_status(hud);
 }
 
 int32_t toskavel_hud_blocks_map_input(const toskavel_hud* hud) {

@@ -195,6 +195,12 @@ int32_t toskavel_hud_sync(toskavel_hud* hud, const toskavel_frontend_session* fs
 void toskavel_hud_select_stack(toskavel_hud* hud, const toskavel_frontend_session* fs, uint32_t index);
 // 1 while a dialog is open: map input is then ignored.
 int32_t toskavel_hud_blocks_map_input(const toskavel_hud* hud);
+// Drops the refusal notes ("NO TARGETS AT WAR", "CANNOT BRIBE", "CANNOT
+// SEARCH ...") once the player has done something else, so the status line
+// tells of the army again; marks the status line when one was shown. A
+// selection that changes and a closed dialog do it themselves; the game
+// view does it after a move or an attack. The save note stays.
+void toskavel_hud_clear_refusals(toskavel_hud* hud);
 
 toskavel_hud_action toskavel_hud_key_action(const toskavel_hud* hud, int32_t key);
 toskavel_hud_action toskavel_hud_button_action(const toskavel_hud* hud, uint32_t button);

@@ -62,9 +62,11 @@ constexpr ButtonRow kButtons[] = {
 
 bool dialog_open(const toskavel_hud* hud) { return hud != nullptr && hud->dialog != TOSKAVEL_HUD_MODAL_NONE; }
 
+// A closed dialog is an answer given: older refusals are stale.
 void close_and_mark(toskavel_hud* hud) {
     hud_mark_dialog(hud);
     hud_close_dialog(hud);
+    toskavel_hud_clear_refusals(hud);
 }
 
 void move_cursor(toskavel_hud* hud, int32_t step) {
@@ -102,6 +104,7 @@ uint32_t incoming_peace(toskavel_hud* hud, toskavel_frontend_session* fs, uint32
         hud->dialog_button = 0;
     } else {
         hud_close_dialog(hud);
+        toskavel_hud_clear_refusals(hud);
     }
     hud->offer_pending = hud_find_next_incoming_peace(hud, fs, s, 0) >= 0 ? 1u : 0u;
     hud_mark_dialog(hud);

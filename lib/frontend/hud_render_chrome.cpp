@@ -88,7 +88,8 @@ uint8_t minimap_pixel(const hud_draw_ctx& c, const toskavel_map* map, int64_t co
     }
     if (fs->terrain_colours_valid) {
         const int32_t ramp = toskavel_terrcol_ramp(&fs->terrain_colours, terrain, 3);
-        if (ramp != -1) return static_cast<uint8_t>(ramp);
+        if (ramp != -1)
+            return fs->render.terrain_colour_lut ? fs->render.terrain_colour_lut[ramp] : static_cast<uint8_t>(ramp);
     }
     return c.hud->colour_paper;
 }

@@ -87,6 +87,11 @@ struct toskavel_map_render_ctx {
     // its cities fly, so that they match the side's colour elsewhere; null,
     // or an entry above 7, takes the pieces of colour owner - 1.
     const uint8_t* owner_colours;
+    // The screen index of each colour TERRCOL.DAT's ramps name: they are
+    // indices of the scenario's palette, which stops being the screen's
+    // once the terrain sheets bring theirs. Null: the ramps are screen
+    // indices already.
+    const uint8_t* terrain_colour_lut;
 };
 
 struct toskavel_minimap_rect {

@@ -142,6 +142,6 @@ uint8_t toskavel_map_detail::cell_colour(const toskavel_map_render_ctx* ctx, con
     // A non-zero word means a populated record; only a zero word needs the
     // record's other words looked at (the renderer asks this per tile).
     const uint16_t w = ramp_word(tc->data, cell[1], step);
-    if (w != 0) return w >= 256 ? view->colour_terrain : static_cast<uint8_t>(w);
-    return populated(tc->data, cell[1]) ? 0 : view->colour_terrain;
+    if (w >= 256 || (w == 0 && !populated(tc->data, cell[1]))) return view->colour_terrain;
+    return ctx->terrain_colour_lut ? ctx->terrain_colour_lut[w] : static_cast<uint8_t>(w);
 }

@@ -155,6 +155,68 @@ TEST(FrontendSprites, SheetsTablesAndKeys) {
     EXPECT_EQ(lut_of(sp.ruin[1].key), model_key(r.pal(r.sheets[5].rel), ruin1_top));
 }
 
+// Below 16 pixels a tile the map is drawn in TERRCOL.DAT's colours. They
+// name entries of the scenario's palette (its minimap's, read here with
+// Pillow), while the screen palette is the first terrain sheet's: each tile
+// shows the screen colour nearest to its ramp colour, as every picture is
+// mapped. Both minimaps of the scenario give the same answer.
+TEST(FrontendSprites, SmallTilesShowTheTerrainColoursInTheScreenPalette) {
+    FrontOptions fo;
+    fo.o.tile_size = 14;
+    FrontSession fs;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+    ASSERT_NE(fs->sprites, nullptr);
+    toskavel_frontend_session_set_viewport(fs.get(), 496, 408);
+    std::vector<uint8_t> frame(496 * 408);
+    toskavel_frontend_session_render(fs.get(), frame.data(), 496, 408);
+
+    std::string terrcol;
+    std::vector<uint8_t> scenario_palette;
+    for (const auto& e : fs::directory_iterator(fo.scenario)) {
+        const std::string name = e.path().filename().string();
+        if (strcasecmp(name.c_str(), "TERRCOL.DAT") == 0) terrcol = read_file(e.path());
+        if (strcasecmp(name.c_str(), "STRAT_L.BMP") != 0) continue;
+        const ToolRun pil = run_host_program(
+            "/usr/bin/python3", {"-c",
+                                 "import sys; from PIL import Image; "
+                                 "sys.stdout.buffer.write(bytes(Image.open(sys.argv[1]).getpalette()[:768]))",
+                                 e.path().string()});
+        ASSERT_EQ(pil.status, 0) << pil.err;
+        scenario_palette.assign(pil.out.begin(), pil.out.end());
+    }
+    ASSERT_EQ(terrcol.size(), 1942u);
+    ASSERT_EQ(scenario_palette.size(), 768u);
+    ASSERT_NE(std::memcmp(scenario_palette.data(), fs->palette, 768), 0) << "the palettes must differ to tell";
+    const std::vector<uint8_t> nearest = model_lut(scenario_palette.data(), fs->palette);
+
+    const toskavel_map* map = fs->render.map;
+    int checked = 0, recoloured = 0;
+    for (uint32_t ty = 0; ty < 408 / 14 && ty < map->height; ++ty) {
+        for (uint32_t tx = 0; tx < 496 / 14 && tx < map->width; ++tx) {
+            const uint8_t* cell = toskavel_map_cell(map, tx, ty);
+            ASSERT_NE(cell, nullptr);
+            if (cell[1] >= 23) continue;
+            // Record cell[1], ramp word cell[0] mod 7, after the 8-byte header.
+            const size_t at = 8 + 84 * size_t(cell[1]) + 2 * size_t(cell[0] % 7);
+            const unsigned word = uint8_t(terrcol[at]) | uint8_t(terrcol[at + 1]) << 8;
+            bool populated = false;
+            for (size_t k = 0; k < 7; ++k)
+                populated |=
+                    terrcol[8 + 84 * size_t(cell[1]) + 2 * k] != 0 || terrcol[9 + 84 * size_t(cell[1]) + 2 * k] != 0;
+            if (word >= 256 || !populated) continue;
+            // The tile's top-left pixel: no road cross or marker reaches it.
+            const uint8_t shown = frame[ty * 14 * 496 + tx * 14];
+            SCOPED_TRACE(std::to_string(tx) + "," + std::to_string(ty));
+            ASSERT_EQ(std::memcmp(fs->palette + 3 * shown, fs->palette + 3 * nearest[word], 3), 0)
+                << "ramp colour " << word;
+            ++checked;
+            recoloured += std::memcmp(scenario_palette.data() + 3 * word, fs->palette + 3 * word, 3) != 0;
+        }
+    }
+    EXPECT_GT(checked, 300);
+    EXPECT_GT(recoloured, 0) << "no tile tells the two palettes apart";
+}
+
 TEST(FrontendSprites, TheBannerHidesTheCities) {
     SheetRoot r({{"terrain/data/plains0.pcx", 384, 192, 1, -1}, {"city/stdcast0.pcx", 630, 450, 4, 77}});
     auto seats = std::make_unique<toskavel_seats>(seats_of({TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN}));

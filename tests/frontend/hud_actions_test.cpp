@@ -166,6 +166,71 @@ TEST(HudApply, OfferPeaceCandidatesAndRefusal) {
     EXPECT_FALSE(toskavel_diplo_peace_offer_pending(&g.diplo(), 1, 3));
 }
 
+// A refusal tells of the last thing tried; once the player selects
+// another stack or closes a dialog, the line is the army's again. Every
+// note, and every way out of it, from a fresh game.
+TEST(HudApply, ASelectionOrAClosedDialogTakesTheRefusalAway) {
+    struct Case {
+        const char* what;
+        uint32_t refused;  // the action that is refused
+        uint32_t toskavel_hud::*note;
+        bool by_dialog;  // gone by an offer's dialog that closes, else by a selection
+    };
+    const Case cases[] = {
+        {"peace, then a selection", PEACE, &toskavel_hud::refuse_no_targets, false},
+        {"bribe, then a selection", BRIBE, &toskavel_hud::refuse_bribe, false},
+        {"search, then a selection", RUIN, &toskavel_hud::refuse_search, false},
+        {"peace, then a closed dialog", PEACE, &toskavel_hud::refuse_no_targets, true},
+        {"bribe, then a closed dialog", BRIBE, &toskavel_hud::refuse_bribe, true},
+        {"search, then a closed dialog", RUIN, &toskavel_hud::refuse_search, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HudGame g;
+        // Nobody at war, no gold, no ruin under any stack: all three refused.
+        g.game().sides[1].gold = 0;
+        toskavel_stack_pool_init(&g.game().stacks);
+        const int32_t a = toskavel_stack_spawn(&g.game().stacks, 1, 1, 1, 0);
+        const int32_t b = toskavel_stack_spawn(&g.game().stacks, 1, 2, 1, 0);
+        for (const int32_t i : {a, b})
+            ASSERT_EQ(toskavel_stack_add_unit(&g.game().stacks.slots[i], {12, 12, 0, 0}), TOSKAVEL_OK);
+        toskavel_hud_select_stack(g.hud.get(), g.fs.get(), static_cast<uint32_t>(a));
+        g.sync();
+        EXPECT_EQ(g.apply(c.refused), TOSKAVEL_HUD_RESULT_HANDLED);
+        ASSERT_EQ(g.hud.get()->*c.note, 1u);
+        g.take();
+        if (c.by_dialog) {
+            // Side 2 offers peace: the dialog opens by itself, and the
+            // player declines it.
+            g.all_at_war();
+            toskavel_diplo_offer_peace(&g.diplo(), 2, 1);
+            g.sync();
+            ASSERT_EQ(g.hud->dialog, TOSKAVEL_HUD_MODAL_INCOMING_PEACE);
+            EXPECT_EQ(g.hud.get()->*c.note, 1u) << "a dialog opening is no answer yet";
+            EXPECT_EQ(g.apply(CANCEL), TOSKAVEL_HUD_RESULT_HANDLED);
+            ASSERT_EQ(g.hud->dialog, TOSKAVEL_HUD_MODAL_NONE);
+        } else {
+            toskavel_hud_select_stack(g.hud.get(), g.fs.get(), static_cast<uint32_t>(b));
+        }
+        EXPECT_EQ(g.hud->refuse_no_targets | g.hud->refuse_bribe | g.hud->refuse_search, 0u);
+        EXPECT_TRUE(covered(g.take(), 0, 0, 640, 20)) << "the status line was not redrawn";
+    }
+    // A selection that stays the same, or no note to drop, marks nothing.
+    HudGame g;
+    toskavel_stack_pool_init(&g.game().stacks);
+    const int32_t a = toskavel_stack_spawn(&g.game().stacks, 1, 1, 1, 0);
+    ASSERT_EQ(toskavel_stack_add_unit(&g.game().stacks.slots[a], {12, 12, 0, 0}), TOSKAVEL_OK);
+    toskavel_hud_select_stack(g.hud.get(), g.fs.get(), static_cast<uint32_t>(a));
+    g.hud->refuse_bribe = 1;
+    g.take();
+    toskavel_hud_select_stack(g.hud.get(), g.fs.get(), static_cast<uint32_t>(a));
+    EXPECT_EQ(g.hud->refuse_bribe, 1u);
+    g.hud->refuse_bribe = 0;
+    toskavel_hud_clear_refusals(g.hud.get());
+    EXPECT_EQ(g.take().count, 0);
+    toskavel_hud_clear_refusals(nullptr);
+}
+
 TEST(HudApply, CursorWrapsOverSeveralCandidates) {
     HudGame g;
     g.all_at_war();

@@ -21,6 +21,12 @@ void clear_path(toskavel_shell_run* run) {
     run->hud.path_first = 0;
 }
 
+// Clears a shown way and has the screen drop it too.
+void drop_path(toskavel_shell_run* run, toskavel_shell_command* cmd) {
+    if (run->hud.path_count > 0) cmd->mark_all = 1;
+    clear_path(run);
+}
+
 void set_pointer(toskavel_shell_run* run, int32_t x, int32_t y) {
     toskavel_pointer_show_at(x, y);
     run->hud.pointer_x = x;
@@ -203,7 +209,8 @@ constexpr ArrowKey kArrows[] = {
     {SDLK_UP, TOSKAVEL_KEY_UP, 0, -1},
 };
 
-void game_key_rule(SDL_Keycode key, int32_t repeat, const toskavel_shell_gate* g, toskavel_shell_command* cmd) {
+void game_key_rule(toskavel_shell_run* run, SDL_Keycode key, int32_t repeat, const toskavel_shell_gate* g,
+                   toskavel_shell_command* cmd) {
     switch (key) {
     case SDLK_TAB: cmd->hud_key = TOSKAVEL_KEY_TAB; return;
     case SDLK_RETURN:
@@ -213,6 +220,9 @@ void game_key_rule(SDL_Keycode key, int32_t repeat, const toskavel_shell_gate* g
     }
     for (const ArrowKey& a : kArrows) {
         if (key != a.key) continue;
+        // A way shown from where the stack stood would lead from the wrong
+        // tile after the step, as after a pad's direction.
+        drop_path(run, cmd);
         if (g->dialog) {
             cmd->hud_key = a.hud_key;
         } else if (!g->blocked) {
@@ -236,6 +246,7 @@ void game_key_rule(SDL_Keycode key, int32_t repeat, const toskavel_shell_gate* g
     }
     for (const KeyStep& k : kKeySteps) {
         if (key == k.key || key == k.keypad) {
+            drop_path(run, cmd);
             step(cmd, k.dx, k.dy);
             return;
         }
@@ -265,7 +276,7 @@ void key_rule(toskavel_shell_run* run, const SDL_KeyboardEvent& k, const toskave
         if (has_session(run) && !run->config.save_path) cmd->save_nowhere = 1;
         return;
     }
-    if (has_session(run)) game_key_rule(key, k.repeat ? 1 : 0, g, cmd);
+    if (has_session(run)) game_key_rule(run, key, k.repeat ? 1 : 0, g, cmd);
 }
 
 // --- mouse ---

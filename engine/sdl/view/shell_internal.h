@@ -66,6 +66,10 @@ struct toskavel_shell_run {
     uint8_t colour_slot[TOSKAVEL_HUD_SIDES];
     toskavel_gameview_layout layout;
     uint64_t uploads;
+    // The view as the loop last saw it: a resting pointer's way is found
+    // again once the map has moved under it.
+    int64_t seen_scroll_x, seen_scroll_y;
+    uint32_t seen_tile;
 
     // The one transform between window and frame; every present refits it,
     // and pointer, mouse and touch points are mapped through it.

@@ -61,6 +61,21 @@ void stick_pointer(toskavel_shell_run* run) {
     toskavel_redraw_mark_all(&run->redraw);
 }
 
+// The pointer shown over the map points at another tile once the view
+// has scrolled (at an edge, by a drag, to a stack) or zoomed under it: the
+// cursor and the way shown are worked out again for that tile.
+void follow_view(toskavel_shell_run* run) {
+    if (!run->fs) return;
+    const toskavel_map_view& v = run->fs->map_view;
+    const bool moved = v.scroll_x != run->seen_scroll_x || v.scroll_y != run->seen_scroll_y || v.tile != run->seen_tile;
+    run->seen_scroll_x = v.scroll_x;
+    run->seen_scroll_y = v.scroll_y;
+    run->seen_tile = v.tile;
+    if (!moved || !run->hud.pointer_visible) return;
+    toskavel_gameview_hover(run->fs, &run->hud, run->hud.pointer_x, run->hud.pointer_y, &run->layout, blocked(run));
+    toskavel_redraw_mark_all(&run->redraw);
+}
+
 void scroll_fallback(toskavel_shell_run* run, const toskavel_shell_command& cmd, uint32_t now) {
     for (const int32_t dir : {cmd.scroll_x_dir, cmd.scroll_y_dir}) {
         if (dir < 0) continue;
@@ -100,7 +115,7 @@ uint32_t game_view_part(toskavel_shell_run* run, const toskavel_shell_command& c
         toskavel_gameview_hover(run->fs, &run->hud, cmd.hover_x, cmd.hover_y, &run->layout, blocked(run));
     if (cmd.pan && run->fs) toskavel_frontend_session_scroll(run->fs, cmd.pan_dx, cmd.pan_dy);
     if (cmd.save) toskavel_shell_save(run, 1);
-    if (cmd.save_nowhere) toskavel_hud_note_save_text(&run->hud, "NO SAVE FILE: START WITH --SAVE FILE");
+    if (cmd.save_nowhere) toskavel_hud_note_save_text(&run->hud, TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE);
     return action;
 }
 
@@ -239,6 +254,7 @@ void toskavel_shell_loop(toskavel_shell_run* run) {
             while (!quit && SDL_PollEvent(&event)) quit = dispatch(run, &event);
         }
         if (run->fs) toskavel_view_tick_update(&run->ticker, SDL_GetTicks(), nullptr);
+        follow_view(run);
         toskavel_gameview_pointer_tick(&run->hud, pointer_over_map(run), toskavel_gameview_ticks());
         if (quit) break;
     }

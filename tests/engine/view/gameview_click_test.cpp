@@ -126,6 +126,38 @@ TEST(GameviewClick, OfferPeaceSavesFirstAndReportsAFailedSave) {
     EXPECT_EQ(action, TOSKAVEL_HUD_ACTION_OFFER_PEACE);
 }
 
+// The button saves as F5 does, and without a save file says what F5 says.
+TEST(GameviewClick, TheSaveButtonWithoutASaveFileSaysThereIsNone) {
+    ClickView v;
+    v.start();
+    TempDir out;
+    const std::string none = "NO SAVE FILE: START WITH --SAVE FILE";
+    for (const char* path : {static_cast<const char*>(nullptr), ""}) {
+        v.config.save_path = path;
+        v.hud->save_note[0] = '\0';
+        v.fully_dirty();
+        const ClickView::Outcome o = v.click_at(620, 220);
+        EXPECT_EQ(o.action, TOSKAVEL_HUD_ACTION_OFFER_PEACE);
+        EXPECT_EQ(o.save, TOSKAVEL_OK);
+        EXPECT_EQ(std::string(v.hud->save_note), none);
+        toskavel_redraw_region r{};
+        toskavel_redraw_take_region(&v.redraw, &r);
+        EXPECT_TRUE(r.full || r.count > 0) << "the status line was not redrawn";
+    }
+    // With a save file the button saves; how that went is the caller's to
+    // tell (the result), no note of a missing file.
+    v.hud->save_note[0] = '\0';
+    const std::string good = (out / "game.sav").string();
+    v.config.save_path = good.c_str();
+    EXPECT_EQ(v.click_at(620, 220).save, TOSKAVEL_OK);
+    EXPECT_EQ(std::string(v.hud->save_note), "");
+    // Clicks beside the button say nothing of saves.
+    v.config.save_path = nullptr;
+    v.click_at(540, 300);
+    v.click_at(611, 140);
+    EXPECT_EQ(std::string(v.hud->save_note), "");
+}
+
 TEST(GameviewClick, TheGateConfirmsUnlessADialogIsOpen) {
     ClickView v;
     v.start();
@@ -370,6 +402,38 @@ TEST(GameviewSeed, CitiesGiveTheStartAndNeutralOrPickedCitiesChangeHands) {
     EXPECT_EQ(v.game().cities.cities[0].owner, 4u);
     EXPECT_EQ(v.game().cities.cities[1].owner, 1u);
     EXPECT_EQ(v.game().cities.cities[2].owner, 3u);
+}
+
+// A turn that begins for a side without an army (its last one lost) shows
+// none: the stack another side left selected is not its to see or move.
+TEST(GameviewSeed, ASideWithoutAnArmySelectsNothing) {
+    struct Case {
+        int32_t turn;
+        uint32_t ai_mask;  // 0: two people at the machine
+    };
+    for (const Case c : {Case{3, 0u}, Case{8, 0x1Cu}}) {
+        SCOPED_TRACE(c.turn);
+        GameView v;
+        v.open();
+        v.fs->ai_mask = c.ai_mask;
+        v.game().turn = c.turn;
+        v.game().current_side = 2;
+        const int32_t theirs = v.place(2, 8, 1, 2, 8);
+        v.select(theirs);
+        v.game().current_side = 1;
+        v.fully_dirty();
+        toskavel_gameview_seed_stacks(v.fs.get(), v.hud.get());
+        EXPECT_EQ(v.hud->selected, -1);
+        EXPECT_EQ(v.stack(theirs).in_use, 1u) << "the other side's stack is untouched";
+        // Its tile is redrawn without the selection's marks.
+        toskavel_redraw_region r{};
+        toskavel_redraw_take_region(&v.redraw, &r);
+        EXPECT_TRUE(r.full || r.count > 0);
+        // The same side with an army of its own selects it.
+        const int32_t mine = v.place(1, 3, 3, 1);
+        toskavel_gameview_seed_stacks(v.fs.get(), v.hud.get());
+        EXPECT_EQ(v.hud->selected, mine);
+    }
 }
 
 TEST(GameviewSeed, OnlyYoungGamesLiveSidesWithoutAnArmyAndWhileThePoolHasRoom) {

@@ -55,6 +55,34 @@ TEST(GameviewStep, AStepPaysTheTileAndRevealsAround) {
     EXPECT_EQ(v.hud->facing[s], 2);
 }
 
+// After "NO TARGETS AT WAR" and the like, a move or an attack is the next
+// thing done: the note goes and the status line is redrawn; a step that
+// moves nothing keeps it.
+TEST(GameviewStep, AMoveOrAnAttackTakesTheRefusalAway) {
+    struct Case {
+        const char* what;
+        int32_t dx;
+        int32_t want;
+    };
+    for (const Case c :
+         {Case{"move", 1, TOSKAVEL_GAMEVIEW_STEP_MOVED}, Case{"attack", -1, TOSKAVEL_GAMEVIEW_STEP_ATTACKED},
+          Case{"nothing", 0, TOSKAVEL_GAMEVIEW_STEP_NONE}}) {
+        SCOPED_TRACE(c.what);
+        GameView v;
+        v.open();
+        const int32_t s = v.place(1, 5, 5, 2, c.dx == 0 ? 1 : 12);
+        v.place(2, 4, 5, 1, 12, kDead);
+        v.select(s);
+        toskavel_hud_sync(v.hud.get(), v.fs.get());  // the turn's first sync is behind
+        v.hud->refuse_no_targets = 1;
+        v.hud->refuse_bribe = 1;
+        v.hud->refuse_search = 1;
+        EXPECT_EQ(v.step(c.dx == 0 ? 1 : c.dx, 0), c.want);
+        const uint32_t left = v.hud->refuse_no_targets | v.hud->refuse_bribe | v.hud->refuse_search;
+        EXPECT_EQ(left, c.want == TOSKAVEL_GAMEVIEW_STEP_NONE ? 1u : 0u);
+    }
+}
+
 TEST(GameviewStep, ImpassableTerrainAndTheMapEdgeStopTheStep) {
     GameView v;
     v.terrain_dat = terrain_names({{0, "plains"}, {3, "Mount"}});

@@ -123,6 +123,53 @@ TEST(GameviewPreview, NodesBeyondTheMovePointsAreFlagged) {
     for (int k = 0; k < 6; ++k) EXPECT_EQ(v.hud->path_beyond[k], none[k]) << k;
 }
 
+// A new turn gives the stack its move points back: the way shown is as far
+// in reach as the points now make it, without the pointer moving.
+TEST(GameviewPreview, ANewTurnBringsTheWayShownUpToDate) {
+    PreviewScene v;
+    const int32_t s = v.place(1, 0, 2, 1, 4);
+    v.select(s);
+    // From node 1 the costs add up to 2, 5, 9, 11, 13: with 4 points only
+    // node 1 is in reach.
+    toskavel_gameview_preview_path(v.fs.get(), v.hud.get(), v.nodes, 6, 1);
+    const uint8_t tired[6] = {0, 0, 1, 1, 1, 1};
+    for (int k = 0; k < 6; ++k) ASSERT_EQ(v.hud->path_beyond[k], tired[k]) << k;
+    // The turn ends and comes round again: 12 points, so up to node 5
+    // (13) all but the last are in reach.
+    v.stack(s).units[0].move_left = 12;
+    v.game().turn = 2;
+    toskavel_gameview_seed_stacks(v.fs.get(), v.hud.get());
+    ASSERT_EQ(v.hud->selected, s);
+    EXPECT_EQ(v.hud->path_count, 6);
+    EXPECT_EQ(v.hud->path_first, 1);
+    const uint8_t rested[6] = {0, 0, 0, 0, 0, 1};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(v.hud->path_beyond[k], rested[k]) << k;
+    // A way left drawn from node 3 (a walk that stopped at node 2) is
+    // counted from there: 4, 6, 8.
+    toskavel_stack_set_pos(&v.stack(s), 2, 2);
+    v.stack(s).units[0].move_left = 3;
+    toskavel_gameview_preview_path(v.fs.get(), v.hud.get(), v.nodes, 6, 3);
+    ASSERT_EQ(v.hud->path_beyond[3], 1);
+    v.stack(s).units[0].move_left = 7;
+    toskavel_gameview_refresh_preview(v.fs.get(), v.hud.get());
+    const uint8_t from3[6] = {0, 0, 0, 0, 0, 1};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(v.hud->path_beyond[k], from3[k]) << k;
+    EXPECT_EQ(v.hud->path_first, 3);
+    // A way that no longer starts at the stack, or with no stack of the
+    // side to move, is dropped.
+    toskavel_stack_set_pos(&v.stack(s), 0, 3);
+    toskavel_gameview_refresh_preview(v.fs.get(), v.hud.get());
+    EXPECT_EQ(v.hud->path_count, 0);
+    EXPECT_EQ(v.hud->path_first, 0);
+    toskavel_stack_set_pos(&v.stack(s), 0, 2);
+    toskavel_gameview_preview_path(v.fs.get(), v.hud.get(), v.nodes, 6, 1);
+    v.game().current_side = 2;
+    toskavel_gameview_refresh_preview(v.fs.get(), v.hud.get());
+    EXPECT_EQ(v.hud->path_count, 0);
+    toskavel_gameview_refresh_preview(v.fs.get(), nullptr);
+    toskavel_gameview_refresh_preview(nullptr, v.hud.get());
+}
+
 TEST(GameviewPreview, ShortOrBadInputClearsAndLongPathsAreCut) {
     PreviewScene v;
     v.select(v.place(1, 0, 2, 1));

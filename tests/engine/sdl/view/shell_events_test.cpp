@@ -201,6 +201,32 @@ TEST_F(ShellEvents, KeysOfTheGame) {
     }
 }
 
+// A key that steps the stack drops the way shown, as a pad's direction
+// does: the way led from where the stack stood. Other keys keep it.
+TEST_F(ShellEvents, KeyStepsDropTheWayShown) {
+    struct Case {
+        SDL_Keycode key;
+        toskavel_shell_gate gate;
+        bool dropped;
+    } cases[] = {
+        {SDLK_d, kFree, true},      {SDLK_KP_4, kFree, true},   {SDLK_q, kFree, true},  {SDLK_RIGHT, kFree, true},
+        {SDLK_UP, kFree, true},     {SDLK_LEFT, kDialog, true}, {SDLK_b, kFree, false}, {SDLK_h, kFree, false},
+        {SDLK_MINUS, kFree, false}, {SDLK_w, kBlocked, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        run_->hud.path_count = 4;
+        run_->hud.path_first = 2;
+        const toskavel_shell_command cmd = rule(key(c.key), c.gate);
+        EXPECT_EQ(run_->hud.path_count, c.dropped ? 0 : 4);
+        EXPECT_EQ(run_->hud.path_first, c.dropped ? 0 : 2);
+        // The screen drops it too.
+        if (c.dropped) {
+            EXPECT_EQ(cmd.mark_all, 1);
+        }
+    }
+}
+
 // In a game without a save path F5 asks for the note that says so.
 TEST_F(ShellEvents, F5SavesOnlyWithASavePath) {
     EXPECT_EQ(said(rule(key(SDLK_F5))), "save-nowhere");

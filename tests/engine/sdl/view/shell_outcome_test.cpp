@@ -11,11 +11,13 @@
 #include "lib/draw/fb.h"
 #include "lib/formats/scenario.h"
 #include "lib/frontend/frontend_session.h"
+#include "lib/mechanics/city.h"
 #include "lib/mechanics/stack.h"
 #include "lib/session/newgame_setup.h"
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
+#include "tests/engine/sdl/view/two_side_game.h"
 
 namespace {
 
@@ -294,6 +296,127 @@ TEST_F(ShellOutcome, F5WithoutASaveFileSaysThereIsNone) {
         if (name.find(".sav") != std::string::npos || name.rfind(".toskavel-save-", 0) == 0) written.push_back(name);
     }
     EXPECT_TRUE(written.empty()) << written.front();
+}
+
+// The side panel's save button (frame (600..639, 207..239)) without
+// --save says what F5 says, on the same line.
+TEST_F(ShellOutcome, TheSaveButtonWithoutASaveFileSaysWhatF5Says) {
+    start({});
+    first_frame();
+    const std::string note = "NO SAVE FILE: START WITH --SAVE FILE";
+    ASSERT_FALSE(line_reads(settled(), note));
+    x_->click(id_, 2 * 620 + 1, 2 * 220 + 1);
+    const auto noted = grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, note); },
+                                  std::chrono::seconds(10));
+    if (noted) save(*noted, "button-no-save-file");
+    ASSERT_TRUE(noted && line_reads(*noted, note)) << "the save button without a save file said nothing";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
+// A refusal ("CANNOT BRIBE": Hollin has no gold) lasts until the player
+// does something else: a step into Brenn, which takes it, and the closed
+// notice of the conquest leave the line telling of the army as the saved
+// game has it.
+TEST_F(ShellOutcome, AMoveAndAClosedNoticeBringTheArmyLineBack) {
+    const std::string two = (dir_ / "two.sav").string(), end = (dir_ / "end.sav").string();
+    toskavel_two_side::write_save(vale(), two);
+    start({"--load", two, "--save", end});
+    first_frame();
+    x_->key(id_, "b");
+    const auto refused = grab_until(
+        [&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "CANNOT BRIBE"); }, std::chrono::seconds(10));
+    ASSERT_TRUE(refused && line_reads(*refused, "CANNOT BRIBE")) << "the bribe was not refused";
+    x_->key(id_, "Right");
+    x_->key(id_, "Return");
+    const Shot after = settled();
+    save(after, "refusal-gone");
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    const std::string folder = vale();
+    o.scenario_dir = folder.c_str();
+    o.load_path = end.c_str();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    const toskavel_stack& s = fs->session.game.stacks.slots[0];
+    EXPECT_EQ(fs->session.game.cities.cities[toskavel_two_side::kBrenn].owner, 1u) << "Brenn was not taken";
+    const std::string army = "ARMY (" + std::to_string(s.x) + "," + std::to_string(s.y) +
+                             ") U:" + std::to_string(s.unit_count) +
+                             " MV:" + std::to_string(toskavel_stack_move_points(&s));
+    toskavel_frontend_session_close(fs.get());
+    EXPECT_TRUE(line_reads(after, army)) << "the line does not read " << army;
+}
+
+// Vale played by two people, Hollin (side 1) and Marrak (side 2), saved
+// on Marrak's turn after Hollin's last army was lost: Marrak's army of
+// two stands on (8, 1).
+void write_armyless_save(const std::string& vale, const std::string& path) {
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.seed = 7;
+    o.ai_mask_given = 1;
+    o.ai_mask = 0x18;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    toskavel_game& g = fs->session.game;
+    for (int32_t c = 0; c < g.cities.count; ++c)
+        if (g.cities.cities[c].owner >= 3) toskavel_city_capture(&g.cities.cities[c], 0);
+    g.sides[3].alive = g.sides[4].alive = 0;
+    toskavel_stack_pool_init(&g.stacks);
+    g.turn = 4;
+    g.current_side = 2;
+    const int32_t s = toskavel_stack_spawn(&g.stacks, 2, 8, 1, 0);
+    ASSERT_EQ(s, 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(toskavel_stack_add_unit(&g.stacks.slots[s], {8, 12, 1, 0}), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+// When Marrak ends the turn, Hollin's turn shows no army at all: the line
+// asks for a stack and the panel's first two army slots (47 x 47 at
+// (533, 257) and (587, 257), where Marrak's two units were shown) show
+// the main screen art alone, its colours (read with Pillow) mapped into
+// the screen palette, as a game loaded on that turn shows them.
+TEST_F(ShellOutcome, ASideWithoutAnArmyIsShownNone) {
+    const std::string game = (dir_ / "armyless.sav").string();
+    write_armyless_save(vale(), game);
+    const std::string art = (*root_ / "root/Sets/Fantasy/MainScr.pcx").string();
+    const std::string rgb = capture(
+        "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+        "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
+        art + "'");
+    ASSERT_EQ(rgb.size(), 640u * 480u * 3u) << "Pillow could not read the main screen art";
+    auto panel_empty = [&](const Shot& s) {
+        for (const int sx : {533, 587})
+            for (int y = 257; y < 257 + 47; ++y)
+                for (int x = sx; x < sx + 47; ++x) {
+                    const size_t at = 3 * (size_t(y) * 640 + size_t(x));
+                    const Rgb want = screen({uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2])});
+                    if (frame_px(s, x, y) != want) return false;
+                }
+        return true;
+    };
+    start_on(vale(), "3,4", {"--load", game});
+    first_frame();
+    const Shot marrak = settled();
+    save(marrak, "armyless-marrak");
+    ASSERT_TRUE(line_reads(marrak, "ARMY (8,1) U:2 MV:8") || line_reads(marrak, "ARMY (8,1) U:2 MV:12"))
+        << "Marrak's army is not selected";
+    ASSERT_FALSE(panel_empty(marrak)) << "Marrak's army is not in the panel";
+    x_->key(id_, "space");
+    grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "SELECT STACK TO MOVE"); },
+               std::chrono::seconds(10));
+    const Shot played = settled();
+    save(played, "armyless-played");
+    EXPECT_TRUE(line_reads(played, "SELECT STACK TO MOVE")) << "Hollin is shown another side's army";
+    EXPECT_TRUE(panel_empty(played)) << "the panel shows another side's army";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
 }
 
 }  // namespace

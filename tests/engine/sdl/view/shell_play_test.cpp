@@ -11,6 +11,7 @@
 
 #include "lib/draw/fb.h"
 #include "lib/frontend/frontend_session.h"
+#include "lib/mechanics/stack.h"
 #include "tests/engine/sdl/view/two_side_game.h"
 
 namespace {
@@ -115,6 +116,182 @@ TEST_F(ShellWindow, PlayedWithMouseAndKeys) {
     const auto status = quit();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+}
+
+// The way shown under a pointer resting on the map is the way from where
+// the selected stack stands, to the tile under the pointer, counted with the
+// move points the stack has now. Played from a save of Vale: Hollin's army
+// on (12, 1), the view centred on it at tile 48, so tile (tx, ty) has its
+// top-left at frame (16 + 48 tx - 352, 52 + 48 ty). The sample's move
+// arrows are drawn about the tile's centre in blue (0, 0, 207) while in
+// reach and in steel (190, 195, 205) beyond it.
+class ShellWay : public ShellWindow {
+  protected:
+    static Tile at(int tx, int ty) { return {16 + 48 * tx - 352, 52 + 48 * ty}; }
+    Rgb in_reach() const { return screen({0, 0, 207}); }
+    Rgb beyond() const { return screen({190, 195, 205}); }
+    // Starts the saved game, its army with these move points left, and
+    // rests the pointer on tile (10, 1): the way goes through (11, 1).
+    Shot point_west(uint16_t moves) {
+        const std::string path = (dir_ / "way.sav").string();
+        toskavel_two_side::write_save(vale(), path, moves);
+        start({"--load", path});
+        first_frame();
+        const Shot begin = settled();
+        const Tile target = at(10, 1);
+        glide(2 * (target.x + 24) + 1, 2 * (target.y + 24) + 1);
+        return begin;
+    }
+    Rgb mark(const Shot& s, int tx, int ty) const { return frame_px(s, at(tx, ty).x + 24, at(tx, ty).y + 24); }
+    // The window grabbed once it has stopped changing outside the frame
+    // rectangle (x, y, w, h) for 300 ms: the animated pointer sits there.
+    Shot settled_but(int x, int y, int w, int h) {
+        auto same = [&](const Shot& a, const Shot& b) {
+            return changed(a, b, 0, 0, 640, 480) == changed(a, b, x, y, w, h);
+        };
+        std::optional<Shot> last = grab();
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::optional<Shot> now = grab();
+            if (now && last && same(*now, *last)) return *now;
+            last = now;
+        }
+        ADD_FAILURE() << "the window never settled";
+        return last ? *last : Shot{};
+    }
+};
+
+TEST_F(ShellWay, AKeyStepDropsTheWayShownFromTheOldTile) {
+    const Shot begin = point_west(12);
+    auto shown = grab_until([&] { return grab(); }, [&](const Shot& s) { return mark(s, 11, 1) == in_reach(); },
+                            std::chrono::seconds(10));
+    ASSERT_TRUE(shown) << "no way shown toward (10, 1)\n" << diagnose(*x_, game_);
+    save(*shown, "way-1-shown");
+    // "a" steps the army west onto (11, 1); the key hides the pointer.
+    x_->key(id_, "a");
+    grab_until([&] { return grab(); },
+               [&](const Shot& s) { return changed(*shown, s, at(12, 1).x, at(12, 1).y, 48, 48) > 100; },
+               std::chrono::seconds(10));
+    const Shot stepped = settled();
+    save(stepped, "way-2-stepped");
+    EXPECT_GT(changed(*shown, stepped, at(12, 1).x, at(12, 1).y, 48, 48), 100) << "the army did not step";
+    // No way is left: tile (10, 1), which the way ended on, shows the map
+    // as before the pointer came (the army's flag reaches 2 pixels into
+    // its right edge, its corner marks into the top).
+    const Tile t = at(10, 1);
+    EXPECT_EQ(changed(begin, stepped, t.x, t.y + 4, 44, 44), 0) << "the old way is still drawn";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+}
+
+TEST_F(ShellWay, AfterTheTurnTheWayCountsTheMovePointsGivenBack) {
+    point_west(0);
+    auto shown = grab_until([&] { return grab(); }, [&](const Shot& s) { return mark(s, 11, 1) == beyond(); },
+                            std::chrono::seconds(10));
+    ASSERT_TRUE(shown) << "no way beyond reach shown toward (10, 1)\n" << diagnose(*x_, game_);
+    save(*shown, "turn-1-tired");
+    // Space ends the turn (and hides the pointer); Marrak plays, and on
+    // Hollin's next turn the army has its 12 points again: both steps of
+    // the way are in reach.
+    x_->key(id_, "space");
+    grab_until([&] { return grab(); }, [&](const Shot& s) { return mark(s, 11, 1) == in_reach(); },
+               std::chrono::seconds(20));
+    const Shot after = settled();
+    save(after, "turn-2-rested");
+    EXPECT_GT(changed(*shown, after, 360, 14, 100, 24), 0) << "the turn did not end";
+    EXPECT_EQ(mark(after, 11, 1), in_reach()) << "the way still counts the last turn's move points";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+}
+
+TEST_F(ShellWay, TheWayFollowsTheMapScrollingUnderARestingPointer) {
+    point_west(12);
+    // The pointer rests on the map's right edge (frame (509, 250)): the map
+    // scrolls to its end while the pointer stays. Its cursor covers
+    // (497..529, 238..263).
+    const int px = 509, py = 250;
+    const int bx = px - 16, by = py - 16, bw = 40, bh = 36;
+    glide(2 * px + 1, 2 * py + 1);
+    const Shot rested = settled_but(bx, by, bw, bh);
+    save(rested, "edge-1-rested");
+    // Moving the pointer one pixel finds the way afresh: it is the same
+    // way, everywhere but under the pointer.
+    x_->move(id_, 2 * px + 1, 2 * (py - 1) + 1);
+    const Shot nudged = settled_but(bx, by - 2, bw, bh + 2);
+    save(nudged, "edge-2-nudged");
+    int marks = 0;
+    for (int y = 52; y < 460; ++y)
+        for (int x = 16; x < 512; ++x)
+            marks += frame_px(nudged, x, y) == in_reach() || frame_px(nudged, x, y) == beyond();
+    ASSERT_GT(marks, 50) << "no way shown to the edge";
+    EXPECT_EQ(changed(rested, nudged, 0, 0, 640, 480), changed(rested, nudged, bx, by - 2, bw, bh + 2))
+        << "the way shown after the scroll led to the tile the pointer had left";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+}
+
+// Below 16 pixels a tile the map is drawn in the terrain colours: in the
+// window, each tile's colour is the screen colour nearest to the one
+// toskavel-mapview --tile 14 draws for it (in the scenario's own palette).
+// "-" zooms out a pixel at a time: 34 times from 48 gives 14, where Vale's
+// 24 x 16 tiles fit the map area unscrolled, tile (tx, ty) at frame
+// (16 + 14 tx, 52 + 14 ty).
+TEST_F(ShellWindow, ZoomedOutTheTerrainHasTheColoursOfTheMapTool) {
+    const std::string end = (dir_ / "end.sav").string();
+    start({"--save", end});
+    first_frame();
+    std::string minus;
+    for (int i = 0; i < 34; ++i) minus += " minus";
+    x_->key(id_, minus);
+    const Shot zoomed = settled();
+    save(zoomed, "zoomed-14");
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+
+    const std::string ppm = (dir_ / "map14.ppm").string();
+    const auto drawn = run_tool("toskavel-mapview", {vale(), "--tile", "14", "--dump-ppm", ppm});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const std::string bytes = read_file(ppm);
+    const std::string header = "P6\n640 480\n255\n";
+    ASSERT_EQ(bytes.substr(0, header.size()), header);
+    const std::string rgb = bytes.substr(header.size());
+    ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
+    // The stacks are drawn over the tiles as 48-pixel sprites with flags
+    // from 2 pixels up and left: the saved game says where they stand.
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    const std::string folder = vale();
+    o.scenario_dir = folder.c_str();
+    o.load_path = end.c_str();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    bool covered[24][16] = {};
+    for (const toskavel_stack& s : fs->session.game.stacks.slots) {
+        if (!s.in_use || s.unit_count == 0) continue;
+        for (int tx = int(s.x) - 1; tx <= int(s.x) + 4; ++tx)
+            for (int ty = int(s.y) - 1; ty <= int(s.y) + 4; ++ty)
+                if (tx >= 0 && ty >= 0 && tx < 24 && ty < 16) covered[tx][ty] = true;
+    }
+    toskavel_frontend_session_close(fs.get());
+    int checked = 0, other = 0;
+    for (int ty = 0; ty < 16; ++ty)
+        for (int tx = 0; tx < 24; ++tx) {
+            // The portrait (36 x 36 at (242, 22)) hangs over the map's top row.
+            const int fx = 16 + 14 * tx, fy = 52 + 14 * ty;
+            if (covered[tx][ty] || (fx >= 242 && fx < 278 && fy < 58)) continue;
+            const size_t at = 3 * (size_t(14 * ty) * 640 + size_t(14 * tx));
+            const Rgb tool{uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2])};
+            const Rgb shown = frame_px(zoomed, fx, fy);
+            SCOPED_TRACE(std::to_string(tx) + "," + std::to_string(ty));
+            EXPECT_EQ(text_of(shown), text_of(screen(tool)));
+            ++checked;
+            other += screen(tool) != tool;
+        }
+    EXPECT_GT(checked, 200);
+    EXPECT_GT(other, 0) << "no tile tells the scenario's palette from the screen's";
 }
 
 class ShellEnd : public ShellWindow {

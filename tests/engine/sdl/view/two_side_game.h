@@ -18,7 +18,8 @@ namespace toskavel_two_side {
 
 inline constexpr uint32_t kBrenn = 1;  // Brenn's index in Vale's city table
 
-inline void write_save(const std::string& vale, const std::string& path) {
+// `moves`: the move points Hollin's army has left.
+inline void write_save(const std::string& vale, const std::string& path, uint16_t moves = 12) {
     auto fs = std::make_unique<toskavel_frontend_session>();
     toskavel_frontend_opts o{};
     o.scenario_dir = vale.c_str();
@@ -36,7 +37,7 @@ inline void write_save(const std::string& vale, const std::string& path) {
     g.current_side = 1;
     const int32_t s = toskavel_stack_spawn(&g.stacks, 1, 12, 1, 0);
     ASSERT_EQ(s, 0);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(toskavel_stack_add_unit(&g.stacks.slots[s], {12, 12, 0, 0}), TOSKAVEL_OK);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(toskavel_stack_add_unit(&g.stacks.slots[s], {moves, 12, 0, 0}), TOSKAVEL_OK);
     ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
     toskavel_frontend_session_close(fs.get());
 }
