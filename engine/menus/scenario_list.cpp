@@ -298,6 +298,16 @@ int32_t toskavel_menu_scenario_from_bytes(const uint8_t* scenario, size_t scenar
     return 1;
 }
 
+int32_t toskavel_menu_find_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name) {
+    if (!list || !name || !name[0]) return -1;
+    for (int32_t i = 0; i < count; ++i) {
+        // The listed folder field is cut short; the path holds the whole name.
+        const char* cut = std::strrchr(list[i].path, '/');
+        if (toskavel_text::equal_fold(cut ? cut + 1 : list[i].path, name)) return i;
+    }
+    return -1;
+}
+
 int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,
                                           toskavel_menu_campaign* out) {
     if (!bytes || !out || size < kCampaignMinimum) return 0;

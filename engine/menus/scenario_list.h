@@ -55,6 +55,11 @@ int32_t toskavel_menu_scenario_from_bytes(const uint8_t* scenario, size_t scenar
 int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,
                                           toskavel_menu_campaign* out);
 
+// The listed scenario whose folder (the last component of its path) is
+// called `name`, ignoring ASCII letter case, as the index compares names:
+// its index, or -1 when none is (and for a null or empty name).
+int32_t toskavel_menu_find_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name);
+
 // The folder named `code` in the data root's SCENARIO folder when it exists,
 // else the first listed scenario; 1 with its path in `out`, or 0.
 int32_t toskavel_campaign_first_scenario(const char* data_root, const char* code, const toskavel_menu_scenario* list,

@@ -17,7 +17,7 @@ namespace {
 using toskavel_bytes::LeReader;
 using toskavel_bytes::LeWriter;
 
-constexpr uint32_t kTypes = 9;
+constexpr uint32_t kTypes = 10;
 
 // A fixed text field whose last byte counts as NUL (a short section reads
 // as empty text and marks the cursor).
@@ -35,6 +35,17 @@ bool hero_state_ok(const toskavel_hero* heroes, uint32_t count) {
     if (count > TOSKAVEL_SAVEGAME_MAX_HEROES) return false;
     return count == 0 || (heroes && toskavel_heroes_save_size(heroes, count) != 0);
 }
+
+// A scenario name as a save records it: 1..255 bytes, none of them a
+// control byte or '/'.
+bool scenario_bytes_ok(const uint8_t* p, uint64_t len) {
+    if (len == 0 || len > TOSKAVEL_SAVEGAME_SCENARIO_MAX) return false;
+    for (uint64_t i = 0; i < len; ++i)
+        if (p[i] < 32 || p[i] == 127 || p[i] == '/') return false;
+    return true;
+}
+
+bool has_scenario(const toskavel_savegame_view* v) { return v->scenario && v->scenario[0]; }
 
 const toskavel_codepatch* switch_set(const toskavel_savegame_view* v) {
     return v->switches ? v->switches : v->game->switches;
@@ -66,6 +77,10 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
     if (v->heroes && v->hero_count > 0)
         sizes[TOSKAVEL_SAVE_HEROES] = toskavel_heroes_save_size(v->heroes, v->hero_count);
     if (v->ruins) sizes[TOSKAVEL_SAVE_RUINS] = TOSKAVEL_SAVEGAME_RUINS_SIZE;
+    if (has_scenario(v)) {
+        if (!toskavel_savegame_scenario_name_ok(v->scenario)) return false;
+        sizes[TOSKAVEL_SAVE_SCENARIO] = std::strlen(v->scenario);
+    }
     return true;
 }
 
@@ -150,6 +165,7 @@ uint64_t write_section(const toskavel_savegame_view* view, uint32_t t, uint8_t* 
         write_ruins(w, view->ruins);
         return w.overflowed() ? 0 : w.pos();
     }
+    case TOSKAVEL_SAVE_SCENARIO: std::memcpy(dst, view->scenario, static_cast<size_t>(len)); return len;
     default: return 0;
     }
 }
@@ -258,6 +274,8 @@ bool switches_ok(const Section& sw) {
 // Any bit pattern is a set of searched ruins; only the length is checked.
 bool ruins_ok(const Section& rs) { return !rs.present || rs.len == TOSKAVEL_SAVEGAME_RUINS_SIZE; }
 
+bool scenario_ok(const Section& ss) { return !ss.present || scenario_bytes_ok(ss.p, ss.len); }
+
 void read_ruins(const Section& rs, toskavel_ruin_searched* out) {
     LeReader r(rs.p, rs.len);
     for (uint32_t& word : out->bits) word = r.u32();
@@ -304,6 +322,7 @@ toskavel_status section_whole(uint32_t type, const Section& s) {
     }
     case TOSKAVEL_SAVE_HEROES: return toskavel_heroes_check(s.p, s.len);
     case TOSKAVEL_SAVE_RUINS: return ruins_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_SCENARIO: return scenario_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     default: return TOSKAVEL_INVALID;
     }
 }
@@ -452,6 +471,10 @@ void hand_over(const toskavel_savegame_load_view* view, const Section (&sec)[kTy
     const Section& rs = sec[TOSKAVEL_SAVE_RUINS];
     if (view->ruins_loaded) *view->ruins_loaded = rs.present && view->ruins ? 1 : 0;
     if (rs.present && view->ruins) read_ruins(rs, view->ruins);
+    const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
+    const bool named = ss.present && view->scenario;
+    if (view->scenario_loaded) *view->scenario_loaded = named ? 1 : 0;
+    if (named) toskavel_text::copy(view->scenario, view->scenario_cap, ss.p, ss.len);
 }
 
 void hand_over_heroes(const toskavel_savegame_load_view* view, const Section& hs, const HeroPlan& plan) {
@@ -530,6 +553,9 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!sec[TOSKAVEL_SAVE_GAME].present) return TOSKAVEL_INVALID;
     if (!switches_ok(sec[TOSKAVEL_SAVE_SWITCHES])) return TOSKAVEL_INVALID;
     if (!ruins_ok(sec[TOSKAVEL_SAVE_RUINS])) return TOSKAVEL_INVALID;
+    const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
+    if (!scenario_ok(ss)) return TOSKAVEL_INVALID;
+    if (ss.present && view->scenario && view->scenario_cap <= ss.len) return TOSKAVEL_OVERRUN;
 
     HeroPlan plan;
     st = plan_compact(view, sec, &plan);
@@ -567,6 +593,27 @@ toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint
     }
     if (section_out) *section_out = st == TOSKAVEL_OK ? 0 : bad;
     return st;
+}
+
+int32_t toskavel_savegame_scenario_name_ok(const char* name) {
+    if (!name) return 0;
+    const uint64_t len = strnlen(name, TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1);
+    return scenario_bytes_ok(reinterpret_cast<const uint8_t*>(name), len) ? 1 : 0;
+}
+
+toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, char* out, uint64_t cap) {
+    if (out && cap > 0) out[0] = '\0';
+    if (!data || !out || cap == 0) return TOSKAVEL_INVALID;
+    if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
+    Section sec[kTypes + 1];
+    const toskavel_status st = read_directory(data, size, sec);
+    if (st != TOSKAVEL_OK) return st;
+    const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
+    if (!ss.present) return TOSKAVEL_NOT_FOUND;
+    if (!scenario_ok(ss)) return TOSKAVEL_INVALID;
+    if (cap <= ss.len) return TOSKAVEL_OVERRUN;
+    toskavel_text::copy(out, static_cast<size_t>(cap), ss.p, static_cast<size_t>(ss.len));
+    return TOSKAVEL_OK;
 }
 
 int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section) {
