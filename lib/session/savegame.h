@@ -1,9 +1,11 @@
 // The save file: one "TKSV" container with a directory of up to 16 sections,
 // each with its type, place, length and SHA-256 digest. The game state is the
 // one required section; switches, diplomacy, seats, heroes, the searched
-// ruins and the name of the scenario the game was played on ride along, each in the format of the module that owns it.
-// Compact heroes, quest states and searched ruins are written and read here. Works on caller buffers; allocates nothing
-// but what the game-state reader allocates for the loaded game.
+// ruins and the name of the scenario the game was played on ride along, each
+// in the format of the module that owns it. Compact heroes, quest states,
+// searched ruins and the scenario's name are written and read here. Works on
+// caller buffers; allocates nothing but what the game-state reader allocates
+// for the loaded game.
 #pragma once
 
 #include <cstdint>
@@ -138,8 +140,9 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
 // whose bytes are at fault (a bad digest included), or 0 when the fault
 // is the container's own (header, directory, a section past the end).
 toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint32_t* section_out = nullptr);
-// The scenario a save records, read from a file whose container and
-// scenario section are whole (the other sections are not looked at):
+// The scenario a save records, read from a file whose container is whole
+// (header, directory, every section's digest) and whose scenario section
+// is well formed; the other sections are not decoded:
 // TOSKAVEL_OK with the name in `out`; TOSKAVEL_NOT_FOUND, with "", for a
 // save that records none; the container's statuses, TOSKAVEL_INVALID for a
 // malformed name or null arguments and TOSKAVEL_OVERRUN when the name does
