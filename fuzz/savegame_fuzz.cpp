@@ -32,6 +32,8 @@ struct Loaded {
     uint32_t ruins_loaded = 0;
     uint32_t turn_begun = 0;
     uint32_t turn_loaded = 0;
+    char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1] = {};
+    uint32_t scenario_loaded = 0;
 };
 
 toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const toskavel_game_config* config) {
@@ -59,6 +61,9 @@ toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const to
     v.ruins_loaded = &l.ruins_loaded;
     v.turn_begun = &l.turn_begun;
     v.turn_loaded = &l.turn_loaded;
+    v.scenario = l.scenario;
+    v.scenario_cap = sizeof l.scenario;
+    v.scenario_loaded = &l.scenario_loaded;
     return v;
 }
 
@@ -76,6 +81,7 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
     v.hero_count = l.hero_count;
     v.ruins = l.ruins_loaded ? &l.ruins : nullptr;
     v.turn_begun = l.turn_loaded ? &l.turn_begun : nullptr;
+    v.scenario = l.scenario_loaded ? l.scenario : nullptr;
     std::vector<uint8_t> out(toskavel_savegame_size(&v));
     uint64_t written = 0;
     if (out.empty() || toskavel_savegame_save(&v, out.data(), out.size(), &written) != TOSKAVEL_OK ||
@@ -87,7 +93,8 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
 // Nothing was loaded: every section target as made.
 bool untouched(const Loaded& l) {
     return !l.game.fog.planes && !l.switches_loaded && !l.compact_count && !l.quest_count && !l.diplo_loaded &&
-           !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded && !l.turn_loaded;
+           !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded && !l.turn_loaded &&
+           !l.scenario_loaded && !l.scenario[0];
 }
 
 void clear(Loaded* l) {
@@ -113,10 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t part = 99;
     const toskavel_status whole = toskavel_savegame_check(data, size, &part);
     if (part > TOSKAVEL_SAVE_TURN || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
+    // The scenario's name alone reads as the load reads it.
+    char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+    const toskavel_status name_st = toskavel_savegame_scenario(data, size, named, sizeof named);
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
         if (!untouched(*first)) __builtin_trap();  // targets stay untouched
         return 0;
     }
+    if ((name_st == TOSKAVEL_OK) != (first->scenario_loaded != 0) ||
+        (name_st == TOSKAVEL_OK && std::strcmp(named, first->scenario) != 0) ||
+        (name_st != TOSKAVEL_OK && name_st != TOSKAVEL_NOT_FOUND))
+        __builtin_trap();
     if (whole != TOSKAVEL_OK && part != TOSKAVEL_SAVE_CAMPAIGN) __builtin_trap();
     toskavel_codepatch set{};
     for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) set.words[i] = first->words[i];

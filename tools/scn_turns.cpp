@@ -198,7 +198,12 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         return 1;
     }
 
-    if (play.session()) toskavel_session_attach_ruins(play.session(), &ruins);
+    if (play.session()) {
+        toskavel_session_attach_ruins(play.session(), &ruins);
+        // Saves record the scenario by its folder's name, as the data root
+        // lists it.
+        toskavel_session_name_scenario_folder(play.session(), o.folder);
+    }
 
     if (o.load) {
         const std::string load = toskavel_text::escaped(o.load);
@@ -240,9 +245,10 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         if (st != TOSKAVEL_OK) {
             // A save of another scenario with the same map size reads whole;
             // what it holds says it does not belong here.
-            char why[160];
+            char why[1200], named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+            toskavel_savegame_scenario(bytes.get(), size, named, sizeof named);
             if (fit != TOSKAVEL_FIT_OK)
-                toskavel_scenario_fit_text(fit, side, why, sizeof why);
+                toskavel_scenario_fit_text(fit, side, why, sizeof why, named);
             else
                 toskavel_explain_save_refusal(bytes.get(), size, st, o.folder, why, sizeof why);
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), why);

@@ -352,6 +352,16 @@ int32_t toskavel_menu_scenario_from_bytes(const uint8_t* scenario, size_t scenar
     return 1;
 }
 
+int32_t toskavel_menu_listed_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name) {
+    if (!list || !name || !name[0]) return -1;
+    for (int32_t i = 0; i < count; ++i) {
+        // The listed folder field is cut short; the path holds the whole name.
+        const char* cut = std::strrchr(list[i].path, '/');
+        if (toskavel_text::equal_fold(cut ? cut + 1 : list[i].path, name)) return i;
+    }
+    return -1;
+}
+
 int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,
                                           toskavel_menu_campaign* out) {
     if (!bytes || !out || size < kCampaignMinimum) return 0;
@@ -414,10 +424,8 @@ int32_t toskavel_menu_find_scenario(const char* data_root, const char* name, con
     if (!out || cap == 0) return 0;
     out[0] = '\0';
     if (!name || !name[0]) return 0;
-    for (int32_t i = 0; list && i < count && i < TOSKAVEL_MENU_MAX_SCENARIOS; ++i) {
-        // The path's last name is the folder's whole name (`folder` is cut).
-        const char* slash = std::strrchr(list[i].path, '/');
-        if (!slash || !toskavel_text::equal_fold(slash + 1, name)) continue;
+    const int32_t i = toskavel_menu_listed_scenario(list, std::min(count, TOSKAVEL_MENU_MAX_SCENARIOS), name);
+    if (i >= 0) {
         if (toskavel_text::copy(out, cap, std::string_view(list[i].path)) == std::strlen(list[i].path)) return 1;
         out[0] = '\0';
         return 0;

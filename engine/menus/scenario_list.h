@@ -71,6 +71,11 @@ int32_t toskavel_menu_scenario_from_bytes(const uint8_t* scenario, size_t scenar
 int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,
                                           toskavel_menu_campaign* out);
 
+// The listed scenario whose folder (the last component of its path) is
+// called `name`, ignoring ASCII letter case, as the index compares names:
+// its index, or -1 when none is (and for a null or empty name).
+int32_t toskavel_menu_listed_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name);
+
 // The scenario folder named `name` (letter case ignored): the listed one of
 // that folder name, else the entry of that name in the data root's SCENARIO
 // folder, each of its spellings tried in byte-wise order (so that a folder

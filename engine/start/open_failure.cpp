@@ -217,6 +217,7 @@ const char* damaged_part(uint32_t section) {
     case TOSKAVEL_SAVE_SEATS: return "its player seats are damaged";
     case TOSKAVEL_SAVE_HEROES: return "its heroes are damaged";
     case TOSKAVEL_SAVE_RUINS: return "its searched ruins are damaged";
+    case TOSKAVEL_SAVE_SCENARIO: return "its scenario name is damaged";
     default: return nullptr;
     }
 }
@@ -308,8 +309,9 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
         put(out, cap, "cannot load saved game '" + save + "': " + damaged_why(status, report->section));
         return;
     case TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN: {
-        char fit[160];
-        toskavel_scenario_fit_text(static_cast<toskavel_scenario_fit>(report->fit), report->side, fit, sizeof fit);
+        char fit[1200];
+        toskavel_scenario_fit_text(static_cast<toskavel_scenario_fit>(report->fit), report->side, fit, sizeof fit,
+                                   report->named);
         put(out, cap, "cannot load saved game '" + save + "': " + fit);
         return;
     }
@@ -317,6 +319,11 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
         put(out, cap, "cannot load saved game '" + save + "': it was not saved from scenario '" + shown + "'");
         return;
     case TOSKAVEL_FRONTEND_OPEN_GAME:
+        if (opts && opts->load_path) {
+            put(out, cap,
+                "cannot load saved game '" + save + "' on scenario '" + shown + "': " + game_why(folder, status));
+            return;
+        }
         put(out, cap, "cannot start a game on scenario '" + shown + "': " + game_why(folder, status));
         return;
     default: put(out, cap, scenario + toskavel_strerror(status)); return;
@@ -336,6 +343,26 @@ void toskavel_explain_save_refusal(const uint8_t* data, uint64_t size, toskavel_
         return;
     }
     put(out, cap, "it was not saved from scenario '" + toskavel_text::escaped(folder ? folder : "") + "'");
+}
+
+void toskavel_explain_scenario_short(const char* folder, const char* name, char* out, size_t cap) {
+    put(out, cap, "");
+    const std::string shown = upper(toskavel_text::escaped(name ? name : ""));
+    toskavel_scenario* opened = nullptr;
+    if (!folder || toskavel_scenario_open(&opened, folder) != TOSKAVEL_OK) {
+        put(out, cap, "SCENARIO " + shown + " CANNOT BE OPENED");
+        return;
+    }
+    const toskavel_scenario_owner scenario(opened);
+    for (const uint32_t i : {uint32_t{TOSKAVEL_SCN_CITY}, uint32_t{TOSKAVEL_SCN_SIDES}}) {
+        const toskavel_status st = toskavel_scenario_status(opened, i);
+        if (st == TOSKAVEL_OK) continue;
+        char why[400];
+        toskavel_explain_scenario_file_reason(folder, i, st, why, sizeof why);
+        put(out, cap,
+            shown + "/" + toskavel_scenario_file_name(i) + ": " + upper(why[0] ? why : std::strerror(ENOENT)));
+        return;
+    }
 }
 
 void toskavel_explain_save_short(const toskavel_frontend_open_report* report, char* out, size_t cap) {

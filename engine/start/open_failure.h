@@ -69,8 +69,10 @@ toskavel_status toskavel_explain_game_files(const toskavel_scenario* scenario, c
 // The whole message after a front-end session failed to open with `status`
 // and `report`, without the program's name: "cannot open scenario 'F': why"
 // or "cannot load saved game 'S': why" (for a save of another scenario in
-// the words toskavel-scn uses, "made from another scenario (...)"). Cut
-// and terminated as above.
+// the words toskavel-scn uses, "made from another scenario (...)", "made
+// from scenario 'Fen'"; for a scenario whose cities or sides do not read,
+// "cannot load saved game 'S' on scenario 'F': " and the reason as
+// toskavel_explain_game words it). Cut and terminated as above.
 void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_frontend_open_report* report,
                            toskavel_status status, char* out, size_t cap);
 
@@ -81,6 +83,14 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
 // (its map is another size). Cut and terminated as above.
 void toskavel_explain_save_refusal(const uint8_t* data, uint64_t size, toskavel_status status, const char* folder,
                                    char* out, size_t cap);
+
+// The file a game is made from (cities, sides) that the scenario in
+// `folder` cannot give, as the load screen shows it, named by `name` (the
+// scenario's folder name) and in capitals: "VALE/CITY.DAT: NOT A REGULAR
+// FILE", "VALE/SIDES.DAT: NO SUCH FILE OR DIRECTORY"; "SCENARIO VALE CANNOT
+// BE OPENED" when the folder does not open as a scenario; "" when both
+// files read. Cut and terminated as above.
+void toskavel_explain_scenario_short(const char* folder, const char* name, char* out, size_t cap);
 
 // The saved game's own fault as the load screen shows it, in capitals
 // ("IT IS NOT A REGULAR FILE", "THE FILE IS DAMAGED"); "" when the step is

@@ -23,6 +23,9 @@ struct toskavel_run_config {
     toskavel_frontend_session* session;
     const char* save_path;
     const char* scenario_dir;
+    // The folder name in the data root that saves record for scenario_dir;
+    // null: scenario_dir's own (a random map's copy names its source).
+    const char* scenario_name;
     uint64_t seed;
     uint32_t start_gold;
     uint32_t ai_difficulty;

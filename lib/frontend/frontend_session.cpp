@@ -69,6 +69,21 @@ toskavel_status failed_at(const toskavel_frontend_opts* o, toskavel_frontend_ope
     return st;
 }
 
+// The session takes the scenario's name, which its saves record.
+void name_session(toskavel_frontend_session* fs, const toskavel_frontend_opts* o) {
+    if (o->scenario_name)
+        toskavel_session_name_scenario(&fs->session, o->scenario_name);
+    else
+        toskavel_session_name_scenario_folder(&fs->session, o->scenario_dir);
+}
+
+// A game is made from the scenario's cities and sides, and a saved one is
+// judged by them: without either no game is played on it, new or saved.
+bool game_files_read(const toskavel_scenario* scenario) {
+    return toskavel_scenario_status(scenario, TOSKAVEL_SCN_CITY) == TOSKAVEL_OK &&
+           toskavel_scenario_status(scenario, TOSKAVEL_SCN_SIDES) == TOSKAVEL_OK;
+}
+
 toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, bool& had_seats_section) {
     toskavel_status st = toskavel_scenario_open(&fs->scenario, o->scenario_dir);
     if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_SCENARIO, st);
@@ -93,6 +108,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     if (!o->load_path && !o->setup) {
         st = toskavel_session_init(&fs->session, fs->scenario, &fs->game_config);
         if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_GAME, st);
+        name_session(fs, o);
         const int32_t cs = fs->session.game.current_side;
         if (cs >= 1 && cs < fs->session.game.side_count) toskavel_game_begin_turn(&fs->session.game);
         return TOSKAVEL_OK;
@@ -108,6 +124,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         uint32_t mask = 0;
         st = toskavel_session_init_newgame(&fs->session, fs->scenario, &fs->game_config, o->setup, seats, &mask);
         if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_GAME, st);
+        name_session(fs, o);
         fs->ai_levels_from_setup = 1;
         for (int32_t s = 1; s < 8 && s < seats->side_count; ++s)
             if (seats->seats[s].type == TOSKAVEL_SEAT_AI)
@@ -119,6 +136,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         fs->ai_mask_valid = 1;
         return TOSKAVEL_OK;
     }
+    if (!game_files_read(fs->scenario)) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_GAME, TOSKAVEL_INVALID);
     if (o->seats) toskavel_session_attach_seats(&fs->session, o->seats);
     uint8_t* raw = nullptr;
     size_t size = 0;
@@ -129,6 +147,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     }
     const Bytes bytes(raw);
     toskavel_session_attach_ruins(&fs->session, &fs->ruins_searched);
+    name_session(fs, o);
     toskavel_scenario_fit fit = TOSKAVEL_FIT_OK;
     int32_t side = 0;
     st = toskavel_session_load_scenario(&fs->session, bytes.get(), size, fs->scenario, &fs->game_config, &fs->switches,
@@ -137,6 +156,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         if (o->report) {
             o->report->fit = fit;
             o->report->side = side;
+            toskavel_savegame_scenario(bytes.get(), size, o->report->named, sizeof o->report->named);
         }
         return failed_at(o, TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN, st);
     }

@@ -51,15 +51,21 @@ struct toskavel_frontend_open_report {
     uint32_t section;
     // For a save of another scenario: why it does not fit this one (a
     // toskavel_scenario_fit) and the side that tells, for the words of
-    // toskavel_scenario_fit_text.
+    // toskavel_scenario_fit_text, with the scenario the save names for
+    // TOSKAVEL_FIT_NAMED.
     int32_t fit;
     int32_t side;
+    char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
 };
 
 // Filled by the caller (zero it first); read only by open.
 struct toskavel_frontend_opts {
     const char* scenario_dir;  // required
-    const char* load_path;     // null starts a new game
+    // The scenario's folder name in the data root, which saves record; null:
+    // the last component of scenario_dir (a random map names the listed
+    // scenario it was copied from).
+    const char* scenario_name;
+    const char* load_path;  // null starts a new game
     uint64_t seed;
     uint32_t start_gold;
     uint32_t tile_size;                     // 0: 48 with terrain sprites, else 8
@@ -145,7 +151,9 @@ struct toskavel_pending_conquest {
 
 // Opens the scenario as a playable session. A failure leaves the record
 // closed with nothing allocated: TOSKAVEL_INVALID for bad options; the
-// scenario reader's, the game start's or the save load's status; for the
+// scenario reader's, the game start's or the save load's status (a save is
+// loaded only on a scenario whose cities and sides read, as a game starts
+// only on one: TOSKAVEL_INVALID at TOSKAVEL_FRONTEND_OPEN_GAME else); for the
 // save file TOSKAVEL_NOT_FOUND (cannot be opened), TOSKAVEL_IO (not a
 // regular file or not read whole), TOSKAVEL_INVALID (larger than 16 MiB) or
 // TOSKAVEL_NO_MEMORY.

@@ -226,6 +226,7 @@ enum toskavel_scenario_fit : int32_t {
     TOSKAVEL_FIT_CITIES = 1,   // other cities (count, names or tiles) than the scenario's
     TOSKAVEL_FIT_SIDES = 2,    // a live side the scenario's side table does not have
     TOSKAVEL_FIT_INVALID = 3,  // a null argument
+    TOSKAVEL_FIT_NAMED = 4,    // the save records the name of another scenario
 };
 // Whether a game (a loaded save, typically) was played on this scenario,
 // judged only by what a save holds: the map size is already checked by the
@@ -239,6 +240,9 @@ toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, con
                                                   int32_t* side_out);
 // Why a save does not fit a scenario, in the words of every load message:
 // "made from another scenario (side 2 is not in this one)", "made from
-// another scenario (its cities differ)"; "" for TOSKAVEL_FIT_OK. Cut to
-// cap - 1 characters, always terminated; nothing for a null out or cap 0.
-void toskavel_scenario_fit_text(toskavel_scenario_fit fit, int32_t side, char* out, uint64_t cap);
+// another scenario (its cities differ)", for TOSKAVEL_FIT_NAMED "made from
+// scenario 'Fen'" with the name the save records in `named` (its control
+// bytes escaped); "" for TOSKAVEL_FIT_OK. Cut to cap - 1 characters, always
+// terminated; nothing for a null out or cap 0.
+void toskavel_scenario_fit_text(toskavel_scenario_fit fit, int32_t side, char* out, uint64_t cap,
+                                const char* named = nullptr);

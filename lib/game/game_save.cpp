@@ -6,6 +6,7 @@
 #include <new>
 
 #include "lib/core/bytes.h"
+#include "lib/core/text.h"
 #include "lib/game/game.h"
 #include "lib/game/game_internal.h"
 
@@ -357,9 +358,13 @@ toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, con
     return TOSKAVEL_FIT_OK;
 }
 
-void toskavel_scenario_fit_text(toskavel_scenario_fit fit, int32_t side, char* out, uint64_t cap) {
+void toskavel_scenario_fit_text(toskavel_scenario_fit fit, int32_t side, char* out, uint64_t cap, const char* named) {
     if (!out || cap == 0) return;
     const char* base = "made from another scenario";
+    if (fit == TOSKAVEL_FIT_NAMED && named) {
+        std::snprintf(out, cap, "made from scenario '%s'", toskavel_text::escaped(named).c_str());
+        return;
+    }
     switch (fit) {
     case TOSKAVEL_FIT_OK: std::snprintf(out, cap, "%s", ""); return;
     case TOSKAVEL_FIT_SIDES: std::snprintf(out, cap, "%s (side %d is not in this one)", base, side); return;

@@ -19,8 +19,7 @@ using toskavel_bytes::LeWriter;
 
 constexpr uint32_t kTypes = 11;
 
-// Type 10 is no section of this version.
-bool known_type(uint32_t type) { return type >= 1 && type <= kTypes && type != 10; }
+bool known_type(uint32_t type) { return type >= 1 && type <= kTypes; }
 
 // A fixed text field whose last byte counts as NUL (a short section reads
 // as empty text and marks the cursor).
@@ -38,6 +37,17 @@ bool hero_state_ok(const toskavel_hero* heroes, uint32_t count) {
     if (count > TOSKAVEL_SAVEGAME_MAX_HEROES) return false;
     return count == 0 || (heroes && toskavel_heroes_save_size(heroes, count) != 0);
 }
+
+// A scenario name as a save records it: 1..255 bytes, none of them a
+// control byte or '/'.
+bool scenario_bytes_ok(const uint8_t* p, uint64_t len) {
+    if (len == 0 || len > TOSKAVEL_SAVEGAME_SCENARIO_MAX) return false;
+    for (uint64_t i = 0; i < len; ++i)
+        if (p[i] < 32 || p[i] == 127 || p[i] == '/') return false;
+    return true;
+}
+
+bool has_scenario(const toskavel_savegame_view* v) { return v->scenario && v->scenario[0]; }
 
 const toskavel_codepatch* switch_set(const toskavel_savegame_view* v) {
     return v->switches ? v->switches : v->game->switches;
@@ -70,6 +80,10 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
         sizes[TOSKAVEL_SAVE_HEROES] = toskavel_heroes_save_size(v->heroes, v->hero_count);
     if (v->ruins) sizes[TOSKAVEL_SAVE_RUINS] = TOSKAVEL_SAVEGAME_RUINS_SIZE;
     if (v->turn_begun) sizes[TOSKAVEL_SAVE_TURN] = TOSKAVEL_SAVEGAME_TURN_SIZE;
+    if (has_scenario(v)) {
+        if (!toskavel_savegame_scenario_name_ok(v->scenario)) return false;
+        sizes[TOSKAVEL_SAVE_SCENARIO] = std::strlen(v->scenario);
+    }
     return true;
 }
 
@@ -159,6 +173,7 @@ uint64_t write_section(const toskavel_savegame_view* view, uint32_t t, uint8_t* 
         w.u32(*view->turn_begun ? 1 : 0);
         return w.overflowed() ? 0 : w.pos();
     }
+    case TOSKAVEL_SAVE_SCENARIO: std::memcpy(dst, view->scenario, static_cast<size_t>(len)); return len;
     default: return 0;
     }
 }
@@ -270,6 +285,7 @@ bool ruins_ok(const Section& rs) { return !rs.present || rs.len == TOSKAVEL_SAVE
 bool turn_ok(const Section& ts) {
     return !ts.present || (ts.len == TOSKAVEL_SAVEGAME_TURN_SIZE && toskavel_bytes::le32(ts.p) <= 1);
 }
+bool scenario_ok(const Section& ss) { return !ss.present || scenario_bytes_ok(ss.p, ss.len); }
 
 void read_ruins(const Section& rs, toskavel_ruin_searched* out) {
     LeReader r(rs.p, rs.len);
@@ -318,6 +334,7 @@ toskavel_status section_whole(uint32_t type, const Section& s) {
     case TOSKAVEL_SAVE_HEROES: return toskavel_heroes_check(s.p, s.len);
     case TOSKAVEL_SAVE_RUINS: return ruins_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     case TOSKAVEL_SAVE_TURN: return turn_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_SCENARIO: return scenario_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     default: return TOSKAVEL_INVALID;
     }
 }
@@ -469,6 +486,10 @@ void hand_over(const toskavel_savegame_load_view* view, const Section (&sec)[kTy
     const Section& ts = sec[TOSKAVEL_SAVE_TURN];
     if (view->turn_loaded) *view->turn_loaded = ts.present && view->turn_begun ? 1 : 0;
     if (ts.present && view->turn_begun) *view->turn_begun = toskavel_bytes::le32(ts.p);
+    const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
+    const bool named = ss.present && view->scenario;
+    if (view->scenario_loaded) *view->scenario_loaded = named ? 1 : 0;
+    if (named) toskavel_text::copy(view->scenario, view->scenario_cap, ss.p, ss.len);
 }
 
 void hand_over_heroes(const toskavel_savegame_load_view* view, const Section& hs, const HeroPlan& plan) {
@@ -548,6 +569,9 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!switches_ok(sec[TOSKAVEL_SAVE_SWITCHES])) return TOSKAVEL_INVALID;
     if (!ruins_ok(sec[TOSKAVEL_SAVE_RUINS])) return TOSKAVEL_INVALID;
     if (!turn_ok(sec[TOSKAVEL_SAVE_TURN])) return TOSKAVEL_INVALID;
+    const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
+    if (!scenario_ok(ss)) return TOSKAVEL_INVALID;
+    if (ss.present && view->scenario && view->scenario_cap <= ss.len) return TOSKAVEL_OVERRUN;
 
     HeroPlan plan;
     st = plan_compact(view, sec, &plan);
@@ -585,6 +609,27 @@ toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint
     }
     if (section_out) *section_out = st == TOSKAVEL_OK ? 0 : bad;
     return st;
+}
+
+int32_t toskavel_savegame_scenario_name_ok(const char* name) {
+    if (!name) return 0;
+    const uint64_t len = strnlen(name, TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1);
+    return scenario_bytes_ok(reinterpret_cast<const uint8_t*>(name), len) ? 1 : 0;
+}
+
+toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, char* out, uint64_t cap) {
+    if (out && cap > 0) out[0] = '\0';
+    if (!data || !out || cap == 0) return TOSKAVEL_INVALID;
+    if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
+    Section sec[kTypes + 1];
+    const toskavel_status st = read_directory(data, size, sec);
+    if (st != TOSKAVEL_OK) return st;
+    const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
+    if (!ss.present) return TOSKAVEL_NOT_FOUND;
+    if (!scenario_ok(ss)) return TOSKAVEL_INVALID;
+    if (cap <= ss.len) return TOSKAVEL_OVERRUN;
+    toskavel_text::copy(out, static_cast<size_t>(cap), ss.p, static_cast<size_t>(ss.len));
+    return TOSKAVEL_OK;
 }
 
 int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section) {

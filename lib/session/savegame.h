@@ -1,11 +1,12 @@
 // The save file: one "TKSV" container with a directory of up to 16 sections,
 // each with its type, place, length and SHA-256 digest. The game state is the
 // one required section; switches, diplomacy, seats, heroes, the searched
-// ruins and whether the side to move had begun its turn ride along, each in
-// the format of the module that owns it. Compact heroes, quest states,
-// searched ruins and the turn section are written and read here. Works
-// on caller buffers; allocates nothing but what the game-state reader
-// allocates for the loaded game.
+// ruins, the name of the scenario the game was played on and whether the side
+// to move had begun its turn ride along, each in the format of the module
+// that owns it. Compact heroes, quest states, searched ruins, the scenario's
+// name and the turn section are written and read here. Works on caller
+// buffers; allocates nothing but what the game-state reader allocates for the
+// loaded game.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,8 @@ inline constexpr uint64_t TOSKAVEL_SAVEGAME_COMPACT_HERO = 293;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_QUEST_SIDE = 128;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_RUINS_SIZE = 32;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_TURN_SIZE = 4;
+// The longest scenario name a save records (a folder name's limit).
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_SCENARIO_MAX = 255;
 
 enum toskavel_save_section : uint16_t {
     TOSKAVEL_SAVE_GAME = 1,
@@ -50,6 +53,11 @@ enum toskavel_save_section : uint16_t {
     // 32 bytes: bit i (byte i / 8, bit i % 8) set when ruin record i was
     // searched. Saves written before it existed simply lack it.
     TOSKAVEL_SAVE_RUINS = 9,
+    // 1 to 255 bytes, no NUL: the name of the scenario's folder in the data
+    // root (never a path), so that a save finds its scenario wherever the
+    // data root is. No byte below 32, no 127 and no '/'. Saves written
+    // before it existed simply lack it.
+    TOSKAVEL_SAVE_SCENARIO = 10,
     // 4 bytes: u32 1 when the current side's turn had begun (its income,
     // production, move points and fog done), 0 when it had not. Saves
     // written before it existed lack it; the session tells those apart.
@@ -71,6 +79,7 @@ struct toskavel_savegame_view {
     uint32_t hero_count;  // at most 256
     const toskavel_ruin_searched* ruins;
     const uint32_t* turn_begun;  // null: no turn section
+    const char* scenario;        // null or "": no scenario section
 };
 
 // What a load fills. game, map and config are required; every other field,
@@ -105,9 +114,19 @@ struct toskavel_savegame_load_view {
     uint32_t* ruins_loaded;
     uint32_t* turn_begun;  // written only when the section is there
     uint32_t* turn_loaded;
+    // The scenario's name, terminated, written only when the section is
+    // there (TOSKAVEL_OVERRUN when it does not fit scenario_cap).
+    char* scenario;
+    uint64_t scenario_cap;
+    uint32_t* scenario_loaded;
 };
 
-// Size in bytes of the save of the view; 0 when the view is refused.
+// 1 when `name` can be recorded as a save's scenario (see
+// TOSKAVEL_SAVE_SCENARIO); 0 for null, "" and anything else.
+int32_t toskavel_savegame_scenario_name_ok(const char* name);
+
+// Size in bytes of the save of the view; 0 when the view is refused (a
+// scenario name that cannot be recorded included).
 uint64_t toskavel_savegame_size(const toskavel_savegame_view* view);
 // TOSKAVEL_INVALID for a null view, game or buffer, a refused view or a section writer
 // that fails; TOSKAVEL_OVERRUN when the capacity is below the size. *written_out is set to
@@ -130,6 +149,14 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
 // whose bytes are at fault (a bad digest included), or 0 when the fault
 // is the container's own (header, directory, a section past the end).
 toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint32_t* section_out = nullptr);
+// The scenario a save records, read from a file whose container is whole
+// (header, directory, every section's digest) and whose scenario section
+// is well formed; the other sections are not decoded:
+// TOSKAVEL_OK with the name in `out`; TOSKAVEL_NOT_FOUND, with "", for a
+// save that records none; the container's statuses, TOSKAVEL_INVALID for a
+// malformed name or null arguments and TOSKAVEL_OVERRUN when the name does
+// not fit cap - 1 characters, each with "" in out (when there is room).
+toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, char* out, uint64_t cap);
 // 1 when the file's section directory, read whole within `size`, lists a
 // section of that type; looks at nothing else.
 int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section);

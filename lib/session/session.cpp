@@ -1,10 +1,13 @@
 #include "lib/session/session.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 
+#include "lib/core/text.h"
 #include "lib/game/ai.h"
 #include "lib/game/campaign_game.h"
 #include "lib/mechanics/city.h"
@@ -41,6 +44,7 @@ toskavel_savegame_view view(const toskavel_session* s) {
     v.seats = s->seats;
     v.ruins = s->ruins;
     v.turn_begun = &s->game.turn_begun;
+    v.scenario = s->scenario;
     if (s->game.heroes && s->game.hero_count > 0) {
         v.heroes = s->game.heroes;
         // A count the container cannot hold stays one it refuses.
@@ -136,6 +140,40 @@ void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campai
 
 void toskavel_session_attach_ruins(toskavel_session* session, toskavel_ruin_searched* ruins) {
     if (session) session->ruins = ruins;
+}
+
+toskavel_status toskavel_session_name_scenario(toskavel_session* session, const char* name) {
+    if (!session) return TOSKAVEL_INVALID;
+    if (!name || !name[0]) {
+        session->scenario[0] = '\0';
+        return TOSKAVEL_OK;
+    }
+    if (!toskavel_savegame_scenario_name_ok(name)) return TOSKAVEL_INVALID;
+    toskavel_text::copy(session->scenario, name);
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_session_name_scenario_folder(toskavel_session* session, const char* path) {
+    if (!session || !path) return TOSKAVEL_INVALID;
+    char folder[PATH_MAX], resolved[PATH_MAX];
+    size_t n = strnlen(path, sizeof folder);
+    if (n == sizeof folder) n = 0;
+    std::memcpy(folder, path, n);
+    while (n > 1 && folder[n - 1] == '/') --n;
+    folder[n] = '\0';
+    const char* cut = std::strrchr(folder, '/');
+    const char* name = cut ? cut + 1 : folder;
+    // "Vale/." names Vale: the system knows which folder a dot is.
+    if (n > 0 && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) {
+        const char* full = realpath(folder, resolved);
+        cut = full ? std::strrchr(full, '/') : nullptr;
+        name = cut ? cut + 1 : "";
+    }
+    if (toskavel_session_name_scenario(session, name) != TOSKAVEL_OK || !name[0]) {
+        session->scenario[0] = '\0';
+        return TOSKAVEL_INVALID;
+    }
+    return TOSKAVEL_OK;
 }
 
 toskavel_status toskavel_session_attack(toskavel_session* session, uint32_t stack, uint32_t x, uint32_t y,
@@ -265,6 +303,8 @@ struct LoadParts {
     uint32_t switches_loaded = 0, campaign_loaded = 0, diplo_loaded = 0, seats_loaded = 0;
     uint32_t hero_count = 0, heroes_loaded = 0;
     uint32_t turn_begun = 0, turn_loaded = 0;
+    char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1] = {};
+    uint32_t scenario_loaded = 0;
 };
 
 toskavel_status prepare_load(const toskavel_session* session, const toskavel_game_config* config, LoadParts* p) {
@@ -272,6 +312,7 @@ toskavel_status prepare_load(const toskavel_session* session, const toskavel_gam
     p->tmp.campaign = session->campaign;
     p->tmp.seats = session->seats;
     p->tmp.ruins = session->ruins;
+    std::memcpy(p->tmp.scenario, session->scenario, sizeof p->tmp.scenario);
     toskavel_ruin_search_init(&p->ruins);
     std::memset(static_cast<void*>(&p->seats), 0, sizeof p->seats);
     if (session->campaign)
@@ -323,6 +364,9 @@ toskavel_status read_save(LoadParts* p, const uint8_t* data, uint64_t size, cons
     lv.ruins = &p->ruins;
     lv.turn_begun = &p->turn_begun;
     lv.turn_loaded = &p->turn_loaded;
+    lv.scenario = p->scenario;
+    lv.scenario_cap = sizeof p->scenario;
+    lv.scenario_loaded = &p->scenario_loaded;
     const toskavel_status st = toskavel_savegame_load(&lv, data, size);
     if (st != TOSKAVEL_OK) return st;
     if (!p->diplo_loaded) toskavel_diplo_init(&p->tmp.diplomacy, p->tmp.game.side_count);
@@ -359,6 +403,9 @@ void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_co
     }
     // A save from before the searched ruins were kept searched none.
     if (tmp.ruins) *tmp.ruins = p->ruins;
+    // A save from before the scenario was recorded is of the one it is
+    // loaded on now: its next save says so.
+    if (p->scenario_loaded) std::memcpy(tmp.scenario, p->scenario, sizeof tmp.scenario);
     std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
 
     // Seats the save knew nothing of are fitted, with someone to play.
@@ -379,8 +426,13 @@ toskavel_status load_checked(toskavel_session* session, const uint8_t* data, uin
     // The scenario first: a save of another scenario is that, whatever else
     // this session would not take.
     int32_t side = 0;
-    const toskavel_scenario_fit fit =
+    toskavel_scenario_fit fit =
         scenario ? toskavel_game_fits_scenario(&parts.tmp.game, scenario, &side) : TOSKAVEL_FIT_OK;
+    // Variants of one map with the same cities cannot be told apart by the
+    // game alone: the name the save records tells them.
+    if (scenario && fit == TOSKAVEL_FIT_OK && parts.scenario_loaded && session->scenario[0] &&
+        !toskavel_text::equal_fold(parts.scenario, session->scenario))
+        fit = TOSKAVEL_FIT_NAMED;
     if (fit != TOSKAVEL_FIT_OK || load_refused(session, parts, switches_out)) {
         if (fit_out) *fit_out = fit;
         if (side_out) *side_out = side;

@@ -4,7 +4,8 @@
 // new-game setup, keeps the seats in step with the game whenever the turn or
 // the set of live sides changes, routes attacks and computer turns through
 // the diplomacy rules, lets a human side resign, and saves and loads the
-// whole as one "TKSV" save container.
+// whole as one "TKSV" save container, which records the name of the
+// scenario the game is played on.
 //
 // A session is a plain record its owner embeds. Its only heap memory is the
 // game's fog planes: free a session exactly once (a byte copy shares the
@@ -25,6 +26,7 @@
 #include "lib/game/ruin_search.h"
 #include "lib/mechanics/movement.h"
 #include "lib/session/newgame_setup.h"
+#include "lib/session/savegame.h"
 #include "lib/formats/scenario.h"
 #include "lib/session/seats.h"
 #include "lib/session/session_seats.h"
@@ -42,11 +44,15 @@ struct toskavel_session {
     // The bound set of searched ruins (nullable): saved with the game, and
     // a load fills it (cleared when the save has none).
     toskavel_ruin_searched* ruins;
+    // The folder name in the data root of the scenario this game is played
+    // on ("" while unknown), written into every save.
+    char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
 };
 
 // Starts a game from a scenario into a temporary and copies it over the
 // caller's record only on success (the record is not released first: free
-// a session before starting another in it). TOSKAVEL_INVALID for a null session or
+// a session before starting another in it). Neither start knows the
+// scenario's name: toskavel_session_name_scenario gives it. TOSKAVEL_INVALID for a null session or
 // configuration; otherwise the game start's status.
 toskavel_status toskavel_session_init(toskavel_session* session, const toskavel_scenario* scenario,
                                       const toskavel_game_config* config);
@@ -64,6 +70,16 @@ toskavel_status toskavel_session_init_newgame(toskavel_session* session, const t
 void toskavel_session_attach_seats(toskavel_session* session, toskavel_seats* seats);
 void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campaign_game* campaign);
 // Binds the searched-ruin set (null unbinds); init does not keep it.
+// Names the scenario the game is played on, as its folder in the data root
+// is called (null or "" forgets it); any record, started or not, takes it.
+// TOSKAVEL_INVALID, the name unchanged, for a null session or a name a save
+// cannot record (toskavel_savegame_scenario_name_ok).
+toskavel_status toskavel_session_name_scenario(toskavel_session* session, const char* name);
+// The same with the name of the folder at `path`: its last component
+// (trailing '/' aside; "." and ".." as the system resolves them). A folder
+// whose name a save cannot record leaves the session unnamed; TOSKAVEL_INVALID
+// then, and for a null session or path.
+toskavel_status toskavel_session_name_scenario_folder(toskavel_session* session, const char* path);
 void toskavel_session_attach_ruins(toskavel_session* session, toskavel_ruin_searched* ruins);
 
 // The stack attacks the first stack of another side at (x, y); a successful
@@ -101,7 +117,9 @@ toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* 
                                       uint64_t* written_out);
 // Loads a save container into the session. A save with a switches section
 // needs switches_out (3 otherwise); the session then runs with those
-// switches, else with the configuration's. Heroes of the save are copied
+// switches, else with the configuration's. The session's scenario name
+// becomes the one the save records; a save without one keeps the name the
+// session had before the load. Heroes of the save are copied
 // over the configuration's hero table. Session, bound seats, campaign and
 // switches_out change only on success; the bound searched-ruin set then
 // holds the save's (nothing searched when the save has no such section). TOSKAVEL_INVALID for a null session or
@@ -112,7 +130,9 @@ toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* 
                                       const toskavel_map* map, const toskavel_game_config* config,
                                       toskavel_codepatch* switches_out);
 // toskavel_session_load on the scenario's map that takes only a save made
-// from this scenario (toskavel_game_fits_scenario): another scenario's save
+// from this scenario: the game must fit it (toskavel_game_fits_scenario),
+// and a save that records another scenario's name than the session's
+// (ASCII case folded; both known) is TOSKAVEL_FIT_NAMED. Another scenario's save
 // of the same map size is refused with TOSKAVEL_INVALID before anything
 // changes, *fit_out saying why and *side_out naming the foreign side (both
 // optional). They are TOSKAVEL_FIT_OK and 0 on success and for every other

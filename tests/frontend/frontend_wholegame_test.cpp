@@ -54,6 +54,8 @@ class PlainGame {
         cfg_.switches = &switches_;
         toskavel_gamedata_cfg(data_.get(), &cfg_, &switches_);
         EXPECT_EQ(toskavel_session_init(&session_, scenario_, &cfg_), TOSKAVEL_OK);
+        // Named as the front end names its game, so that both save alike.
+        EXPECT_EQ(toskavel_session_name_scenario_folder(&session_, sample_scenario_dir().c_str()), TOSKAVEL_OK);
         begin_if_playable();
         toskavel_move_costs costs;
         toskavel_move_cost_table_neutral(&costs);

@@ -58,6 +58,7 @@ TEST_F(SaveGameSeeds, Write) {
     all.compact_count = 1;
     all.quests = &quest;
     all.quest_count = 1;
+    all.scenario = "Vale";
     toskavel_savegame_view game_only{};
     game_only.game = &game_.g;
     const std::pair<const char*, toskavel_savegame_view> seeds[] = {
@@ -66,7 +67,8 @@ TEST_F(SaveGameSeeds, Write) {
 }
 
 // Whole-session saves of the sample scenario: plain, with seats after a
-// turn, with a campaign bound, and with searched ruins.
+// turn, with a campaign bound, with searched ruins and with the scenario's
+// name.
 class SessionSeeds : public toskavel_test::SampleSession {
   protected:
     std::vector<uint8_t> save() {
@@ -98,7 +100,10 @@ TEST_F(SessionSeeds, Write) {
     toskavel_session_attach_ruins(s_.get(), &ruins);
     const auto with_ruins = save();
     toskavel_session_attach_ruins(s_.get(), nullptr);
+    EXPECT_EQ(toskavel_session_name_scenario(s_.get(), "Vale"), TOSKAVEL_OK);
+    const auto with_scenario = save();
     toskavel_test::write_file(dir / "plain", plain);
+    toskavel_test::write_file(dir / "with_scenario", with_scenario);
     toskavel_test::write_file(dir / "with_ruins", with_ruins);
     toskavel_test::write_file(dir / "with_seats", with_seats);
     toskavel_test::write_file(dir / "with_campaign", with_campaign);

@@ -170,7 +170,7 @@ TEST_F(SaveGame, HeaderAndDirectoryTable) {
     cases.push_back(
         {"directory past the end", std::vector<uint8_t>(file.begin(), file.begin() + 100), TOSKAVEL_TRUNCATED});
     cases.push_back({"two diplomacy sections", container({{1, game}, {6, dip}, {6, dip}}), TOSKAVEL_INVALID});
-    cases.push_back({"type 10", container({{1, game}, {10, sw}}), TOSKAVEL_INVALID});
+    cases.push_back({"a scenario name of control bytes", container({{1, game}, {10, sw}}), TOSKAVEL_INVALID});
     cases.push_back({"20-byte searched ruins", container({{1, game}, {9, sw}}), TOSKAVEL_INVALID});
     cases.push_back(
         {"33-byte searched ruins", container({{1, game}, {9, std::vector<uint8_t>(33, 0)}}), TOSKAVEL_INVALID});
@@ -761,4 +761,128 @@ TEST_F(SaveGame, TheTurnSectionSaysWhetherTheTurnHadBegun) {
     Game g;
     auto v = load_view(g);
     EXPECT_EQ(toskavel_savegame_load(&v, twelve.data(), twelve.size()), TOSKAVEL_INVALID) << "type 12";
+}
+
+// The scenario's name rides along as the last section, its bytes as
+// written, and comes back with the load and with the name's own reader.
+TEST_F(SaveGame, TheScenarioNameRidesAlongAsTheLastSection) {
+    auto v = view_;
+    v.scenario = "Fen";
+    const std::vector<uint8_t> file = save(v);
+    ASSERT_EQ(u16_at(file, 6), 5u);
+    EXPECT_EQ(u16_at(file, 8 + 42 * 4), 10u);
+    EXPECT_EQ(section_of(file, 4), (std::vector<uint8_t>{'F', 'e', 'n'}));
+    EXPECT_EQ(file.size(), save(view_).size() + 42 + 3);
+
+    Game loaded;
+    char back[8];
+    std::memset(back, 'x', sizeof back);
+    uint32_t flag = 7;
+    auto lv = load_view(loaded);
+    lv.scenario = back;
+    lv.scenario_cap = sizeof back;
+    lv.scenario_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(flag, 1u);
+    EXPECT_STREQ(back, "Fen");
+    char named[8] = "junk";
+    EXPECT_EQ(toskavel_savegame_scenario(file.data(), file.size(), named, sizeof named), TOSKAVEL_OK);
+    EXPECT_STREQ(named, "Fen");
+    // A name one byte too long for the target: the load has no room for it,
+    // and nothing is touched.
+    Game small;
+    char four[3] = {'a', 'b', 'c'};
+    flag = 7;
+    auto sv = load_view(small);
+    sv.scenario = four;
+    sv.scenario_cap = sizeof four;
+    sv.scenario_loaded = &flag;
+    EXPECT_EQ(toskavel_savegame_load(&sv, file.data(), file.size()), TOSKAVEL_OVERRUN);
+    EXPECT_EQ(flag, 7u);
+    EXPECT_EQ(std::string(four, 3), "abc");
+    EXPECT_EQ(toskavel_savegame_scenario(file.data(), file.size(), named, 3), TOSKAVEL_OVERRUN);
+    EXPECT_STREQ(named, "");
+    EXPECT_EQ(toskavel_savegame_scenario(file.data(), file.size(), named, 4), TOSKAVEL_OK);
+    // An empty name writes no section.
+    v.scenario = "";
+    EXPECT_EQ(save(v), save(view_));
+}
+
+// A save from before the name was recorded: the target is left alone and
+// the reader says there is none.
+TEST_F(SaveGame, ASaveWithoutAScenarioNameSaysSo) {
+    const std::vector<uint8_t> file = save(view_);
+    Game loaded;
+    char target[8] = "kept";
+    uint32_t flag = 7;
+    auto lv = load_view(loaded);
+    lv.scenario = target;
+    lv.scenario_cap = sizeof target;
+    lv.scenario_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(flag, 0u);
+    EXPECT_STREQ(target, "kept");
+    char named[8] = "junk";
+    EXPECT_EQ(toskavel_savegame_scenario(file.data(), file.size(), named, sizeof named), TOSKAVEL_NOT_FOUND);
+    EXPECT_STREQ(named, "");
+}
+
+// Names a folder can have are recorded; control bytes, '/' and lengths
+// outside 1..255 are not, neither written nor read.
+TEST_F(SaveGame, TheScenarioNameIsCheckedBothWays) {
+    const std::vector<uint8_t> game = section_of(save(view_), 0);
+    struct Case {
+        const char* what;
+        std::string name;
+        bool ok;
+    } cases[] = {
+        {"plain", "Vale", true},
+        {"blanks and marks", "Old Vale (2)", true},
+        {"UTF-8", "K\xc3\xb6nigsfeld", true},
+        {"255 bytes", std::string(255, 'v'), true},
+        {"256 bytes", std::string(256, 'v'), false},
+        {"a tab", "Va\tle", false},
+        {"an escape", "\x1b[2J", false},
+        {"DEL", "Vale\x7f", false},
+        {"a path", "Scenario/Vale", false},
+        {"a newline at the end", "Vale\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(toskavel_savegame_scenario_name_ok(c.name.c_str()), c.ok ? 1 : 0);
+        auto v = view_;
+        v.scenario = c.name.c_str();
+        EXPECT_EQ(toskavel_savegame_size(&v) != 0, c.ok);
+        const std::vector<uint8_t> file =
+            container({{1, game}, {10, std::vector<uint8_t>(c.name.begin(), c.name.end())}});
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &part), c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
+        EXPECT_EQ(part, c.ok ? 0u : 10u);
+        Game loaded;
+        char back[300];
+        auto lv = load_view(loaded);
+        lv.scenario = back;
+        lv.scenario_cap = sizeof back;
+        EXPECT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
+        if (c.ok) {
+            EXPECT_EQ(std::string(back), c.name);
+        }
+        char named[300];
+        EXPECT_EQ(toskavel_savegame_scenario(file.data(), file.size(), named, sizeof named),
+                  c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
+    }
+    // An empty section and a NUL inside are no names either.
+    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{'V', 0, 'e'}}) {
+        const std::vector<uint8_t> file = container({{1, game}, {10, bytes}});
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &part), TOSKAVEL_INVALID);
+        EXPECT_EQ(part, 10u);
+    }
+    EXPECT_EQ(toskavel_savegame_scenario_name_ok(nullptr), 0);
+    EXPECT_EQ(toskavel_savegame_scenario_name_ok(""), 0);
+    char named[8];
+    EXPECT_EQ(toskavel_savegame_scenario(nullptr, 0, named, sizeof named), TOSKAVEL_INVALID);
+    const std::vector<uint8_t> whole = save(view_);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 20);
+    EXPECT_EQ(toskavel_savegame_scenario(cut.data(), cut.size(), named, sizeof named), TOSKAVEL_TRUNCATED);
 }

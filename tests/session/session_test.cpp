@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -925,3 +926,112 @@ TEST_F(Session, ComputerPlayedGamesKeepTheSeatsInStep) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string scenario_of(const std::vector<uint8_t>& file) {
+    char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+    return toskavel_savegame_scenario(file.data(), file.size(), named, sizeof named) == TOSKAVEL_OK ? named : "-";
+}
+
+}  // namespace
+
+// A session named after its scenario writes the name into every save; a
+// load takes the save's name, refuses one that names another scenario than
+// the session's, and keeps the session's own for a save without a name.
+TEST_F(SaveLoad, ASaveRecordsItsScenarioAndLoadsOnlyInTheOneItNames) {
+    ASSERT_EQ(toskavel_session_name_scenario(s_.get(), "Fen"), TOSKAVEL_OK);
+    const auto fen = save_of(s_.get());
+    EXPECT_EQ(section_types(fen), (std::vector<uint16_t>{1, 2, 6, 10, 11}));
+    EXPECT_EQ(scenario_of(fen), "Fen");
+    ASSERT_EQ(toskavel_session_name_scenario(s_.get(), nullptr), TOSKAVEL_OK);
+    const auto unnamed = save_of(s_.get());
+    EXPECT_EQ(section_types(unnamed), (std::vector<uint16_t>{1, 2, 6, 11}));
+
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& file;
+        const char* session;  // the loading session's name
+        toskavel_scenario_fit fit;
+        const char* after;  // the session's name after a load
+    } cases[] = {
+        {"same name", fen, "Fen", TOSKAVEL_FIT_OK, "Fen"},
+        {"other letter case", fen, "FEN", TOSKAVEL_FIT_OK, "Fen"},
+        {"unnamed session", fen, "", TOSKAVEL_FIT_OK, "Fen"},
+        {"another scenario", fen, "Vale", TOSKAVEL_FIT_NAMED, "Vale"},
+        {"a longer name", fen, "Fens", TOSKAVEL_FIT_NAMED, "Fens"},
+        {"old save", unnamed, "Vale", TOSKAVEL_FIT_OK, "Vale"},
+        {"old save, unnamed session", unnamed, "", TOSKAVEL_FIT_OK, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeapSession into;
+        ASSERT_EQ(toskavel_session_name_scenario(into.get(), c.session), TOSKAVEL_OK);
+        const auto before = bytes_of(*into.get());
+        toskavel_scenario_fit fit = TOSKAVEL_FIT_INVALID;
+        toskavel_codepatch out{};
+        const toskavel_status st = toskavel_session_load_scenario(into.get(), c.file.data(), c.file.size(), scn_.get(),
+                                                                  &cfg_, &out, &fit, nullptr);
+        EXPECT_EQ(fit, c.fit);
+        EXPECT_EQ(std::string(into->scenario), c.after);
+        if (c.fit == TOSKAVEL_FIT_OK) {
+            ASSERT_EQ(st, TOSKAVEL_OK);
+            // The next save names the scenario, also after an old save.
+            EXPECT_EQ(scenario_of(save_of(into.get())), c.after[0] ? c.after : "-");
+        } else {
+            EXPECT_EQ(st, TOSKAVEL_INVALID);
+            EXPECT_EQ(bytes_of(*into.get()), before);
+        }
+    }
+    // Without a scenario to judge by, the load only takes the save's name.
+    ASSERT_EQ(toskavel_session_name_scenario(into_.get(), "Vale"), TOSKAVEL_OK);
+    toskavel_codepatch out{};
+    ASSERT_EQ(toskavel_session_load(into_.get(), fen.data(), fen.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK);
+    EXPECT_STREQ(into_->scenario, "Fen");
+}
+
+TEST_F(Session, ANameASaveCannotRecordIsRefused) {
+    ASSERT_EQ(toskavel_session_name_scenario(s_.get(), "Vale"), TOSKAVEL_OK);
+    for (const char* bad : {"Scenario/Vale", "Va\nle", "\x7f"}) {
+        EXPECT_EQ(toskavel_session_name_scenario(s_.get(), bad), TOSKAVEL_INVALID) << bad;
+        EXPECT_STREQ(s_->scenario, "Vale");
+    }
+    EXPECT_EQ(toskavel_session_name_scenario(nullptr, "Vale"), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_session_name_scenario(s_.get(), ""), TOSKAVEL_OK);
+    EXPECT_STREQ(s_->scenario, "");
+}
+
+// A folder names the scenario by its last component, as a data root lists
+// it; a dot is the folder the system resolves it to.
+TEST_F(Session, AFolderNamesTheScenarioByItsLastComponent) {
+    const toskavel_test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "Vale" / "inner");
+    const std::string vale = (dir.path() / "Vale").string();
+    const struct {
+        std::string path;
+        const char* name;  // null: refused, the session unnamed
+    } cases[] = {
+        {"/data/Scenario/Fen", "Fen"}, {"/data/Scenario/Fen///", "Fen"}, {"Crag", "Crag"}, {vale + "/.", "Vale"},
+        {vale + "/inner/..", "Vale"},  {vale + "/inner/../", "Vale"},    {"", nullptr},    {"/", nullptr},
+        {"/data/Va\x1ble", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(toskavel_session_name_scenario(s_.get(), "Before"), TOSKAVEL_OK);
+        EXPECT_EQ(toskavel_session_name_scenario_folder(s_.get(), c.path.c_str()),
+                  c.name ? TOSKAVEL_OK : TOSKAVEL_INVALID);
+        EXPECT_STREQ(s_->scenario, c.name ? c.name : "");
+    }
+    EXPECT_EQ(toskavel_session_name_scenario_folder(s_.get(), nullptr), TOSKAVEL_INVALID);
+}
+
+TEST(ScenarioFitText, ASaveOfANamedScenarioSaysWhich) {
+    char out[80];
+    toskavel_scenario_fit_text(TOSKAVEL_FIT_NAMED, 0, out, sizeof out, "Fen");
+    EXPECT_STREQ(out, "made from scenario 'Fen'");
+    // A C1 control character is shown as its bytes' escapes.
+    toskavel_scenario_fit_text(TOSKAVEL_FIT_NAMED, 0, out, sizeof out, "F\xc2\x9b");
+    EXPECT_STREQ(out, "made from scenario 'F\\xc2\\x9b'");
+    toskavel_scenario_fit_text(TOSKAVEL_FIT_NAMED, 0, out, sizeof out);
+    EXPECT_STREQ(out, "made from another scenario");
+}

@@ -17,6 +17,7 @@
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
 #include "tests/support/files.h"
+#include "tests/support/save_bytes.h"
 #include "lib/core/text.h"
 #include "tests/sample/sample_scenario.h"
 #include "tests/tools/hostile_files.h"
@@ -1329,7 +1330,7 @@ TEST(ScnTurns, ASaveKeepsWhatTheEngineWrote) {
     const std::string engine = (t / "engine.sav").string();
     write_engine_save(engine);
     const auto before = sections_of(read_file(engine));
-    ASSERT_EQ(types_of(before), (std::vector<int>{1, 2, 6, 7, 9, 11}));
+    ASSERT_EQ(types_of(before), (std::vector<int>{1, 2, 6, 7, 9, 10, 11}));
     const std::string ruins(1, '\x03');
     ASSERT_EQ(before.at(9), ruins + std::string(31, '\0'));
 
@@ -1371,6 +1372,60 @@ TEST(ScnTurns, ASaveKeepsWhatTheEngineWrote) {
     const std::string fresh = (t / "fresh.sav").string();
     ASSERT_EQ(run_tool("toskavel-scn", full_args(2, {"--save", fresh})).status, 0);
     const auto started = sections_of(read_file(fresh));
-    EXPECT_EQ(types_of(started), (std::vector<int>{1, 2, 6, 9, 11}));
+    EXPECT_EQ(types_of(started), (std::vector<int>{1, 2, 6, 9, 10, 11}));
     EXPECT_EQ(started.at(9), std::string(32, '\0'));
+}
+
+namespace {
+
+// A new game of the sample root's scenario `name` saved by the engine's
+// session, with Hollin's enemies eliminated when `won`.
+void write_variant_save(const char* name, bool won, const std::string& path) {
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    const std::string folder = (sample() / "root" / "Scenario" / name).string();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = folder.c_str();
+    o.seed = 1;
+    o.start_gold = 100;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    if (won)
+        for (int s = 2; s < 8; ++s) fs->session.game.sides[s].alive = 0;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+}  // namespace
+
+// The same map with the same cities in four variants: a save is played
+// only by the one it names. A save from before names were recorded keeps
+// the old rule; every save the tool writes names a scenario.
+TEST(ScnTurns, ASaveIsPlayedOnlyInTheScenarioItNames) {
+    TempDir t;
+    const struct {
+        const char* made;
+        bool won;
+        const char* on;
+    } cases[] = {{"Tutorial", false, "Vale"}, {"Fen", false, "Vale"}, {"Fen", true, "Crag"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.made) + " on " + c.on);
+        const std::string save = (t / "v.sav").string(), out = (t / "out.sav").string();
+        write_variant_save(c.made, c.won, save);
+        std::vector<std::string> args = full_args(1, {"--load", save});
+        args[0] = (sample() / "root" / "Scenario" / c.on).string();
+        const ToolRun r = run_tool("toskavel-scn", args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "toskavel-scn: cannot load save '" + save + "': made from scenario '" + c.made + "'\n");
+        // Loaded where it was made and saved at once: the name stays.
+        args = full_args(0, {"--load", save, "--save", out});
+        args[0] = (sample() / "root" / "Scenario" / c.made).string() + "/";
+        ASSERT_EQ(run_tool("toskavel-scn", args).status, 0);
+        EXPECT_EQ(sections_of(read_file(out)).at(10), c.made);
+        // An earlier version's save: taken, and saved as the folder's.
+        write_file(save, toskavel_test::without_section(read_file(save), 10));
+        args = full_args(0, {"--load", save, "--save", out});
+        args[0] = (sample() / "root" / "Scenario" / c.on).string();
+        const ToolRun old = run_tool("toskavel-scn", args);
+        ASSERT_EQ(old.status, 0) << old.err;
+        EXPECT_EQ(sections_of(read_file(out)).at(10), c.on);
+    }
 }

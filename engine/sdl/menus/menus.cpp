@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <memory>
 #include <new>
 
@@ -20,6 +23,7 @@
 #include "lib/formats/scenario.h"
 #include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_session.h"
+#include "lib/session/savegame.h"
 #include "lib/session/seats.h"
 #include "lib/core/text.h"
 
@@ -32,6 +36,8 @@ constexpr int32_t kPointerSheetH = 200;
 
 // The random-map folder a game was started on, removed by the cleanup.
 char g_random_dir[TOSKAVEL_MENU_PATH_MAX];
+// The listed scenario that folder was copied from, which its saves name.
+char g_random_source[TOSKAVEL_MENU_PATH_MAX];
 
 struct Art {
     toskavel_menu_art images{};
@@ -174,52 +180,148 @@ bool run_setup(Run& r, int32_t* result, bool picked) {
     return false;
 }
 
-// Opens the save into the first listed scenario that accepts it: a save
-// loads only into the scenario it was made from, so one of another
-// scenario, even with the same map size, goes on to the next. A save that
-// cannot be read, or is no whole save, is no scenario's: the first try
-// tells.
-bool load_saved_game(Run& r) {
-    const char* save = r.config->setup_save_path;
+// A listed scenario's folder name, whole (the listed field is cut short).
+const char* listed_name(const toskavel_menu_scenario& s) {
+    const char* cut = std::strrchr(s.path, '/');
+    return cut ? cut + 1 : s.path;
+}
+
+// Opens the save in the listed scenario `i`; the open's status, *report
+// saying what stopped it.
+toskavel_status open_listed(Run& r, int32_t i, toskavel_frontend_opts* opts, toskavel_frontend_open_report* report) {
+    toskavel_seats_init(r.seats, 8);
+    *opts = toskavel_frontend_opts{};
+    opts->scenario_dir = r.scenarios[i].path;
+    opts->load_path = r.config->setup_save_path;
+    opts->seed = r.config->seed ? r.config->seed : 1;
+    opts->start_gold = r.config->start_gold ? r.config->start_gold : 100;
+    opts->ai_level = std::min<uint32_t>(r.config->ai_difficulty, 3);
+    opts->seats = r.seats;
+    opts->data_root = r.config->data_root;
+    opts->rules_path = r.config->rules_path;
+    opts->report = report;
+    return toskavel_frontend_session_open(r.fs, opts);
+}
+
+// The game is played from the listed scenario `i`: true, unless its path
+// cannot be handed over.
+bool started_in(Run& r, int32_t i) {
+    r.config->scenario_name = nullptr;
+    if (!hand_over(r, r.scenarios[i].path)) {
+        toskavel_frontend_session_close(r.fs);
+        return false;
+    }
+    *r.started = 1;
+    return true;
+}
+
+// The load screen's line under the path, cut to the screen's width.
+void show_load_error(Run& r, const char* shown) {
+    toskavel_text::copy(r.state.load_error, sizeof r.state.load_error,
+                        std::string_view(std::string("CANNOT LOAD THIS SAVED GAME: ") + shown));
+}
+
+// Says on standard error and on the load screen why the save does not load.
+void load_refused(Run& r, const std::string& why, const char* shown) {
+    std::fprintf(stderr, "toskavel: cannot load saved game '%s': %s\n",
+                 toskavel_text::escaped(r.config->setup_save_path ? r.config->setup_save_path : "").c_str(),
+                 why.c_str());
+    show_load_error(r, shown);
+    r.redraw = true;
+}
+
+// The open that failed on the scenario called `name` told whole: on standard
+// error as the start paths word it, on the screen in short.
+void open_refused(Run& r, const char* name, const toskavel_frontend_opts& opts,
+                  const toskavel_frontend_open_report& report, toskavel_status st) {
+    char why[4600], shown[96];
+    toskavel_explain_save_short(&report, shown, sizeof shown);
+    if (!shown[0]) toskavel_explain_scenario_short(opts.scenario_dir, name, shown, sizeof shown);
+    toskavel_explain_open(&opts, &report, st, why, sizeof why);
+    std::fprintf(stderr, "toskavel: %s\n", why);
+    show_load_error(r, shown);
+    r.redraw = true;
+}
+
+// The scenario the save file records, into `out`; false when it records
+// none or cannot be read (the open then tells what is wrong with it).
+bool recorded_scenario(const char* save, char* out, size_t cap) {
+    uint8_t* raw = nullptr;
+    size_t size = 0;
+    toskavel_read_result read{};
+    out[0] = '\0';
+    if (!save || toskavel_read_file(save, TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size, &read) != TOSKAVEL_OK) return false;
+    const toskavel_status st = toskavel_savegame_scenario(raw, size, out, cap);
+    std::free(raw);
+    return st == TOSKAVEL_OK;
+}
+
+// A save that records its scenario opens in the listed scenario of that
+// name and in no other.
+bool load_in_named(Run& r, const char* named) {
+    const std::string shown = toskavel_text::escaped(named);
+    std::string upper = shown;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const int32_t i = toskavel_menu_listed_scenario(r.scenarios.get(), r.state.scenario_count, named);
+    if (i < 0) {
+        load_refused(r, "it was made from scenario '" + shown + "', which the data root does not list",
+                     ("SCENARIO " + upper + " IS NOT LISTED").c_str());
+        return false;
+    }
     toskavel_frontend_opts opts{};
     toskavel_frontend_open_report report{};
-    toskavel_status last = TOSKAVEL_NOT_FOUND;
+    const toskavel_status st = open_listed(r, i, &opts, &report);
+    if (st == TOSKAVEL_OK) return started_in(r, i);
+    if (report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN || report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED) {
+        std::string why = "it was made from scenario '" + shown + "', which no longer fits it";
+        if (report.fit == TOSKAVEL_FIT_CITIES) why += " (its cities differ)";
+        if (report.fit == TOSKAVEL_FIT_SIDES) why += " (side " + std::to_string(report.side) + " is not in it)";
+        load_refused(r, why, ("SCENARIO " + upper + " NO LONGER FITS IT").c_str());
+        return false;
+    }
+    open_refused(r, named, opts, report, st);
+    return false;
+}
+
+// Opens the save into the scenario it was made from: the one it records,
+// else (a save from before scenarios were recorded) the first listed
+// scenario that accepts it, as a save loads only into the scenario it was
+// made from, so one of another scenario, even with the same map size, goes
+// on to the next. A save that cannot be read, or is no whole save, is no
+// scenario's: the first try tells. When none takes it, a listed scenario
+// that could not be played may be why: the first such is named.
+bool load_saved_game(Run& r) {
+    const char* save = r.config->setup_save_path;
+    char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+    if (recorded_scenario(save, named, sizeof named)) return load_in_named(r, named);
+    toskavel_frontend_opts opts{}, broken_opts{};
+    toskavel_frontend_open_report report{}, broken_report{};
+    toskavel_status last = TOSKAVEL_NOT_FOUND, broken_status = TOSKAVEL_OK;
+    int32_t broken = -1;
     for (int32_t i = 0; i < r.state.scenario_count; ++i) {
-        toskavel_seats_init(r.seats, 8);
-        opts = toskavel_frontend_opts{};
-        opts.scenario_dir = r.scenarios[i].path;
-        opts.load_path = save;
-        opts.seed = r.config->seed ? r.config->seed : 1;
-        opts.start_gold = r.config->start_gold ? r.config->start_gold : 100;
-        opts.ai_level = std::min<uint32_t>(r.config->ai_difficulty, 3);
-        opts.seats = r.seats;
-        opts.data_root = r.config->data_root;
-        opts.rules_path = r.config->rules_path;
-        opts.report = &report;
-        last = toskavel_frontend_session_open(r.fs, &opts);
-        if (last == TOSKAVEL_OK) {
-            if (!hand_over(r, r.scenarios[i].path)) {
-                toskavel_frontend_session_close(r.fs);
-                break;
-            }
-            *r.started = 1;
-            return true;
+        last = open_listed(r, i, &opts, &report);
+        if (last == TOSKAVEL_OK) return started_in(r, i);
+        const bool unplayable =
+            report.step == TOSKAVEL_FRONTEND_OPEN_SCENARIO || report.step == TOSKAVEL_FRONTEND_OPEN_GAME;
+        if (unplayable && broken < 0) {
+            broken = i;
+            broken_opts = opts;
+            broken_report = report;
+            broken_status = last;
         }
         if (report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_READ || report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED)
             break;
     }
-    char why[4600], shown[64];
+    char shown[64];
     toskavel_explain_save_short(&report, shown, sizeof shown);
     if (shown[0]) {
-        toskavel_explain_open(&opts, &report, last, why, sizeof why);
-        std::fprintf(stderr, "toskavel: %s\n", why);
+        open_refused(r, "", opts, report, last);
+    } else if (broken >= 0) {
+        open_refused(r, listed_name(r.scenarios[broken]), broken_opts, broken_report, broken_status);
     } else {
-        std::fprintf(stderr, "toskavel: cannot load saved game '%s': it fits none of the listed scenarios\n",
-                     toskavel_text::escaped(save ? save : "").c_str());
-        std::snprintf(shown, sizeof shown, "NO SCENARIO FITS IT");
+        load_refused(r, "it fits none of the listed scenarios", "NO SCENARIO FITS IT");
     }
-    std::snprintf(r.state.load_error, sizeof r.state.load_error, "CANNOT LOAD THIS SAVED GAME: %s", shown);
-    r.redraw = true;
     return false;
 }
 
@@ -249,8 +351,14 @@ bool act(Run& r, int32_t* result) {
             drop_random_map();
             return false;
         }
+        const int32_t source = toskavel_random_map_source(r.scenarios.get(), s.scenario_count, s.size, s.seed);
+        toskavel_text::copy(g_random_source, sizeof g_random_source,
+                            std::string_view(source >= 0 ? listed_name(r.scenarios[source]) : ""));
+        r.config->scenario_name = g_random_source;
     } else if (req != TOSKAVEL_MENU_REQ_START || !r.state.chosen[0]) {
         return false;
+    } else {
+        r.config->scenario_name = nullptr;
     }
     if (!hand_over(r, r.state.chosen)) {
         drop_random_map();

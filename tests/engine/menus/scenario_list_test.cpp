@@ -471,9 +471,14 @@ TEST_F(ScenarioList, ASaveOfARandomMapOpensInTheScenarioItWasCopiedFrom) {
             char made[512];
             ASSERT_EQ(toskavel_random_map_prepare(list.data(), n, size, 0, sides, 77, made, sizeof made), 1);
             const std::string save = (dir_.path() / "random.sav").string();
+            const int32_t source = toskavel_random_map_source(list.data(), n, size, 77);
+            ASSERT_GE(source, 0);
+            const std::string listed = std::filesystem::path(list[static_cast<size_t>(source)].path).filename();
             auto fs = std::make_unique<toskavel_frontend_session>();
             toskavel_frontend_opts o{};
             o.scenario_dir = made;
+            // The copy's game is named as the menus name it: after its source.
+            o.scenario_name = listed.c_str();
             o.seed = 5;
             o.start_gold = 100;
             ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
@@ -481,9 +486,8 @@ TEST_F(ScenarioList, ASaveOfARandomMapOpensInTheScenarioItWasCopiedFrom) {
             toskavel_frontend_session_close(fs.get());
             toskavel_random_map_remove(made);
 
-            const int32_t source = toskavel_random_map_source(list.data(), n, size, 77);
-            ASSERT_GE(source, 0);
             o.scenario_dir = list[static_cast<size_t>(source)].path;
+            o.scenario_name = nullptr;
             o.load_path = save.c_str();
             toskavel_frontend_open_report report{};
             o.report = &report;

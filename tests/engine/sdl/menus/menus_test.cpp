@@ -26,6 +26,7 @@
 #include "lib/formats/scenario.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/newgame_setup.h"
+#include "lib/session/savegame.h"
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
 #include "tests/engine/sdl/sdl_fixture.h"
@@ -34,6 +35,7 @@
 #include "tests/sample/sample_root.h"
 #include "tests/support/campaign_bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/save_bytes.h"
 
 namespace {
 
@@ -501,9 +503,16 @@ TEST_F(MenusTest, ACampaignStartsTheScenarioItsCodeNames) {
                 467, kLightGold, "campaign-unknown");
 }
 
+// A save that does not record its scenario (an earlier version's) goes to
+// the first listed scenario that takes it.
+std::string as_old_save(const std::string& save) {
+    toskavel_test::write_file(save, toskavel_test::without_section(toskavel_test::read_file(save), 10));
+    return save;
+}
+
 TEST_F(MenusTest, ASaveNoScenarioTakesIsReportedOnTheLoadScreen) {
     // A data root holding Vale alone and a save made on Realm.
-    const std::string save = save_of("Realm");
+    const std::string save = as_old_save(save_of("Realm"));
     const std::filesystem::path other = own_root(dir_.path() / "other", root_);
     std::filesystem::create_directory_symlink(root_ + "/Scenario/Vale", other / "Scenario" / "Vale");
     const std::string other_root = other.string();
@@ -532,7 +541,7 @@ void vale_with_side(const std::string& root, const std::filesystem::path& to, in
 // first, lacks a side a game of "Vale" has, so LOAD GAME opens a save of
 // Vale in Vale. A save with a side neither of them has fits none.
 TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItFits) {
-    const std::string save = save_of("Vale");
+    const std::string save = as_old_save(save_of("Vale"));
     int32_t last = 0;
     {
         auto fs = std::make_unique<toskavel_frontend_session>();
@@ -572,11 +581,168 @@ TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItFits) {
         ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), six_save.c_str()), TOSKAVEL_OK);
         toskavel_frontend_session_close(fs.get());
     }
+    as_old_save(six_save);
     config_.setup_save_path = six_save.c_str();
     started_ = -1;
     const std::string err = load_refused();
     EXPECT_EQ(err, "toskavel: cannot load saved game '" + six_save + "': it fits none of the listed scenarios\n");
     expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: NO SCENARIO FITS IT", 246, kLightGold, "load-fits-none");
+}
+
+// A new game of `scenario` of the sample root with the sides in `dead`
+// eliminated, saved at `path`.
+void save_with_dead(const std::string& root, const char* scenario, std::initializer_list<int> dead,
+                    const std::string& path) {
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    const std::string dir = root + "/Scenario/" + scenario;
+    o.scenario_dir = dir.c_str();
+    o.seed = 3;
+    o.start_gold = 100;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    for (const int s : dead) fs->session.game.sides[s].alive = 0;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+// Variants of one map with the same cities (Crag, Fen, Tutorial, Vale),
+// listed in that order: each save comes back in the scenario it was made
+// from, not in the first listed one its cities and live sides fit.
+TEST_F(MenusTest, LoadGameOpensEachSaveInTheScenarioItWasMadeFrom) {
+    const struct {
+        const char* what;
+        const char* made;
+        std::initializer_list<int> dead;
+    } cases[] = {
+        {"Fen won by Hollin (fits Crag)", "Fen", {2}},
+        {"Vale with Marrak and Tarn eliminated (fits the Tutorial)", "Vale", {2, 4}},
+        {"Vale with Ysolde and Tarn not playing (fits Fen)", "Vale", {3, 4}},
+        {"the Tutorial", "Tutorial", {}},
+    };
+    const std::string save = (dir_.path() / "made.sav").string();
+    config_.setup_save_path = save.c_str();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        save_with_dead(root_, c.made, c.dead, save);
+        started_ = -1;
+        for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(started_, 1);
+        ASSERT_TRUE(fs_.open);
+        EXPECT_EQ(std::string(dir_buf_.data()), root_ + "/Scenario/" + c.made);
+        for (const int s : c.dead) EXPECT_EQ(fs_.session.game.sides[s].alive, 0u) << s;
+        toskavel_frontend_session_close(&fs_);
+    }
+}
+
+// A random map's game is saved as one of the listed scenario it was copied
+// from (the one whose map and city files the copy holds), and LOAD GAME
+// opens it there.
+TEST_F(MenusTest, ARandomMapsSaveOpensInTheScenarioItWasCopiedFrom) {
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+    const WhenReady setup([&] { return setup_screen_up(); }, [] { push_key(SDLK_RETURN); });
+    const WhenReady fallback([] { return false; }, push_quit, 20000);
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(started_, 1);
+    ASSERT_TRUE(fs_.open);
+    const std::string copy = dir_buf_.data();
+    const std::string save = (dir_.path() / "random.sav").string();
+    ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, save.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(&fs_);
+    const std::string bytes = toskavel_test::read_file(save);
+    char named[256];
+    ASSERT_EQ(
+        toskavel_savegame_scenario(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), named, sizeof named),
+        TOSKAVEL_OK);
+    const std::string source = root_ + "/Scenario/" + named;
+    ASSERT_TRUE(std::filesystem::is_directory(source)) << named;
+    for (const char* file : {"MAP.DAT", "CITY.DAT"})
+        EXPECT_EQ(toskavel_test::read_file(copy + "/" + file), toskavel_test::read_file(source + "/" + file)) << file;
+    toskavel_frontend_menu_cleanup();
+
+    config_.setup_save_path = save.c_str();
+    started_ = -1;
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 1);
+    EXPECT_EQ(std::string(dir_buf_.data()), source);
+}
+
+// The scenario a save names is not in the data root, or no longer takes
+// the save: the load screen and standard error say which.
+TEST_F(MenusTest, LoadGameSaysWhenTheNamedScenarioIsMissingOrChanged) {
+    const std::filesystem::path other = own_root(dir_.path() / "other", root_);
+    std::filesystem::create_directory_symlink(root_ + "/Scenario/Vale", other / "Scenario" / "Crag");
+    vale_with_side(root_, other / "Scenario" / "Vale", 2, 0);
+    const std::string other_root = other.string();
+    config_.data_root = other_root.c_str();
+    const std::string fen = save_of("Fen");
+    config_.setup_save_path = fen.c_str();
+    std::string err = load_refused();
+    EXPECT_EQ(err, "toskavel: cannot load saved game '" + fen +
+                       "': it was made from scenario 'Fen', which the data root does not list\n");
+    expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: SCENARIO FEN IS NOT LISTED", 246, kLightGold, "load-unlisted");
+
+    const std::string vale = (dir_.path() / "vale.sav").string();
+    save_with_dead(root_, "Vale", {}, vale);
+    config_.setup_save_path = vale.c_str();
+    started_ = -1;
+    // The screen still shows the first refusal: wait for the second's words.
+    err = run_until_message({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN});
+    EXPECT_EQ(started_, 0);
+    EXPECT_FALSE(fs_.open);
+    EXPECT_EQ(err, "toskavel: cannot load saved game '" + vale +
+                       "': it was made from scenario 'Vale', which no longer fits it (side 2 is not in it)\n");
+    expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: SCENARIO VALE NO LONGER FITS IT", 246, kLightGold,
+                "load-changed");
+}
+
+// The scenario a save belongs to cannot be played (its city or side file
+// is a folder or missing): LOAD GAME names the file and the system's
+// reason, for a save that names its scenario and for one that does not.
+TEST_F(MenusTest, LoadGameNamesTheFileOfAScenarioThatCannotBePlayed) {
+    const struct {
+        const char* file;   // as the sample spells it
+        const char* named;  // as the message spells it
+        bool folder;
+        const char* why;
+    } cases[] = {
+        {"CITY.DAT", "CITY.DAT", true, "not a regular file"},
+        {"CITY.DAT", "CITY.DAT", false, "No such file or directory"},
+        {"Sides.DAT", "Sides.DAT", true, "not a regular file"},
+        {"Sides.DAT", "SIDES.DAT", false, "No such file or directory"},
+    };
+    const std::string save = (dir_.path() / "vale.sav").string();
+    save_with_dead(root_, "Vale", {}, save);
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool recorded : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (c.folder ? " a folder" : " missing") +
+                         (recorded ? ", named save" : ", old save"));
+            const std::filesystem::path at = own_root(dir_.path() / ("root" + std::to_string(n++)), root_);
+            const std::filesystem::path vale = at / "Scenario" / "Vale";
+            std::filesystem::copy(root_ + "/Scenario/Vale", vale, std::filesystem::copy_options::recursive);
+            std::filesystem::remove(vale / c.file);
+            if (c.folder) std::filesystem::create_directory(vale / c.file);
+            const std::string root = at.string(), shown = vale.string();
+            config_.data_root = root.c_str();
+            const std::string file = recorded ? save : (dir_.path() / "old.sav").string();
+            if (!recorded) {
+                toskavel_test::write_file(file, toskavel_test::read_file(save));
+                as_old_save(file);
+            }
+            config_.setup_save_path = file.c_str();
+            started_ = -1;
+            const std::string err = run_until_message({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN});
+            EXPECT_EQ(started_, 0);
+            EXPECT_FALSE(fs_.open);
+            EXPECT_EQ(err, "toskavel: cannot load saved game '" + file + "' on scenario '" + shown +
+                               "': invalid data: '" + shown + "/" + c.named + "': " + c.why + "\n");
+            std::string line = std::string("CANNOT LOAD THIS SAVED GAME: VALE/") + c.named + ": " + c.why;
+            for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            expect_line(screen_, line, 246, kLightGold, "load-broken-" + std::to_string(n));
+        }
+    }
 }
 
 TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
