@@ -49,6 +49,22 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
+// Building a write's paths may run out of memory; callers of the file writer
+// handle statuses, not exceptions, so that comes back as a status too.
+template <class Write>
+toskavel_status reported_write(const Write& write, int* error_out) {
+    int e = 0;
+    try {
+        e = write();
+    } catch (const std::bad_alloc&) {
+        e = ENOMEM;
+    }
+    if (error_out) *error_out = e;
+    if (e == 0) return TOSKAVEL_OK;
+    if (e == ENOMEM) return TOSKAVEL_NO_MEMORY;
+    return e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+}
+
 }  // namespace
 
 namespace {
@@ -190,16 +206,7 @@ int write_atomic(const char* path, const uint8_t* data, size_t size, uint32_t ne
 
 toskavel_status toskavel_file_write_atomic(const char* path, const uint8_t* data, size_t size, int* error_out,
                                            uint32_t new_file_mode) {
-    int e = 0;
-    try {
-        e = write_atomic(path, data, size, new_file_mode);
-    } catch (const std::bad_alloc&) {
-        e = ENOMEM;
-    }
-    if (error_out) *error_out = e;
-    if (e == 0) return TOSKAVEL_OK;
-    if (e == ENOMEM) return TOSKAVEL_NO_MEMORY;
-    return e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+    return reported_write([&] { return write_atomic(path, data, size, new_file_mode); }, error_out);
 }
 
 int32_t toskavel_file_write_sweep(const char* folder, int64_t now, int64_t min_age) {
@@ -436,16 +443,7 @@ int write_output(const char* path, const uint8_t* data, size_t size, uint32_t op
 
 toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size, int* error_out,
                                            uint32_t options) {
-    int e = 0;
-    try {
-        e = write_output(path, data, size, options);
-    } catch (const std::bad_alloc&) {
-        e = ENOMEM;
-    }
-    if (error_out) *error_out = e;
-    if (e == 0) return TOSKAVEL_OK;
-    if (e == ENOMEM) return TOSKAVEL_NO_MEMORY;
-    return e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
+    return reported_write([&] { return write_output(path, data, size, options); }, error_out);
 }
 
 const char* toskavel_file_write_error_text(int error_number) {

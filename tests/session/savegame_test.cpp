@@ -48,6 +48,14 @@ std::vector<uint8_t> container(const std::vector<std::pair<uint16_t, std::vector
     return b.vec();
 }
 
+// Has a load write the save's scenario name into `name` (`cap` bytes) and
+// whether the save had one into `loaded`.
+void name_into(toskavel_savegame_load_view* v, char* name, uint64_t cap, uint32_t* loaded) {
+    v->scenario = name;
+    v->scenario_cap = cap;
+    v->scenario_loaded = loaded;
+}
+
 // Section bytes of entry e of a container.
 std::vector<uint8_t> section_of(const std::vector<uint8_t>& file, uint32_t e) {
     const uint32_t off = u32_at(file, 8 + 42 * e + 2), len = u32_at(file, 8 + 42 * e + 6);
@@ -779,9 +787,7 @@ TEST_F(SaveGame, TheScenarioNameRidesAlongAsTheLastSection) {
     std::memset(back, 'x', sizeof back);
     uint32_t flag = 7;
     auto lv = load_view(loaded);
-    lv.scenario = back;
-    lv.scenario_cap = sizeof back;
-    lv.scenario_loaded = &flag;
+    name_into(&lv, back, sizeof back, &flag);
     ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
     EXPECT_EQ(flag, 1u);
     EXPECT_STREQ(back, "Fen");
@@ -794,9 +800,7 @@ TEST_F(SaveGame, TheScenarioNameRidesAlongAsTheLastSection) {
     char four[3] = {'a', 'b', 'c'};
     flag = 7;
     auto sv = load_view(small);
-    sv.scenario = four;
-    sv.scenario_cap = sizeof four;
-    sv.scenario_loaded = &flag;
+    name_into(&sv, four, sizeof four, &flag);
     EXPECT_EQ(toskavel_savegame_load(&sv, file.data(), file.size()), TOSKAVEL_OVERRUN);
     EXPECT_EQ(flag, 7u);
     EXPECT_EQ(std::string(four, 3), "abc");
@@ -816,9 +820,7 @@ TEST_F(SaveGame, ASaveWithoutAScenarioNameSaysSo) {
     char target[8] = "kept";
     uint32_t flag = 7;
     auto lv = load_view(loaded);
-    lv.scenario = target;
-    lv.scenario_cap = sizeof target;
-    lv.scenario_loaded = &flag;
+    name_into(&lv, target, sizeof target, &flag);
     ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
     EXPECT_EQ(flag, 0u);
     EXPECT_STREQ(target, "kept");

@@ -1,15 +1,33 @@
-// Save files as an earlier version wrote them: a save container with one
-// section type left out, read and rebuilt from the container's documented
-// layout (header, 42-byte directory entries, sections back to back), each
-// kept section's bytes and digest as they were.
+// Save files read as bytes from the container's documented layout (header,
+// 42-byte directory entries, sections back to back), so that a test does not
+// take the reader under test for its reference.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace toskavel_test {
 
+// The sections of a save file by type.
+inline std::map<int, std::string> sections_of(const std::string& file) {
+    std::map<int, std::string> out;
+    const auto u = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)));
+        return v;
+    };
+    const uint32_t count = u(6, 2);
+    for (uint32_t e = 0; e < count; ++e) {
+        const size_t entry = 8 + 42 * static_cast<size_t>(e);
+        out[static_cast<int>(u(entry, 2))] = file.substr(u(entry + 2, 4), u(entry + 6, 4));
+    }
+    return out;
+}
+
+// A save as an earlier version wrote it: one section type left out, each
+// kept section's bytes and digest as they were.
 inline std::string without_section(const std::string& file, uint16_t type) {
     const auto u16 = [&](size_t at) {
         return uint32_t(uint8_t(file.at(at))) | uint32_t(uint8_t(file.at(at + 1))) << 8;

@@ -23,6 +23,8 @@
 #include "tests/sample/sample_scenario.h"
 #include "tests/support/files.h"
 #include "tests/support/game_state_text.h"
+#include "tests/support/save_bytes.h"
+#include "tests/support/started_game.h"
 #include "tests/tools/tool_sample.h"
 
 using namespace toskavel_test;
@@ -44,47 +46,20 @@ std::vector<std::string> round_lines(const std::string& out) {
     return rounds;
 }
 
-std::map<int, std::string> sections_of(const std::string& file) {
-    std::map<int, std::string> out;
-    const auto u = [&](size_t at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)));
-        return v;
-    };
-    const uint32_t count = u(6, 2);
-    for (uint32_t e = 0; e < count; ++e) {
-        const size_t entry = 8 + 42 * static_cast<size_t>(e);
-        out[static_cast<int>(u(entry, 2))] = file.substr(u(entry + 2, 4), u(entry + 6, 4));
-    }
-    return out;
-}
-
 // Vale started in the engine's window from its setup screen: Hollin (side
 // 1) a person, the other sides the computer at the lowest level, saved at
 // once, with the hand-over banner up for Hollin, as quitting at once saves.
 void write_window_start(const std::string& path) {
     const std::string vale = scenario("Vale");
-    toskavel_scenario* scn = nullptr;
-    ASSERT_EQ(toskavel_scenario_open(&scn, vale.c_str()), TOSKAVEL_OK);
     toskavel_newgame_setup setup{};
-    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
-    toskavel_scenario_close(scn);
-    ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, 1, TOSKAVEL_SLOT_HUMAN), TOSKAVEL_OK);
-    for (uint32_t s = 2; s <= 4; ++s)
-        ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, s, TOSKAVEL_SLOT_AI_KNIGHT), TOSKAVEL_OK);
-    auto seats = std::make_unique<toskavel_seats>();
-    toskavel_seats_init(seats.get(), 8);
-    auto fs = std::make_unique<toskavel_frontend_session>();
-    toskavel_frontend_opts o{};
-    o.scenario_dir = vale.c_str();
-    o.seed = 1;
-    o.start_gold = 100;
-    o.setup = &setup;
-    o.seats = seats.get();
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-    ASSERT_EQ(fs->session.game.current_side, 1);
-    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
-    toskavel_frontend_session_close(fs.get());
+    ASSERT_NO_FATAL_FAILURE(choose_sides(
+        vale, {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_KNIGHT, TOSKAVEL_SLOT_AI_KNIGHT, TOSKAVEL_SLOT_AI_KNIGHT},
+        &setup));
+    StartedGame game;
+    ASSERT_NO_FATAL_FAILURE(start_game(&game, vale, setup, 1, 100));
+    ASSERT_EQ(game.fs->session.game.current_side, 1);
+    ASSERT_EQ(toskavel_frontend_session_save_file(game.fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(game.fs.get());
 }
 
 // Vale played without a break for `side_turns` side-turns as the tool plays

@@ -1277,22 +1277,6 @@ TEST(ScnOpen, NamesAreShownEscaped) {
 
 namespace {
 
-// The sections of a save file by type, read from its directory.
-std::map<int, std::string> sections_of(const std::string& file) {
-    std::map<int, std::string> out;
-    const auto u = [&](size_t at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)));
-        return v;
-    };
-    const uint32_t count = u(6, 2);
-    for (uint32_t e = 0; e < count; ++e) {
-        const size_t entry = 8 + 42 * static_cast<size_t>(e);
-        out[static_cast<int>(u(entry, 2))] = file.substr(u(entry + 2, 4), u(entry + 6, 4));
-    }
-    return out;
-}
-
 std::vector<int> types_of(const std::map<int, std::string>& sections) {
     std::vector<int> types;
     for (const auto& [type, bytes] : sections) types.push_back(type);

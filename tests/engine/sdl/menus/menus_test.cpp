@@ -36,6 +36,7 @@
 #include "tests/support/campaign_bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/save_bytes.h"
+#include "tests/support/started_game.h"
 
 namespace {
 
@@ -148,6 +149,16 @@ class MenusTest : public toskavel_test::SdlPadTest {
     }
     // The setup screen has prefilled the caller's seats: it runs.
     bool setup_screen_up() const { return seats_->side_count != 0; }
+    // A random map picked in the menus and its game started: the setup
+    // screen opens on START, so Enter there starts it.
+    void start_random_map_game() {
+        for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
+        const WhenReady setup([&] { return setup_screen_up(); }, [] { push_key(SDLK_RETURN); });
+        const WhenReady fallback([] { return false; }, push_quit, 20000);
+        EXPECT_EQ(run(), 0);
+        ASSERT_EQ(started_, 1);
+        ASSERT_TRUE(fs_.open);
+    }
     std::string save_of(const char* scenario) {
         auto fs = std::make_unique<toskavel_frontend_session>();
         toskavel_frontend_opts o{};
@@ -246,35 +257,22 @@ TEST_F(MenusTest, LoadGameOpensTheSaveInTheScenarioItWasMadeFrom) {
 // and Hollin's hand-over banner up for round 2.
 TEST_F(MenusTest, LoadGamePlaysTheComputersTurnTheSaveStandsOn) {
     const std::string vale = root_ + "/Scenario/Vale";
-    toskavel_scenario* scn = nullptr;
-    ASSERT_EQ(toskavel_scenario_open(&scn, vale.c_str()), TOSKAVEL_OK);
     toskavel_newgame_setup setup{};
-    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
-    toskavel_scenario_close(scn);
-    const uint32_t kinds[] = {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_KNIGHT,
-                              TOSKAVEL_SLOT_AI_OVERLORD};
-    for (uint32_t s = 1; s <= 4; ++s) ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, s, kinds[s - 1]), TOSKAVEL_OK);
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::choose_sides(
+        vale, {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_KNIGHT, TOSKAVEL_SLOT_AI_OVERLORD}, &setup));
     const std::string save = (dir_.path() / "tarn.sav").string();
     {
-        auto seats = std::make_unique<toskavel_seats>();
-        toskavel_seats_init(seats.get(), 8);
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        o.scenario_dir = vale.c_str();
-        o.seed = 1;
-        o.start_gold = 100;
-        o.setup = &setup;
-        o.seats = seats.get();
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        toskavel_session& s = fs->session;
+        toskavel_test::StartedGame game;
+        ASSERT_NO_FATAL_FAILURE(toskavel_test::start_game(&game, vale, setup, 1, 100));
+        toskavel_session& s = game.fs->session;
         for (int k = 0; k < 3; ++k) {
             ASSERT_EQ(toskavel_session_end_turn(&s), -1);
             toskavel_game_begin_turn(&s.game);
         }
         ASSERT_EQ(s.game.current_side, 4);
-        ASSERT_EQ(seats->phase, TOSKAVEL_PHASE_AI_TURN);
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
+        ASSERT_EQ(game.seats->phase, TOSKAVEL_PHASE_AI_TURN);
+        ASSERT_EQ(toskavel_frontend_session_save_file(game.fs.get(), save.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(game.fs.get());
     }
     config_.setup_save_path = save.c_str();
     for (SDL_Keycode k : {SDLK_DOWN, SDLK_s, SDLK_RETURN, SDLK_SPACE}) push_key(k);
@@ -639,12 +637,7 @@ TEST_F(MenusTest, LoadGameOpensEachSaveInTheScenarioItWasMadeFrom) {
 // from (the one whose map and city files the copy holds), and LOAD GAME
 // opens it there.
 TEST_F(MenusTest, ARandomMapsSaveOpensInTheScenarioItWasCopiedFrom) {
-    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-    const WhenReady setup([&] { return setup_screen_up(); }, [] { push_key(SDLK_RETURN); });
-    const WhenReady fallback([] { return false; }, push_quit, 20000);
-    EXPECT_EQ(run(), 0);
-    ASSERT_EQ(started_, 1);
-    ASSERT_TRUE(fs_.open);
+    ASSERT_NO_FATAL_FAILURE(start_random_map_game());
     const std::string copy = dir_buf_.data();
     const std::string save = (dir_.path() / "random.sav").string();
     ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, save.c_str()), TOSKAVEL_OK);
@@ -998,13 +991,7 @@ TEST_F(MenusTest, ARandomMapLeftWithoutAGameIsRemoved) {
 }
 
 TEST_F(MenusTest, AGameOnARandomMapKeepsItsFolderUntilTheCleanup) {
-    for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-    // The setup screen opens on START; Enter there starts the game.
-    const WhenReady setup([&] { return setup_screen_up(); }, [] { push_key(SDLK_RETURN); });
-    const WhenReady fallback([] { return false; }, push_quit, 20000);
-    EXPECT_EQ(run(), 0);
-    ASSERT_EQ(started_, 1);
-    ASSERT_TRUE(fs_.open);
+    ASSERT_NO_FATAL_FAILURE(start_random_map_game());
     const std::string made = dir_buf_.data();
     EXPECT_EQ(made.rfind((dir_.path() / "cache" / "toskavel" / "random-map-").string(), 0), 0u) << made;
     EXPECT_TRUE(std::filesystem::is_directory(made));

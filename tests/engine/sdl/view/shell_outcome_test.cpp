@@ -18,6 +18,7 @@
 #include "lib/session/session.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 #include "tests/engine/sdl/view/two_side_game.h"
+#include "tests/support/started_game.h"
 
 namespace {
 
@@ -47,57 +48,34 @@ void write_ruin_save(const std::string& vale, const std::string& path) {
 // Vale set up for hot-seat and saved at Hollin's first banner: Hollin and
 // Marrak people, Ysolde and Tarn the computer.
 void write_hotseat_save(const std::string& vale, const std::string& path) {
-    toskavel_scenario* scn = nullptr;
-    ASSERT_EQ(toskavel_scenario_open(&scn, vale.c_str()), TOSKAVEL_OK);
     toskavel_newgame_setup setup{};
-    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
-    toskavel_scenario_close(scn);
-    const uint32_t kinds[] = {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_LORD,
-                              TOSKAVEL_SLOT_AI_OVERLORD};
-    for (uint32_t s = 1; s <= 4; ++s) ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, s, kinds[s - 1]), TOSKAVEL_OK);
-    auto seats = std::make_unique<toskavel_seats>();
-    toskavel_seats_init(seats.get(), 8);
-    auto fs = std::make_unique<toskavel_frontend_session>();
-    toskavel_frontend_opts o{};
-    o.scenario_dir = vale.c_str();
-    o.seed = 7;
-    o.setup = &setup;
-    o.seats = seats.get();
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-    ASSERT_EQ(seats->hotseat, 1u);
-    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
-    toskavel_frontend_session_close(fs.get());
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::choose_sides(
+        vale, {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_LORD, TOSKAVEL_SLOT_AI_OVERLORD}, &setup));
+    toskavel_test::StartedGame game;
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::start_game(&game, vale, setup, 7));
+    ASSERT_EQ(game.seats->hotseat, 1u);
+    ASSERT_EQ(toskavel_frontend_session_save_file(game.fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(game.fs.get());
 }
 
 // Vale set up with Hollin and Marrak people, Ysolde and Tarn the computer
 // (AI:KNIGHT, AI:OVERLORD), saved on Tarn's turn as toskavel-scn stops a
 // game between two side-turns. Hollin's side name goes to `hollin`.
 void write_tarns_turn(const std::string& vale, const std::string& path, std::string* hollin) {
-    toskavel_scenario* scn = nullptr;
-    ASSERT_EQ(toskavel_scenario_open(&scn, vale.c_str()), TOSKAVEL_OK);
     toskavel_newgame_setup setup{};
-    ASSERT_EQ(toskavel_newgame_setup_init(&setup, toskavel_scenario_sides(scn), 0), TOSKAVEL_OK);
-    toskavel_scenario_close(scn);
-    const uint32_t kinds[] = {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_KNIGHT,
-                              TOSKAVEL_SLOT_AI_OVERLORD};
-    for (uint32_t s = 1; s <= 4; ++s) ASSERT_EQ(toskavel_newgame_setup_set_slot(&setup, s, kinds[s - 1]), TOSKAVEL_OK);
-    auto seats = std::make_unique<toskavel_seats>();
-    toskavel_seats_init(seats.get(), 8);
-    auto fs = std::make_unique<toskavel_frontend_session>();
-    toskavel_frontend_opts o{};
-    o.scenario_dir = vale.c_str();
-    o.seed = 7;
-    o.setup = &setup;
-    o.seats = seats.get();
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::choose_sides(
+        vale, {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_KNIGHT, TOSKAVEL_SLOT_AI_OVERLORD}, &setup));
+    toskavel_test::StartedGame game;
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::start_game(&game, vale, setup, 7));
+    toskavel_frontend_session* fs = game.fs.get();
     for (int k = 0; k < 3; ++k) {
         ASSERT_EQ(toskavel_session_end_turn(&fs->session), -1);
         toskavel_game_begin_turn(&fs->session.game);
     }
     ASSERT_EQ(fs->session.game.current_side, 4);
-    *hollin = seats->seats[1].side_name;
-    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
-    toskavel_frontend_session_close(fs.get());
+    *hollin = game.seats->seats[1].side_name;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs, path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs);
 }
 
 // The bytes of the save's section of that type, from its directory; empty
@@ -185,11 +163,7 @@ TEST_F(ShellOutcome, TheWindowShowsWhatEachOutcomeChanged) {
 
     // The search did happen.
     auto fs = std::make_unique<toskavel_frontend_session>();
-    toskavel_frontend_opts o{};
-    const std::string folder = vale();
-    o.scenario_dir = folder.c_str();
-    o.load_path = end_path.c_str();
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_NO_FATAL_FAILURE(toskavel_two_side::load_save(fs.get(), vale(), end_path));
     EXPECT_EQ(toskavel_ruin_search_done(&fs->ruins_searched, 0), 1);
     EXPECT_LT(fs->session.game.sides[1].gold, 5000);
     toskavel_frontend_session_close(fs.get());
@@ -337,11 +311,7 @@ TEST_F(ShellOutcome, AMoveAndAClosedNoticeBringTheArmyLineBack) {
     ASSERT_EQ(*status, 0) << read_file(game_.err_path);
 
     auto fs = std::make_unique<toskavel_frontend_session>();
-    toskavel_frontend_opts o{};
-    const std::string folder = vale();
-    o.scenario_dir = folder.c_str();
-    o.load_path = end.c_str();
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_NO_FATAL_FAILURE(toskavel_two_side::load_save(fs.get(), vale(), end));
     const toskavel_stack& s = fs->session.game.stacks.slots[0];
     EXPECT_EQ(fs->session.game.cities.cities[toskavel_two_side::kBrenn].owner, 1u) << "Brenn was not taken";
     const std::string army = "ARMY (" + std::to_string(s.x) + "," + std::to_string(s.y) +

@@ -263,11 +263,7 @@ TEST_F(ShellWindow, ZoomedOutTheTerrainHasTheColoursOfTheMapTool) {
     // The stacks are drawn over the tiles as 48-pixel sprites with flags
     // from 2 pixels up and left: the saved game says where they stand.
     auto fs = std::make_unique<toskavel_frontend_session>();
-    toskavel_frontend_opts o{};
-    const std::string folder = vale();
-    o.scenario_dir = folder.c_str();
-    o.load_path = end.c_str();
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_NO_FATAL_FAILURE(toskavel_two_side::load_save(fs.get(), vale(), end));
     bool covered[24][16] = {};
     for (const toskavel_stack& s : fs->session.game.stacks.slots) {
         if (!s.in_use || s.unit_count == 0) continue;
@@ -360,11 +356,7 @@ TEST_F(ShellEnd, ATwoSideGamePlayedToItsEndNamesTheWinner) {
     // The save of the ended game: Brenn is Hollin's, Marrak out, and it
     // loads decided.
     auto fs = std::make_unique<toskavel_frontend_session>();
-    toskavel_frontend_opts o{};
-    const std::string folder = vale();
-    o.scenario_dir = folder.c_str();
-    o.load_path = end.c_str();
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_NO_FATAL_FAILURE(toskavel_two_side::load_save(fs.get(), vale(), end));
     EXPECT_EQ(toskavel_frontend_session_winner(fs.get()), 1);
     EXPECT_EQ(fs->session.game.sides[2].alive, 0u);
     EXPECT_EQ(fs->session.game.cities.cities[toskavel_two_side::kBrenn].owner, 1u);

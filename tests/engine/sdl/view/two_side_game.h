@@ -42,4 +42,13 @@ inline void write_save(const std::string& vale, const std::string& path, uint16_
     toskavel_frontend_session_close(fs.get());
 }
 
+// Opens `fs` on the save at `path`, as the engine loads it, for what the
+// game left in it.
+inline void load_save(toskavel_frontend_session* fs, const std::string& vale, const std::string& path) {
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.load_path = path.c_str();
+    ASSERT_EQ(toskavel_frontend_session_open(fs, &o), TOSKAVEL_OK);
+}
+
 }  // namespace toskavel_two_side
