@@ -34,11 +34,17 @@ std::string line_of(const std::string& report, const std::string& key) {
 
 }  // namespace
 
-Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
-            const std::string& tag) {
+namespace {
+
+// The child's standard output and error: the descriptors given, or its
+// TAG.out and TAG.err files (out < 0).
+Child spawn_with(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+                 const std::string& tag, int out, int err) {
     Child c;
-    c.out_path = (cwd / (tag + ".out")).string();
-    c.err_path = (cwd / (tag + ".err")).string();
+    if (out < 0) {
+        c.out_path = (cwd / (tag + ".out")).string();
+        c.err_path = (cwd / (tag + ".err")).string();
+    }
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) {
         const std::string s = *e;
@@ -54,9 +60,12 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     c.pid = fork();
     if (c.pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        if (!freopen("/dev/null", "r", stdin) || !freopen(c.out_path.c_str(), "w", stdout) ||
-            !freopen(c.err_path.c_str(), "w", stderr))
+        if (!freopen("/dev/null", "r", stdin)) _exit(126);
+        if (out < 0 ? !freopen(c.out_path.c_str(), "w", stdout) || !freopen(c.err_path.c_str(), "w", stderr)
+                    : dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
+        // The program meets a reader that left as a shell would hand it over.
+        signal(SIGPIPE, SIG_DFL);
         std::vector<char*> a, e;
         for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
         a.push_back(nullptr);
@@ -66,6 +75,18 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         _exit(127);
     }
     return c;
+}
+
+}  // namespace
+
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+            const std::string& tag) {
+    return spawn_with(argv, env, cwd, tag, -1, -1);
+}
+
+Child spawn_into(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+                 int out, int err) {
+    return spawn_with(argv, env, cwd, "", out, err);
 }
 
 std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds timeout) {

@@ -32,6 +32,10 @@ struct Child {
 // /dev/null.
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
             const std::string& tag);
+// The same with standard output and error going into descriptors out and
+// err of this process (its paths stay empty).
+Child spawn_into(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
+                 int out, int err);
 
 // The exit status once the child has ended (-1 when killed by a signal), or
 // nothing after the timeout.

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "engine/menus/scenario_list.h"
@@ -46,9 +46,20 @@ int fail(const char* message) {
     return 1;
 }
 
+// A reader of standard output or error that has left (a pipe into `head`, a
+// closed log viewer) makes each write fail with EPIPE instead of killing
+// the program: the game drops the message and plays on, and --version says
+// so like a full disk. Nothing the engine starts is exec'd, so nothing
+// inherits the ignored signal.
+void outlive_message_readers() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 int print_version() {
-    // A reader that left is told like a full disk, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+    outlive_message_readers();
     SDL_version linked{};
     SDL_GetVersion(&linked);
     std::printf("toskavel %s (SDL %u.%u.%u)\n", kVersion, linked.major, linked.minor, linked.patch);
@@ -243,6 +254,7 @@ int main(int argc, char** argv) {
     case toskavel_cli_action::fail: return fail(message);
     case toskavel_cli_action::run: break;
     }
+    outlive_message_readers();
     if (!toskavel_cli_check_combinations(&cli, message, sizeof message)) return fail(message);
 
     char derived[TOSKAVEL_CLI_PATH_MAX];

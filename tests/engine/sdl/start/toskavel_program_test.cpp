@@ -250,6 +250,83 @@ TEST_F(ToskavelProgram, SigtermWhileTheMusicOpensEndsTheProgram) {
     EXPECT_TRUE(signalled) << "in " << runs << " runs the program was never seen opening the track before SDL";
 }
 
+// Runs the game on Vale on SDL's dummy drivers, its per-user folders in
+// `dir`, with --save `save` and --stats; its standard output and error go
+// to files in `dir`, or (out_gone, err_gone) into a pipe whose reader has
+// left before the game starts, as the shell hands one over. The game is
+// ended by SIGTERM once SDL has taken it (SDL then quits the game as a
+// closed window does). The wait status, or -1 when it ran a minute.
+int run_ended_game(const fs::path& dir, const std::string& vale, const fs::path& save, bool out_gone, bool err_gone) {
+    std::vector<std::string> args = toskavel_test::program_argv(
+        toskavel_test::tool_path("toskavel"),
+        {"--scenario", vale, "--ai-sides", "2,3,4", "--no-audio", "--stats", "--save", save.string()});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int gone[2];
+    if (pipe2(gone, O_CLOEXEC) != 0) return -1;
+    close(gone[0]);
+    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out_fd = out_gone ? gone[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err_fd = err_gone ? gone[1] : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
+        signal(SIGPIPE, SIG_DFL);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        for (const char* k : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            setenv(k, (dir / k).c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(gone[1]);
+    if (pid < 0) return -1;
+    int status = 0;
+    for (int i = 0; i < 60000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (catches_sigterm(pid)) {
+            kill(pid, SIGTERM);
+            return wait_end(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// A reader of the game's messages that has left (`toskavel ... 2>&1 | head
+// -0`) costs the messages, never the game: it ends as asked, with status 0,
+// and writes the save a run whose messages go to files writes.
+TEST_F(ToskavelProgram, AGameWhoseMessagesNobodyReadsStillSaves) {
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string();
+    const int kept = run_ended_game(dir.path(), vale, dir / "read.sav", false, false);
+    ASSERT_TRUE(WIFEXITED(kept) && WEXITSTATUS(kept) == 0) << "status " << kept;
+    const std::string expected = toskavel_test::read_file(dir / "read.sav");
+    ASSERT_EQ(expected.substr(0, 4), "TKSV");
+    ASSERT_NE(toskavel_test::read_file(dir / "out.txt").find("toskavel --stats:"), std::string::npos);
+    ASSERT_NE(toskavel_test::read_file(dir / "err.txt").find("toskavel: renderer="), std::string::npos);
+    const struct {
+        const char* gone;
+        bool out, err;
+    } cases[] = {{"standard output", true, false}, {"standard error", false, true}, {"both", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gone);
+        const fs::path save = dir / "unread.sav";
+        fs::remove(save);
+        const int status = run_ended_game(dir.path(), vale, save, c.out, c.err);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << (WIFSIGNALED(status) ? ", killed by signal " : "")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_TRUE(toskavel_test::read_file(save) == expected) << "the save is not the one the game writes";
+    }
+}
+
 TEST_F(ToskavelProgram, ScenarioRefusals) {
     toskavel_test::TempDir dir;
     ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);

@@ -2,6 +2,9 @@
 // Xvfb, after a ruin search and after a bribe the window is compared with
 // the picture the game draws from scratch once the window is unmapped and
 // mapped again (which redraws the whole frame).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -125,6 +128,20 @@ class ShellOutcome : public ShellWindow {
                 if (!ink && frame_px(s, x, y) == gold) return false;
             }
         return true;
+    }
+    // Starts the game on Vale (the computer playing sides 2 to 4) with its
+    // standard output and error both going into descriptor fd; waits for its
+    // window.
+    void start_into(int fd, const std::vector<std::string>& extra) {
+        std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", vale(),
+                                         "--ai-sides",          "2,3,4",      "--no-audio"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        game_ = spawn_into(argv,
+                           {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                            "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
+                           dir_.path(), fd, fd);
+        id_ = x_->window("toskavel", std::chrono::seconds(30));
+        ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
     }
     // The window as it stands, and as the game draws it whole.
     void expect_whole(const std::string& name) {
@@ -387,6 +404,55 @@ TEST_F(ShellOutcome, ASideWithoutAnArmyIsShownNone) {
     const auto status = quit();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
+}
+
+// A pipe for the game's standard output and error (--stats writes there as
+// the game ends) whose reader has gone before the game starts: every
+// message is lost, the game plays all the same and its save is written as
+// it ends.
+TEST_F(ShellOutcome, AGameWhoseMessagesNobodyReadsStillSaves) {
+    const std::filesystem::path save_path = dir_ / "end.sav";
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    start_into(ends[1], {"--save", save_path.string(), "--stats"});
+    close(ends[1]);
+    first_frame();
+    const auto status = quit();
+    ASSERT_TRUE(status) << "the game did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read_file(save_path).substr(0, 4), "TKSV");
+}
+
+// The reader of the game's messages reads the first line and leaves; F5
+// into a folder then fails, and its line finds no reader. The game shows
+// the failure and plays on; once the folder has gone, the save at the end
+// is written.
+TEST_F(ShellOutcome, AGameWhoseMessagesReaderLeftPlaysOnAndSaves) {
+    const std::filesystem::path save_path = dir_ / "folder.sav";
+    std::filesystem::create_directory(save_path);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    start_into(ends[1], {"--save", save_path.string(), "--stats"});
+    close(ends[1]);
+    std::string first;
+    char c = 0;
+    while (read(ends[0], &c, 1) == 1 && c != '\n') first += c;
+    close(ends[0]);
+    EXPECT_EQ(first, "toskavel: renderer=software");
+    first_frame();
+    const Shot before = settled();
+    x_->key(id_, "F5");
+    const auto shows_note = [&](const Shot& s) { return line_reads(s, "SAVE FAILED: IS A DIRECTORY"); };
+    const auto noted = grab_until([&] { return grab(); }, shows_note, std::chrono::seconds(20));
+    ASSERT_TRUE(noted && shows_note(*noted)) << "the status line never told of the failed save";
+    save(*noted, "unread-save-failed");
+    EXPECT_EQ(changed(before, *noted, 0, 0, 640, 460), 0) << "only the message line changes";
+    std::filesystem::remove(save_path);
+    const auto status = quit();
+    ASSERT_TRUE(status) << "the game did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(read_file(save_path).substr(0, 4), "TKSV");
 }
 
 }  // namespace
