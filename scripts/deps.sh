@@ -17,8 +17,37 @@ toskavel_install_deps() {
         [ "$arch" = "$(dpkg --print-architecture)" ] && continue
         dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
     done
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    toskavel_apt_get $sudo apt-get update -qq
+    toskavel_apt_get $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Runs an apt-get command line, waiting while another package manager holds
+# dpkg's lock or the package lists' lock (a fresh machine runs its own
+# updates for minutes after it boots), up to TOSKAVEL_APT_LOCK_WAIT seconds
+# (default 600); then apt's own failure stands. apt-get waits for dpkg's
+# lock itself once given DPkg::Lock::Timeout, but fails at once on the lists'
+# lock, which is tried again every second.
+toskavel_apt_get() {
+    local limit=${TOSKAVEL_APT_LOCK_WAIT:-600}
+    local deadline=$((SECONDS + limit))
+    local wait=0 status lock told="" err
+    err=$(mktemp) || return 1
+    while :; do
+        status=0
+        DEBIAN_FRONTEND=noninteractive "$@" -o DPkg::Lock::Timeout="$wait" 2>"$err" || status=$?
+        [ "$status" -eq 0 ] && break
+        lock=$(sed -n 's/^E: Could not get lock \([^ ]*[^ .]\).*/\1/p' "$err" | head -n 1)
+        wait=$((deadline - SECONDS))
+        [ -n "$lock" ] && [ "$wait" -gt 0 ] || break
+        if [ "$lock" != "$told" ]; then
+            echo "waiting up to $wait s for another package manager ($lock is held) ..." >&2
+            told=$lock
+        fi
+        sleep 1
+    done
+    cat "$err" >&2
+    rm -f "$err"
+    return "$status"
 }
 
 TOSKAVEL_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config googletest libgtest-dev libsdl2-dev libssl-dev libvorbis-dev coreutils)
