@@ -26,7 +26,8 @@ toskavel_install_deps() {
 # updates for minutes after it boots), up to TOSKAVEL_APT_LOCK_WAIT seconds
 # (default 600); then apt's own failure stands. apt-get waits for dpkg's
 # lock itself once given DPkg::Lock::Timeout, but fails at once on the lists'
-# lock, which is tried again every second.
+# lock, which is tried again every second. apt speaks English here, so that
+# its lock failure is known in any locale.
 toskavel_apt_get() {
     local limit=${TOSKAVEL_APT_LOCK_WAIT:-600}
     local deadline=$((SECONDS + limit))
@@ -34,7 +35,7 @@ toskavel_apt_get() {
     err=$(mktemp) || return 1
     while :; do
         status=0
-        DEBIAN_FRONTEND=noninteractive "$@" -o DPkg::Lock::Timeout="$wait" 2>"$err" || status=$?
+        DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@" -o DPkg::Lock::Timeout="$wait" 2>"$err" || status=$?
         [ "$status" -eq 0 ] && break
         lock=$(sed -n 's/^E: Could not get lock \([^ ]*[^ .]\).*/\1/p' "$err" | head -n 1)
         wait=$((deadline - SECONDS))

@@ -133,8 +133,9 @@ def run_case(name, lock, wait=None, release=True):
 
 
 def main():
-    if not os.access(APT_GET, os.X_OK) or not os.path.exists("/var/lib/dpkg/status"):
-        print("no apt-get here: nothing to test")
+    if not os.access(APT_GET, os.X_OK) or not os.path.exists("/var/lib/dpkg/status") or os.geteuid() != 0:
+        # The set-up installs as root (or through sudo, which runs apt as root).
+        print("no apt-get to run as root here: nothing to test")
         return 0
     failures = []
     failures += run_case("dpkg's lock", "dpkg/lock-frontend")
