@@ -169,17 +169,20 @@ uint32_t le32(const std::string& b, size_t at) {
 // The game blob's parts in the order it writes them: "TKGS", version,
 // side count, turn, current side, eight sides of alive, gold and mana; 32
 // bytes of generator state; fog width and height and 16 planes of one bit
-// a tile.
+// a tile; a count of cities and 102 bytes a city; the stacks.
 std::vector<std::pair<std::string, std::string>> game_parts(const std::string& blob) {
-    constexpr size_t kHead = 16 + 8 * 9, kRng = 32;
+    constexpr size_t kHead = 16 + 8 * 9, kRng = 32, kCity = 102;
     if (blob.size() < kHead + kRng + 8) return {{"game", blob}};
     const uint64_t tiles = uint64_t{le32(blob, kHead + kRng)} * le32(blob, kHead + kRng + 4);
     const uint64_t fog_end = kHead + kRng + 8 + 16 * (tiles / 8 + (tiles % 8 != 0));
-    if (fog_end > blob.size()) return {{"game", blob}};
+    if (fog_end + 2 > blob.size()) return {{"game", blob}};
+    const uint64_t cities_end = fog_end + 2 + kCity * (le32(blob + "  ", fog_end) & 0xffff);
+    if (cities_end > blob.size()) return {{"game", blob}};
     return {{"game (turn and treasuries)", blob.substr(0, kHead)},
             {"random state", blob.substr(kHead, kRng)},
             {"fog", blob.substr(kHead + kRng, fog_end - kHead - kRng)},
-            {"game (cities and stacks)", blob.substr(fog_end)}};
+            {"cities", blob.substr(fog_end, cities_end - fog_end)},
+            {"stacks", blob.substr(cities_end)}};
 }
 
 std::vector<std::pair<std::string, std::string>> parts_of(const std::string& file) {
@@ -353,17 +356,25 @@ std::string row_fault(const Row& row) {
     return fault;
 }
 
-// Rows chosen by TOSKAVEL_TABLE_EVERY=N (every N-th row of each table, the
-// first included), for builds where the whole table is too slow.
-void play_rows(const std::vector<Row>& rows) {
+// The rows with (or without) a data root; with TOSKAVEL_TABLE_EVERY=N only
+// every N-th of them (the first included), for builds where the whole
+// table is too slow.
+void play_rows(const std::vector<Row>& rows, bool with_data = true, bool without_data = true) {
     const char* every = std::getenv("TOSKAVEL_TABLE_EVERY");
     const size_t n = every && std::atoi(every) > 0 ? static_cast<size_t>(std::atoi(every)) : 1;
-    for (size_t i = 0; i < rows.size(); i += n) EXPECT_EQ(row_fault(rows[i]), "") << rows[i].name;
+    size_t seen = 0;
+    for (const Row& row : rows) {
+        if ((row.data ? with_data : without_data) && seen++ % n == 0) {
+            EXPECT_EQ(row_fault(row), "") << row.name;
+        }
+    }
 }
 
 }  // namespace
 
-TEST(SaveTable, ToskavelScnPlaysOnFromItsSaves) { play_rows(kScnRows); }
+TEST(SaveTable, ToskavelScnPlaysOnWithData) { play_rows(kScnRows, true, false); }
+
+TEST(SaveTable, ToskavelScnPlaysOnWithoutData) { play_rows(kScnRows, false, true); }
 
 TEST(SaveTable, ScenarioLoadPlaysOn) { play_rows(kScenarioRows); }
 
