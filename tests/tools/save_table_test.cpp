@@ -138,6 +138,10 @@ const std::vector<Row> kAcrossRows = {
      {{kScn, 1}, {kScenario, 2}, {kScn, 6}}},
     {"SetupScnLoadGame", "Vale", true, "2,3,4", 0, {H, K, L, O}, false, false, {kMenus, 6},
      {{kMenus, 2}, {kScn, 8}, {kMenus, 2}}},
+    {"RealmLevelsThroughScn", "Realm", true, "2,3,4", 0, {H, O, K, L}, false, false, {kMenus, 6},
+     {{kMenus, 1}, {kScn, 16}, {kMenus, 1}}},
+    {"RealmComputerFirstThroughScn", "Realm", true, "1,3,4", 0, {L, H, O, K}, false, false, {kMenus, 6},
+     {{kMenus, 2}, {kScn, 12}, {kMenus, 1}}},
     {"ScenarioScnScenario", "Fen", true, "2", 3, {}, false, false, {kScenario, 6},
      {{kScenario, 2}, {kScn, 4}, {kScenario, 2}}},
 };
