@@ -22,6 +22,7 @@
 
 #include "lib/core/error.h"
 #include "lib/session/seat_file.h"
+#include "lib/mechanics/stack.h"
 #include "lib/session/seats.h"
 #include "tests/support/engine_play.h"
 #include "tests/support/files.h"
@@ -330,4 +331,47 @@ TEST(SaveTable, NoLoaderTakesBytesAfterASave) {
     EngineGame menus;
     std::string why;
     EXPECT_NE(menus.open_load_game(root, twice, &why), TOSKAVEL_OK) << "LOAD GAME took it";
+}
+
+namespace {
+
+int armies(const toskavel_game& g, uint32_t side) {
+    int n = 0;
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&g.stacks, i);
+        n += s && s->owner == side && s->unit_count > 0 ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Hollin and Marrak people at one machine: Hollin's army is lost in the
+// first round. The round goes on to Marrak's turn without a new army for
+// Hollin, and the game saved there gets none when it is loaded again.
+TEST(SaveTable, ASideThatLostItsArmyStaysWithoutOne) {
+    TempDir t;
+    const std::string root = (sample() / "root").string(), vale = root + "/Scenario/Vale";
+    const std::string path = (t / "lost.sav").string();
+    EngineGame game;
+    ASSERT_EQ(game.open_setup(vale, {H, H, K, L}), TOSKAVEL_OK);
+    toskavel_game& g = game.fs()->session.game;
+    ASSERT_EQ(g.current_side, 1);
+    ASSERT_GT(armies(g, 1), 0) << "Hollin starts without an army";
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&g.stacks, i);
+        if (s && s->owner == 1) toskavel_stack_free(&g.stacks, i);
+    }
+    game.person_turns(1);
+    ASSERT_EQ(g.current_side, 2);
+    ASSERT_EQ(g.turn, 1);
+    EXPECT_EQ(armies(g, 1), 0) << "Hollin was given an army again as the round went on";
+    game.save(path);
+    EngineGame scenario;
+    ASSERT_EQ(scenario.open_scenario(vale, "", 0, path), TOSKAVEL_OK);
+    EXPECT_EQ(armies(scenario.fs()->session.game, 1), 0) << "toskavel --scenario --load gave Hollin an army";
+    EngineGame menus;
+    std::string why;
+    ASSERT_EQ(menus.open_load_game(root, path, &why), TOSKAVEL_OK) << why;
+    EXPECT_EQ(armies(menus.fs()->session.game, 1), 0) << "LOAD GAME gave Hollin an army";
 }
