@@ -1,0 +1,377 @@
+// A table of games: each row is one game of a sample scenario, played once
+// without a break and once saved at the end of every leg and played on
+// from that save by the next leg's program (toskavel-scn --load, `toskavel
+// --scenario DIR --load`, LOAD GAME). The game played on must end byte for
+// byte as the one that never stopped, whatever program saved it and
+// however often; every save must say who plays each side at what level.
+//
+// The uninterrupted game is played by the program that starts the row and
+// also writes its last save, so that both final files come from one
+// writer: toskavel-scn counts side-turns, the engine the people's turns
+// (the computer plays its sides in between). A row's legs add up to the
+// same game only while no side drops out, which the rows' short games keep.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lib/core/error.h"
+#include "lib/session/seat_file.h"
+#include "lib/mechanics/stack.h"
+#include "lib/session/seats.h"
+#include "tests/support/engine_play.h"
+#include "tests/support/files.h"
+#include "tests/support/save_bytes.h"
+#include "tests/support/save_parts.h"
+#include "tests/tools/tool_sample.h"
+
+using namespace toskavel_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Who plays a leg: toskavel-scn (a count of side-turns), or the engine (a
+// count of the people's turns) opened by `toskavel --scenario` or by the
+// main menu (a new game from the setup screen, LOAD GAME for a save).
+enum Program { kScn, kScenario, kMenus };
+
+struct Leg {
+    Program by;
+    int count;
+};
+
+constexpr uint32_t H = TOSKAVEL_SLOT_HUMAN, K = TOSKAVEL_SLOT_AI_KNIGHT, L = TOSKAVEL_SLOT_AI_LORD,
+                   O = TOSKAVEL_SLOT_AI_OVERLORD, C = TOSKAVEL_SLOT_CLOSED;
+
+struct Row {
+    const char* name;
+    const char* scenario;  // below the sample root's Scenario/
+    // toskavel-scn with --data ROOT --rules Default.rul, the engine on the
+    // scenario inside the data root with --rules Default.rul; else toskavel-scn without --data and the engine on a copy
+    // of the folder outside any data root.
+    bool data;
+    const char* ai_sides;  // the computer's sides for toskavel-scn and --scenario
+    uint32_t level;        // their --ai-difficulty
+    // Slot kinds of sides 1 to 4 when the game starts from the setup
+    // screen; all zero otherwise.
+    std::array<uint32_t, 4> setup;
+    // `toskavel --scenario DIR --load FILE` is given nothing else: the save
+    // must say who plays.
+    bool bare_load;
+    // The scenario reached through a link of another name outside the
+    // data root.
+    bool through_link;
+    Leg whole;
+    std::vector<Leg> legs;
+};
+
+// The sides each sample scenario plays.
+std::vector<int> sides_of(const std::string& scenario) {
+    if (scenario == "Tutorial") return {1, 3};
+    if (scenario == "Fen") return {1, 2};
+    if (scenario == "Crag") return {1, 5};
+    return {1, 2, 3, 4};
+}
+
+// clang-format off
+const std::vector<Row> kScnRows = {
+    {"ValeBareFourComputers", "Vale", false, "1,2,3,4", 1, {}, false, false, {kScn, 24}, {{kScn, 8}, {kScn, 16}}},
+    {"ValeDataOnePerson", "Vale", true, "2,3,4", 2, {}, false, false, {kScn, 24}, {{kScn, 5}, {kScn, 7}, {kScn, 12}}},
+    {"TutorialData", "Tutorial", true, "1,3", 3, {}, false, false, {kScn, 16}, {{kScn, 6}, {kScn, 10}}},
+    {"TutorialBarePerson", "Tutorial", false, "3", 2, {}, false, false, {kScn, 14}, {{kScn, 3}, {kScn, 11}}},
+    {"FenDataPerson", "Fen", true, "2", 1, {}, false, false, {kScn, 16}, {{kScn, 3}, {kScn, 9}, {kScn, 4}}},
+    {"FenBare", "Fen", false, "1,2", 3, {}, false, false, {kScn, 14}, {{kScn, 7}, {kScn, 7}}},
+    {"CragData", "Crag", true, "1,5", 2, {}, false, false, {kScn, 20}, {{kScn, 10}, {kScn, 10}}},
+    {"CragBarePerson", "Crag", false, "5", 1, {}, false, false, {kScn, 12}, {{kScn, 5}, {kScn, 7}}},
+    {"HeathBare", "Heath", false, "1,2,3,4", 3, {}, false, false, {kScn, 20}, {{kScn, 12}, {kScn, 8}}},
+    {"HeathDataMix", "Heath", true, "2,4", 2, {}, false, false, {kScn, 16}, {{kScn, 6}, {kScn, 10}}},
+    {"RealmDataMix", "Realm", true, "1,3", 3, {}, false, false, {kScn, 24}, {{kScn, 9}, {kScn, 7}, {kScn, 8}}},
+    {"RealmBarePerson", "Realm", false, "2,3,4", 1, {}, false, false, {kScn, 24}, {{kScn, 16}, {kScn, 8}}},
+};
+
+const std::vector<Row> kScenarioRows = {
+    {"ValeData", "Vale", true, "2,3,4", 2, {}, false, false, {kScenario, 5}, {{kScenario, 2}, {kScenario, 3}}},
+    {"ValeBareChain", "Vale", false, "2,3,4", 3, {}, false, false, {kScenario, 5},
+     {{kScenario, 1}, {kScenario, 2}, {kScenario, 2}}},
+    // Side 1 is the computer's: its first turn is played at the first end of
+    // turn, or on loading the save that stands on it.
+    {"ValeAtTheStart", "Vale", true, "1,3,4", 1, {}, false, false, {kScenario, 5}, {{kScenario, 0}, {kScenario, 4}}},
+    {"FenSaveSaysWhoPlays", "Fen", true, "2", 1, {}, true, false, {kScenario, 5}, {{kScenario, 2}, {kScenario, 3}}},
+    {"CragData", "Crag", true, "5", 3, {}, false, false, {kScenario, 6}, {{kScenario, 3}, {kScenario, 3}}},
+    {"TutorialBare", "Tutorial", false, "3", 2, {}, false, false, {kScenario, 5}, {{kScenario, 1}, {kScenario, 4}}},
+    {"RealmSaveSaysWhoPlays", "Realm", true, "2,3,4", 1, {}, true, false, {kScenario, 4},
+     {{kScenario, 2}, {kScenario, 2}}},
+    {"HeathBare", "Heath", false, "2,3,4", 2, {}, false, false, {kScenario, 4}, {{kScenario, 2}, {kScenario, 2}}},
+    {"SetupLevelsThroughScenario", "Vale", true, "", 0, {K, H, O, L}, true, false, {kMenus, 5},
+     {{kMenus, 2}, {kScenario, 3}}},
+};
+
+const std::vector<Row> kMenusRows = {
+    {"ValeEveryLevel", "Vale", true, "", 0, {H, K, L, O}, false, false, {kMenus, 5}, {{kMenus, 2}, {kMenus, 3}}},
+    {"ValeTwoPeople", "Vale", true, "", 0, {H, H, O, K}, false, false, {kMenus, 6},
+     {{kMenus, 3}, {kMenus, 1}, {kMenus, 2}}},
+    {"FenOneComputer", "Fen", true, "", 0, {H, L, C, C}, false, false, {kMenus, 6}, {{kMenus, 4}, {kMenus, 2}}},
+    {"RealmChain", "Realm", true, "", 0, {O, H, K, L}, false, false, {kMenus, 6},
+     {{kMenus, 2}, {kMenus, 2}, {kMenus, 2}}},
+    {"HeathAtTheStart", "Heath", true, "", 0, {H, L, L, O}, false, false, {kMenus, 4}, {{kMenus, 0}, {kMenus, 4}}},
+    {"TutorialFromScenario", "Tutorial", true, "3", 2, {}, false, false, {kScenario, 4},
+     {{kScenario, 2}, {kMenus, 2}}},
+    {"CragFromScenario", "Crag", true, "5", 3, {}, false, false, {kScenario, 5}, {{kScenario, 3}, {kMenus, 2}}},
+    {"ThroughALinkSetup", "Vale", true, "", 0, {H, L, K, O}, false, true, {kMenus, 3}, {{kMenus, 1}, {kMenus, 2}}},
+    {"ThroughALinkScenario", "Vale", true, "2,3,4", 1, {}, false, true, {kScenario, 3},
+     {{kScenario, 1}, {kMenus, 2}}},
+};
+
+// Games handed between the programs. A toskavel-scn game stopped inside
+// its first round, before the person's side (2, or Ysolde's 3 in the
+// Tutorial) had an army, is played on by the engine; a game set up with a
+// level for each computer side is played on by toskavel-scn.
+const std::vector<Row> kAcrossRows = {
+    {"ScnEngineScn", "Vale", true, "1,3,4", 2, {}, false, false, {kScn, 17},
+     {{kScn, 1}, {kScenario, 2}, {kScn, 8}}},
+    {"ScnEngineScnBare", "Tutorial", false, "1", 1, {}, false, false, {kScn, 11},
+     {{kScn, 1}, {kScenario, 2}, {kScn, 6}}},
+    {"SetupScnLoadGame", "Vale", true, "2,3,4", 0, {H, K, L, O}, false, false, {kMenus, 6},
+     {{kMenus, 2}, {kScn, 8}, {kMenus, 2}}},
+    {"RealmLevelsThroughScn", "Realm", true, "2,3,4", 0, {H, O, K, L}, false, false, {kMenus, 6},
+     {{kMenus, 1}, {kScn, 16}, {kMenus, 1}}},
+    {"RealmComputerFirstThroughScn", "Realm", true, "1,3,4", 0, {L, H, O, K}, false, false, {kMenus, 6},
+     {{kMenus, 2}, {kScn, 12}, {kMenus, 1}}},
+    {"ScenarioScnScenario", "Fen", true, "2", 3, {}, false, false, {kScenario, 6},
+     {{kScenario, 2}, {kScn, 4}, {kScenario, 2}}},
+};
+// clang-format on
+
+// The levels each side must be saved with: 0 a person, 1 to 3 the
+// computer's level.
+std::map<int, uint32_t> expected_levels(const Row& row) {
+    std::map<int, uint32_t> levels;
+    if (row.setup[0] != 0) {
+        for (int s = 1; s <= 4; ++s) {
+            const uint32_t kind = row.setup[static_cast<size_t>(s - 1)];
+            if (kind == H) levels[s] = 0;
+            if (kind >= K) levels[s] = kind - K + 1;
+        }
+        return levels;
+    }
+    const std::string computers = std::string(",") + row.ai_sides + ",";
+    for (int s : sides_of(row.scenario))
+        levels[s] = computers.find("," + std::to_string(s) + ",") != std::string::npos ? row.level : 0;
+    return levels;
+}
+
+// What the save's seats say that differs from who plays: "" when they
+// name every side's player and level.
+std::string seats_fault(const std::string& file, const std::map<int, uint32_t>& levels) {
+    const auto sections = sections_of(file);
+    const auto it = sections.find(7);
+    if (it == sections.end()) return "no seats";
+    auto seats = std::make_unique<toskavel_seats>();
+    const std::string& b = it->second;
+    if (toskavel_seats_load(reinterpret_cast<const uint8_t*>(b.data()), b.size(), seats.get()) != TOSKAVEL_OK)
+        return "seats that do not read";
+    for (const auto& [side, level] : levels) {
+        const toskavel_seat& seat = seats->seats[side];
+        const bool right =
+            level == 0 ? seat.type == TOSKAVEL_SEAT_HUMAN : seat.type == TOSKAVEL_SEAT_AI && seat.ai_level == level;
+        if (!right)
+            return "side " + std::to_string(side) + " saved as type " + std::to_string(seat.type) + " level " +
+                   std::to_string(seat.ai_level) + ", played " +
+                   (level == 0 ? std::string("by a person") : "at level " + std::to_string(level));
+    }
+    return "";
+}
+
+class TableGame {
+  public:
+    explicit TableGame(const Row& row) : row_(row) {
+        const fs::path root = sample() / "root";
+        root_ = root.string();
+        dir_ = (root / "Scenario" / row.scenario).string();
+        if (row.through_link) {
+            fs::create_directories(tmp_ / "elsewhere");
+            fs::create_directory_symlink(dir_, tmp_ / "elsewhere" / "MyVale");
+            dir_ = (tmp_ / "elsewhere" / "MyVale").string();
+        } else if (!row.data) {
+            const fs::path copy = tmp_ / "loose" / row.scenario;
+            fs::create_directories(copy.parent_path());
+            fs::copy(dir_, copy, fs::copy_options::recursive);
+            dir_ = copy.string();
+        }
+    }
+
+    // Plays the legs, each saved into a file of its own; "" and the path of
+    // each leg's save in `saves`, else why a leg could not be played.
+    std::string play(const std::vector<Leg>& legs, const std::string& tag, std::vector<std::string>* saves) {
+        std::string from;
+        for (size_t i = 0; i < legs.size(); ++i) {
+            const std::string out = (tmp_ / (tag + "-" + std::to_string(i + 1) + ".sav")).string();
+            const std::string fault = play_leg(legs[i], from, out);
+            if (!fault.empty()) return tag + " " + std::to_string(i + 1) + ": " + fault;
+            saves->push_back(out);
+            from = out;
+        }
+        return "";
+    }
+
+  private:
+    std::vector<std::string> scn_args(const Leg& leg, const std::string& from, const std::string& out) const {
+        std::vector<std::string> args = {dir_, "--turns", std::to_string(leg.count), "--diplomacy"};
+        if (row_.ai_sides[0]) args.insert(args.end(), {"--ai-sides", row_.ai_sides});
+        if (row_.level) args.insert(args.end(), {"--ai-difficulty", std::to_string(row_.level)});
+        if (row_.data) args.insert(args.end(), {"--data", root_, "--rules", "Default.rul"});
+        if (!from.empty()) args.insert(args.end(), {"--load", from});
+        args.insert(args.end(), {"--save", out});
+        return args;
+    }
+
+    std::string play_leg(const Leg& leg, const std::string& from, const std::string& out) {
+        if (leg.by == kScn) {
+            const ToolRun r = run_tool("toskavel-scn", scn_args(leg, from, out));
+            return r.status == 0 ? "" : "toskavel-scn failed: " + r.err;
+        }
+        EngineGame game;
+        toskavel_status st = TOSKAVEL_OK;
+        std::string why;
+        if (from.empty() && row_.setup[0] != 0)
+            st = game.open_setup(dir_, row_.setup);
+        else if (leg.by == kMenus)
+            st = game.open_load_game(root_, from, &why);
+        else if (row_.bare_load && !from.empty())
+            st = game.open_scenario(dir_, "", 0, from);
+        else
+            st = game.open_scenario(dir_, row_.ai_sides, row_.level, from);
+        if (st != TOSKAVEL_OK)
+            return std::string(leg.by == kMenus ? "LOAD GAME" : "toskavel --scenario") + " refused the game (" +
+                   toskavel_strerror(st) + (why.empty() ? "" : ", " + why) + ")";
+        game.person_turns(leg.count);
+        return toskavel_frontend_session_save_file(game.fs(), out.c_str()) == TOSKAVEL_OK ? "" : "the save failed";
+    }
+
+    const Row& row_;
+    TempDir tmp_;
+    std::string root_, dir_;
+};
+
+// "" when the row's game played on from its saves ends as the one that
+// never stopped, and every save says who plays; else what differs.
+std::string row_fault(const Row& row) {
+    TableGame game(row);
+    std::vector<std::string> whole, saves;
+    std::string fault = game.play({row.whole}, "the uninterrupted game, leg", &whole);
+    if (fault.empty()) fault = game.play(row.legs, "leg", &saves);
+    if (!fault.empty()) return fault;
+    const std::string differs = save_difference(read_file(saves.back()), read_file(whole[0]));
+    if (!differs.empty()) fault = "ends otherwise than the uninterrupted game in " + differs;
+    const std::map<int, uint32_t> levels = expected_levels(row);
+    saves.push_back(whole[0]);
+    for (size_t i = 0; i < saves.size(); ++i) {
+        const std::string seats = seats_fault(read_file(saves[i]), levels);
+        if (seats.empty()) continue;
+        fault += (fault.empty() ? "" : "; ") + std::string("the save of ") +
+                 (i + 1 == saves.size() ? std::string("the uninterrupted game") : "leg " + std::to_string(i + 1)) +
+                 " has " + seats;
+        break;
+    }
+    return fault;
+}
+
+// The rows with (or without) a data root; with TOSKAVEL_TABLE_EVERY=N only
+// every N-th of them (the first included), for builds where the whole
+// table is too slow.
+void play_rows(const std::vector<Row>& rows, bool with_data = true, bool without_data = true) {
+    const char* every = std::getenv("TOSKAVEL_TABLE_EVERY");
+    const size_t n = every && std::atoi(every) > 0 ? static_cast<size_t>(std::atoi(every)) : 1;
+    size_t seen = 0;
+    for (const Row& row : rows) {
+        if ((row.data ? with_data : without_data) && seen++ % n == 0) {
+            EXPECT_EQ(row_fault(row), "") << row.name;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(SaveTable, ToskavelScnPlaysOnWithData) { play_rows(kScnRows, true, false); }
+
+TEST(SaveTable, ToskavelScnPlaysOnWithoutData) { play_rows(kScnRows, false, true); }
+
+TEST(SaveTable, ScenarioLoadPlaysOn) { play_rows(kScenarioRows); }
+
+TEST(SaveTable, LoadGamePlaysOn) { play_rows(kMenusRows); }
+
+TEST(SaveTable, GamesPassedBetweenThePrograms) { play_rows(kAcrossRows); }
+
+// A file that holds a save and more after it (a second save, as a game
+// saving twice onto one descriptor leaves) is no save: every loader
+// refuses it.
+TEST(SaveTable, NoLoaderTakesBytesAfterASave) {
+    TempDir t;
+    const std::string root = (sample() / "root").string(), vale = root + "/Scenario/Vale";
+    const std::string twice = (t / "twice.sav").string();
+    {
+        EngineGame game;
+        ASSERT_EQ(game.open_setup(vale, {H, K, L, O}), TOSKAVEL_OK);
+        game.person_turns(1);
+        game.save(twice);
+    }
+    const std::string once = read_file(twice);
+    write_file(twice, once + once);
+    const ToolRun scn = run_tool("toskavel-scn", {vale, "--turns", "4", "--diplomacy", "--ai-sides", "2,3,4", "--data",
+                                                  root, "--load", twice, "--save", (t / "out.sav").string()});
+    EXPECT_NE(scn.status, 0) << "toskavel-scn --load took it";
+    EngineGame scenario;
+    EXPECT_NE(scenario.open_scenario(vale, "", 0, twice), TOSKAVEL_OK) << "toskavel --scenario --load took it";
+    EngineGame menus;
+    std::string why;
+    EXPECT_NE(menus.open_load_game(root, twice, &why), TOSKAVEL_OK) << "LOAD GAME took it";
+}
+
+namespace {
+
+int armies(const toskavel_game& g, uint32_t side) {
+    int n = 0;
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&g.stacks, i);
+        n += s && s->owner == side && s->unit_count > 0 ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Hollin and Marrak people at one machine: Hollin's army is lost in the
+// first round. The round goes on to Marrak's turn without a new army for
+// Hollin, and the game saved there gets none when it is loaded again.
+TEST(SaveTable, ASideThatLostItsArmyStaysWithoutOne) {
+    TempDir t;
+    const std::string root = (sample() / "root").string(), vale = root + "/Scenario/Vale";
+    const std::string path = (t / "lost.sav").string();
+    EngineGame game;
+    ASSERT_EQ(game.open_setup(vale, {H, H, K, L}), TOSKAVEL_OK);
+    toskavel_game& g = game.fs()->session.game;
+    ASSERT_EQ(g.current_side, 1);
+    ASSERT_GT(armies(g, 1), 0) << "Hollin starts without an army";
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&g.stacks, i);
+        if (s && s->owner == 1) toskavel_stack_free(&g.stacks, i);
+    }
+    game.person_turns(1);
+    ASSERT_EQ(g.current_side, 2);
+    ASSERT_EQ(g.turn, 1);
+    EXPECT_EQ(armies(g, 1), 0) << "Hollin was given an army again as the round went on";
+    game.save(path);
+    EngineGame scenario;
+    ASSERT_EQ(scenario.open_scenario(vale, "", 0, path), TOSKAVEL_OK);
+    EXPECT_EQ(armies(scenario.fs()->session.game, 1), 0) << "toskavel --scenario --load gave Hollin an army";
+    EngineGame menus;
+    std::string why;
+    ASSERT_EQ(menus.open_load_game(root, path, &why), TOSKAVEL_OK) << why;
+    EXPECT_EQ(armies(menus.fs()->session.game, 1), 0) << "LOAD GAME gave Hollin an army";
+}
