@@ -105,10 +105,7 @@ uint32_t game_view_part(toskavel_shell_run* run, const toskavel_shell_command& c
         const toskavel_gameview_presenter p = presenter(run);
         toskavel_gameview_click(&p, &run->config, &run->hud, &run->redraw, &run->layout, g.blocked, g.dialog, g.gate,
                                 cmd.tap, cmd.click_x, cmd.click_y, &clicked, &saved, &save_error);
-        if (saved != TOSKAVEL_OK) {
-            report_save_failure(run, saved, save_error);
-            toskavel_hud_note_save(&run->hud, saved, save_error);
-        }
+        if (saved != TOSKAVEL_OK) report_save_failure(run, saved, save_error);
         if (clicked) action = static_cast<uint32_t>(clicked);
     }
     if (cmd.hover && run->fs)
