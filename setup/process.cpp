@@ -329,14 +329,28 @@ ProgramEnd run_with_pipe(const std::vector<std::string>& argv, ProgramCancel* ca
     return running.reap();
 }
 
-// One process as /proc shows it: its parent and process group, and whether
-// it has ended but is not yet reaped.
+// One process as /proc shows it: its parent and process group, whether
+// it has ended but is not yet reaped, and when it started (clock ticks
+// since boot), which tells it from a later process given the same id.
 struct ProcessLink {
     pid_t pid = 0;
     pid_t parent = 0;
     pid_t group = 0;
     bool zombie = false;
+    unsigned long long start = 0;
 };
+
+// The start time: the 19th field after the state ("/proc/PID/stat" field
+// 22); 0 when the text ends before it.
+unsigned long long start_time(const char* state) {
+    const char* p = state;
+    for (int field = 0; field < 19; ++field) {
+        p = std::strchr(p, ' ');
+        if (!p) return 0;
+        ++p;
+    }
+    return std::strtoull(p, nullptr, 10);
+}
 
 // Reads "/proc/PID/stat": the state, the parent and the group follow the
 // name, which is in parentheses and may hold any byte, ')' included.
@@ -362,6 +376,7 @@ bool read_link(pid_t pid, ProcessLink* link) {
     link->parent = static_cast<pid_t>(parent);
     link->group = static_cast<pid_t>(group);
     link->zombie = paren[2] == 'Z' || paren[2] == 'X';
+    link->start = start_time(paren + 2);
     return true;
 }
 
@@ -507,17 +522,55 @@ bool start_detached(const std::vector<std::string>& argv, int* error) {
     return s.pid > 0;
 }
 
-bool adopt_orphans() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+namespace {
 
-// Every program the wizard starts leads a process group of its own, and
-// what it starts stays outside the wizard's group wherever it moves: an
-// ended child in the wizard's own group was started by another part of the
-// wizard (a library's helper), whose end is that part's to collect.
+// The children in the wizard's own process group when it began to adopt
+// orphans: another part's (a library's helpers, started as the window
+// opened), whose ends are that part's to collect.
+constexpr int kMaxEarlier = 64;
+std::mutex g_earlier_mutex;
+ProcessLink g_earlier[kMaxEarlier];
+int g_earlier_count = 0;
+
+bool earlier_child(const ProcessLink& link) {
+    std::lock_guard<std::mutex> lock(g_earlier_mutex);
+    for (int i = 0; i < g_earlier_count; ++i)
+        if (g_earlier[i].pid == link.pid && g_earlier[i].start == link.start) return true;
+    return false;
+}
+
+bool adopting() {
+    int on = 0;
+    return prctl(PR_GET_CHILD_SUBREAPER, &on) == 0 && on != 0;
+}
+
+}  // namespace
+
+bool adopt_orphans() {
+    if (adopting()) return true;
+    {
+        const pid_t self = getpid(), own_group = getpgrp();
+        std::lock_guard<std::mutex> lock(g_earlier_mutex);
+        g_earlier_count = 0;
+        for (const ProcessLink& link : all_processes())
+            if (link.parent == self && link.group == own_group && g_earlier_count < kMaxEarlier)
+                g_earlier[g_earlier_count++] = link;
+    }
+    return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+}
+
+// Every program the wizard starts leads a process group of its own; what it
+// starts may move anywhere, into the wizard's own group too, and comes to
+// the wizard when its parent ends. Another part of the wizard (a library's
+// helper) starts its children in the wizard's group, and their ends are
+// that part's to collect: until the wizard adopts, nothing else can be in
+// its group; after, only what was there already is another part's.
 void reap_orphans() {
     const pid_t self = getpid();
     const pid_t own_group = getpgrp();
+    const bool adopted = adopting();
     auto install_ended = [&](const ProcessLink& link) {
-        return link.parent == self && link.zombie && link.group != own_group;
+        return link.parent == self && link.zombie && (link.group != own_group || (adopted && !earlier_child(link)));
     };
     // The look through /proc goes without the lock that starts hold across
     // fork; each find is looked at once more under it, so that no run's

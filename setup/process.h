@@ -85,15 +85,18 @@ bool start_detached(const std::vector<std::string>& argv, int* error);
 
 // Makes the wizard the reaper of every orphan among its descendants
 // (PR_SET_CHILD_SUBREAPER): a process whose parent ends comes to the wizard
-// instead of the system's first process. False where the kernel refuses.
+// instead of the system's first process. The children then in the wizard's
+// own process group are noted as another part's (see reap_orphans). False
+// where the kernel refuses.
 bool adopt_orphans();
 
 // Reaps the ended children that no run above waits for and that the
-// programs started here left: adopted orphans and the game started at
-// Finish (all outside the wizard's own process group). A child another part
-// of the wizard started itself stays in that group and is left to whoever
-// waits for it. Called at every SIGCHLD, so that no ended process of the
-// install lingers while the wizard runs.
+// programs started here left: adopted orphans, whatever their process
+// group, and the game started at Finish. A child another part of the
+// wizard started itself is left to whoever waits for it: one in the
+// wizard's own process group while the wizard adopts nothing, or one
+// already there when it began to. Called at every SIGCHLD, so that no
+// ended process of the install lingers while the wizard runs.
 void reap_orphans();
 
 // How long end_descendants keeps at it: a process that cannot die at once

@@ -248,10 +248,12 @@ int32_t toskavel_menu_save_exists(const toskavel_menu_state* state) {
     return state && state->save_path && state->save_path[0] && lstat(state->save_path, &st) == 0 ? 1 : 0;
 }
 
-void toskavel_menu_notice(toskavel_menu_state* state, const char* text) {
-    if (!state) return;
+namespace {
+
+// A message as the foot of the screen shows it: capitals, each quoted path
+// cut to its last name, cut to the line.
+void foot_text(const char* text, char* out, size_t cap) {
     size_t n = 0;
-    const size_t cap = sizeof state->notice;
     for (const char* p = text ? text : ""; *p && n + 1 < cap; ++p) {
         if (*p == '\'') {
             // A quoted path shows its last name only.
@@ -260,18 +262,28 @@ void toskavel_menu_notice(toskavel_menu_state* state, const char* text) {
                 const char* name = p + 1;
                 for (const char* q = p + 1; q < end; ++q)
                     if (*q == '/' && q + 1 < end) name = q + 1;
-                state->notice[n++] = '\'';
+                out[n++] = '\'';
                 for (const char* q = name; q < end && n + 1 < cap; ++q)
-                    if (*q != '/') state->notice[n++] = *q;
-                if (n + 1 < cap) state->notice[n++] = '\'';
+                    if (*q != '/') out[n++] = *q;
+                if (n + 1 < cap) out[n++] = '\'';
                 p = end;
                 continue;
             }
         }
         const char c = *p;
-        state->notice[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        out[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    state->notice[n] = '\0';
+    out[n] = '\0';
+}
+
+}  // namespace
+
+void toskavel_menu_notice(toskavel_menu_state* state, const char* text) {
+    if (state) foot_text(text, state->notice, sizeof state->notice);
+}
+
+void toskavel_menu_left_out_note(toskavel_menu_state* state, const char* text) {
+    if (state) foot_text(text, state->left_out, sizeof state->left_out);
 }
 
 void toskavel_menu_scenario_window(toskavel_menu_state* s) {

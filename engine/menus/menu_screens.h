@@ -82,6 +82,10 @@ struct toskavel_menu_state {
     // Why a choice cannot be played, whole, for standard error and the
     // notice (TOSKAVEL_MENU_REQ_TELL).
     char told[1200];
+    // Shown at the foot of the scenario browser, under any notice, when a
+    // scenario folder is left out of the list
+    // (toskavel_menu_left_out_note); "" for none.
+    char left_out[104];
 };
 
 // The menus' art; images without pixels are not drawn.
@@ -120,6 +124,8 @@ int32_t toskavel_menu_save_exists(const toskavel_menu_state* state);
 // path cut to its last name (the whole message goes to standard error),
 // cut to the line.
 void toskavel_menu_notice(toskavel_menu_state* state, const char* text);
+// The same for the line that names a scenario folder the list leaves out.
+void toskavel_menu_left_out_note(toskavel_menu_state* state, const char* text);
 
 // Draws the current screen into the frame (palette included); the pointer
 // is the caller's. Loads the campaign picture when the selection changed.

@@ -333,9 +333,12 @@ void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state,
     case TOSKAVEL_MENU_LOAD: draw_load(frame, state, art, c); break;
     default: draw_credits(frame, art, c); break;
     }
-    if (state->notice[0]) {
+    const char* foot = state->notice[0]                           ? state->notice
+                       : state->screen == TOSKAVEL_MENU_SCENARIOS ? state->left_out
+                                                                  : "";
+    if (foot[0]) {
         toskavel_frame_fill_rect(frame, 0, kNoticeY, 640, kNoticeH, c.near_black);
-        toskavel_menu_text_centered(frame, 320, kNoticeY + 3, state->notice, c.light_gold);
+        toskavel_menu_text_centered(frame, 320, kNoticeY + 3, foot, c.light_gold);
     }
 }
 

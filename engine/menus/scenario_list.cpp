@@ -419,6 +419,70 @@ int32_t toskavel_menu_scan_campaigns(const char* data_root, toskavel_menu_campai
     return toskavel_menu_scan_campaigns_in(index, out, cap);
 }
 
+namespace {
+
+// The folder's entries, byte-wise sorted, but "." and "..".
+std::vector<std::string> sorted_entries(const char* dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir);
+    if (!d) return names;
+    try {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    } catch (const std::bad_alloc&) {
+        names.clear();
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool same_folder(const char* a, const char* b) {
+    struct stat x {
+    }, y{};
+    return stat(a, &x) == 0 && stat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// The folder the index takes for the scenario folder `name` (its
+// SCENARIO.DAT's folder), into `kept`; false when it holds none.
+bool indexed_folder(const toskavel_vfs* index, const std::string& name, char* kept, size_t cap) {
+    const std::string request = "SCENARIO/" + name + "/SCENARIO.DAT";
+    if (toskavel_vfs_resolve(index, request.c_str(), kept, cap) != TOSKAVEL_OK) return false;
+    char* end = std::strrchr(kept, '/');
+    if (!end) return false;
+    *end = '\0';
+    return true;
+}
+
+}  // namespace
+
+int32_t toskavel_menu_scenarios_left_out(const char* data_root, const toskavel_vfs* index, toskavel_menu_left_out* out,
+                                         int32_t cap) {
+    if (!data_root || !index) return 0;
+    int32_t found = 0;
+    each_spelling(data_root, "SCENARIO", [&](const char* scenarios) {
+        for (const std::string& name : sorted_entries(scenarios)) {
+            if (name[0] == '.') continue;
+            char folder[TOSKAVEL_MENU_PATH_MAX], dat[TOSKAVEL_MENU_PATH_MAX], kept[TOSKAVEL_MENU_PATH_MAX];
+            std::array<uint8_t, kScenarioMinimum> head{};
+            if (!join(folder, sizeof folder, scenarios, name.c_str()) ||
+                !toskavel_menu_find_entry(folder, "SCENARIO.DAT", dat, sizeof dat) ||
+                read_prefix(dat, head.data(), head.size()) < static_cast<ssize_t>(kScenarioMinimum))
+                continue;
+            // Reached through links to a folder indexed under another path,
+            // or the same folder: nothing is hidden.
+            if (!indexed_folder(index, name, kept, sizeof kept) || same_folder(folder, kept)) continue;
+            if (out && found < cap) {
+                toskavel_text::copy(out[found].path, sizeof out[found].path, std::string_view(folder));
+                toskavel_text::copy(out[found].kept, sizeof out[found].kept, std::string_view(kept));
+            }
+            ++found;
+        }
+        return true;
+    });
+    return found;
+}
+
 int32_t toskavel_menu_find_scenario(const char* data_root, const char* name, const toskavel_menu_scenario* list,
                                     int32_t count, char* out, size_t cap) {
     if (!out || cap == 0) return 0;

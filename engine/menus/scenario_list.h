@@ -59,6 +59,24 @@ int32_t toskavel_menu_scan_campaigns_in(const toskavel_vfs* index, toskavel_menu
 int32_t toskavel_menu_scan_scenarios(const char* data_root, toskavel_menu_scenario* out, int32_t cap);
 int32_t toskavel_menu_scan_campaigns(const char* data_root, toskavel_menu_campaign* out, int32_t cap);
 
+// A scenario folder the list leaves out: its path under the data root
+// differs from another's only in letter case, and the index, which holds one
+// file of each name whatever its letter case, took that other one
+// (`kept`). Such folders cannot both be opened by name (a save names its
+// scenario folder, and the game and the tools find it ignoring case), so
+// the menus list the one the game and the tools find and name the other.
+struct toskavel_menu_left_out {
+    char path[TOSKAVEL_MENU_PATH_MAX];
+    char kept[TOSKAVEL_MENU_PATH_MAX];
+};
+
+// The folders of every spelling of the data root's SCENARIO folder that
+// hold a SCENARIO.DAT the scan would read (at least 80 bytes) and are left
+// out so, in byte-wise order of their spellings; at most `cap` go to `out`.
+// The count found.
+int32_t toskavel_menu_scenarios_left_out(const char* data_root, const toskavel_vfs* index, toskavel_menu_left_out* out,
+                                         int32_t cap);
+
 // The listed fields the scans take from a folder's files, from their first
 // bytes: up to 128 of SCENARIO.DAT (at least 80, else 0 and *out untouched)
 // and up to 3,616 of SIDES.DAT (fewer, or null: 8 sides); up to 512 of

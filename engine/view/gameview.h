@@ -94,6 +94,8 @@ inline constexpr char TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE[] = "NO SAVE FILE: START WI
 // The side panel's save-and-offer-peace button writes the session to the
 // configuration's save path before it gives the offer action; without a
 // save path the HUD's save note says so (TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE).
+// The HUD's save note then tells how the save went, as after F5
+// (toskavel_hud_note_save: a failure's reason, or nothing once it worked).
 // *save_status (nullable) receives TOSKAVEL_OK, or the save's failure
 // status, and *save_error (nullable) the errno that says why, for which the
 // caller prints "toskavel: cannot write save '%s': %s" with the path and the

@@ -52,8 +52,13 @@ void side_panel(const toskavel_run_config& config, toskavel_hud* hud, toskavel_r
         *action = TOSKAVEL_HUD_ACTION_SEARCH_RUIN;
     } else if (y >= 207 && y < 240 && x >= 600) {
         if (config.save_path != nullptr && config.save_path[0] != '\0') {
-            const toskavel_status st = toskavel_frontend_session_save_file(fs, config.save_path, save_error);
+            int error_number = 0;
+            const toskavel_status st = toskavel_frontend_session_save_file(fs, config.save_path, &error_number);
             if (save_status != nullptr) *save_status = st;
+            if (save_error != nullptr) *save_error = error_number;
+            // As after F5: a save that worked takes an earlier failure's
+            // note away.
+            toskavel_hud_note_save(hud, st, error_number);
         } else {
             toskavel_hud_note_save_text(hud, TOSKAVEL_GAMEVIEW_NO_SAVE_NOTE);
         }

@@ -3,6 +3,7 @@
 // with its digest check, and the clean-up on every way out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -691,6 +692,9 @@ TEST(Programs, StopAfterTheProgramEndedLeavesItsWorkAlone) {
 // it, while a child in a group of its own, as every program the install
 // starts and all it leaves are, is reaped.
 TEST(Programs, ReapingLeavesOtherCodesChildrenToTheirWaiters) {
+    // As the wizard is before it adopts anything (another case may have
+    // made this process adopt).
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
     const pid_t own = fork();
     if (own == 0) _exit(7);
     const pid_t grouped = fork();
@@ -710,6 +714,76 @@ TEST(Programs, ReapingLeavesOtherCodesChildrenToTheirWaiters) {
     EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 7);
     EXPECT_EQ(waitpid(grouped, nullptr, WNOHANG), -1) << "the child in a group of its own was not reaped";
     EXPECT_EQ(errno, ECHILD);
+}
+
+// Once the wizard adopts orphans, an ended one is reaped whatever its
+// process group, the wizard's own too; a child already in that group when
+// the adopting began is another part's and left to its waiter, and a run
+// still gets its own program's end.
+TEST(Programs, AdoptedOrphansAreReapedWhateverTheirGroup) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+    int hold[2], go[2], told[2];
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t earlier = fork();
+    if (earlier == 0) {
+        char c;
+        close(hold[1]);
+        while (read(hold[0], &c, 1) < 0 && errno == EINTR) {}
+        _exit(5);
+    }
+    ASSERT_GT(earlier, 0);
+    ASSERT_TRUE(adopt_orphans());
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(told), 0);
+    // The middle child starts the orphan in this process's group and ends.
+    const pid_t middle = fork();
+    if (middle == 0) {
+        close(hold[1]);
+        const pid_t orphan = fork();
+        if (orphan == 0) {
+            char c;
+            close(go[1]);
+            while (read(go[0], &c, 1) < 0 && errno == EINTR) {}
+            _exit(0);
+        }
+        if (write(told[1], &orphan, sizeof orphan) < 0) {}
+        _exit(0);
+    }
+    ASSERT_GT(middle, 0);
+    close(go[0]);
+    close(told[1]);
+    pid_t orphan = 0;
+    ASSERT_EQ(read(told[0], &orphan, sizeof orphan), static_cast<ssize_t>(sizeof orphan));
+    close(told[0]);
+    ASSERT_EQ(waitpid(middle, nullptr, 0), middle);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::optional<ProcessState> state = process_state(orphan);
+    while (state && state->parent != getpid() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state = process_state(orphan);
+    }
+    ASSERT_TRUE(state && state->parent == getpid()) << "the orphan did not come to this process";
+    ASSERT_EQ(getpgid(orphan), getpgrp());
+    close(go[1]);
+    close(hold[1]);
+    close(hold[0]);
+    ASSERT_TRUE(becomes_zombie(orphan, std::chrono::seconds(30)));
+    ASSERT_TRUE(becomes_zombie(earlier, std::chrono::seconds(30)));
+    // Runs go on beside the reaping: each gets its own program's end.
+    std::atomic<bool> running{true};
+    std::thread reaper([&] {
+        while (running) reap_orphans();
+    });
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(run_program({"sh", "-c", "exit 3"}, nullptr).exit_code(), 3);
+    running = false;
+    reaper.join();
+    reap_orphans();
+    EXPECT_EQ(waitpid(orphan, nullptr, WNOHANG), -1) << "the adopted orphan in this process's group was not reaped";
+    EXPECT_EQ(errno, ECHILD);
+    int ws = 0;
+    EXPECT_EQ(waitpid(earlier, &ws, WNOHANG), earlier) << "another part's child was reaped";
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 5);
+    EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
 }
 
 TEST(Programs, PackageArchAndAddress) {

@@ -216,51 +216,69 @@ TEST_F(Program, AutorunLeavesTheScriptsBackgroundWorkAlone) {
 
 // What the script's background work leaves behind when its parent ends
 // comes to the wizard, which reaps it while it runs: no ended process of
-// the install lingers. The orphan lives until the test has seen that its
-// parent is the wizard, then ends while the script (and so the wizard)
-// still runs: the wizard, no one else, must take it from /proc.
+// the install lingers, also when it moved into the wizard's own process
+// group. The orphan lives until the test has seen that its parent is the
+// wizard, then ends while the script (and so the wizard) still runs: the
+// wizard, no one else, must take it from /proc.
 TEST_F(Program, AdoptedOrphansAreReaped) {
-    const fs::path pkg = make_package(
-        work_ / "pkg",
-        "#!/bin/sh\n"
-        "( sh -c 'echo $$ > \"$STUB_LOG/orphan.tmp\"; mv \"$STUB_LOG/orphan.tmp\" \"$STUB_LOG/orphan\"; n=0; "
-        "while [ ! -e \"$STUB_LOG/die\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done' & )\n"
-        "n=0; while [ ! -e \"$STUB_LOG/go\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n");
-    const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string()}), work_.path());
-    const bool written = wait_for_file(log_ / "orphan", 30);
-    const std::vector<pid_t> orphan = read_pids(log_ / "orphan");
+    const fs::path pkg =
+        make_package(work_ / "pkg",
+                     "#!/bin/sh\n"
+                     "( exec /usr/bin/python3 -c 'import os, sys, time\n"
+                     "log = os.environ[\"STUB_LOG\"]\n"
+                     "if os.environ.get(\"STUB_JOIN\"): os.setpgid(0, os.getpgid(int(sys.argv[1])))\n"
+                     "open(log + \"/orphan.tmp\", \"w\").write(str(os.getpid()))\n"
+                     "os.rename(log + \"/orphan.tmp\", log + \"/orphan\")\n"
+                     "n = 0\n"
+                     "while not os.path.exists(log + \"/die\") and n < 1200:\n"
+                     "    time.sleep(0.05)\n"
+                     "    n += 1\n"
+                     "' \"$PPID\" & )\n"
+                     "n=0; while [ ! -e \"$STUB_LOG/go\" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n");
     auto wait_until = [](const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return done();
     };
-    const pid_t orphan_pid = orphan.empty() ? 0 : orphan[0];
-    // Its parent, the subshell, ends at once.
-    const bool adopted = orphan_pid > 0 && wait_until([&] {
-                             const auto s = process_state(orphan_pid);
-                             return s && s->parent == c.pid;
-                         });
-    write_file(log_ / "die", "");
-    const bool reaped =
-        orphan_pid > 0 && wait_until([&] { return !fs::exists("/proc/" + std::to_string(orphan_pid)); });
-    int early_status = 0;
-    const bool early = waitpid(c.pid, &early_status, WNOHANG) == c.pid;
-    write_file(log_ / "go", "");
-    const auto status = early ? std::optional<int>(WIFEXITED(early_status) ? WEXITSTATUS(early_status) : -1)
-                              : wait_exit(c.pid, std::chrono::seconds(30));
-    if (!status) {
-        kill(c.pid, SIGKILL);
-        waitpid(c.pid, nullptr, 0);
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "in the wizard's group" : "in the script's group");
+        for (const char* f : {"orphan", "die", "go"}) fs::remove(log_ / f);
+        const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string(),
+                                   std::string("STUB_JOIN=") + (join ? "1" : "")}),
+                              work_.path());
+        const bool written = wait_for_file(log_ / "orphan", 30);
+        const std::vector<pid_t> orphan = read_pids(log_ / "orphan");
+        const pid_t orphan_pid = orphan.empty() ? 0 : orphan[0];
+        // Its parent, the subshell, ends at once.
+        const bool adopted = orphan_pid > 0 && wait_until([&] {
+                                 const auto s = process_state(orphan_pid);
+                                 return s && s->parent == c.pid;
+                             });
+        const pid_t group = orphan_pid > 0 ? getpgid(orphan_pid) : -1;
+        const pid_t wizard_group = getpgid(c.pid);
+        write_file(log_ / "die", "");
+        const bool reaped =
+            orphan_pid > 0 && wait_until([&] { return !fs::exists("/proc/" + std::to_string(orphan_pid)); });
+        int early_status = 0;
+        const bool early = waitpid(c.pid, &early_status, WNOHANG) == c.pid;
+        write_file(log_ / "go", "");
+        const auto status = early ? std::optional<int>(WIFEXITED(early_status) ? WEXITSTATUS(early_status) : -1)
+                                  : wait_exit(c.pid, std::chrono::seconds(30));
+        if (!status) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, nullptr, 0);
+        }
+        kill_processes_with("STUB_LOG=" + log_.path().string());
+        ASSERT_TRUE(written) << read_file(c.out) << read_file(c.err);
+        ASSERT_EQ(orphan.size(), 1u);
+        EXPECT_FALSE(early) << "the wizard ended before the script";
+        EXPECT_TRUE(adopted) << "process " << orphan_pid << " did not come to the wizard";
+        EXPECT_EQ(group == wizard_group, join) << "the orphan's group " << group << ", the wizard's " << wizard_group;
+        EXPECT_TRUE(reaped) << "process " << orphan_pid << " was not reaped";
+        ASSERT_TRUE(status) << "the wizard did not end";
+        EXPECT_EQ(*status, 0) << read_file(c.out);
     }
-    kill_processes_with("STUB_LOG=" + log_.path().string());
-    ASSERT_TRUE(written) << read_file(c.out) << read_file(c.err);
-    ASSERT_EQ(orphan.size(), 1u);
-    EXPECT_FALSE(early) << "the wizard ended before the script";
-    EXPECT_TRUE(adopted) << "process " << orphan_pid << " did not come to the wizard";
-    EXPECT_TRUE(reaped) << "process " << orphan_pid << " was not reaped";
-    ASSERT_TRUE(status) << "the wizard did not end";
-    EXPECT_EQ(*status, 0) << read_file(c.out);
 }
 
 // A quit signal that comes once the install script has ended by itself,

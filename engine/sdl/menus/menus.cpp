@@ -541,6 +541,22 @@ void scan_lists(Run& r, const toskavel_vfs* index) {
         s.campaign_count = toskavel_menu_scan_campaigns_in(index, r.campaigns.get(), TOSKAVEL_MENU_MAX_CAMPAIGNS);
 }
 
+// Names on standard error every scenario folder the list leaves out, and
+// the first at the foot of the scenario browser.
+void tell_left_out(Run& r, const toskavel_vfs* index) {
+    constexpr int32_t kNamed = 8;
+    toskavel_menu_left_out left[kNamed];
+    const int32_t found = toskavel_menu_scenarios_left_out(r.config->data_root, index, left, kNamed);
+    for (int32_t i = 0; i < std::min(found, kNamed); ++i) {
+        const std::string why = "scenario folder '" + toskavel_text::escaped(left[i].path) +
+                                "' is not listed: its path differs only in letter case from '" +
+                                toskavel_text::escaped(left[i].kept) + "'";
+        std::fprintf(stderr, "toskavel: %s\n", why.c_str());
+        if (i == 0) toskavel_menu_left_out_note(&r.state, why.c_str());
+    }
+    if (found > kNamed) std::fprintf(stderr, "toskavel: %d more scenario folders are not listed\n", found - kNamed);
+}
+
 }  // namespace
 
 int32_t toskavel_frontend_menu_run(toskavel_shell* shell, toskavel_run_config* config, toskavel_frontend_session* fs,
@@ -566,6 +582,7 @@ int32_t toskavel_frontend_menu_run(toskavel_shell* shell, toskavel_run_config* c
     r.state.save_path = config->setup_save_path;
     load_art(index, &r.art);
     scan_lists(r, index);
+    tell_left_out(r, index);
     toskavel_vfs_close(index);
     toskavel_pads_open();
 

@@ -61,17 +61,34 @@ void stick_pointer(toskavel_shell_run* run) {
     toskavel_redraw_mark_all(&run->redraw);
 }
 
-// The pointer shown over the map points at another tile once the view
-// has scrolled (at an edge, by a drag, to a stack) or zoomed under it: the
-// cursor and the way shown are worked out again for that tile.
+// Whether the way shown ends on the tile that lay under the pointer while
+// the view stood at the scroll and tile size seen last: the way the pointer
+// asked for, not one a tap left on its tile.
+bool way_ends_under_pointer(const toskavel_shell_run* run) {
+    const toskavel_hud& h = run->hud;
+    const toskavel_gameview_layout& l = run->layout;
+    if (h.path_count < 2 || h.path_count > TOSKAVEL_HUD_PATH_MAX || run->seen_tile == 0) return false;
+    const int64_t x = int64_t{h.pointer_x} - l.map_x, y = int64_t{h.pointer_y} - l.map_y;
+    if (x < 0 || y < 0 || x >= l.map_width || y >= l.map_height) return false;
+    const int64_t tile = run->seen_tile;
+    return (x + run->seen_scroll_x) / tile == h.path_x[h.path_count - 1] &&
+           (y + run->seen_scroll_y) / tile == h.path_y[h.path_count - 1];
+}
+
+// The pointer over the map points at another tile once the view has
+// scrolled (at an edge, by a drag, to a stack) or zoomed under it: the
+// cursor and the way shown are worked out again for that tile. A key
+// (a zoom by "-" or "+") hides the pointer but leaves it where it was, and
+// the way it showed is followed all the same.
 void follow_view(toskavel_shell_run* run) {
     if (!run->fs) return;
     const toskavel_map_view& v = run->fs->map_view;
     const bool moved = v.scroll_x != run->seen_scroll_x || v.scroll_y != run->seen_scroll_y || v.tile != run->seen_tile;
+    const bool follow = run->hud.pointer_visible || way_ends_under_pointer(run);
     run->seen_scroll_x = v.scroll_x;
     run->seen_scroll_y = v.scroll_y;
     run->seen_tile = v.tile;
-    if (!moved || !run->hud.pointer_visible) return;
+    if (!moved || !follow) return;
     toskavel_gameview_hover(run->fs, &run->hud, run->hud.pointer_x, run->hud.pointer_y, &run->layout, blocked(run));
     toskavel_redraw_mark_all(&run->redraw);
 }
@@ -105,10 +122,7 @@ uint32_t game_view_part(toskavel_shell_run* run, const toskavel_shell_command& c
         const toskavel_gameview_presenter p = presenter(run);
         toskavel_gameview_click(&p, &run->config, &run->hud, &run->redraw, &run->layout, g.blocked, g.dialog, g.gate,
                                 cmd.tap, cmd.click_x, cmd.click_y, &clicked, &saved, &save_error);
-        if (saved != TOSKAVEL_OK) {
-            report_save_failure(run, saved, save_error);
-            toskavel_hud_note_save(&run->hud, saved, save_error);
-        }
+        if (saved != TOSKAVEL_OK) report_save_failure(run, saved, save_error);
         if (clicked) action = static_cast<uint32_t>(clicked);
     }
     if (cmd.hover && run->fs)

@@ -273,6 +273,81 @@ TEST_F(ScenarioList, ScanSeesEveryFolderSpelling) {
     EXPECT_EQ(std::string(out), (root() / "SCENARIO" / "Moor").string());
 }
 
+// Two folders whose paths differ only in letter case are one to the index,
+// which keeps the byte-wise smallest spelling of each file ('A'..'Z' before
+// 'a'..'z'): the list holds that one, and the other is named as left out
+// beside it, also when the kept one is too short to list. Another
+// scenario, a folder reached through a link, one too short to list and
+// folders of other names hide nothing.
+TEST_F(ScenarioList, AFolderHiddenByAnotherSpellingIsNamed) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> folders;                           // each holding a listable SCENARIO.DAT
+        const char* link;                                           // "FROM=TO" inside the root, or ""
+        const char* short_dat;                                      // a folder with a 79-byte SCENARIO.DAT, or ""
+        std::vector<std::pair<const char*, const char*>> left_out;  // path, kept
+        std::vector<const char*> listed;
+    } cases[] = {
+        {"upper beside mixed",
+         {"Scenario/Vale", "SCENARIO/VALE"},
+         "",
+         "",
+         {{"Scenario/Vale", "SCENARIO/VALE"}},
+         {"SCENARIO/VALE"}},
+        {"one parent",
+         {"Scenario/Vale", "Scenario/VALE"},
+         "",
+         "",
+         {{"Scenario/Vale", "Scenario/VALE"}},
+         {"Scenario/VALE"}},
+        {"parents only",
+         {"Scenario/Vale", "SCENARIO/Vale", "Scenario/Moor"},
+         "",
+         "",
+         {{"Scenario/Vale", "SCENARIO/Vale"}},
+         {"SCENARIO/Vale", "Scenario/Moor"}},
+        {"other names", {"Scenario/Vale", "SCENARIO/Moor"}, "", "", {}, {"SCENARIO/Moor", "Scenario/Vale"}},
+        {"a link to the same folder", {"Scenario/Vale"}, "Scenario/VALE=Vale", "", {}, {"Scenario/Vale"}},
+        {"beside one too short to list", {"Scenario/Vale"}, "", "Scenario/vale", {}, {"Scenario/Vale"}},
+        {"behind one too short to list",
+         {"Scenario/Vale"},
+         "",
+         "SCENARIO/VALE",
+         {{"Scenario/Vale", "SCENARIO/VALE"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root());
+        for (const char* f : c.folders)
+            toskavel_test::write_file(root() / f / "SCENARIO.DAT", scenario_dat(40, 30, fs::path(f).filename()));
+        if (c.short_dat[0])
+            toskavel_test::write_file(root() / c.short_dat / "SCENARIO.DAT", scenario_dat(40, 30, "x", 79));
+        if (c.link[0]) {
+            const std::string link = c.link;
+            fs::create_directory_symlink(link.substr(link.find('=') + 1), root() / link.substr(0, link.find('=')));
+        }
+        toskavel_vfs* index = nullptr;
+        ASSERT_EQ(toskavel_vfs_open(&index, root().c_str(), nullptr, nullptr), TOSKAVEL_OK);
+        const toskavel_vfs_owner owner(index);
+        std::vector<toskavel_menu_scenario> list(8);
+        const int32_t n = toskavel_menu_scan_scenarios_in(index, list.data(), 8);
+        std::vector<std::string> listed, want_listed;
+        for (int32_t i = 0; i < n; ++i) listed.push_back(list[i].path);
+        for (const char* f : c.listed) want_listed.push_back((root() / f).string());
+        std::sort(listed.begin(), listed.end());
+        std::sort(want_listed.begin(), want_listed.end());
+        EXPECT_EQ(listed, want_listed);
+        std::vector<toskavel_menu_left_out> left(4);
+        const int32_t found = toskavel_menu_scenarios_left_out(root().c_str(), index, left.data(), 4);
+        ASSERT_EQ(found, static_cast<int32_t>(c.left_out.size()));
+        for (int32_t i = 0; i < found; ++i) {
+            EXPECT_EQ(std::string(left[i].path), (root() / c.left_out[i].first).string());
+            EXPECT_EQ(std::string(left[i].kept), (root() / c.left_out[i].second).string());
+        }
+    }
+}
+
 std::vector<uint8_t> read_all(const fs::path& p) {
     const std::string s = toskavel_test::read_file(p);
     return std::vector<uint8_t>(s.begin(), s.end());

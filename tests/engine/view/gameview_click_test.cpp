@@ -2,6 +2,9 @@
 // the next stack and the starting stacks.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "engine/view/gameview.h"
@@ -156,6 +159,40 @@ TEST(GameviewClick, TheSaveButtonWithoutASaveFileSaysThereIsNone) {
     v.click_at(540, 300);
     v.click_at(611, 140);
     EXPECT_EQ(std::string(v.hud->save_note), "");
+}
+
+// The button's save tells on the status line how it went, as F5's does: a
+// failure its reason, a save that works nothing, also after a failure F5
+// or the button itself noted.
+TEST(GameviewClick, TheSaveButtonsSaveThatWorksClearsAFailuresNote) {
+    ClickView v;
+    v.start();
+    TempDir out;
+    // As the status line shows it, in capitals.
+    const std::string failed = "SAVE FAILED: NO SUCH FILE OR DIRECTORY";
+    const auto shown = [&] {
+        std::string note = v.hud->save_note;
+        for (char& c : note) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return note;
+    };
+    const std::string bad = (out / "missing" / "game.sav").string(), good = (out / "game.sav").string();
+    v.config.save_path = bad.c_str();
+    EXPECT_NE(v.click_at(620, 220).save, TOSKAVEL_OK);
+    EXPECT_EQ(shown(), failed);
+    v.config.save_path = good.c_str();
+    for (const bool by_f5 : {false, true}) {
+        SCOPED_TRACE(by_f5 ? "after F5 failed" : "after the button failed");
+        if (by_f5) toskavel_hud_note_save(v.hud.get(), TOSKAVEL_IO, ENOENT);
+        ASSERT_EQ(shown(), failed);
+        v.fully_dirty();
+        EXPECT_EQ(v.click_at(620, 220).save, TOSKAVEL_OK);
+        EXPECT_EQ(read_file(out / "game.sav").substr(0, 4), "TKSV");
+        EXPECT_EQ(std::string(v.hud->save_note), "");
+        toskavel_redraw_region r{};
+        toskavel_redraw_take_region(&v.redraw, &r);
+        EXPECT_TRUE(r.full || r.count > 0) << "the status line was not redrawn";
+        std::filesystem::remove(out / "game.sav");
+    }
 }
 
 TEST(GameviewClick, TheGateConfirmsUnlessADialogIsOpen) {

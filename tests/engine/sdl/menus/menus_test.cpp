@@ -458,6 +458,43 @@ TEST_F(MenusTest, EverySpellingOfTheScenarioFolderIsListedAndStarted) {
     }
 }
 
+// "SCENARIO/VALE", another scenario, beside the sample's "Scenario/Vale":
+// to the data root's index, which the game and the tools find scenarios
+// by, the two are one folder, and it keeps the byte-wise first spelling
+// (capitals sort first). NEW SCENARIO lists that one in Vale's place and
+// names the one it leaves out at its foot (centred on x 320 at row 467, in
+// light gold) and on standard error.
+TEST_F(MenusTest, AScenarioFolderHiddenByAnotherSpellingIsNamed) {
+    const std::filesystem::path root = own_sample(dir_.path() / "cased", root_);
+    copy_scenario(root / "Scenario" / "Vale", root / "SCENARIO" / "VALE", "Vale of Tosk II");
+    const std::string other = root.string();
+    config_.data_root = other.c_str();
+    const std::vector<std::string> titles = {"CRAG OF TOSK",  "FEN OF TOSK", "HEATH OF TOSK",
+                                             "REALM OF TOSK", "TUTORIAL",    "VALE OF TOSK II"};
+    const auto listed = [&] {
+        for (size_t k = 0; k < titles.size(); ++k)
+            if (!text_shown(screen_, 94, 127 + 16 * int(k), titles[k])) return false;
+        return true;
+    };
+    push_key(SDLK_RETURN);  // NEW SCENARIO
+    testing::internal::CaptureStderr();
+    {
+        const WhenReady shown(listed);
+        EXPECT_EQ(run(), 0);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "toskavel: scenario folder '" + other +
+                       "/Scenario/Vale' is not listed: its path differs only in letter case from '" + other +
+                       "/SCENARIO/VALE'\n");
+    for (size_t k = 0; k < titles.size(); ++k)
+        EXPECT_TRUE(text_shown(screen_, 94, 127 + 16 * int(k), titles[k])) << "row " << k << ": " << titles[k];
+    const uint32_t fill = screen_.rgb(90, 127 + 16 * 6);
+    for (int y = 124 + 16 * 6; y < 124 + 16 * 7; ++y)
+        for (int x = 88; x < 334; ++x) ASSERT_EQ(screen_.rgb(x, y), fill) << x << "," << y;
+    expect_line(screen_, "SCENARIO FOLDER 'VALE' IS NOT LISTED: ITS PATH DIFFERS ONLY IN LETTER CASE FROM 'VALE'", 467,
+                kLightGold, "left-out");
+}
+
 // A campaign's first code read whole: "Tutorial2" starts its own scenario,
 // not the Tutorial; a code that names no scenario is said on standard
 // error and at the foot of the screen, and nothing starts in its place.

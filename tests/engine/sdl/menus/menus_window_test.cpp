@@ -5,9 +5,11 @@
 // (x, y) covers window pixels 2x..2x+1, 2y..2y+1).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "lib/draw/fb.h"
 #include "tests/support/files.h"
 #include "tests/support/xwindow.h"
 
@@ -88,6 +90,55 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     stop(c);
     ASSERT_TRUE(status) << "Escape did not end the menus\n" << diagnose(x, c);
     EXPECT_EQ(*status, 0) << toskavel_test::read_file(c.err_path);
+}
+
+// A second scenario folder "SCENARIO/VALE" beside the sample's
+// "Scenario/Vale": the game finds one of them by that name, the first
+// spelling byte-wise, so the browser lists it alone and names the other
+// at its foot: the line of capitals centred on x 320 at row 467, in light
+// gold; standard error names both folders whole.
+TEST_F(MenusWindow, TheBrowserNamesAScenarioFolderItLeavesOut) {
+    const auto root = dir_.path() / "root";
+    std::filesystem::create_directories(root / "SCENARIO");
+    std::filesystem::copy(root / "Scenario" / "Vale", root / "SCENARIO" / "VALE",
+                          std::filesystem::copy_options::recursive);
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
+    Child c = start(x);
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
+    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    x.key(id, "Return");
+    const std::string line = "SCENARIO FOLDER 'VALE' IS NOT LISTED: ITS PATH DIFFERS ONLY IN LETTER CASE FROM 'VALE'";
+    const int x0 = 320 - (6 * static_cast<int>(line.size()) - 1) / 2;
+    auto foot = [&](const Shot& s) {
+        if (at(s, 86, 122) != kGold) return false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const uint8_t* rows = toskavel_hud_font_glyph(static_cast<uint8_t>(line[i]));
+            for (int r = 0; r < 7; ++r)
+                for (int col = 0; col < 5; ++col)
+                    if ((rows[r] & (0x10 >> col)) && at(s, x0 + 6 * static_cast<int>(i) + col, 467 + r) != kLightGold)
+                        return false;
+        }
+        return true;
+    };
+    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, foot);
+    if (shot) shot->save_ppm((dir_.path() / "left-out.ppm").string());
+    ASSERT_TRUE(shot && foot(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    x.key(id, "Escape");
+    x.key(id, "Escape");
+    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    stop(c);
+    ASSERT_TRUE(status) << diagnose(x, c);
+    EXPECT_EQ(*status, 0);
+    const std::string told = "toskavel: scenario folder '" + (root / "Scenario" / "Vale").string() +
+                             "' is not listed: its path differs only in letter case from '" +
+                             (root / "SCENARIO" / "VALE").string() + "'\n";
+    EXPECT_NE(toskavel_test::read_file(c.err_path).find(told), std::string::npos)
+        << toskavel_test::read_file(c.err_path);
 }
 
 // At 800 x 600 (a launch preset's resolution) the menus' 640 x 480 picture

@@ -261,6 +261,39 @@ TEST_F(ShellOutcome, AFailedSaveShowsItsReason) {
     EXPECT_EQ(*status, 0);
 }
 
+// F5 into a folder that is not there says so; once the folder is made, a
+// save by the side panel's button (frame (600..639, 207..239)) works and
+// takes the note away, as F5's own would; the button's offer of peace
+// then has the line.
+TEST_F(ShellOutcome, TheSaveButtonsSaveThatWorksClearsTheFailedNote) {
+    const std::filesystem::path folder = dir_ / "later";
+    const std::filesystem::path save_path = folder / "game.sav";
+    start({"--save", save_path.string()});
+    first_frame();
+    const std::string note = "SAVE FAILED: NO SUCH FILE OR DIRECTORY";
+    ASSERT_FALSE(line_reads(settled(), note));
+    x_->key(id_, "F5");
+    const auto noted = grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, note); },
+                                  std::chrono::seconds(20));
+    ASSERT_TRUE(noted && line_reads(*noted, note)) << "the status line never told of the failed save";
+    save(*noted, "button-save-failed");
+    std::filesystem::create_directory(folder);
+    x_->click(id_, 2 * 620 + 1, 2 * 220 + 1);
+    ASSERT_TRUE(grab_until([&] { return grab(); }, [&](const Shot&) { return std::filesystem::exists(save_path); },
+                           std::chrono::seconds(20)))
+        << "the button did not save";
+    const Shot after = settled();
+    save(after, "button-save-worked");
+    EXPECT_FALSE(line_reads(after, note)) << "the note of the failed save stayed after a save that worked";
+    // The line tells what the button asked for next, the offer of peace,
+    // which no side at war here can take (a save's note would outrank it).
+    EXPECT_TRUE(line_reads(after, "NO TARGETS AT WAR"));
+    EXPECT_EQ(read_file(save_path).substr(0, 4), "TKSV");
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
 // Without --save the game has nowhere to save: F5 says so on the message
 // line, in the HUD's gold, and how to give it one; nothing else on the
 // screen changes, nothing is written, and Escape ends the game with

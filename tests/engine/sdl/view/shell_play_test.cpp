@@ -233,6 +233,51 @@ TEST_F(ShellWay, TheWayFollowsTheMapScrollingUnderARestingPointer) {
     EXPECT_EQ(*status, 0) << read_file(game_.err_path);
 }
 
+// The pointer rests at frame (190, 124), on the right of tile (10, 1): the
+// way goes there through (11, 1). Two "+" zoom in to tiles of 50, the
+// tile under the view's centre, (12, 4), held: the scroll becomes
+// (377, 21) ((48 -> 49: 24 + 12 x 49 - 248 = 364, 24 + 4 x 49 - 204 = 16;
+// 49 -> 50: 25 + 12 x 50 - 248 = 377, 25 + 4 x 50 - 204 = 21), and the
+// pointer lies on tile ((174 + 377) / 50, (72 + 21) / 50) = (11, 1). The key
+// hides the pointer, which stays where it was: the way shown is the way to
+// (11, 1), the one the same pointer finds afresh when it moves a pixel.
+TEST_F(ShellWay, AKeyZoomFindsTheWayUnderTheRestingPointerAgain) {
+    const std::string path = (dir_ / "way.sav").string();
+    toskavel_two_side::write_save(vale(), path, 12);
+    start({"--load", path});
+    first_frame();
+    const int px = 190, py = 124;
+    glide(2 * px + 1, 2 * py + 1);
+    auto shown = grab_until([&] { return grab(); }, [&](const Shot& s) { return mark(s, 11, 1) == in_reach(); },
+                            std::chrono::seconds(10));
+    ASSERT_TRUE(shown) << "no way shown toward (10, 1)\n" << diagnose(*x_, game_);
+    save(*shown, "zoom-1-shown");
+    x_->key(id_, "plus plus");
+    // Tile (tx, ty) at tiles of 50 has its top-left at frame
+    // (16 + 50 tx - 377, 52 + 50 ty - 21).
+    const auto centre = [&](const Shot& s, int tx, int ty) {
+        return frame_px(s, 16 + 50 * tx - 377 + 25, 52 + 50 * ty - 21 + 25);
+    };
+    grab_until([&] { return grab(); },
+               [&](const Shot& s) { return changed(*shown, s, 16, 52, 496, 408) > 496 * 408 / 4; },
+               std::chrono::seconds(10));
+    const Shot zoomed = settled();
+    save(zoomed, "zoom-2-zoomed");
+    EXPECT_NE(centre(zoomed, 10, 1), in_reach()) << "the way still ends on (10, 1), which the pointer left";
+    EXPECT_NE(centre(zoomed, 10, 1), beyond()) << "the way still ends on (10, 1), which the pointer left";
+    // Moving the pointer a pixel finds the way afresh: the same way,
+    // everywhere but under the pointer's cursor.
+    x_->move(id_, 2 * px + 1, 2 * (py - 1) + 1);
+    const int bx = px - 16, by = py - 18, bw = 40, bh = 38;
+    const Shot nudged = settled_but(bx, by, bw, bh);
+    save(nudged, "zoom-3-nudged");
+    EXPECT_EQ(changed(zoomed, nudged, 0, 0, 640, 480), changed(zoomed, nudged, bx, by, bw, bh))
+        << "the way shown after the zoom is not the way to the tile under the pointer";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+}
+
 // Below 16 pixels a tile the map is drawn in the terrain colours: in the
 // window, each tile's colour is the screen colour nearest to the one
 // toskavel-mapview --tile 14 draws for it (in the scenario's own palette).
