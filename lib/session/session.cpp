@@ -174,6 +174,7 @@ toskavel_status toskavel_session_name_scenario_folder(toskavel_session* session,
     if (!own[0] || !toskavel_savegame_scenario_name_ok(own)) own = name;
     if (toskavel_session_name_scenario(session, own) != TOSKAVEL_OK || !own[0]) {
         session->scenario[0] = '\0';
+        session->scenario_alias[0] = '\0';
         return TOSKAVEL_INVALID;
     }
     if (std::strcmp(own, name) != 0 && toskavel_savegame_scenario_name_ok(name))
@@ -390,7 +391,7 @@ bool load_refused(const toskavel_session* session, const LoadParts& p, const tos
 }
 
 void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_config* config,
-                 toskavel_codepatch* switches_out, bool named_checked) {
+                 toskavel_codepatch* switches_out, bool by_alias) {
     toskavel_session& tmp = p->tmp;
     if (p->heroes_loaded && p->heroes) {
         for (uint32_t i = 0; i < p->hero_count; ++i) config->heroes[i] = p->heroes[i];
@@ -410,11 +411,11 @@ void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_co
     // A save from before the searched ruins were kept searched none.
     if (tmp.ruins) *tmp.ruins = p->ruins;
     // A save from before the scenario was recorded is of the one it is
-    // loaded on now: its next save says so. A save that names the scenario
-    // by another of its names goes on under the folder's own.
-    if (p->scenario_loaded && !(named_checked && tmp.scenario[0])) {
+    // loaded on now: its next save says so. A save that names the folder by
+    // its other name goes on under the folder's own.
+    if (p->scenario_loaded && !by_alias) {
+        if (!toskavel_text::equal_fold(p->scenario, tmp.scenario)) tmp.scenario_alias[0] = '\0';
         std::memcpy(tmp.scenario, p->scenario, sizeof tmp.scenario);
-        tmp.scenario_alias[0] = '\0';
     }
     std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
 
@@ -440,17 +441,18 @@ toskavel_status load_checked(toskavel_session* session, const uint8_t* data, uin
         scenario ? toskavel_game_fits_scenario(&parts.tmp.game, scenario, &side) : TOSKAVEL_FIT_OK;
     // Variants of one map with the same cities cannot be told apart by the
     // game alone: the name the save records tells them.
-    if (scenario && fit == TOSKAVEL_FIT_OK && parts.scenario_loaded && session->scenario[0] &&
-        !toskavel_text::equal_fold(parts.scenario, session->scenario) &&
-        !(session->scenario_alias[0] && toskavel_text::equal_fold(parts.scenario, session->scenario_alias)))
-        fit = TOSKAVEL_FIT_NAMED;
+    const bool other_name = scenario && parts.scenario_loaded && session->scenario[0] &&
+                            !toskavel_text::equal_fold(parts.scenario, session->scenario);
+    const bool by_alias =
+        other_name && session->scenario_alias[0] && toskavel_text::equal_fold(parts.scenario, session->scenario_alias);
+    if (fit == TOSKAVEL_FIT_OK && other_name && !by_alias) fit = TOSKAVEL_FIT_NAMED;
     if (fit != TOSKAVEL_FIT_OK || load_refused(session, parts, switches_out)) {
         if (fit_out) *fit_out = fit;
         if (side_out) *side_out = side;
         toskavel_game_free(&parts.tmp.game);
         return TOSKAVEL_INVALID;
     }
-    commit_load(session, &parts, config, switches_out, scenario != nullptr);
+    commit_load(session, &parts, config, switches_out, by_alias);
     return TOSKAVEL_OK;
 }
 

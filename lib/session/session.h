@@ -140,7 +140,7 @@ toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* 
 // from this scenario: the game must fit it (toskavel_game_fits_scenario),
 // and a save that records another scenario's name than the session's or
 // its other name (ASCII case folded; both known) is TOSKAVEL_FIT_NAMED. A
-// session that knows its scenario's name keeps it through the load. Another scenario's save
+// save that names the folder by its other name leaves the session its own. Another scenario's save
 // of the same map size is refused with TOSKAVEL_INVALID before anything
 // changes, *fit_out saying why and *side_out naming the foreign side (both
 // optional). They are TOSKAVEL_FIT_OK and 0 on success and for every other
