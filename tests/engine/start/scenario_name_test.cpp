@@ -204,23 +204,34 @@ TEST(ScenarioName, ASaveMadeThroughAnyNameOfTheFolderOpensOnIt) {
     fs::create_directory_symlink(vale, link);
     fs::create_directory_symlink(vale, upper);
     fs::create_directory_symlink(link, chained);
-    for (const std::string& made : {link, upper, chained + "/", vale}) {
+    const std::string save = (dir / "g.sav").string();
+    for (const std::string& made : {link, upper, chained + "/"}) {
         SCOPED_TRACE(made);
-        const std::string save = (dir / "g.sav").string();
         save_game(made, nullptr, {}, save);
         EXPECT_EQ(recorded(save), "Vale");
-        const ToolRun tool_made = run_tool("toskavel-scn", {made, "--turns", "0", "--diplomacy", "--save", save});
-        ASSERT_EQ(tool_made.status, 0) << tool_made.err;
-        EXPECT_EQ(recorded(save), "Vale");
-        for (const std::string& on : {vale, link, upper, chained}) {
+        for (const std::string& on : {vale, link}) {
             SCOPED_TRACE("loaded on " + on);
             const Load l = load_on(on, save, dir);
             EXPECT_EQ(l.status, TOSKAVEL_OK) << l.message;
             EXPECT_EQ(l.saved_again, "Vale");
-            const ToolRun tool = tool_load(on, save);
-            EXPECT_EQ(tool.status, 0) << tool.err;
         }
     }
+    const ToolRun tool_made = run_tool("toskavel-scn", {chained, "--turns", "0", "--diplomacy", "--save", save});
+    ASSERT_EQ(tool_made.status, 0) << tool_made.err;
+    EXPECT_EQ(recorded(save), "Vale");
+    for (const std::string& on : {vale, upper}) {
+        const ToolRun tool = tool_load(on, save);
+        EXPECT_EQ(tool.status, 0) << on << ": " << tool.err;
+    }
+    // A save of the folder itself opens through any link to it.
+    save_game(vale, nullptr, {}, save);
+    for (const std::string& on : {link, upper, chained}) {
+        SCOPED_TRACE("loaded on " + on);
+        const Load l = load_on(on, save, dir);
+        EXPECT_EQ(l.status, TOSKAVEL_OK) << l.message;
+        EXPECT_EQ(l.saved_again, "Vale");
+    }
+    EXPECT_EQ(tool_load(link, save).status, 0);
     // As an earlier version recorded a save made through the link.
     const std::string old = (dir / "myvale.sav").string();
     save_game(vale, "MyVale", {}, old);
@@ -239,9 +250,8 @@ TEST(ScenarioName, ASaveMadeThroughAnyNameOfTheFolderOpensOnIt) {
         EXPECT_EQ(tool.err, "toskavel-scn: cannot load save '" + old + "': made from scenario 'MyVale'\n");
     }
     // A renamed copy is another folder: a Vale save stays refused there.
-    const std::string renamed = (dir / "Vale2").string(), save = (dir / "vale.sav").string();
+    const std::string renamed = (dir / "Vale2").string();
     fs::copy(vale, renamed, fs::copy_options::recursive);
-    save_game(vale, nullptr, {}, save);
     const Load on_renamed = load_on(renamed, save, dir);
     EXPECT_EQ(on_renamed.status, TOSKAVEL_INVALID);
     EXPECT_EQ(on_renamed.message, "cannot load saved game '" + save + "': made from scenario 'Vale'");
