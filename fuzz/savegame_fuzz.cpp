@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the save container reader over a 24 x 16 map,
-// with room for every section. Whatever it accepts must save again, and that
-// save must load to the same bytes.
+// with room for every section: once with the sections' digests made right
+// (toskavel_fuzz_with_digests), so that the sections' own checks are
+// reached, and as they came when that changed them. Whatever it accepts
+// must save again, and that save must load to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "lib/game/game.h"
 #include "lib/session/savegame.h"
 #include "lib/session/seats.h"
+#include "fuzz/save_digests_fuzz.h"
 
 namespace {
 
@@ -102,9 +105,7 @@ void clear(Loaded* l) {
     std::memset(static_cast<void*>(l), 0, sizeof *l);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void one_input(const uint8_t* data, size_t size) {
     static uint8_t cells[32 * 16 * 10];
     static const toskavel_map map{24, 16, 32, 5, 32 * 16, cells, sizeof cells};
     static const toskavel_game_config config{};
@@ -125,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const toskavel_status name_st = toskavel_savegame_scenario(data, size, named, sizeof named);
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
         if (!untouched(*first)) __builtin_trap();  // targets stay untouched
-        return 0;
+        return;
     }
+    if (first->turn_loaded && first->turn_begun > 1) __builtin_trap();
     if ((name_st == TOSKAVEL_OK) != (first->scenario_loaded != 0) ||
         (name_st == TOSKAVEL_OK && std::strcmp(named, first->scenario) != 0) ||
         (name_st != TOSKAVEL_OK && name_st != TOSKAVEL_NOT_FOUND))
@@ -140,5 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (save_of(*second, &set) != saved) __builtin_trap();
     clear(first);
     clear(second);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> fixed = toskavel_fuzz_with_digests(data, size);
+    one_input(fixed.data(), fixed.size());
+    if (size > 0 && std::memcmp(fixed.data(), data, size) != 0) one_input(data, size);
     return 0;
 }

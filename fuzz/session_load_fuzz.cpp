@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the session's save loader over a 24 x 16 map,
 // with seats, a campaign play state and a searched-ruin set bound and a
-// switch set to receive the saved switches. A refused load must leave
+// switch set to receive the saved switches, once with the sections'
+// digests made right (toskavel_fuzz_with_digests), so that the sections' own
+// checks are reached, and as the bytes came when that changed them. A refused load must leave
 // session, seats, campaign, searched ruins and switches as they were; an accepted one must leave valid seats and save
 // again, and that save must load and save to the same bytes.
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include "lib/game/campaign_game.h"
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
+#include "fuzz/save_digests_fuzz.h"
 
 namespace {
 
@@ -71,9 +74,7 @@ std::vector<uint8_t> save_of(const toskavel_session* s) {
     return out;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void one_input(const uint8_t* data, size_t size) {
     static uint8_t cells[32 * 16 * 10];
     static const toskavel_map map{24, 16, 32, 5, 32 * 16, cells, sizeof cells};
     static const toskavel_game_config config{};
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State* first = &p.first;
     if (toskavel_session_load(&first->session, data, size, &map, &config, &first->switches) != TOSKAVEL_OK) {
         if (!is_fresh(*first, p.fresh_first)) __builtin_trap();  // nothing changed
-        return 0;
+        return;
     }
     if (!first->seats.game_bound || !toskavel_seats_invariants_ok(&first->seats)) __builtin_trap();
     const std::vector<uint8_t> saved = save_of(&first->session);
@@ -96,5 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toskavel_session_free(&second->session);
     reset(*first, p.fresh_first);
     reset(*second, p.fresh_second);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> fixed = toskavel_fuzz_with_digests(data, size);
+    one_input(fixed.data(), fixed.size());
+    if (size > 0 && std::memcmp(fixed.data(), data, size) != 0) one_input(data, size);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -358,6 +359,17 @@ int32_t toskavel_menu_listed_scenario(const toskavel_menu_scenario* list, int32_
         // The listed folder field is cut short; the path holds the whole name.
         const char* cut = std::strrchr(list[i].path, '/');
         if (toskavel_text::equal_fold(cut ? cut + 1 : list[i].path, name)) return i;
+    }
+    return -1;
+}
+
+int32_t toskavel_menu_saved_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name) {
+    const int32_t listed = toskavel_menu_listed_scenario(list, count, name);
+    if (listed >= 0 || !list || !name || !name[0]) return listed;
+    // A save names the folder by its own name, which a listed link hides.
+    for (int32_t i = 0; i < count; ++i) {
+        char real[PATH_MAX];
+        if (realpath(list[i].path, real) && toskavel_text::equal_fold(std::strrchr(real, '/') + 1, name)) return i;
     }
     return -1;
 }

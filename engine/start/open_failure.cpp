@@ -218,6 +218,7 @@ const char* damaged_part(uint32_t section) {
     case TOSKAVEL_SAVE_HEROES: return "its heroes are damaged";
     case TOSKAVEL_SAVE_RUINS: return "its searched ruins are damaged";
     case TOSKAVEL_SAVE_SCENARIO: return "its scenario name is damaged";
+    case TOSKAVEL_SAVE_TURN: return "its turn is damaged";
     default: return nullptr;
     }
 }

@@ -236,7 +236,7 @@ struct Section {
 
 // Reads the header and the section directory: every section in bounds,
 // its digest right, each type at most once. *bad_digest (optional) gets
-// the type of a section whose digest is wrong.
+// the type of a section whose digest is wrong or that is given twice.
 toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec)[kTypes + 1],
                                uint32_t* bad_digest = nullptr) {
     if (size < TOSKAVEL_SAVEGAME_HEADER) return TOSKAVEL_TRUNCATED;
@@ -264,7 +264,11 @@ toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec
             return TOSKAVEL_INVALID;
         }
         if (!known_type(type)) return TOSKAVEL_INVALID;
-        if (sec[type].present) return TOSKAVEL_INVALID;
+        if (sec[type].present) {
+            // Two of one part: that part is damaged.
+            if (bad_digest) *bad_digest = type;
+            return TOSKAVEL_INVALID;
+        }
         sec[type] = Section{data + offset, len, true};
     }
     return TOSKAVEL_OK;

@@ -150,6 +150,7 @@ toskavel_status toskavel_session_name_scenario(toskavel_session* session, const 
     }
     if (!toskavel_savegame_scenario_name_ok(name)) return TOSKAVEL_INVALID;
     toskavel_text::copy(session->scenario, name);
+    session->scenario_alias[0] = '\0';
     return TOSKAVEL_OK;
 }
 
@@ -163,16 +164,21 @@ toskavel_status toskavel_session_name_scenario_folder(toskavel_session* session,
     folder[n] = '\0';
     const char* cut = std::strrchr(folder, '/');
     const char* name = cut ? cut + 1 : folder;
+    // The folder's own name, whatever link reached it ("" for the root or
+    // a path that does not resolve).
+    const char* real = n > 0 ? realpath(folder, resolved) : nullptr;
+    const char* real_cut = real ? std::strrchr(real, '/') : nullptr;
+    const char* own = real_cut ? real_cut + 1 : "";
     // "Vale/." names Vale: the system knows which folder a dot is.
-    if (n > 0 && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) {
-        const char* full = realpath(folder, resolved);
-        cut = full ? std::strrchr(full, '/') : nullptr;
-        name = cut ? cut + 1 : "";
-    }
-    if (toskavel_session_name_scenario(session, name) != TOSKAVEL_OK || !name[0]) {
+    if (n > 0 && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) name = own;
+    if (!own[0] || !toskavel_savegame_scenario_name_ok(own)) own = name;
+    if (toskavel_session_name_scenario(session, own) != TOSKAVEL_OK || !own[0]) {
         session->scenario[0] = '\0';
+        session->scenario_alias[0] = '\0';
         return TOSKAVEL_INVALID;
     }
+    if (std::strcmp(own, name) != 0 && toskavel_savegame_scenario_name_ok(name))
+        toskavel_text::copy(session->scenario_alias, name);
     return TOSKAVEL_OK;
 }
 
@@ -313,6 +319,7 @@ toskavel_status prepare_load(const toskavel_session* session, const toskavel_gam
     p->tmp.seats = session->seats;
     p->tmp.ruins = session->ruins;
     std::memcpy(p->tmp.scenario, session->scenario, sizeof p->tmp.scenario);
+    std::memcpy(p->tmp.scenario_alias, session->scenario_alias, sizeof p->tmp.scenario_alias);
     toskavel_ruin_search_init(&p->ruins);
     std::memset(static_cast<void*>(&p->seats), 0, sizeof p->seats);
     if (session->campaign)
@@ -384,7 +391,7 @@ bool load_refused(const toskavel_session* session, const LoadParts& p, const tos
 }
 
 void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_config* config,
-                 toskavel_codepatch* switches_out) {
+                 toskavel_codepatch* switches_out, bool by_alias) {
     toskavel_session& tmp = p->tmp;
     if (p->heroes_loaded && p->heroes) {
         for (uint32_t i = 0; i < p->hero_count; ++i) config->heroes[i] = p->heroes[i];
@@ -404,8 +411,12 @@ void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_co
     // A save from before the searched ruins were kept searched none.
     if (tmp.ruins) *tmp.ruins = p->ruins;
     // A save from before the scenario was recorded is of the one it is
-    // loaded on now: its next save says so.
-    if (p->scenario_loaded) std::memcpy(tmp.scenario, p->scenario, sizeof tmp.scenario);
+    // loaded on now: its next save says so. A save that names the folder by
+    // its other name goes on under the folder's own.
+    if (p->scenario_loaded && !by_alias) {
+        if (!toskavel_text::equal_fold(p->scenario, tmp.scenario)) tmp.scenario_alias[0] = '\0';
+        std::memcpy(tmp.scenario, p->scenario, sizeof tmp.scenario);
+    }
     std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
 
     // Seats the save knew nothing of are fitted, with someone to play.
@@ -430,16 +441,18 @@ toskavel_status load_checked(toskavel_session* session, const uint8_t* data, uin
         scenario ? toskavel_game_fits_scenario(&parts.tmp.game, scenario, &side) : TOSKAVEL_FIT_OK;
     // Variants of one map with the same cities cannot be told apart by the
     // game alone: the name the save records tells them.
-    if (scenario && fit == TOSKAVEL_FIT_OK && parts.scenario_loaded && session->scenario[0] &&
-        !toskavel_text::equal_fold(parts.scenario, session->scenario))
-        fit = TOSKAVEL_FIT_NAMED;
+    const bool other_name = scenario && parts.scenario_loaded && session->scenario[0] &&
+                            !toskavel_text::equal_fold(parts.scenario, session->scenario);
+    const bool by_alias =
+        other_name && session->scenario_alias[0] && toskavel_text::equal_fold(parts.scenario, session->scenario_alias);
+    if (fit == TOSKAVEL_FIT_OK && other_name && !by_alias) fit = TOSKAVEL_FIT_NAMED;
     if (fit != TOSKAVEL_FIT_OK || load_refused(session, parts, switches_out)) {
         if (fit_out) *fit_out = fit;
         if (side_out) *side_out = side;
         toskavel_game_free(&parts.tmp.game);
         return TOSKAVEL_INVALID;
     }
-    commit_load(session, &parts, config, switches_out);
+    commit_load(session, &parts, config, switches_out, by_alias);
     return TOSKAVEL_OK;
 }
 

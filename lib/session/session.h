@@ -47,6 +47,10 @@ struct toskavel_session {
     // The folder name in the data root of the scenario this game is played
     // on ("" while unknown), written into every save.
     char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+    // Another name the same folder goes by ("" for none): the one it was
+    // reached by, a link's or the data root's listing, which saves made
+    // through it by earlier versions record.
+    char scenario_alias[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
 };
 
 // Starts a game from a scenario into a temporary and copies it over the
@@ -71,14 +75,17 @@ void toskavel_session_attach_seats(toskavel_session* session, toskavel_seats* se
 void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campaign_game* campaign);
 // Binds the searched-ruin set (null unbinds); init does not keep it.
 // Names the scenario the game is played on, as its folder in the data root
-// is called (null or "" forgets it); any record, started or not, takes it.
-// TOSKAVEL_INVALID, the name unchanged, for a null session or a name a save
-// cannot record (toskavel_savegame_scenario_name_ok).
+// is called (null or "" forgets it), with no other name; any record,
+// started or not, takes it. TOSKAVEL_INVALID, the name unchanged, for a null
+// session or a name a save cannot record
+// (toskavel_savegame_scenario_name_ok).
 toskavel_status toskavel_session_name_scenario(toskavel_session* session, const char* name);
-// The same with the name of the folder at `path`: its last component
-// (trailing '/' aside; "." and ".." as the system resolves them). A folder
-// whose name a save cannot record leaves the session unnamed; TOSKAVEL_INVALID
-// then, and for a null session or path.
+// The same with the folder at `path`: its own name, links followed (the
+// last component of its real path), and as its other name the last
+// component of `path` as given (trailing '/' aside; "." and ".." as the
+// system resolves them) when that differs. A path that does not resolve is
+// named as given. A folder whose name a save cannot record leaves the
+// session unnamed; TOSKAVEL_INVALID then, and for a null session or path.
 toskavel_status toskavel_session_name_scenario_folder(toskavel_session* session, const char* path);
 void toskavel_session_attach_ruins(toskavel_session* session, toskavel_ruin_searched* ruins);
 
@@ -131,8 +138,9 @@ toskavel_status toskavel_session_load(toskavel_session* session, const uint8_t* 
                                       toskavel_codepatch* switches_out);
 // toskavel_session_load on the scenario's map that takes only a save made
 // from this scenario: the game must fit it (toskavel_game_fits_scenario),
-// and a save that records another scenario's name than the session's
-// (ASCII case folded; both known) is TOSKAVEL_FIT_NAMED. Another scenario's save
+// and a save that records another scenario's name than the session's or
+// its other name (ASCII case folded; both known) is TOSKAVEL_FIT_NAMED. A
+// save that names the folder by its other name leaves the session its own. Another scenario's save
 // of the same map size is refused with TOSKAVEL_INVALID before anything
 // changes, *fit_out saying why and *side_out naming the foreign side (both
 // optional). They are TOSKAVEL_FIT_OK and 0 on success and for every other

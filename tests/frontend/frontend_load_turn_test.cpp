@@ -9,6 +9,7 @@
 #include "lib/session/session.h"
 #include "tests/frontend/frontend_test_support.h"
 #include "tests/support/game_state_text.h"
+#include "tests/support/save_bytes.h"
 
 namespace toskavel_test {
 namespace {
@@ -130,6 +131,29 @@ TEST(FrontendLoadTurn, WithoutSeatsTheNamedComputerSidesPlayOn) {
     FrontSession waiting;
     ASSERT_EQ(toskavel_frontend_session_open(waiting.get(), &plain.o), TOSKAVEL_OK);
     EXPECT_EQ(waiting.game().current_side, 3);
+}
+
+// A save that stands before the turn start of its side to move (its turn
+// section says the turn had not begun): opened, that turn is begun, as in
+// the game that went on.
+TEST(FrontendLoadTurn, ASaveBeforeItsTurnStartHasItBegunOnLoading) {
+    TempDir t;
+    const std::string path = (t / "between.sav").string();
+    FrontOptions fo(false);
+    FrontSession original;
+    ASSERT_EQ(toskavel_frontend_session_open(original.get(), &fo.o), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_session_end_turn(&original->session), -1);
+    ASSERT_EQ(original.game().current_side, 2);
+    ASSERT_EQ(toskavel_frontend_session_save_file(original.get(), path.c_str()), TOSKAVEL_OK);
+    ASSERT_EQ(sections_of(read_file(path)).at(11), std::string(4, '\0'));
+
+    FrontOptions lo(false);
+    lo.o.load_path = path.c_str();
+    FrontSession loaded;
+    ASSERT_EQ(toskavel_frontend_session_open(loaded.get(), &lo.o), TOSKAVEL_OK);
+    toskavel_game_begin_turn(&original.game());
+    EXPECT_EQ(loaded.game().turn_begun, 1u);
+    EXPECT_EQ(game_state_text(loaded.game()), game_state_text(original.game()));
 }
 
 // A save without seats loaded by LOAD GAME, where no person's seat is left

@@ -765,6 +765,14 @@ TEST_F(SaveGame, TheTurnSectionSaysWhetherTheTurnHadBegun) {
         EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &section), TOSKAVEL_INVALID) << c.what;
         EXPECT_EQ(section, 11u) << c.what;
     }
+    // A part given twice is that part damaged, the turn and the name alike.
+    for (const uint16_t type : {uint16_t{11}, uint16_t{10}}) {
+        const std::vector<uint8_t> bytes = type == 11 ? std::vector<uint8_t>{1, 0, 0, 0} : std::vector<uint8_t>{'F'};
+        const std::vector<uint8_t> twice = container({{1, game}, {type, bytes}, {type, bytes}});
+        uint32_t section = 0;
+        EXPECT_EQ(toskavel_savegame_check(twice.data(), twice.size(), &section), TOSKAVEL_INVALID) << type;
+        EXPECT_EQ(section, type);
+    }
     const std::vector<uint8_t> twelve = container({{1, game}, {12, {1, 0, 0, 0}}});
     Game g;
     auto v = load_view(g);

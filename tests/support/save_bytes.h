@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/sha256.h"
+
 namespace toskavel_test {
 
 // The sections of a save file by type.
@@ -50,6 +52,48 @@ inline std::string without_section(const std::string& file, uint16_t type) {
         out += file.substr(entry + 6, 36);
         body += file.substr(offset, length);
         at += length;
+    }
+    return out + body;
+}
+
+// The save with its section `type` given as `bytes`, `copies` times, where
+// that section stood (at the end when it had none); every section's digest
+// made again (SHA-256 of the core library, checked against the standard's
+// test vectors on its own).
+inline std::string with_section(const std::string& file, uint16_t type, const std::string& bytes, int copies = 1) {
+    const auto u = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)));
+        return v;
+    };
+    std::vector<std::pair<uint32_t, std::string>> sections;
+    bool placed = false;
+    for (uint32_t e = 0; e < u(6, 2); ++e) {
+        const size_t entry = 8 + 42 * static_cast<size_t>(e);
+        const uint32_t t = u(entry, 2);
+        if (t != type) {
+            sections.emplace_back(t, file.substr(u(entry + 2, 4), u(entry + 6, 4)));
+            continue;
+        }
+        for (int c = 0; c < copies && !placed; ++c) sections.emplace_back(t, bytes);
+        placed = true;
+    }
+    for (int c = 0; c < copies && !placed; ++c) sections.emplace_back(type, bytes);
+    const auto le = [](std::string& out, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out += char((v >> (8 * i)) & 0xff);
+    };
+    std::string out = file.substr(0, 6), body;
+    le(out, uint32_t(sections.size()), 2);
+    uint32_t at = uint32_t(8 + 42 * sections.size());
+    for (const auto& [t, b] : sections) {
+        le(out, t, 2);
+        le(out, at, 4);
+        le(out, uint32_t(b.size()), 4);
+        uint8_t digest[32];
+        toskavel_sha256_compute(reinterpret_cast<const uint8_t*>(b.data()), b.size(), digest);
+        out.append(reinterpret_cast<const char*>(digest), 32);
+        body += b;
+        at += uint32_t(b.size());
     }
     return out + body;
 }

@@ -48,8 +48,9 @@ std::vector<std::string> round_lines(const std::string& out) {
 
 // Vale started in the engine's window from its setup screen: Hollin (side
 // 1) a person, the other sides the computer at the lowest level, saved at
-// once, with the hand-over banner up for Hollin, as quitting at once saves.
-void write_window_start(const std::string& path) {
+// once, with the hand-over banner up for Hollin, as quitting at once saves
+// (or, `confirmed`, once Hollin's player has taken the turn).
+void write_window_start(const std::string& path, bool confirmed = false) {
     const std::string vale = scenario("Vale");
     toskavel_newgame_setup setup{};
     ASSERT_NO_FATAL_FAILURE(choose_sides(
@@ -58,6 +59,8 @@ void write_window_start(const std::string& path) {
     StartedGame game;
     ASSERT_NO_FATAL_FAILURE(start_game(&game, vale, setup, 1, 100));
     ASSERT_EQ(game.fs->session.game.current_side, 1);
+    if (confirmed)
+        while (toskavel_frontend_session_confirm(game.fs.get())) {}
     ASSERT_EQ(toskavel_frontend_session_save_file(game.fs.get(), path.c_str()), TOSKAVEL_OK);
     toskavel_frontend_session_close(game.fs.get());
 }
@@ -65,13 +68,14 @@ void write_window_start(const std::string& path) {
 // Vale played without a break for `side_turns` side-turns as the tool plays
 // it (seed 1, treasury 100, every fix as by default, no game data; the
 // computer, at the lowest level, plays sides 1 to 4 with the neutral costs),
-// then the next side's turn begun, as a player finds it.
+// then the next side's turn begun, as a player finds it (unless
+// `begin_next` is false: then it stands before that turn's start).
 struct Uninterrupted {
     toskavel_codepatch switches{};
     std::unique_ptr<toskavel_session> session = std::make_unique<toskavel_session>();
     std::vector<uint8_t> scratch;
     toskavel_scenario* scn = nullptr;
-    explicit Uninterrupted(int side_turns) {
+    explicit Uninterrupted(int side_turns, bool begin_next = true) {
         toskavel_codepatch_defaults(&switches);
         EXPECT_EQ(toskavel_scenario_open(&scn, scenario("Vale").c_str()), TOSKAVEL_OK);
         toskavel_game_config cfg{};
@@ -89,8 +93,15 @@ struct Uninterrupted {
             toskavel_ai_report report{};
             EXPECT_EQ(toskavel_session_ai_turn(session.get(), 1, &costs, &ps, &report), TOSKAVEL_OK);
             EXPECT_EQ(toskavel_session_end_turn(session.get()), -1);
-            toskavel_game_begin_turn(&session->game);
+            if (begin_next || k + 1 < side_turns) toskavel_game_begin_turn(&session->game);
         }
+    }
+    // The session saved as it stands.
+    void save(const std::string& path) const {
+        std::vector<uint8_t> bytes(toskavel_session_save_size(session.get()));
+        uint64_t written = 0;
+        ASSERT_EQ(toskavel_session_save(session.get(), bytes.data(), bytes.size(), &written), TOSKAVEL_OK);
+        write_file(path, std::string(bytes.begin(), bytes.end()));
     }
     ~Uninterrupted() {
         toskavel_session_free(session.get());
@@ -102,20 +113,93 @@ struct Uninterrupted {
 
 // A save the window made at the start of a game, played on by the tool,
 // gives the round lines of the game the tool plays from its own start: the
-// turn the save stood in is not begun (and paid) once more.
+// turn the save stood in is not begun (and paid) once more. So does a save
+// the window wrote in a person's moves before saves said whether the turn
+// had begun: the window had begun it.
 TEST(ScnLoadTurn, AWindowSavePlaysOnAsTheUninterruptedGame) {
     TempDir t;
-    const std::string save = (t / "window.sav").string();
+    const std::string save = (t / "window.sav").string(), older = (t / "older.sav").string();
     write_window_start(save);
+    write_window_start(older, true);
+    write_file(older, without_section(read_file(older), 11));
     const std::vector<std::string> args = {scenario("Vale"), "--turns", "8", "--ai-sides", "2,3,4", "--diplomacy"};
     const ToolRun whole = run_tool("toskavel-scn", args);
     ASSERT_EQ(whole.status, 0) << whole.err;
-    std::vector<std::string> loaded_args = args;
-    loaded_args.insert(loaded_args.end(), {"--load", save});
-    const ToolRun loaded = run_tool("toskavel-scn", loaded_args);
-    ASSERT_EQ(loaded.status, 0) << loaded.err;
     ASSERT_EQ(round_lines(whole.out).size(), 8u);
-    EXPECT_EQ(round_lines(loaded.out), round_lines(whole.out));
+    for (const std::string& file : {save, older}) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> loaded_args = args;
+        loaded_args.insert(loaded_args.end(), {"--load", file});
+        const ToolRun loaded = run_tool("toskavel-scn", loaded_args);
+        ASSERT_EQ(loaded.status, 0) << loaded.err;
+        EXPECT_EQ(round_lines(loaded.out), round_lines(whole.out));
+    }
+}
+
+// The tool's own save stands inside the turn of the side to move, begun:
+// its turn section says so, and the game it holds, read by the session
+// alone (no program begins anything after the load), is the uninterrupted
+// game once that turn has begun.
+TEST(ScnLoadTurn, AToolSaveStandsInsideTheNextSidesTurn) {
+    for (int turns : {3, 5}) {
+        SCOPED_TRACE(turns);
+        TempDir t;
+        const std::string save = (t / "tool.sav").string();
+        const ToolRun r = run_tool("toskavel-scn", {scenario("Vale"), "--turns", std::to_string(turns), "--ai-sides",
+                                                    "1,2,3,4", "--diplomacy", "--save", save});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string file = read_file(save);
+        EXPECT_EQ(sections_of(file).at(11), std::string("\x01\x00\x00\x00", 4));
+
+        const Uninterrupted model(turns);
+        toskavel_codepatch switches{};
+        toskavel_codepatch_defaults(&switches);
+        toskavel_game_config cfg{};
+        cfg.seed = 1;
+        cfg.start_gold = 100;
+        cfg.switches = &switches;
+        toskavel_gamedata_cfg(nullptr, &cfg, &switches);
+        auto loaded = std::make_unique<toskavel_session>();
+        ASSERT_EQ(toskavel_session_load(loaded.get(), reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                        model.session->game.map, &cfg, &switches),
+                  TOSKAVEL_OK);
+        EXPECT_EQ(game_state_text(loaded->game), game_state_text(model.session->game));
+        toskavel_session_free(loaded.get());
+    }
+}
+
+// A save the tool wrote before saves said whether the turn had begun: it
+// stopped before the next side's turn start. The tool begins that turn
+// when it plays on, and goes on as the game that was never interrupted.
+TEST(ScnLoadTurn, AnOlderToolSaveHasItsTurnBegunOnLoading) {
+    const int before = 3, after = 5;
+    TempDir t;
+    const std::string older = (t / "older.sav").string(), current = (t / "current.sav").string();
+    {
+        const Uninterrupted stopped(before, false);
+        ASSERT_NO_FATAL_FAILURE(stopped.save(current));
+    }
+    // What this version writes for it says the turn had not begun.
+    EXPECT_EQ(sections_of(read_file(current)).at(11), std::string(4, '\0'));
+    write_file(older, without_section(read_file(current), 11));
+    // The turn count comes right after the folder.
+    const auto tool_args = [](int turns) {
+        return std::vector<std::string>{scenario("Vale"), "--turns", std::to_string(turns),
+                                        "--ai-sides",     "1,2,3,4", "--diplomacy"};
+    };
+    const ToolRun whole = run_tool("toskavel-scn", tool_args(before + after));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> lines = round_lines(whole.out);
+    ASSERT_EQ(lines.size(), size_t(before + after));
+    const std::vector<std::string> rest(lines.begin() + before, lines.end());
+    for (const std::string& file : {older, current}) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> loaded_args = tool_args(after);
+        loaded_args.insert(loaded_args.end(), {"--load", file});
+        const ToolRun loaded = run_tool("toskavel-scn", loaded_args);
+        ASSERT_EQ(loaded.status, 0) << loaded.err;
+        EXPECT_EQ(round_lines(loaded.out), rest);
+    }
 }
 
 // A tool save, at any side-turn, loaded the way the window's LOAD GAME

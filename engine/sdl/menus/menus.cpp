@@ -4,6 +4,7 @@
 #include "engine/sdl/menus/menus.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,13 @@ const char* listed_name(const toskavel_menu_scenario& s) {
     return cut ? cut + 1 : s.path;
 }
 
+// The name saves record for a listed scenario: its folder's own, links
+// followed.
+std::string own_name(const toskavel_menu_scenario& s) {
+    char real[PATH_MAX];
+    return realpath(s.path, real) ? std::string(std::strrchr(real, '/') + 1) : std::string(listed_name(s));
+}
+
 // Opens the save in the listed scenario `i`; the open's status, *report
 // saying what stopped it.
 toskavel_status open_listed(Run& r, int32_t i, toskavel_frontend_opts* opts, toskavel_frontend_open_report* report) {
@@ -215,18 +223,39 @@ bool started_in(Run& r, int32_t i) {
     return true;
 }
 
-// The load screen's line under the path, cut to the screen's width.
-void show_load_error(Run& r, const char* shown) {
-    toskavel_text::copy(r.state.load_error, sizeof r.state.load_error,
-                        std::string_view(std::string("CANNOT LOAD THIS SAVED GAME: ") + shown));
+// The characters of the 5 x 7 font (6 pixels each) that the load panel's
+// 448 pixels hold with 8 to spare on either side.
+constexpr size_t kLoadLineMax = 72;
+
+// The name as the load screen spells it.
+std::string upper_shown(const char* name) {
+    std::string shown = toskavel_text::escaped(name);
+    for (char& c : shown)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return shown;
+}
+
+// The load screen's line under the path. A scenario's name in it (`name`,
+// as shown) too long for the panel is cut, marked "...", so that the
+// reason after it stays in sight; the line is cut to the screen's width.
+void show_load_error(Run& r, const std::string& shown, const std::string& name = "") {
+    const std::string lead = "CANNOT LOAD THIS SAVED GAME: ";
+    std::string line = lead + shown;
+    const size_t at = name.empty() ? std::string::npos : line.find(name, lead.size());
+    if (line.size() > kLoadLineMax && at != std::string::npos) {
+        const size_t over = line.size() - kLoadLineMax;
+        const size_t keep = name.size() > over + 3 + 4 ? name.size() - over - 3 : std::min<size_t>(4, name.size());
+        if (keep < name.size()) line.replace(at, name.size(), name.substr(0, keep) + "...");
+    }
+    toskavel_text::copy(r.state.load_error, sizeof r.state.load_error, std::string_view(line));
 }
 
 // Says on standard error and on the load screen why the save does not load.
-void load_refused(Run& r, const std::string& why, const char* shown) {
+void load_refused(Run& r, const std::string& why, const std::string& shown, const std::string& name = "") {
     std::fprintf(stderr, "toskavel: cannot load saved game '%s': %s\n",
                  toskavel_text::escaped(r.config->setup_save_path ? r.config->setup_save_path : "").c_str(),
                  why.c_str());
-    show_load_error(r, shown);
+    show_load_error(r, shown, name);
     r.redraw = true;
 }
 
@@ -234,12 +263,12 @@ void load_refused(Run& r, const std::string& why, const char* shown) {
 // error as the start paths word it, on the screen in short.
 void open_refused(Run& r, const char* name, const toskavel_frontend_opts& opts,
                   const toskavel_frontend_open_report& report, toskavel_status st) {
-    char why[4600], shown[96];
+    char why[4600], shown[1400];
     toskavel_explain_save_short(&report, shown, sizeof shown);
     if (!shown[0]) toskavel_explain_scenario_short(opts.scenario_dir, name, shown, sizeof shown);
     toskavel_explain_open(&opts, &report, st, why, sizeof why);
     std::fprintf(stderr, "toskavel: %s\n", why);
-    show_load_error(r, shown);
+    show_load_error(r, shown, upper_shown(name));
     r.redraw = true;
 }
 
@@ -260,13 +289,11 @@ bool recorded_scenario(const char* save, char* out, size_t cap) {
 // name and in no other.
 bool load_in_named(Run& r, const char* named) {
     const std::string shown = toskavel_text::escaped(named);
-    std::string upper = shown;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    const int32_t i = toskavel_menu_listed_scenario(r.scenarios.get(), r.state.scenario_count, named);
+    const std::string upper = upper_shown(named);
+    const int32_t i = toskavel_menu_saved_scenario(r.scenarios.get(), r.state.scenario_count, named);
     if (i < 0) {
         load_refused(r, "it was made from scenario '" + shown + "', which the data root does not list",
-                     ("SCENARIO " + upper + " IS NOT LISTED").c_str());
+                     "SCENARIO " + upper + " IS NOT LISTED", upper);
         return false;
     }
     toskavel_frontend_opts opts{};
@@ -277,7 +304,7 @@ bool load_in_named(Run& r, const char* named) {
         std::string why = "it was made from scenario '" + shown + "', which no longer fits it";
         if (report.fit == TOSKAVEL_FIT_CITIES) why += " (its cities differ)";
         if (report.fit == TOSKAVEL_FIT_SIDES) why += " (side " + std::to_string(report.side) + " is not in it)";
-        load_refused(r, why, ("SCENARIO " + upper + " NO LONGER FITS IT").c_str());
+        load_refused(r, why, "SCENARIO " + upper + " NO LONGER FITS IT", upper);
         return false;
     }
     open_refused(r, named, opts, report, st);
@@ -353,7 +380,7 @@ bool act(Run& r, int32_t* result) {
         }
         const int32_t source = toskavel_random_map_source(r.scenarios.get(), s.scenario_count, s.size, s.seed);
         toskavel_text::copy(g_random_source, sizeof g_random_source,
-                            std::string_view(source >= 0 ? listed_name(r.scenarios[source]) : ""));
+                            std::string_view(source >= 0 ? own_name(r.scenarios[source]) : ""));
         r.config->scenario_name = g_random_source;
     } else if (req != TOSKAVEL_MENU_REQ_START || !r.state.chosen[0]) {
         return false;

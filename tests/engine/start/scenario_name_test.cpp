@@ -4,6 +4,7 @@
 // Tutorial: the same cities, other sides).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "lib/core/text.h"
 #include "lib/session/savegame.h"
 #include "tests/frontend/frontend_test_support.h"
+#include "tests/support/files.h"
 #include "tests/support/save_bytes.h"
 
 namespace toskavel_test {
@@ -179,6 +181,130 @@ TEST(ScenarioName, AScenarioThatCannotBePlayedIsNamedWithItsFile) {
             std::string(screen),
             std::string("VALE/") + (c.file == std::string("CITY.DAT") ? "CITY.DAT" : "SIDES.DAT") + ": " + upper_why);
     }
+}
+
+// toskavel-scn loading `save` on `folder` (no side-turn played): its
+// status and what it said on standard error.
+ToolRun tool_load(const std::string& folder, const std::string& save) {
+    return run_tool("toskavel-scn", {folder, "--turns", "0", "--diplomacy", "--load", save});
+}
+
+// A save made through a link to a scenario folder records the folder's own
+// name, so it opens on the folder and through any link to it, in
+// toskavel-scn as in `toskavel --scenario --load`. A save an earlier
+// version made through the link, which records the link's name, opens
+// through that link (and is saved again under the folder's own name); a
+// save of a folder that was renamed stays refused.
+TEST(ScenarioName, ASaveMadeThroughAnyNameOfTheFolderOpensOnIt) {
+    const TempDir dir;
+    const std::string vale = scenario_dir("Vale");
+    fs::create_directories(dir / "links" / "deeper");
+    const std::string link = (dir / "links" / "MyVale").string(), upper = (dir / "links" / "VALE").string();
+    const std::string chained = (dir / "links" / "deeper" / "Moor").string();
+    fs::create_directory_symlink(vale, link);
+    fs::create_directory_symlink(vale, upper);
+    fs::create_directory_symlink(link, chained);
+    const std::string save = (dir / "g.sav").string();
+    for (const std::string& made : {link, upper, chained + "/"}) {
+        SCOPED_TRACE(made);
+        save_game(made, nullptr, {}, save);
+        EXPECT_EQ(recorded(save), "Vale");
+        for (const std::string& on : {vale, link}) {
+            SCOPED_TRACE("loaded on " + on);
+            const Load l = load_on(on, save, dir);
+            EXPECT_EQ(l.status, TOSKAVEL_OK) << l.message;
+            EXPECT_EQ(l.saved_again, "Vale");
+        }
+    }
+    const ToolRun tool_made = run_tool("toskavel-scn", {chained, "--turns", "0", "--diplomacy", "--save", save});
+    ASSERT_EQ(tool_made.status, 0) << tool_made.err;
+    EXPECT_EQ(recorded(save), "Vale");
+    for (const std::string& on : {vale, upper}) {
+        const ToolRun tool = tool_load(on, save);
+        EXPECT_EQ(tool.status, 0) << on << ": " << tool.err;
+    }
+    // A save of the folder itself opens through any link to it.
+    save_game(vale, nullptr, {}, save);
+    for (const std::string& on : {link, upper, chained}) {
+        SCOPED_TRACE("loaded on " + on);
+        const Load l = load_on(on, save, dir);
+        EXPECT_EQ(l.status, TOSKAVEL_OK) << l.message;
+        EXPECT_EQ(l.saved_again, "Vale");
+    }
+    EXPECT_EQ(tool_load(link, save).status, 0);
+    // As an earlier version recorded a save made through the link.
+    const std::string old = (dir / "myvale.sav").string();
+    save_game(vale, "MyVale", {}, old);
+    ASSERT_EQ(recorded(old), "MyVale");
+    const Load through = load_on(link, old, dir);
+    EXPECT_EQ(through.status, TOSKAVEL_OK) << through.message;
+    EXPECT_EQ(through.saved_again, "Vale");
+    EXPECT_EQ(tool_load(link, old).status, 0);
+    for (const std::string& on : {vale, upper}) {
+        SCOPED_TRACE(on);
+        const Load refused = load_on(on, old, dir);
+        EXPECT_EQ(refused.status, TOSKAVEL_INVALID);
+        EXPECT_EQ(refused.message, "cannot load saved game '" + old + "': made from scenario 'MyVale'");
+        const ToolRun tool = tool_load(on, old);
+        EXPECT_EQ(tool.status, 1);
+        EXPECT_EQ(tool.err, "toskavel-scn: cannot load save '" + old + "': made from scenario 'MyVale'\n");
+    }
+    // A renamed copy is another folder: a Vale save stays refused there.
+    const std::string renamed = (dir / "Vale2").string();
+    fs::copy(vale, renamed, fs::copy_options::recursive);
+    const Load on_renamed = load_on(renamed, save, dir);
+    EXPECT_EQ(on_renamed.status, TOSKAVEL_INVALID);
+    EXPECT_EQ(on_renamed.message, "cannot load saved game '" + save + "': made from scenario 'Vale'");
+    const ToolRun tool = tool_load(renamed, save);
+    EXPECT_EQ(tool.status, 1);
+    EXPECT_EQ(tool.err, "toskavel-scn: cannot load save '" + save + "': made from scenario 'Vale'\n");
+}
+
+// A save whose turn or scenario name is damaged (a turn other than 0 or 1,
+// another length, the part given twice; a name with a control byte or
+// none) is named for that part by every loader: `toskavel --scenario
+// --load`, the load screen's short words and toskavel-scn.
+TEST(ScenarioName, EveryLoaderNamesADamagedTurnOrScenarioName) {
+    const TempDir dir;
+    const std::string vale = scenario_dir("Vale"), save = (dir / "g.sav").string();
+    save_game(vale, nullptr, {}, save);
+    const std::string whole = read_file(save);
+    ASSERT_EQ(sections_of(whole).count(10), 1u);
+    ASSERT_EQ(sections_of(whole).count(11), 1u);
+    const struct {
+        const char* what;
+        uint16_t type;
+        std::string bytes;
+        int copies;
+        const char* part;
+    } cases[] = {
+        {"turn 2", 11, std::string("\x02\0\0\0", 4), 1, "its turn is damaged"},
+        {"turn of 5 bytes", 11, std::string("\x01\0\0\0\0", 5), 1, "its turn is damaged"},
+        {"turn of 3 bytes", 11, std::string("\x01\0\0", 3), 1, "its turn is damaged"},
+        {"turn twice", 11, std::string("\x01\0\0\0", 4), 2, "its turn is damaged"},
+        {"name with a tab", 10, "Va\tle", 1, "its scenario name is damaged"},
+        {"empty name", 10, "", 1, "its scenario name is damaged"},
+        {"name twice", 10, "Vale", 2, "its scenario name is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = (dir / "bad.sav").string();
+        write_file(bad, with_section(whole, c.type, c.bytes, c.copies));
+        const Load l = load_on(vale, bad, dir);
+        EXPECT_EQ(l.status, TOSKAVEL_INVALID);
+        EXPECT_EQ(l.message, "cannot load saved game '" + bad + "': " + c.part);
+        char shown[96];
+        toskavel_explain_save_short(&l.report, shown, sizeof shown);
+        std::string upper = c.part;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(std::string(shown), upper);
+        const ToolRun tool = tool_load(vale, bad);
+        EXPECT_EQ(tool.status, 1);
+        EXPECT_EQ(tool.err, "toskavel-scn: cannot load save '" + bad + "': " + c.part + "\n");
+    }
+    // The rewriting keeps a whole save whole.
+    write_file(save, with_section(whole, 11, sections_of(whole).at(11)));
+    EXPECT_EQ(load_on(vale, save, dir).status, TOSKAVEL_OK);
 }
 
 }  // namespace

@@ -727,6 +727,99 @@ TEST_F(MenusTest, LoadGameSaysWhenTheNamedScenarioIsMissingOrChanged) {
                 "load-changed");
 }
 
+// A new game of the scenario folder `dir`, its saves naming `name` (null:
+// as the folder names itself), saved to `path`.
+void save_named(const std::string& dir, const char* name, const std::string& path) {
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = dir.c_str();
+    o.scenario_name = name;
+    o.seed = 3;
+    o.start_gold = 100;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+}
+
+// A scenario folder reached through a link: a game saved through the link
+// opens with LOAD GAME in the folder the data root lists, and one saved on
+// a folder the data root lists only through a link opens in that link's
+// entry, as does a save that names the link.
+TEST_F(MenusTest, LoadGameOpensASaveMadeThroughALink) {
+    namespace fs = std::filesystem;
+    const fs::path links = dir_.path() / "links";
+    fs::create_directories(links);
+    fs::create_directory_symlink(root_ + "/Scenario/Vale", links / "MyVale");
+    const std::string through = (dir_.path() / "through.sav").string();
+    save_named((links / "MyVale").string(), nullptr, through);
+    config_.setup_save_path = through.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    {
+        // A refusal would keep the menus: they are closed then.
+        const WhenReady refused([&] { return load_error_shown(); }, push_quit);
+        EXPECT_EQ(run(), 0);
+    }
+    EXPECT_EQ(started_, 1);
+    EXPECT_EQ(std::string(dir_buf_.data()), root_ + "/Scenario/Vale");
+    toskavel_frontend_session_close(&fs_);
+
+    // A data root that lists Vale, kept outside it, as "Moor".
+    const fs::path other = own_root(dir_.path() / "other", root_);
+    fs::create_directories(dir_.path() / "kept");
+    fs::copy(root_ + "/Scenario/Vale", dir_.path() / "kept" / "Vale", fs::copy_options::recursive);
+    fs::create_directory_symlink(dir_.path() / "kept" / "Vale", other / "Scenario" / "Moor");
+    const std::string other_root = other.string(), listed = (other / "Scenario" / "Moor").string();
+    config_.data_root = other_root.c_str();
+    const std::string kept = (dir_.path() / "kept.sav").string(), moor = (dir_.path() / "moor.sav").string();
+    save_named((dir_.path() / "kept" / "Vale").string(), nullptr, kept);
+    save_named((dir_.path() / "kept" / "Vale").string(), "Moor", moor);
+    for (const std::string& save : {kept, moor}) {
+        SCOPED_TRACE(save);
+        config_.setup_save_path = save.c_str();
+        started_ = -1;
+        for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+        const WhenReady refused_too([&] { return load_error_shown(); }, push_quit);
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(started_, 1);
+        EXPECT_EQ(std::string(dir_buf_.data()), listed);
+        toskavel_frontend_session_close(&fs_);
+    }
+}
+
+// A scenario name as long as a folder's may be (255 bytes) is cut on the
+// load screen, marked "...", so that the reason stays on the panel: the
+// line is 72 characters, 431 pixels between x = 105 and 535. Standard
+// error has the name whole.
+TEST_F(MenusTest, LoadGameCutsALongScenarioNameAndKeepsTheReason) {
+    std::string name;
+    for (int i = 0; i < 255; ++i) name += char('a' + i % 26);
+    const std::string save = (dir_.path() / "long.sav").string();
+    save_named(root_ + "/Scenario/Vale", name.c_str(), save);
+    config_.setup_save_path = save.c_str();
+    const std::string err = load_refused();
+    EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': it was made from scenario '" + name +
+                       "', which the data root does not list\n");
+    const std::string line = "CANNOT LOAD THIS SAVED GAME: SCENARIO ABCDEFGHIJKLMNOPQ... IS NOT LISTED";
+    ASSERT_EQ(line.size(), 72u);
+    expect_line(screen_, line, 246, kLightGold, "load-long-name");
+    // Nothing of the line outside its 431 pixels.
+    for (int y = 246; y < 253; ++y)
+        for (int x : {96, 104, 536, 543}) EXPECT_NE(screen_.rgb(x, y), kLightGold) << x << "," << y;
+
+    // The listed folder of that name no longer takes the save.
+    const std::filesystem::path other = own_root(dir_.path() / "other", root_);
+    vale_with_side(root_, other / "Scenario" / name, 2, 0);
+    const std::string other_root = other.string();
+    config_.data_root = other_root.c_str();
+    started_ = -1;
+    const std::string changed = run_until_message({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN});
+    EXPECT_EQ(started_, 0);
+    EXPECT_EQ(changed, "toskavel: cannot load saved game '" + save + "': it was made from scenario '" + name +
+                           "', which no longer fits it (side 2 is not in it)\n");
+    expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: SCENARIO ABCDEFGHIJKLM... NO LONGER FITS IT", 246, kLightGold,
+                "load-long-changed");
+}
+
 // The scenario a save belongs to cannot be played (its city or side file
 // is a folder or missing): LOAD GAME names the file and the system's
 // reason, for a save that names its scenario and for one that does not.
