@@ -340,7 +340,8 @@ TEST(OutputDestinations, AnOutputOnStandardOutputStaysWhole) {
 namespace {
 
 // Runs the command with standard output a pipe whose write end is
-// non-blocking, as an event loop leaves it, and reads the pipe only once
+// non-blocking, as an event loop leaves it, and full before the program
+// starts (one page of zeros, dropped on reading), and reads it only once
 // the program waits on it full (it is seen blocked in poll), or has ended;
 // what came through goes to the file argv[1]. The program's status is the
 // script's.
@@ -348,7 +349,13 @@ const char* const kSlowNonBlockingReader =
     "import fcntl, os, platform, subprocess, sys, time\n"
     "polls = {'x86_64': ('7', '271'), 'aarch64': ('73',)}.get(platform.machine(), ('7', '73', '271'))\n"
     "r, w = os.pipe()\n"
+    "fcntl.fcntl(w, 1031, 4096)  # F_SETPIPE_SZ: one page\n"
     "fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)\n"
+    "filled = 0\n"
+    "try:\n"
+    "    while True: filled += os.write(w, bytes(4096))\n"
+    "except BlockingIOError:\n"
+    "    pass\n"
     "p = subprocess.Popen(sys.argv[2:], stdout=w)\n"
     "os.close(w)\n"
     "def waiting():\n"
@@ -361,18 +368,22 @@ const char* const kSlowNonBlockingReader =
     "    return False\n"
     "while p.poll() is None and not waiting():\n"
     "    time.sleep(0.001)\n"
+    "got = b''\n"
+    "while True:\n"
+    "    b = os.read(r, 65536)\n"
+    "    if not b: break\n"
+    "    got += b\n"
     "with open(sys.argv[1], 'wb') as out:\n"
-    "    while True:\n"
-    "        b = os.read(r, 65536)\n"
-    "        if not b: break\n"
-    "        out.write(b)\n"
+    "    out.write(got[filled:])\n"
     "sys.exit(p.wait())\n";
 
 }  // namespace
 
 // Every program that writes an output into a descriptor, with standard
-// output a non-blocking pipe read late: the whole output comes through and
-// the program ends well, byte for byte what it writes to a file of its own.
+// output a full non-blocking pipe read late: the whole output comes
+// through and the program ends well, byte for byte what it writes to a file
+// of its own. (The probe's report, a few hundred bytes, never fills a
+// pipe; it goes through the same writer.)
 TEST(OutputDestinations, ANonBlockingPipeReadLateGetsTheWholeOutput) {
     struct Case {
         std::string program;
@@ -393,7 +404,7 @@ TEST(OutputDestinations, ANonBlockingPipeReadLateGetsTheWholeOutput) {
         OutputProgram p;
         p.command = program_argv(tool_path(c.program), c.args);
         const std::string whole = output_to_a_file(p);
-        ASSERT_GT(whole.size(), 65536u) << "too small to fill a pipe";
+        ASSERT_FALSE(whole.empty());
         TempDir dir;
         write_file(dir / "reader.py", kSlowNonBlockingReader);
         std::vector<std::string> argv = {"reader.py", "got.bin"};
@@ -401,8 +412,8 @@ TEST(OutputDestinations, ANonBlockingPipeReadLateGetsTheWholeOutput) {
         argv.push_back("/dev/stdout");
         const ToolRun r = run_shell_in(dir.path(), "/usr/bin/python3 \"$@\" 2> err.txt", argv);
         EXPECT_EQ(r.status, 0) << read_file(dir / "err.txt");
-        EXPECT_TRUE(read_file(dir / "got.bin") == whole)
-            << read_file(dir / "got.bin").size() << " of " << whole.size() << " bytes";
+        const std::string got = read_file(dir / "got.bin");
+        EXPECT_TRUE(got == whole) << got.size() << " of " << whole.size() << " bytes";
     }
 }
 
