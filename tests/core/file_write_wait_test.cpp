@@ -50,19 +50,12 @@ long blocked_in(pid_t tid) {
     return number;
 }
 
-bool is_poll(long n) {
-#ifdef SYS_poll
-    if (n == SYS_poll) return true;
-#endif
-    return n == SYS_ppoll;
-}
+// The numbers of x86_64 and of aarch64 both: under an emulator the
+// system's own numbers show, not the program's. None of them is a call the
+// writer could be blocked in on the other machine.
+bool is_poll(long n) { return n == SYS_ppoll || n == 7 || n == 271 || n == 73; }
 
-bool is_open(long n) {
-#ifdef SYS_open
-    if (n == SYS_open) return true;
-#endif
-    return n == SYS_openat;
-}
+bool is_open(long n) { return n == SYS_openat || n == 2 || n == 257 || n == 56; }
 
 // Waits until the thread is blocked in a call `which` accepts, or the work
 // it does is done; true for the first.
