@@ -117,10 +117,12 @@ void one_input(const uint8_t* data, size_t size) {
     auto v = view_of(*first, &map, &config);
     // The check never refuses what the load takes, but for the campaign
     // progress, which this view (no campaign) passes over unread. It names
-    // a section type or none, and none when it accepts.
+    // a section type, bytes after the last section, or none, and none when
+    // it accepts.
     uint32_t part = 99;
     const toskavel_status whole = toskavel_savegame_check(data, size, &part);
-    if (part > TOSKAVEL_SAVE_TURN || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
+    const bool named_part = part <= TOSKAVEL_SAVE_TURN || part == TOSKAVEL_SAVEGAME_TRAILING;
+    if (!named_part || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
     // The scenario's name alone reads as the load reads it.
     char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
     const toskavel_status name_st = toskavel_savegame_scenario(data, size, named, sizeof named);

@@ -1,6 +1,7 @@
 #include "tools/tool_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,11 @@ ssize_t write_stdout(void*, const char* data, size_t size) {
     while (done < size) {
         const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
+        // Standard output left non-blocking by whoever started the tool:
+        // a slow reader is waited for.
+        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && (poll(&ready, 1, -1) >= 0 || errno == EINTR))
+            continue;
         if (n <= 0) {
             if (stdout_error == 0) stdout_error = n < 0 ? errno : EIO;
             // Fewer bytes than asked marks the stream as failed.

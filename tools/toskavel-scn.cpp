@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/start/open_failure.h"
+#include "lib/frontend/frontend_session.h"
 #include "lib/core/error.h"
 #include "lib/core/text.h"
 #include "lib/mechanics/movement.h"
@@ -170,6 +171,12 @@ int run_path(int argc, char** argv) {
 int run_turn_mode(int argc, char** argv) {
     toskavel_scn_turn_options options;
     if (!toskavel_scn_parse_turn_options(argc, argv, &options)) return usage();
+    // Said before any turn is played, not after.
+    if (options.save && toskavel_frontend_save_follows_a_save(options.save) > 0) {
+        std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_tool_shown(options.save).c_str(),
+                     TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
+        return 1;
+    }
     // A save sent to standard output must not be interleaved with the
     // report's lines.
     if (options.save && toskavel_tool_output_is_stdout(options.save)) toskavel_tool_report_to_stderr();

@@ -208,6 +208,7 @@ std::string game_why(const char* folder, toskavel_status status) {
 // What a damaged part of a save holds, as a player knows it.
 const char* damaged_part(uint32_t section) {
     switch (section) {
+    case TOSKAVEL_SAVEGAME_TRAILING: return "bytes follow the saved game";
     case TOSKAVEL_SAVE_GAME: return "its game state is damaged";
     case TOSKAVEL_SAVE_SWITCHES: return "its rule switches are damaged";
     case TOSKAVEL_SAVE_CAMPAIGN: return "its campaign progress is damaged";

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -31,12 +32,24 @@ struct TempFile {
     }
 };
 
-// False with errno set when a write fails.
+// Waits until a descriptor that another program left non-blocking (a pipe
+// from an event loop) can take more; false with errno set when it cannot.
+bool wait_writable(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    for (;;) {
+        if (poll(&p, 1, -1) >= 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+// False with errno set when a write fails. A full non-blocking descriptor
+// is waited for, not taken for a failure: its reader is slow, not gone.
 bool write_all(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_writable(fd)) continue;
             return false;
         }
         if (n == 0) {
@@ -229,21 +242,49 @@ int32_t toskavel_file_write_sweep(const char* folder, int64_t now, int64_t min_a
     return removed;
 }
 
-toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size, int* error_out) {
-    int e = 0;
-    if (!path || path[0] == '\0' || (!data && size > 0)) {
-        e = EINVAL;
-    } else {
-        const IgnoredSignal no_size_kill(SIGXFSZ);
-        const IgnoredSignal no_pipe_kill(SIGPIPE);
-        const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            e = errno;
-        } else {
-            if (!write_all(fd, data, size)) e = errno;
-            if (close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
-        }
+namespace {
+
+// What write_stream gives when the path, opened, turned out to name a
+// regular file: the caller replaces it whole or refuses it.
+constexpr int kOpenedARegularFile = -100;
+
+// Opens the path and acts on what was opened, not on what a look at the
+// path before said it was: the name may have been changed in between. A
+// regular file is never written into in place. Under
+// TOSKAVEL_FILE_WRITE_NO_FIFO the open does not wait for a pipe's reader.
+int write_stream(const char* path, const uint8_t* data, size_t size, uint32_t options) {
+    if (!path || path[0] == '\0' || (!data && size > 0)) return EINVAL;
+    const IgnoredSignal no_size_kill(SIGXFSZ);
+    const IgnoredSignal no_pipe_kill(SIGPIPE);
+    const bool no_fifo = (options & TOSKAVEL_FILE_WRITE_NO_FIFO) != 0;
+    if (toskavel_file_write_between_look_and_open) toskavel_file_write_between_look_and_open(path);
+    const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_fifo ? O_NONBLOCK : 0));
+    if (fd < 0) {
+        // A pipe without a reader, opened without waiting.
+        struct stat now {};
+        if (errno == ENXIO && no_fifo && stat(path, &now) == 0 && S_ISFIFO(now.st_mode)) return EINVAL;
+        return errno;
     }
+    struct stat st {};
+    int e = 0;
+    if (fstat(fd, &st) != 0)
+        e = errno;
+    else if (S_ISREG(st.st_mode))
+        e = kOpenedARegularFile;
+    else if (!S_ISCHR(st.st_mode) && !(S_ISFIFO(st.st_mode) && !no_fifo))
+        e = EINVAL;
+    else if (no_fifo && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        e = errno;
+    if (e == 0 && !write_all(fd, data, size)) e = errno;
+    if (close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
+    return e;
+}
+
+}  // namespace
+
+toskavel_status toskavel_file_write_stream(const char* path, const uint8_t* data, size_t size, int* error_out) {
+    int e = write_stream(path, data, size, 0);
+    if (e == kOpenedARegularFile) e = EINVAL;
     if (error_out) *error_out = e;
     return e == 0 ? TOSKAVEL_OK : e == EINVAL ? TOSKAVEL_INVALID : TOSKAVEL_IO;
 }
@@ -366,7 +407,51 @@ Walk proc_link(const std::string& link) {
     return w;
 }
 
-int write_descriptor(int fd, const uint8_t* data, size_t size) {
+// The descriptors the program wrote into with
+// TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS, and where in the file the first of
+// those writes began.
+struct Replaced {
+    bool used = false;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t start = 0;
+};
+constexpr int kReplaced = 8;
+Replaced replaced[kReplaced];
+
+Replaced* replaced_entry(int fd, const struct stat& st) {
+    for (Replaced& r : replaced)
+        if (r.used && r.fd == fd && r.device == st.st_dev && r.inode == st.st_ino) return &r;
+    return nullptr;
+}
+
+// Makes a write into fd replace what the program's earlier writes with the
+// option put there: a regular file is cut back to where the first began and
+// written from there (the bytes before it stay); a pipe or a socket, which
+// cannot take bytes back, takes the first only.
+int place_replacing(int fd, int flags) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    const bool regular = S_ISREG(st.st_mode);
+    if (!regular && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return 0;
+    if (const Replaced* r = replaced_entry(fd, st)) {
+        if (!regular) return TOSKAVEL_FILE_WRITE_TAKEN;
+        if (ftruncate(fd, r->start) != 0) return errno;
+        if (!(flags & O_APPEND) && lseek(fd, r->start, SEEK_SET) < 0) return errno;
+        return 0;
+    }
+    off_t start = 0;
+    if (regular && (start = (flags & O_APPEND) ? st.st_size : lseek(fd, 0, SEEK_CUR)) < 0) return errno;
+    for (Replaced& r : replaced)
+        if (!r.used) {
+            r = Replaced{true, fd, st.st_dev, st.st_ino, start};
+            break;
+        }
+    return 0;
+}
+
+int write_descriptor(int fd, const uint8_t* data, size_t size, uint32_t options = 0) {
     if (!data && size > 0) return EINVAL;
     const DescriptorState d = descriptor_from_start(fd);
     if (!d.open) return EBADF;
@@ -377,6 +462,8 @@ int write_descriptor(int fd, const uint8_t* data, size_t size) {
     if (fd == STDERR_FILENO) std::fflush(stderr);
     const IgnoredSignal no_pipe_kill(SIGPIPE);
     const IgnoredSignal no_size_kill(SIGXFSZ);
+    if (options & TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS)
+        if (const int e = place_replacing(fd, d.flags); e != 0) return e;
     return write_all(fd, data, size) ? 0 : errno;
 }
 
@@ -410,6 +497,14 @@ int toskavel_file_write_descriptor_of(const char* path) {
     return is_stdout_file(path) ? STDOUT_FILENO : -1;
 }
 
+int64_t toskavel_file_write_descriptor_place(const char* path) {
+    const int fd = toskavel_file_write_descriptor_of(path);
+    const DescriptorState d = descriptor_from_start(fd);
+    struct stat st {};
+    if (!d.open || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return (d.flags & O_APPEND) ? static_cast<int64_t>(st.st_size) : static_cast<int64_t>(lseek(fd, 0, SEEK_CUR));
+}
+
 toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size_t size, int* error_out) {
     const int e = write_descriptor(fd, data, size);
     if (error_out) *error_out = e;
@@ -421,17 +516,17 @@ namespace {
 int write_output(const char* path, const uint8_t* data, size_t size, uint32_t options) {
     if (!path || path[0] == '\0') return EINVAL;
     const Walk w = walk_links(path, true);
-    if (w.fd >= 0) return write_descriptor(w.fd, data, size);
-    if (is_stdout_file(path)) return write_descriptor(STDOUT_FILENO, data, size);
+    if (w.fd >= 0) return write_descriptor(w.fd, data, size, options);
+    if (is_stdout_file(path)) return write_descriptor(STDOUT_FILENO, data, size, options);
     if (w.error != 0) return w.error;
     struct stat st {};
     if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
         // Replacing a device or a pipe with a regular file would take it
         // away from its reader (and, as root, from everybody).
         const bool stream = S_ISCHR(st.st_mode) || (S_ISFIFO(st.st_mode) && !(options & TOSKAVEL_FILE_WRITE_NO_FIFO));
-        int e = 0;
-        if (stream) toskavel_file_write_stream(path, data, size, &e);
-        return stream ? e : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        if (!stream) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        const int e = write_stream(path, data, size, options);
+        if (e != kOpenedARegularFile) return e;
     }
     if (w.in_proc) return proc_refusal(w);
     int e = 0;
@@ -450,5 +545,6 @@ const char* toskavel_file_write_error_text(int error_number) {
     if (error_number == EINVAL) return "not a regular file";
     if (error_number == TOSKAVEL_FILE_WRITE_NOT_WRITABLE) return "not open for writing";
     if (error_number == TOSKAVEL_FILE_WRITE_OTHER_PROCESS) return "a descriptor of another process";
+    if (error_number == TOSKAVEL_FILE_WRITE_TAKEN) return "a pipe takes one save only, and it had one";
     return std::strerror(error_number);
 }

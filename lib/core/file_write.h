@@ -76,6 +76,27 @@ toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size
 // rather than written into, for an output that must not wait for a reader
 // who may never come.
 inline constexpr uint32_t TOSKAVEL_FILE_WRITE_NO_FIFO = 1;
+// An option of toskavel_file_write_output for a file that must hold one
+// output only (a saved game written again and again): in one of the
+// process's descriptors on a regular file, each write with it replaces
+// what the earlier ones put there (the file is cut back to where the first
+// began and written from there; bytes before that stay); a pipe or a
+// socket, which cannot take bytes back, takes the first only and refuses
+// the next with TOSKAVEL_FILE_WRITE_TAKEN. Elsewhere nothing changes.
+inline constexpr uint32_t TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS = 2;
+// What *error_out holds for a pipe or socket that already took a write
+// with TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS.
+inline constexpr int TOSKAVEL_FILE_WRITE_TAKEN = -3;
+
+// Where in its file a write into the descriptor a path names would go (the
+// file's end for one opened for appending), for one of the process's
+// descriptors (toskavel_file_write_descriptor_of) on a regular file; -1
+// for any other path.
+int64_t toskavel_file_write_descriptor_place(const char* path);
+
+// Only tests set this: called, when set, after an output's path was looked
+// at and before it is opened, to change what the path names in between.
+inline void (*toskavel_file_write_between_look_and_open)(const char* path) = nullptr;
 
 // Writes to an output a person names: a path naming one of the process's
 // descriptors (toskavel_file_write_descriptor_of) into that descriptor, a
@@ -85,7 +106,11 @@ inline constexpr uint32_t TOSKAVEL_FILE_WRITE_NO_FIFO = 1;
 // anything else (a folder, a socket, a block device, a regular file behind
 // another process's descriptor in /proc) refused and left alone (EISDIR for
 // a folder, TOSKAVEL_FILE_WRITE_OTHER_PROCESS for another process's
-// descriptor, else EINVAL). `options`: TOSKAVEL_FILE_WRITE_NO_FIFO or 0.
+// descriptor, else EINVAL). What is opened decides, not what the path
+// looked like before: a regular file found in place of a device or pipe is
+// replaced whole, never written into. A descriptor that another program
+// left non-blocking is waited on while it is full. `options`:
+// TOSKAVEL_FILE_WRITE_NO_FIFO, TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS or 0.
 // TOSKAVEL_INVALID for EINVAL, TOSKAVEL_NO_MEMORY, else TOSKAVEL_IO, and
 // *error_out as above.
 toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr,

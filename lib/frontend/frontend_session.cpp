@@ -417,11 +417,22 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     // the save where it stands, so a shell's log keeps its earlier lines;
     // /dev/null takes the save and a full device says so; a device is never
     // replaced by a file. A named pipe stays refused: a save must not wait
-    // for a reader that may never come.
-    const toskavel_status w = toskavel_file_write_output(path, buffer.get(), static_cast<size_t>(written), error_out,
-                                                         TOSKAVEL_FILE_WRITE_NO_FIFO);
+    // for a reader that may never come. Each save replaces the game's
+    // earlier one in a descriptor, so the file opens at the newest.
+    const toskavel_status w =
+        toskavel_file_write_output(path, buffer.get(), static_cast<size_t>(written), error_out,
+                                   TOSKAVEL_FILE_WRITE_NO_FIFO | TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS);
     if (w == TOSKAVEL_NO_MEMORY) return TOSKAVEL_NO_MEMORY;
     return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
+}
+
+int64_t toskavel_frontend_save_follows_a_save(const char* path) {
+    const int64_t at = toskavel_file_write_descriptor_place(path);
+    if (at <= 0) return 0;
+    uint8_t magic[4] = {};
+    size_t got = 0;
+    if (toskavel_read_file_prefix(path, magic, sizeof magic, &got, nullptr) != TOSKAVEL_OK) return 0;
+    return got == sizeof magic && std::memcmp(magic, "TKSV", 4) == 0 ? at : 0;
 }
 
 int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs) {

@@ -235,8 +235,11 @@ struct Section {
 };
 
 // Reads the header and the section directory: every section in bounds,
-// its digest right, each type at most once. *bad_digest (optional) gets
-// the type of a section whose digest is wrong or that is given twice.
+// its digest right, each type at most once, and nothing after the last
+// section: a file that holds more (a second save written after the first)
+// would otherwise open at its oldest save. *bad_digest (optional) gets the
+// type of a section whose digest is wrong or that is given twice, or
+// TOSKAVEL_SAVEGAME_TRAILING.
 toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec)[kTypes + 1],
                                uint32_t* bad_digest = nullptr) {
     if (size < TOSKAVEL_SAVEGAME_HEADER) return TOSKAVEL_TRUNCATED;
@@ -250,6 +253,7 @@ toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec
     const uint64_t dir_end = TOSKAVEL_SAVEGAME_HEADER + TOSKAVEL_SAVEGAME_DIR_ENTRY * count;
     if (dir_end > size) return TOSKAVEL_TRUNCATED;
 
+    uint64_t end = dir_end;
     for (uint32_t e = 0; e < count; ++e) {
         const uint16_t type = hr.u16();
         const uint64_t offset = hr.u32();
@@ -270,6 +274,11 @@ toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec
             return TOSKAVEL_INVALID;
         }
         sec[type] = Section{data + offset, len, true};
+        if (offset + len > end) end = offset + len;
+    }
+    if (end < size) {
+        if (bad_digest) *bad_digest = TOSKAVEL_SAVEGAME_TRAILING;
+        return TOSKAVEL_INVALID;
     }
     return TOSKAVEL_OK;
 }

@@ -64,6 +64,11 @@ enum toskavel_save_section : uint16_t {
     TOSKAVEL_SAVE_TURN = 11,
 };
 
+// What toskavel_savegame_check names, in place of a section, for a file
+// that holds bytes after its last section (a second save among them): no
+// section type, since every one is 16 bits.
+inline constexpr uint32_t TOSKAVEL_SAVEGAME_TRAILING = 0x10000;
+
 // What a save writes. Only the game is required.
 struct toskavel_savegame_view {
     const toskavel_game* game;
@@ -134,7 +139,8 @@ uint64_t toskavel_savegame_size(const toskavel_savegame_view* view);
 toskavel_status toskavel_savegame_save(const toskavel_savegame_view* view, uint8_t* buffer, uint64_t capacity,
                                        uint64_t* written_out);
 // Checks every section (lengths, digests, owners' validations) before any
-// target changes. 3 malformed structure, digest mismatch or refused section;
+// target changes. 3 malformed structure (bytes after the last section
+// too), digest mismatch or refused section;
 // TOSKAVEL_TRUNCATED header, directory or section past the end; TOSKAVEL_OVERRUN a file above 16 MiB or a
 // section the view has no room for; TOSKAVEL_UNSUPPORTED a newer container version; otherwise
 // the section owners' statuses.
@@ -147,7 +153,8 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
 // whole save that a game refuses. The load's statuses; TOSKAVEL_INVALID
 // for null data. *section_out (optional) gets the toskavel_save_section
 // whose bytes are at fault (a bad digest included), or 0 when the fault
-// is the container's own (header, directory, a section past the end).
+// is the container's own (header, directory, a section past the end), or
+// TOSKAVEL_SAVEGAME_TRAILING for bytes after the last section.
 toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint32_t* section_out = nullptr);
 // The scenario a save records, read from a file whose container is whole
 // (header, directory, every section's digest) and whose scenario section

@@ -290,6 +290,49 @@ TEST_F(SaveGame, ContainerCheckAlone) {
     EXPECT_EQ(toskavel_savegame_check(file.data(), file.size()), TOSKAVEL_OK);
 }
 
+// A file is one save: bytes after its last section (one stray byte, or a
+// whole second save written after the first) are refused by every reader
+// of the container, and the check says that is what is wrong. The end of
+// the save comes from the test's own encoder: the directory, then the
+// sections back to back.
+TEST_F(SaveGame, BytesAfterTheLastSectionAreRefused) {
+    auto named = view_;
+    named.scenario = "Fen";
+    const std::vector<uint8_t> one = save(named);
+    const std::vector<uint8_t> rebuilt = container({{1, section_of(one, 0)},
+                                                    {2, section_of(one, 1)},
+                                                    {6, section_of(one, 2)},
+                                                    {7, section_of(one, 3)},
+                                                    {10, section_of(one, 4)}});
+    ASSERT_EQ(rebuilt, one);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> after;
+    } cases[] = {
+        {"one byte", {0}},
+        {"a second save", one},
+        {"a page of zeros", std::vector<uint8_t>(4096, 0)},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = one;
+        file.insert(file.end(), c.after.begin(), c.after.end());
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &part), TOSKAVEL_INVALID) << c.what;
+        EXPECT_EQ(part, TOSKAVEL_SAVEGAME_TRAILING) << c.what;
+        Game loaded;
+        auto lv = load_view(loaded);
+        EXPECT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_INVALID) << c.what;
+        char scenario[8] = "kept";
+        EXPECT_EQ(toskavel_savegame_scenario(file.data(), file.size(), scenario, sizeof scenario), TOSKAVEL_INVALID)
+            << c.what;
+        EXPECT_STREQ(scenario, "") << c.what;
+    }
+    // The save alone still reads.
+    uint32_t part = 99;
+    EXPECT_EQ(toskavel_savegame_check(one.data(), one.size(), &part), TOSKAVEL_OK);
+    EXPECT_EQ(part, 0u);
+}
+
 // Every section is checked as its owner reads it: one whose digest is right
 // but whose bytes no writer makes is named. A game of another map's size
 // is whole (only a scenario can refuse it), and so is any ruin pattern.

@@ -336,3 +336,123 @@ TEST(OutputDestinations, AnOutputOnStandardOutputStaysWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the command with standard output a pipe whose write end is
+// non-blocking, as an event loop leaves it, and full before the program
+// starts (one page of zeros, dropped on reading), and reads it only once
+// the program waits on it full (it is seen blocked in poll), or has ended;
+// what came through goes to the file argv[1]. The program's status is the
+// script's.
+const char* const kSlowNonBlockingReader =
+    "import fcntl, os, platform, subprocess, sys, time\n"
+    "polls = {'x86_64': ('7', '271'), 'aarch64': ('73',)}.get(platform.machine(), ('7', '73', '271'))\n"
+    "r, w = os.pipe()\n"
+    "fcntl.fcntl(w, 1031, 4096)  # F_SETPIPE_SZ: one page\n"
+    "fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)\n"
+    "filled = 0\n"
+    "try:\n"
+    "    while True: filled += os.write(w, bytes(4096))\n"
+    "except BlockingIOError:\n"
+    "    pass\n"
+    "p = subprocess.Popen(sys.argv[2:], stdout=w)\n"
+    "os.close(w)\n"
+    "def waiting():\n"
+    "    try:\n"
+    "        for t in os.listdir('/proc/%d/task' % p.pid):\n"
+    "            with open('/proc/%d/task/%s/syscall' % (p.pid, t)) as f:\n"
+    "                if f.read().split(' ')[0] in polls: return True\n"
+    "    except OSError:\n"
+    "        pass\n"
+    "    return False\n"
+    "while p.poll() is None and not waiting():\n"
+    "    time.sleep(0.001)\n"
+    "got = b''\n"
+    "while True:\n"
+    "    b = os.read(r, 65536)\n"
+    "    if not b: break\n"
+    "    got += b\n"
+    "with open(sys.argv[1], 'wb') as out:\n"
+    "    out.write(got[filled:])\n"
+    "sys.exit(p.wait())\n";
+
+}  // namespace
+
+// Every program that writes an output into a descriptor, with standard
+// output a full non-blocking pipe read late: the whole output comes
+// through and the program ends well, byte for byte what it writes to a file
+// of its own. (The probe's report, a few hundred bytes, never fills a
+// pipe; it goes through the same writer.)
+TEST(OutputDestinations, ANonBlockingPipeReadLateGetsTheWholeOutput) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;  // the output's path follows
+    } cases[] = {
+        {"toskavel-mapview", {vale(), "--dump-ppm"}},
+        {"toskavel-view", {vale() + "/Strat_L.bmp", "--dump"}},
+        {"toskavel-scn",
+         [] {
+             std::vector<std::string> a = {vale()};
+             a.insert(a.end(), kScnTurns.begin(), kScnTurns.end());
+             return a;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        if (!built(c.program)) continue;  // toskavel-view, in a build without SDL
+        OutputProgram p;
+        p.command = program_argv(tool_path(c.program), c.args);
+        const std::string whole = output_to_a_file(p);
+        ASSERT_FALSE(whole.empty());
+        TempDir dir;
+        write_file(dir / "reader.py", kSlowNonBlockingReader);
+        std::vector<std::string> argv = {"reader.py", "got.bin"};
+        argv.insert(argv.end(), p.command.begin(), p.command.end());
+        argv.push_back("/dev/stdout");
+        const ToolRun r = run_shell_in(dir.path(), "/usr/bin/python3 \"$@\" 2> err.txt", argv);
+        EXPECT_EQ(r.status, 0) << read_file(dir / "err.txt");
+        const std::string got = read_file(dir / "got.bin");
+        EXPECT_TRUE(got == whole) << got.size() << " of " << whole.size() << " bytes";
+    }
+}
+
+// A save that would follow the saved game already in the file standard
+// output appends to (the one just loaded from it) would leave a file no
+// loader takes: the program says so before it plays, and the file stays.
+TEST(OutputDestinations, ASaveAfterTheSaveInItsFileIsRefusedAtTheStart) {
+    TempDir dir;
+    const std::vector<std::string> scn = program_argv(tool_path("toskavel-scn"), {vale(), "--turns"});
+    ASSERT_EQ(run_shell_in(dir.path(), "\"$@\" 2 --diplomacy --save a.sav", scn).status, 0);
+    const std::string saved = read_file(dir / "a.sav");
+    ASSERT_TRUE(saved.starts_with("TKSV"));
+    const std::string why = "the file already holds a saved game, and a second one after it would not load\n";
+    struct Case {
+        std::string script, err;
+        bool sdl;
+    } cases[] = {
+        {"\"$@\" 2 --diplomacy --load a.sav --save a.sav >> a.sav", "toskavel-scn: cannot write save 'a.sav': " + why,
+         false},
+        {"\"$@\" 2 --diplomacy --load a.sav --save /dev/stdout >> a.sav",
+         "toskavel-scn: cannot write save '/dev/stdout': " + why, false},
+        {"\"$@\" 2 --diplomacy --load a.sav --save /dev/fd/3 3>> a.sav",
+         "toskavel-scn: cannot write save '/dev/fd/3': " + why, false},
+        {"\"$1\" --scenario \"$2\" --no-audio --load a.sav --save a.sav >> a.sav",
+         "toskavel: cannot write save 'a.sav': " + why, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        if (c.sdl && !built("toskavel")) continue;  // the game is built only with SDL2
+        write_file(dir / "a.sav", saved);
+        const ToolRun r =
+            run_shell_in(dir.path(), c.script, c.sdl ? std::vector<std::string>{tool_path("toskavel"), vale()} : scn);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(read_file(dir / "a.sav") == saved) << "the file changed";
+    }
+    // A file of other bytes, a log, still gets the save after its lines.
+    write_file(dir / "log.txt", "earlier\n");
+    const ToolRun log = run_shell_in(dir.path(), "\"$@\" 2 --diplomacy --save /dev/stdout >> log.txt", scn);
+    EXPECT_EQ(log.status, 0) << log.err;
+    EXPECT_TRUE(read_file(dir / "log.txt").starts_with("earlier\nTKSV"));
+}

@@ -1115,6 +1115,9 @@ TEST(ScnTurns, LoadFailures) {
     ASSERT_EQ(run_tool("toskavel-scn", full_args(8, {"--save", good})).status, 0);
     const std::string bytes = read_file(good);
     write_file(t / "short.sav", bytes.substr(0, bytes.size() - 1));
+    // One file, one save: nothing may follow it.
+    write_file(t / "byte.sav", bytes + '\0');
+    write_file(t / "twice.sav", bytes + bytes);
     write_file(t / "exact.sav", std::string(16777216, '\0'));
     write_file(t / "over.sav", std::string(16777217, '\0'));
     write_file(t / "empty.sav", "");
@@ -1145,6 +1148,10 @@ TEST(ScnTurns, LoadFailures) {
          true},
         {"empty.sav", "toskavel-scn: cannot load save '" + (t / "empty.sav").string() + "': the file is cut short\n",
          true},
+        {"byte.sav",
+         "toskavel-scn: cannot load save '" + (t / "byte.sav").string() + "': bytes follow the saved game\n", true},
+        {"twice.sav",
+         "toskavel-scn: cannot load save '" + (t / "twice.sav").string() + "': bytes follow the saved game\n", true},
     };
     for (const auto& c : cases) {
         const ToolRun r = run_tool("toskavel-scn", full_args(4, {"--load", (t / c.name).string()}));

@@ -269,6 +269,13 @@ int main(int argc, char** argv) {
                       toskavel_text::escaped(cli.ai_difficulty).c_str());
         return fail(message);
     }
+    // A save that would follow the one already in its file is refused
+    // before anything is played.
+    if (cli.save && toskavel_frontend_save_follows_a_save(cli.save) > 0) {
+        std::snprintf(message, sizeof message, "cannot write save '%s': %s", toskavel_text::escaped(cli.save).c_str(),
+                      TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
+        return fail(message);
+    }
     sweep_leftovers(cli.save);
     // SDL goes last of all, after the sound device.
     struct SdlQuit {

@@ -888,9 +888,15 @@ TEST_F(MenusTest, LoadGameSaysWhatIsWrongWithTheFile) {
     toskavel_test::write_file(d / "garbage.sav", std::string(200, 'x'));
     toskavel_test::write_file(d / "huge.sav", std::string());
     fs::resize_file(d / "huge.sav", uint64_t{17} << 20);  // sparse
+    // A whole save with a byte, or a second save, after it.
+    const std::string vale = toskavel_test::read_file(save_of("Vale"));
+    toskavel_test::write_file(d / "byte.sav", vale + '\0');
+    toskavel_test::write_file(d / "twice.sav", vale + vale);
     struct Case {
         std::string name, why, shown;
     } cases[] = {
+        {"byte.sav", "bytes follow the saved game", "BYTES FOLLOW THE SAVED GAME"},
+        {"twice.sav", "bytes follow the saved game", "BYTES FOLLOW THE SAVED GAME"},
         {"pipe.sav", "not a regular file", "IT IS NOT A REGULAR FILE"},
         {"folder.sav", "not a regular file", "IT IS NOT A REGULAR FILE"},
         {"loop.sav", "Too many levels of symbolic links", "TOO MANY LEVELS OF SYMBOLIC LINKS"},

@@ -688,6 +688,15 @@ TEST_F(ToskavelProgram, LoadTellsADamagedPartFromAnotherScenario) {
                              {"cut.sav", "the file is cut short"},
                              {"realm.sav", "it was not saved from scenario '" + vale + "'"},
                          });
+    // A whole save with a byte, or a second save, after it: the file is
+    // no one save.
+    toskavel_test::write_file(dir / "byte.sav", whole + '\0');
+    toskavel_test::write_file(dir / "twice.sav", whole + whole);
+    expect_load_refusals(dir.path(), vale,
+                         {
+                             {"byte.sav", "bytes follow the saved game"},
+                             {"twice.sav", "bytes follow the saved game"},
+                         });
     // The rewriter itself keeps a whole save whole: it loads (and the game
     // runs until it is stopped), so the refusals above are the damage's.
     rewrite("vale.sav", "same.sav", 9, "s");

@@ -1,0 +1,95 @@
+// The game saving again and again into one descriptor (F5, then the save at
+// quit): a file holds the newest save alone after what was there before,
+// byte for byte the save of that state into a file of its own; a pipe,
+// which cannot take bytes back, takes the first and refuses the next.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "lib/core/file_write.h"
+#include "tests/frontend/frontend_test_support.h"
+
+namespace {
+
+using namespace toskavel_test;
+
+// The session's save as it stands, written into a file of its own.
+std::string save_alone(toskavel_frontend_session* fs, const TempDir& dir, const char* name) {
+    const std::string path = (dir / name).string();
+    EXPECT_EQ(toskavel_frontend_session_save_file(fs, path.c_str()), TOSKAVEL_OK);
+    return read_file(path);
+}
+
+TEST(FrontendSaveDescriptor, EachSaveIntoAFileReplacesTheOneBefore) {
+    FrontOptions opts;
+    FrontSession fs;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &opts.o), TOSKAVEL_OK);
+    TempDir dir;
+    const std::string first = save_alone(fs.get(), dir, "first.sav");
+    fs->ruins_searched.bits[0] = 5;
+    const std::string second = save_alone(fs.get(), dir, "second.sav");
+    fs->ruins_searched.bits[0] = 0;
+    ASSERT_NE(first, second);
+    struct Case {
+        const char* what;
+        int flags;
+        std::string before;
+    } cases[] = {
+        {"> F", O_WRONLY | O_TRUNC | O_CREAT, ""},
+        {">> F", O_WRONLY | O_APPEND | O_CREAT, ""},
+        {"<> F", O_RDWR | O_CREAT, ""},
+        {">> log", O_WRONLY | O_APPEND | O_CREAT, "earlier 1\nearlier 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A file of its own each: the game never reopens its descriptors.
+        const std::string path = (dir / (std::to_string(&c - cases) + ".sav")).string();
+        write_file(path, c.before);
+        const int fd = open(path.c_str(), c.flags | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        toskavel_file_write_note_descriptors();
+        const std::string named = "/dev/fd/" + std::to_string(fd);
+        // A save, a second after the game changed, a third after it changed
+        // back: the file holds the newest only.
+        int error = -1;
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+        EXPECT_TRUE(read_file(path) == c.before + first);
+        fs->ruins_searched.bits[0] = 5;
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+        EXPECT_TRUE(read_file(path) == c.before + second) << "the file is not the newest save alone";
+        fs->ruins_searched.bits[0] = 0;
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+        EXPECT_TRUE(read_file(path) == c.before + first) << "the file is not the newest save alone";
+        EXPECT_EQ(error, 0);
+        close(fd);
+    }
+}
+
+TEST(FrontendSaveDescriptor, APipeTakesOneSaveAndRefusesTheNext) {
+    FrontOptions opts;
+    FrontSession fs;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &opts.o), TOSKAVEL_OK);
+    TempDir dir;
+    const std::string first = save_alone(fs.get(), dir, "first.sav");
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    // A save is far below what a pipe holds: no reader needs to run.
+    ASSERT_GE(fcntl(p[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(2 * first.size()));
+    toskavel_file_write_note_descriptors();
+    const std::string named = "/dev/fd/" + std::to_string(p[1]);
+    int error = -1;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_IO);
+    EXPECT_EQ(error, TOSKAVEL_FILE_WRITE_TAKEN);
+    close(p[1]);
+    std::string got;
+    char buf[65536];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    close(p[0]);
+    EXPECT_TRUE(got == first);
+}
+
+}  // namespace
