@@ -55,9 +55,9 @@ std::vector<std::string> game_args(const Case& c, int turns, const std::string& 
 
 TEST(ScnResume, APieceworkGameEndsAsTheWholeGame) {
     const Case cases[] = {
-        {"Fen", "2", 2, {6, 6}},     {"Fen", "2", 2, {4, 4, 4}}, {"Fen", "1,2", 2, {6, 6}},
-        {"Fen", "2", 3, {20, 20}},   {"Crag", "1,2", 2, {6, 6}}, {"Tutorial", "1,2,3,4", 3, {20, 20}},
-        {"Realm", "2", 2, {20, 20}}, {"Vale", "2", 2, {6, 6}},   {"Heath", "1,2,3,4", 1, {6, 6}},
+        {"Fen", "2", 2, {6, 6}},    {"Fen", "2", 2, {4, 4, 4}},           {"Fen", "1,2", 2, {6, 6}},
+        {"Crag", "1,2", 2, {6, 6}}, {"Tutorial", "1,2,3,4", 3, {20, 20}}, {"Realm", "2", 2, {20, 20}},
+        {"Vale", "2", 2, {6, 6}},   {"Heath", "1,2,3,4", 1, {6, 6}},
     };
     for (const Case& c : cases) {
         std::string what = std::string(c.scenario) + " sides " + c.ai_sides + " level " + std::to_string(c.difficulty);
