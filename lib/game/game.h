@@ -203,7 +203,8 @@ uint32_t toskavel_site_income(uint32_t kind, const toskavel_codepatch* switches)
 uint32_t toskavel_stables_move_bonus(const toskavel_codepatch* switches);
 
 // The game-state blob "TKGS": sides, turn, generator, fog, cities and
-// stacks. Written in version 2; versions 0 and 1 are read too.
+// stacks. Written in version 3, where every stack keeps its pool slot;
+// versions 0 to 2 are read too, their stacks into the lowest free slots.
 uint64_t toskavel_game_save_size(const toskavel_game* game);
 // TOSKAVEL_INVALID for a null game or buffer, or a game the reader would refuse; TOSKAVEL_OVERRUN when the
 // capacity is below the size. Nothing is written on failure.
@@ -211,8 +212,8 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
                                    uint64_t* written_out);
 // Reads a blob into a temporary game and, only on success, frees the
 // caller's game and replaces it. TOSKAVEL_INVALID wrong magic, side count, range or map
-// mismatch; TOSKAVEL_TRUNCATED data that ends early; TOSKAVEL_UNSUPPORTED a newer version; TOSKAVEL_OVERRUN a pool that
-// cannot hold the stacks; TOSKAVEL_NO_MEMORY.
+// mismatch or a stack slot out of range or named twice; TOSKAVEL_TRUNCATED data that ends early; TOSKAVEL_UNSUPPORTED a
+// newer version; TOSKAVEL_OVERRUN a pool that cannot hold the stacks; TOSKAVEL_NO_MEMORY.
 toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
                                    const toskavel_game_config* config);
 // The checks of toskavel_game_load that need no map: whether the blob is

@@ -16,12 +16,13 @@ using namespace toskavel_game_internal;
 using toskavel_bytes::LeReader;
 using toskavel_bytes::LeWriter;
 
-constexpr uint16_t BLOB_VERSION = 2;
+constexpr uint16_t BLOB_VERSION = 3;
 constexpr uint64_t CITY_BYTES = 102;
 constexpr uint64_t CITY_NAME_BYTES = 17;
 constexpr uint64_t CITY_TAG_BYTES = TOSKAVEL_CITY_SLOTS * 16;
 constexpr uint64_t STACK_HEAD_BYTES = 13;
-constexpr uint32_t MOVE_CLASS_MAX = 2;  // land, naval, flying
+constexpr uint64_t STACK_SLOT_BYTES = 2;  // from version 3 on
+constexpr uint32_t MOVE_CLASS_MAX = 2;    // land, naval, flying
 
 uint64_t in_use_units(const toskavel_stack* s) {
     return s->unit_count < 0
@@ -164,15 +165,36 @@ toskavel_status read_cities(LeReader& r, toskavel_game* t) {
     return TOSKAVEL_OK;
 }
 
-// The stacks, spawned again into a fresh pool; unit flags from version 2 on.
-toskavel_status read_stacks(LeReader& r, bool v2, toskavel_game* t) {
+// A stack of a blob that names its slot takes that slot: the computer walks
+// the pool in slot order and new stacks fill the lowest free slot, so a game
+// goes on from a save as it would have without one only when every stack
+// stands where it stood. Null for a slot out of range or named twice.
+toskavel_stack* take_slot(toskavel_stack_pool* pool, uint32_t slot, uint32_t owner, uint32_t x, uint32_t y,
+                          uint32_t move_class) {
+    if (slot >= TOSKAVEL_STACK_SLOTS || pool->slots[slot].in_use) return nullptr;
+    toskavel_stack& s = pool->slots[slot];
+    s.owner = owner;
+    s.x = static_cast<uint16_t>(x);
+    s.y = static_cast<uint16_t>(y);
+    s.move_class = move_class;
+    s.unit_count = 0;
+    s.in_use = 1;
+    return &s;
+}
+
+// The stacks into a fresh pool: from version 3 on each into the slot it
+// names, before that into the lowest free slots in the order given; unit
+// flags from version 2 on.
+toskavel_status read_stacks(LeReader& r, uint32_t version, toskavel_game* t) {
     const uint32_t width = t->fog.width;
     const uint32_t height = t->fog.height;
+    const bool slotted = version >= 3;
     const uint32_t stack_count = r.u16();
     if (r.truncated()) return TOSKAVEL_TRUNCATED;
     if (stack_count > TOSKAVEL_STACK_SLOTS) return TOSKAVEL_INVALID;
     toskavel_stack_pool_init(&t->stacks);
     for (uint32_t i = 0; i < stack_count; ++i) {
+        const uint32_t slot = slotted ? r.u16() : 0;
         const uint32_t owner = r.u32();
         const uint32_t x = r.u16();
         const uint32_t y = r.u16();
@@ -183,16 +205,22 @@ toskavel_status read_stacks(LeReader& r, bool v2, toskavel_game* t) {
             owner >= static_cast<uint32_t>(TOSKAVEL_GAME_SIDES) || x >= width || y >= height ||
             move_class > MOVE_CLASS_MAX)
             return TOSKAVEL_INVALID;
-        const int32_t index =
-            toskavel_stack_spawn(&t->stacks, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y), move_class);
-        toskavel_stack* s = index >= 0 ? toskavel_stack_at(&t->stacks, static_cast<uint32_t>(index)) : nullptr;
-        if (!s) return TOSKAVEL_OVERRUN;
+        toskavel_stack* s = nullptr;
+        if (slotted) {
+            s = take_slot(&t->stacks, slot, owner, x, y, move_class);
+            if (!s) return TOSKAVEL_INVALID;
+        } else {
+            const int32_t index =
+                toskavel_stack_spawn(&t->stacks, owner, static_cast<uint16_t>(x), static_cast<uint16_t>(y), move_class);
+            s = index >= 0 ? toskavel_stack_at(&t->stacks, static_cast<uint32_t>(index)) : nullptr;
+            if (!s) return TOSKAVEL_OVERRUN;
+        }
         for (uint32_t u = 0; u < units; ++u) {
             toskavel_unit unit{};
             unit.move_left = static_cast<uint16_t>(r.u16());
             unit.move_per_turn = static_cast<uint16_t>(r.u16());
             unit.kind = static_cast<uint8_t>(r.u8());
-            unit.flag = v2 ? static_cast<uint8_t>(r.u8()) : 0;
+            unit.flag = version >= 2 ? static_cast<uint8_t>(r.u8()) : 0;
             toskavel_stack_add_unit(s, unit);
         }
         if (r.truncated()) return TOSKAVEL_TRUNCATED;
@@ -206,7 +234,7 @@ toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map
     toskavel_status st = read_sides(r, v2, config, t);
     if (st == TOSKAVEL_OK) st = read_rng_and_fog(r, map, t);
     if (st == TOSKAVEL_OK) st = read_cities(r, t);
-    if (st == TOSKAVEL_OK) st = read_stacks(r, v2, t);
+    if (st == TOSKAVEL_OK) st = read_stacks(r, version, t);
     return st;
 }
 
@@ -235,7 +263,7 @@ uint64_t toskavel_game_save_size(const toskavel_game* game) {
     uint64_t size = 60 + CITY_BYTES * cities + sides * (2 * game->fog.bytes_per_plane + 9);
     for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
         const toskavel_stack* s = toskavel_stack_at_const(&game->stacks, i);
-        if (s) size += STACK_HEAD_BYTES + 6 * in_use_units(s);
+        if (s) size += STACK_SLOT_BYTES + STACK_HEAD_BYTES + 6 * in_use_units(s);
     }
     return size;
 }
@@ -289,6 +317,7 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
     for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) {
         const toskavel_stack* s = toskavel_stack_at_const(&game->stacks, i);
         if (!s) continue;
+        w.u16(i);
         w.u32(s->owner);
         w.u16(s->x);
         w.u16(s->y);

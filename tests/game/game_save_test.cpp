@@ -1,5 +1,6 @@
 // The game-state blob "TKGS": sizes, the strict reader's refusals, older
-// versions, renumbered stacks, and the save-load-save property over games
+// versions, stacks kept in their slots (renumbered from older blobs), and
+// the save-load-save property over games
 // played from the sample scenario. Blobs for the reader are written here by
 // an encoder of the layout of its own; a decoder of the layout, also of its
 // own, checks fields of what the library writes.
@@ -29,6 +30,7 @@ struct BlobUnit {
     uint8_t kind = 0, flag = 0;
 };
 struct BlobStack {
+    int32_t slot = -1;  // from version 3 on: the slot written; -1: the stack's place in the list
     uint32_t owner = 1;
     uint16_t x = 0, y = 0;
     uint32_t move_class = 0;
@@ -37,7 +39,7 @@ struct BlobStack {
 };
 struct Blob {
     std::string magic = "TKGS";
-    uint16_t version = 2;
+    uint16_t version = 3;
     uint16_t sides = 8;
     uint32_t turn = 3;
     int32_t current = 1;
@@ -76,7 +78,9 @@ struct Blob {
             }
         }
         b.u16(stack_count >= 0 ? static_cast<uint32_t>(stack_count) : static_cast<uint32_t>(stacks.size()));
-        for (const auto& s : stacks) {
+        for (size_t i = 0; i < stacks.size(); ++i) {
+            const BlobStack& s = stacks[i];
+            if (version >= 3) b.u16(s.slot >= 0 ? static_cast<uint32_t>(s.slot) : static_cast<uint32_t>(i));
             b.u32(s.owner).u16(s.x).u16(s.y).u32(s.move_class);
             b.u8(s.unit_count >= 0 ? static_cast<uint32_t>(s.unit_count) : static_cast<uint32_t>(s.units.size()));
             for (const auto& u : s.units) {
@@ -157,7 +161,7 @@ TEST_F(BlobLoad, Refusals) {
         toskavel_status expect;
     } cases[] = {
         {"wrong magic", [](Blob& b) { b.magic = "TKGX"; }, TOSKAVEL_INVALID},
-        {"version 3", [](Blob& b) { b.version = 3; }, TOSKAVEL_UNSUPPORTED},
+        {"version 4", [](Blob& b) { b.version = 4; }, TOSKAVEL_UNSUPPORTED},
         {"side count 7", [](Blob& b) { b.sides = 7; }, TOSKAVEL_INVALID},
         {"current side 8", [](Blob& b) { b.current = 8; }, TOSKAVEL_INVALID},
         {"current side -2", [](Blob& b) { b.current = -2; }, TOSKAVEL_INVALID},
@@ -184,6 +188,24 @@ TEST_F(BlobLoad, Refusals) {
         {"stack off the map", [](Blob& b) { b.stacks[0].x = 10; }, TOSKAVEL_INVALID},
         {"move class 3", [](Blob& b) { b.stacks[0].move_class = 3; }, TOSKAVEL_INVALID},
         {"nine units", [](Blob& b) { b.stacks[0].units.assign(9, BlobUnit{}); }, TOSKAVEL_INVALID},
+        {"slot 512", [](Blob& b) { b.stacks[0].slot = 512; }, TOSKAVEL_INVALID},
+        {"slot 65535", [](Blob& b) { b.stacks[0].slot = 65535; }, TOSKAVEL_INVALID},
+        {"a slot given twice",
+         [](Blob& b) {
+             b.stacks.resize(3);
+             b.stacks[0].slot = 7;
+             b.stacks[2].slot = 7;
+         },
+         TOSKAVEL_INVALID},
+        {"a slot given twice, apart and out of order",
+         [](Blob& b) {
+             b.stacks.resize(4);
+             b.stacks[0].slot = 300;
+             b.stacks[1].slot = 2;
+             b.stacks[2].slot = 511;
+             b.stacks[3].slot = 300;
+         },
+         TOSKAVEL_INVALID},
         {"stack count beyond the data", [](Blob& b) { b.stack_count = 2; }, TOSKAVEL_TRUNCATED},
         {"city count beyond the data",
          [](Blob& b) {
@@ -203,14 +225,15 @@ TEST_F(BlobLoad, Refusals) {
 TEST_F(BlobLoad, ShortData) {
     const std::vector<uint8_t> whole = Blob{}.bytes();
     // Offsets: 3 inside the magic; 5 inside the version; 20 inside the side
-    // entries; 100 inside the generator; 130 inside the fog; the last byte.
+    // entries; 100 inside the generator; 130 inside the fog; 443 inside the
+    // stack's slot (60 + 102 + 8 x (2 x 13 + 9) = 442 bytes come before the
+    // stack); the last byte.
     struct Case {
         size_t size;
         toskavel_status expect;
-    } cases[] = {{0, TOSKAVEL_INVALID},     {3, TOSKAVEL_INVALID},
-                 {5, TOSKAVEL_TRUNCATED},   {7, TOSKAVEL_INVALID},
-                 {20, TOSKAVEL_TRUNCATED},  {100, TOSKAVEL_TRUNCATED},
-                 {130, TOSKAVEL_TRUNCATED}, {whole.size() - 1, TOSKAVEL_TRUNCATED}};
+    } cases[] = {{0, TOSKAVEL_INVALID},     {3, TOSKAVEL_INVALID},     {5, TOSKAVEL_TRUNCATED},
+                 {7, TOSKAVEL_INVALID},     {20, TOSKAVEL_TRUNCATED},  {100, TOSKAVEL_TRUNCATED},
+                 {130, TOSKAVEL_TRUNCATED}, {443, TOSKAVEL_TRUNCATED}, {whole.size() - 1, TOSKAVEL_TRUNCATED}};
     for (const auto& c : cases) {
         std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size));
         Game game;
@@ -278,17 +301,18 @@ TEST(GameSave, SizeOfThreeCitiesAndTwoStacks) {
     toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(a)), {1, 1, 0, 0});
     for (int u = 0; u < 8; ++u)
         toskavel_stack_add_unit(toskavel_stack_at(&game.g.stacks, static_cast<uint32_t>(b)), {1, 1, 0, 0});
-    EXPECT_EQ(toskavel_game_save_size(&game.g), 726u);
+    // 60 + 3 x 102 + 8 x (2 x 13 + 9) + (2 + 13 + 6) + (2 + 13 + 8 x 6).
+    EXPECT_EQ(toskavel_game_save_size(&game.g), 730u);
     EXPECT_EQ(toskavel_game_save_size(nullptr), 0u);
-    std::vector<uint8_t> buf(726, 0xAB);
+    std::vector<uint8_t> buf(730, 0xAB);
     uint64_t written = 99;
-    EXPECT_EQ(toskavel_game_save(&game.g, buf.data(), 725, &written), TOSKAVEL_OVERRUN);
+    EXPECT_EQ(toskavel_game_save(&game.g, buf.data(), 729, &written), TOSKAVEL_OVERRUN);
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(buf[0], 0xAB);
-    EXPECT_EQ(toskavel_game_save(&game.g, nullptr, 726, &written), TOSKAVEL_INVALID);
-    EXPECT_EQ(toskavel_game_save(nullptr, buf.data(), 726, &written), TOSKAVEL_INVALID);
-    EXPECT_EQ(toskavel_game_save(&game.g, buf.data(), 726, &written), TOSKAVEL_OK);
-    EXPECT_EQ(written, 726u);
+    EXPECT_EQ(toskavel_game_save(&game.g, nullptr, 730, &written), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_game_save(nullptr, buf.data(), 730, &written), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_game_save(&game.g, buf.data(), 730, &written), TOSKAVEL_OK);
+    EXPECT_EQ(written, 730u);
 }
 
 TEST(GameSave, WriterRefusesWhatTheReaderWould) {
@@ -317,7 +341,10 @@ TEST(GameSave, WriterRefusesWhatTheReaderWould) {
     }
 }
 
-TEST(GameSave, LoadRenumbersStacks) {
+// Stacks in slots 0 to 2, slot 0 freed: the load keeps the gap, and a
+// stack spawned afterwards takes slot 0 in the loaded game as in the
+// original, whose saves then agree.
+TEST(GameSave, LoadKeepsEachStackInItsSlot) {
     OpenScenario scn(small_scenario(10, 10, {}, 1u << 1));
     toskavel_game_config cfg{};
     Game game;
@@ -329,14 +356,82 @@ TEST(GameSave, LoadRenumbersStacks) {
     }
     toskavel_stack_free(&game.g.stacks, 0);
     const auto blob = save(game.g);
+    // Two stack entries of 2 + 13 + 6 bytes close the blob, each led by
+    // its slot.
+    ASSERT_GT(blob.size(), 44u);
+    EXPECT_EQ(le16(blob, blob.size() - 44), 2u);
+    EXPECT_EQ(le16(blob, blob.size() - 42), 1u);
+    EXPECT_EQ(le16(blob, blob.size() - 21), 2u);
     Game loaded;
     ASSERT_EQ(toskavel_game_load(&loaded.g, blob.data(), blob.size(), scn.map(), &cfg), TOSKAVEL_OK);
-    const toskavel_stack* first = toskavel_stack_at_const(&loaded.g.stacks, 0);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->x, 1);
-    EXPECT_EQ(first->units[0].kind, 1);
-    EXPECT_NE(toskavel_stack_at_const(&loaded.g.stacks, 1), nullptr);
-    EXPECT_EQ(toskavel_stack_at_const(&loaded.g.stacks, 2), nullptr);
+    EXPECT_EQ(toskavel_stack_at_const(&loaded.g.stacks, 0), nullptr);
+    for (uint32_t i = 1; i < 3; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&loaded.g.stacks, i);
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_EQ(s->x, i);
+        EXPECT_EQ(s->units[0].kind, i);
+    }
+    EXPECT_EQ(toskavel_stack_at_const(&loaded.g.stacks, 3), nullptr);
+    EXPECT_EQ(save(loaded.g), blob);
+    EXPECT_EQ(toskavel_stack_spawn(&loaded.g.stacks, 1, 7, 7, 0), 0);
+    EXPECT_EQ(toskavel_stack_spawn(&game.g.stacks, 1, 7, 7, 0), 0);
+    EXPECT_EQ(save(loaded.g), save(game.g));
+}
+
+// A blob names its stacks' slots in any order, with gaps anywhere; the
+// writer gives them back in slot order.
+TEST_F(BlobLoad, StacksTakeTheSlotsTheyName) {
+    Blob blob;
+    blob.stacks.assign(3, BlobStack{});
+    const uint16_t slots[3] = {5, 2, 511};
+    for (size_t i = 0; i < 3; ++i) {
+        blob.stacks[i].slot = slots[i];
+        blob.stacks[i].x = static_cast<uint16_t>(i + 1);
+    }
+    Game game;
+    ASSERT_EQ(load(blob.bytes(), &game.g), TOSKAVEL_OK);
+    for (size_t i = 0; i < 3; ++i) {
+        const toskavel_stack* s = toskavel_stack_at_const(&game.g.stacks, slots[i]);
+        ASSERT_NE(s, nullptr) << slots[i];
+        EXPECT_EQ(s->x, i + 1);
+    }
+    uint32_t in_use = 0;
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) in_use += toskavel_stack_at_const(&game.g.stacks, i) ? 1 : 0;
+    EXPECT_EQ(in_use, 3u);
+    Blob ordered = blob;
+    ordered.stacks = {blob.stacks[1], blob.stacks[0], blob.stacks[2]};
+    EXPECT_EQ(save(game.g), ordered.bytes());
+    EXPECT_EQ(toskavel_stack_spawn(&game.g.stacks, 1, 0, 0, 0), 0);
+    EXPECT_EQ(toskavel_stack_spawn(&game.g.stacks, 1, 0, 0, 0), 1);
+    EXPECT_EQ(toskavel_stack_spawn(&game.g.stacks, 1, 0, 0, 0), 3);
+}
+
+// Blobs before version 3 name no slots: their stacks fill slots 0, 1, ...
+// in the order given, as they always did, and save again as version 3.
+TEST_F(BlobLoad, OlderBlobsFillTheLowestSlots) {
+    for (const uint16_t version : {uint16_t{0}, uint16_t{1}, uint16_t{2}}) {
+        Blob blob;
+        blob.version = version;
+        blob.stacks.assign(3, BlobStack{});
+        for (size_t i = 0; i < 3; ++i) {
+            blob.stacks[i].slot = static_cast<int32_t>(40 - i);  // not written before version 3
+            blob.stacks[i].x = static_cast<uint16_t>(9 - i);
+        }
+        Game game;
+        ASSERT_EQ(load(blob.bytes(), &game.g), TOSKAVEL_OK) << version;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const toskavel_stack* s = toskavel_stack_at_const(&game.g.stacks, i);
+            ASSERT_NE(s, nullptr) << version << " slot " << i;
+            EXPECT_EQ(s->x, 9 - i) << version;
+        }
+        EXPECT_EQ(toskavel_stack_at_const(&game.g.stacks, 3), nullptr) << version;
+        if (version == 2) {
+            Blob now = blob;
+            now.version = 3;
+            for (size_t i = 0; i < 3; ++i) now.stacks[i].slot = static_cast<int32_t>(i);
+            EXPECT_EQ(save(game.g), now.bytes());
+        }
+    }
 }
 
 // Start a game from the sample scenario (as written, and with all seven
@@ -375,7 +470,7 @@ TEST(GameSave, SaveLoadSaveIsByteIdentical) {
         const auto first = save(game.g);
         // Fields read straight from the layout.
         EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "TKGS");
-        EXPECT_EQ(le16(first, 4), 2u);
+        EXPECT_EQ(le16(first, 4), 3u);
         EXPECT_EQ(le16(first, 6), 8u);
         EXPECT_EQ(static_cast<int32_t>(le32(first, 8)), game.g.turn);
         EXPECT_EQ(static_cast<int32_t>(le32(first, 12)), game.g.current_side);
@@ -402,12 +497,14 @@ TEST(GameSave, SaveLoadSaveIsByteIdentical) {
             in_use += toskavel_stack_at_const(&game.g.stacks, i) ? 1 : 0;
         EXPECT_EQ(le16(first, stacks_at), in_use);
         const toskavel_stack* s0 = nullptr;
-        for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS && !s0; ++i) s0 = toskavel_stack_at_const(&game.g.stacks, i);
+        uint32_t slot0 = 0;
+        for (; slot0 < TOSKAVEL_STACK_SLOTS && !s0; ++slot0) s0 = toskavel_stack_at_const(&game.g.stacks, slot0);
         ASSERT_NE(s0, nullptr);
-        EXPECT_EQ(le32(first, stacks_at + 2), s0->owner);
-        EXPECT_EQ(le16(first, stacks_at + 6), s0->x);
-        EXPECT_EQ(first.at(stacks_at + 14), static_cast<uint32_t>(s0->unit_count));
-        EXPECT_EQ(first.at(stacks_at + 15 + 4), s0->units[0].kind);
+        EXPECT_EQ(le16(first, stacks_at + 2), slot0 - 1);
+        EXPECT_EQ(le32(first, stacks_at + 4), s0->owner);
+        EXPECT_EQ(le16(first, stacks_at + 8), s0->x);
+        EXPECT_EQ(first.at(stacks_at + 16), static_cast<uint32_t>(s0->unit_count));
+        EXPECT_EQ(first.at(stacks_at + 17 + 4), s0->units[0].kind);
 
         Game loaded;
         ASSERT_EQ(toskavel_game_load(&loaded.g, first.data(), first.size(), scn.map(), &cfg), TOSKAVEL_OK) << c.what;
@@ -451,7 +548,7 @@ TEST(GameFit, ABlobFitsOnlyTheScenarioItWasPlayedOn) {
         {"records 0 and 1", {town}, 0x03, TOSKAVEL_FIT_OK, 0},
         {"record 0 alone", {town}, 0x01, TOSKAVEL_FIT_SIDES, 2},
     };
-    for (const uint16_t version : {uint16_t{0}, uint16_t{1}, uint16_t{2}}) {
+    for (const uint16_t version : {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
         Blob blob;
         blob.version = version;
         const OpenScenario played(small_scenario(10, 10, {}, 0x06));
