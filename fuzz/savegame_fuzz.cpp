@@ -35,6 +35,8 @@ struct Loaded {
     uint32_t ruins_loaded = 0;
     uint32_t turn_begun = 0;
     uint32_t turn_loaded = 0;
+    uint32_t start_stacks = 0;
+    uint32_t start_stacks_loaded = 0;
     char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1] = {};
     uint32_t scenario_loaded = 0;
 };
@@ -64,6 +66,8 @@ toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const to
     v.ruins_loaded = &l.ruins_loaded;
     v.turn_begun = &l.turn_begun;
     v.turn_loaded = &l.turn_loaded;
+    v.start_stacks = &l.start_stacks;
+    v.start_stacks_loaded = &l.start_stacks_loaded;
     v.scenario = l.scenario;
     v.scenario_cap = sizeof l.scenario;
     v.scenario_loaded = &l.scenario_loaded;
@@ -84,6 +88,7 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
     v.hero_count = l.hero_count;
     v.ruins = l.ruins_loaded ? &l.ruins : nullptr;
     v.turn_begun = l.turn_loaded ? &l.turn_begun : nullptr;
+    v.start_stacks = l.start_stacks_loaded ? &l.start_stacks : nullptr;
     v.scenario = l.scenario_loaded ? l.scenario : nullptr;
     std::vector<uint8_t> out(toskavel_savegame_size(&v));
     uint64_t written = 0;
@@ -97,7 +102,7 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
 bool untouched(const Loaded& l) {
     return !l.game.fog.planes && !l.switches_loaded && !l.compact_count && !l.quest_count && !l.diplo_loaded &&
            !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded && !l.turn_loaded &&
-           !l.scenario_loaded && !l.scenario[0];
+           !l.start_stacks_loaded && !l.scenario_loaded && !l.scenario[0];
 }
 
 void clear(Loaded* l) {
@@ -121,7 +126,7 @@ void one_input(const uint8_t* data, size_t size) {
     // it accepts.
     uint32_t part = 99;
     const toskavel_status whole = toskavel_savegame_check(data, size, &part);
-    const bool named_part = part <= TOSKAVEL_SAVE_TURN || part == TOSKAVEL_SAVEGAME_TRAILING;
+    const bool named_part = part <= TOSKAVEL_SAVE_START_STACKS || part == TOSKAVEL_SAVEGAME_TRAILING;
     if (!named_part || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
     // The scenario's name alone reads as the load reads it.
     char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];

@@ -259,6 +259,9 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     }
 
     toskavel_game* game = play.game();
+    // This tool gives no side a starting army: its saves say so, and the
+    // engine adds none to them.
+    game->start_stacks_given = 1;
     toskavel_move_costs costs;
     toskavel_move_cost_table_neutral(&costs);
     // One search block for every stack of every computer turn.

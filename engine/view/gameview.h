@@ -105,10 +105,10 @@ void toskavel_gameview_click(const toskavel_gameview_presenter* presenter, const
                              int32_t blocked, int32_t dialog, int32_t gate, int32_t tap, int32_t x, int32_t y,
                              int32_t* action, toskavel_status* save_status = nullptr, int* save_error = nullptr);
 void toskavel_gameview_next_stack(toskavel_frontend_session* fs, toskavel_hud* hud);
-// Gives sides without an army a starting stack while the game is young
-// (before turn 2), then selects the current side's first stack and centres
-// the view on it. A fallback tile outside a small map is held to its last
-// column and row.
+// Gives sides without an army a starting stack once, when the game begins
+// (before turn 2, its starting stacks not yet given), then selects the
+// current side's first stack and centres the view on it. A fallback tile
+// outside a small map is held to its last column and row.
 void toskavel_gameview_seed_stacks(toskavel_frontend_session* fs, toskavel_hud* hud);
 void toskavel_gameview_capture(toskavel_frontend_session* fs, int32_t side, int32_t tile_x, int32_t tile_y);
 // 1 when the costs came from the scenario's terrain names, 0 for defaults.

@@ -218,10 +218,12 @@ void toskavel_gameview_next_stack(toskavel_frontend_session* fs, toskavel_hud* h
 void toskavel_gameview_seed_stacks(toskavel_frontend_session* fs, toskavel_hud* hud) {
     if (!session_open(fs)) return;
     toskavel_game& g = fs->session.game;
-    // A decided game gets no new armies.
-    if (g.turn < 2 && toskavel_frontend_session_winner(fs) < 0)
+    // Given once, to the game that begins: a side without an army later on
+    // lost it. A decided game gets no new armies.
+    if (!g.start_stacks_given && g.turn < 2 && toskavel_frontend_session_winner(fs) < 0)
         for (int32_t side = 1; side <= 7; ++side)
             if (!seed_side(g, side)) break;
+    g.start_stacks_given = 1;
     const int32_t first = next_own(fs, -1, false, 0, 0);
     if (first >= 0) {
         if (hud != nullptr) toskavel_hud_select_stack(hud, fs, static_cast<uint32_t>(first));

@@ -154,6 +154,11 @@ struct toskavel_game {
     // 1 from the current side's turn start to its end: a game saved in the
     // middle of a turn goes on in it without paying its income twice.
     uint32_t turn_begun;
+    // 1 once the sides that began without an army were given their starting
+    // stacks, or the program that started the game gives none: from then on
+    // a side without an army is one that lost it. Not in the "TKGS" blob;
+    // the save container carries it.
+    uint32_t start_stacks_given;
 };
 
 // Starts a game from an opened scenario. TOSKAVEL_INVALID for a null argument, a scenario

@@ -17,7 +17,7 @@ namespace {
 using toskavel_bytes::LeReader;
 using toskavel_bytes::LeWriter;
 
-constexpr uint32_t kTypes = 11;
+constexpr uint32_t kTypes = 12;
 
 bool known_type(uint32_t type) { return type >= 1 && type <= kTypes; }
 
@@ -80,6 +80,10 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
         sizes[TOSKAVEL_SAVE_HEROES] = toskavel_heroes_save_size(v->heroes, v->hero_count);
     if (v->ruins) sizes[TOSKAVEL_SAVE_RUINS] = TOSKAVEL_SAVEGAME_RUINS_SIZE;
     if (v->turn_begun) sizes[TOSKAVEL_SAVE_TURN] = TOSKAVEL_SAVEGAME_TURN_SIZE;
+    if (v->start_stacks) {
+        if (*v->start_stacks > 1) return false;
+        sizes[TOSKAVEL_SAVE_START_STACKS] = TOSKAVEL_SAVEGAME_START_STACKS_SIZE;
+    }
     if (has_scenario(v)) {
         if (!toskavel_savegame_scenario_name_ok(v->scenario)) return false;
         sizes[TOSKAVEL_SAVE_SCENARIO] = std::strlen(v->scenario);
@@ -174,6 +178,11 @@ uint64_t write_section(const toskavel_savegame_view* view, uint32_t t, uint8_t* 
         return w.overflowed() ? 0 : w.pos();
     }
     case TOSKAVEL_SAVE_SCENARIO: std::memcpy(dst, view->scenario, static_cast<size_t>(len)); return len;
+    case TOSKAVEL_SAVE_START_STACKS: {
+        LeWriter w(dst, len);
+        w.u32(*view->start_stacks);
+        return w.overflowed() ? 0 : w.pos();
+    }
     default: return 0;
     }
 }
@@ -298,6 +307,9 @@ bool ruins_ok(const Section& rs) { return !rs.present || rs.len == TOSKAVEL_SAVE
 bool turn_ok(const Section& ts) {
     return !ts.present || (ts.len == TOSKAVEL_SAVEGAME_TURN_SIZE && toskavel_bytes::le32(ts.p) <= 1);
 }
+bool start_stacks_ok(const Section& ss) {
+    return !ss.present || (ss.len == TOSKAVEL_SAVEGAME_START_STACKS_SIZE && toskavel_bytes::le32(ss.p) <= 1);
+}
 bool scenario_ok(const Section& ss) { return !ss.present || scenario_bytes_ok(ss.p, ss.len); }
 
 void read_ruins(const Section& rs, toskavel_ruin_searched* out) {
@@ -348,6 +360,7 @@ toskavel_status section_whole(uint32_t type, const Section& s) {
     case TOSKAVEL_SAVE_RUINS: return ruins_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     case TOSKAVEL_SAVE_TURN: return turn_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     case TOSKAVEL_SAVE_SCENARIO: return scenario_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_START_STACKS: return start_stacks_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     default: return TOSKAVEL_INVALID;
     }
 }
@@ -503,6 +516,9 @@ void hand_over(const toskavel_savegame_load_view* view, const Section (&sec)[kTy
     const bool named = ss.present && view->scenario;
     if (view->scenario_loaded) *view->scenario_loaded = named ? 1 : 0;
     if (named) toskavel_text::copy(view->scenario, view->scenario_cap, ss.p, ss.len);
+    const Section& st = sec[TOSKAVEL_SAVE_START_STACKS];
+    if (view->start_stacks_loaded) *view->start_stacks_loaded = st.present && view->start_stacks ? 1 : 0;
+    if (st.present && view->start_stacks) *view->start_stacks = toskavel_bytes::le32(st.p);
 }
 
 void hand_over_heroes(const toskavel_savegame_load_view* view, const Section& hs, const HeroPlan& plan) {
@@ -582,6 +598,7 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!switches_ok(sec[TOSKAVEL_SAVE_SWITCHES])) return TOSKAVEL_INVALID;
     if (!ruins_ok(sec[TOSKAVEL_SAVE_RUINS])) return TOSKAVEL_INVALID;
     if (!turn_ok(sec[TOSKAVEL_SAVE_TURN])) return TOSKAVEL_INVALID;
+    if (!start_stacks_ok(sec[TOSKAVEL_SAVE_START_STACKS])) return TOSKAVEL_INVALID;
     const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
     if (!scenario_ok(ss)) return TOSKAVEL_INVALID;
     if (ss.present && view->scenario && view->scenario_cap <= ss.len) return TOSKAVEL_OVERRUN;

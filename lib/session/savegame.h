@@ -1,10 +1,11 @@
 // The save file: one "TKSV" container with a directory of up to 16 sections,
 // each with its type, place, length and SHA-256 digest. The game state is the
 // one required section; switches, diplomacy, seats, heroes, the searched
-// ruins, the name of the scenario the game was played on and whether the side
-// to move had begun its turn ride along, each in the format of the module
-// that owns it. Compact heroes, quest states, searched ruins, the scenario's
-// name and the turn section are written and read here. Works on caller
+// ruins, the name of the scenario the game was played on, whether the side
+// to move had begun its turn and whether the starting stacks were given ride
+// along, each in the format of the module that owns it. Compact heroes,
+// quest states, searched ruins, the scenario's name, the turn and the
+// starting-stack sections are written and read here. Works on caller
 // buffers; allocates nothing but what the game-state reader allocates for the
 // loaded game.
 #pragma once
@@ -38,6 +39,7 @@ inline constexpr uint64_t TOSKAVEL_SAVEGAME_COMPACT_HERO = 293;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_QUEST_SIDE = 128;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_RUINS_SIZE = 32;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_TURN_SIZE = 4;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_START_STACKS_SIZE = 4;
 // The longest scenario name a save records (a folder name's limit).
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_SCENARIO_MAX = 255;
 
@@ -62,6 +64,12 @@ enum toskavel_save_section : uint16_t {
     // production, move points and fog done), 0 when it had not. Saves
     // written before it existed lack it; the session tells those apart.
     TOSKAVEL_SAVE_TURN = 11,
+    // 4 bytes: u32 1 when the sides that began without an army were given
+    // their starting stacks (or the program that started the game gives
+    // none), 0 while they are still to be given. The stacks alone cannot
+    // tell a side that lost its army from one that never had one. Saves
+    // written before it existed lack it; the session tells those apart.
+    TOSKAVEL_SAVE_START_STACKS = 12,
 };
 
 // What toskavel_savegame_check names, in place of a section, for a file
@@ -84,7 +92,9 @@ struct toskavel_savegame_view {
     uint32_t hero_count;  // at most 256
     const toskavel_ruin_searched* ruins;
     const uint32_t* turn_begun;  // null: no turn section
-    const char* scenario;        // null or "": no scenario section
+    // null: no starting-stack section; a value above 1 is refused.
+    const uint32_t* start_stacks;
+    const char* scenario;  // null or "": no scenario section
 };
 
 // What a load fills. game, map and config are required; every other field,
@@ -119,6 +129,8 @@ struct toskavel_savegame_load_view {
     uint32_t* ruins_loaded;
     uint32_t* turn_begun;  // written only when the section is there
     uint32_t* turn_loaded;
+    uint32_t* start_stacks;  // written only when the section is there
+    uint32_t* start_stacks_loaded;
     // The scenario's name, terminated, written only when the section is
     // there (TOSKAVEL_OVERRUN when it does not fit scenario_cap).
     char* scenario;

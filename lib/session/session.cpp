@@ -44,6 +44,7 @@ toskavel_savegame_view view(const toskavel_session* s) {
     v.seats = s->seats;
     v.ruins = s->ruins;
     v.turn_begun = &s->game.turn_begun;
+    v.start_stacks = &s->game.start_stacks_given;
     v.scenario = s->scenario;
     if (s->game.heroes && s->game.hero_count > 0) {
         v.heroes = s->game.heroes;
@@ -309,6 +310,7 @@ struct LoadParts {
     uint32_t switches_loaded = 0, campaign_loaded = 0, diplo_loaded = 0, seats_loaded = 0;
     uint32_t hero_count = 0, heroes_loaded = 0;
     uint32_t turn_begun = 0, turn_loaded = 0;
+    uint32_t start_stacks = 0, start_stacks_loaded = 0;
     char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1] = {};
     uint32_t scenario_loaded = 0;
 };
@@ -346,6 +348,11 @@ uint32_t older_save_turn_begun(const LoadParts& p) {
     return p.seats_loaded && p.seats.phase == TOSKAVEL_PHASE_AI_TURN ? 0 : 1;
 }
 
+// A save from before the starting-stack section: in its first round it is
+// read as the engine always read it, with the starting stacks still to
+// give to a side without an army; past it they were given.
+uint32_t older_save_start_stacks(const LoadParts& p) { return p.tmp.game.turn >= 2 ? 1 : 0; }
+
 toskavel_status read_save(LoadParts* p, const uint8_t* data, uint64_t size, const toskavel_map* map,
                           const toskavel_game_config* config) {
     toskavel_savegame_load_view lv{};
@@ -371,6 +378,8 @@ toskavel_status read_save(LoadParts* p, const uint8_t* data, uint64_t size, cons
     lv.ruins = &p->ruins;
     lv.turn_begun = &p->turn_begun;
     lv.turn_loaded = &p->turn_loaded;
+    lv.start_stacks = &p->start_stacks;
+    lv.start_stacks_loaded = &p->start_stacks_loaded;
     lv.scenario = p->scenario;
     lv.scenario_cap = sizeof p->scenario;
     lv.scenario_loaded = &p->scenario_loaded;
@@ -378,6 +387,7 @@ toskavel_status read_save(LoadParts* p, const uint8_t* data, uint64_t size, cons
     if (st != TOSKAVEL_OK) return st;
     if (!p->diplo_loaded) toskavel_diplo_init(&p->tmp.diplomacy, p->tmp.game.side_count);
     p->tmp.game.turn_begun = p->turn_loaded ? p->turn_begun : older_save_turn_begun(*p);
+    p->tmp.game.start_stacks_given = p->start_stacks_loaded ? p->start_stacks : older_save_start_stacks(*p);
     return TOSKAVEL_OK;
 }
 

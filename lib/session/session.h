@@ -126,7 +126,9 @@ toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* 
 // needs switches_out (3 otherwise); the session then runs with those
 // switches, else with the configuration's. The session's scenario name
 // becomes the one the save records; a save without one keeps the name the
-// session had before the load. Heroes of the save are copied
+// session had before the load. Whether the starting stacks were given is
+// the save's word; a save without it had them given once past its first
+// round. Heroes of the save are copied
 // over the configuration's hero table. Session, bound seats, campaign and
 // switches_out change only on success; the bound searched-ruin set then
 // holds the save's (nothing searched when the save has no such section). TOSKAVEL_INVALID for a null session or

@@ -50,10 +50,11 @@ TEST_F(SaveGameSeeds, Write) {
     toskavel_ruin_searched ruins;
     toskavel_ruin_search_init(&ruins);
     ruins.bits[0] = 0x5u;
-    const uint32_t begun = 1;
+    const uint32_t begun = 1, given = 1;
     auto all = view_;
     all.ruins = &ruins;
     all.turn_begun = &begun;
+    all.start_stacks = &given;
     all.compact_heroes = &hero;
     all.compact_count = 1;
     all.quests = &quest;

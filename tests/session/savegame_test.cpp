@@ -756,70 +756,130 @@ TEST_F(SaveGame, CampaignProgressRidesAlongAndIsPutBackOnFailure) {
 
 }  // namespace
 
-// Whether the side to move had begun its turn rides along as a 4-byte
-// section (u32 0 or 1), written last; a save without it leaves the target
-// alone, and any other length or value is refused, by the load and by the
-// check, which names the section.
-TEST_F(SaveGame, TheTurnSectionSaysWhetherTheTurnHadBegun) {
-    for (const uint32_t begun : {0u, 1u}) {
-        SCOPED_TRACE(begun);
-        auto v = view_;
-        v.turn_begun = &begun;
-        const std::vector<uint8_t> file = save(v);
-        ASSERT_EQ(u16_at(file, 6), 5u);
-        EXPECT_EQ(u16_at(file, 8 + 42 * 4), 11u);
-        EXPECT_EQ(section_of(file, 4), (std::vector<uint8_t>{static_cast<uint8_t>(begun), 0, 0, 0}));
-        EXPECT_EQ(file.size(), save(view_).size() + 42 + 4);
+// Two sections of one u32, 0 or 1, ride along: whether the side to move had
+// begun its turn (type 11) and whether the starting stacks were given (type
+// 12). Each is written after the sections before it; a save without it
+// leaves the target alone, and any other length or value, or the section
+// twice, is refused by the load and by the check, which names the section
+// whose bytes are at fault. The writer refuses a value the reader refuses.
+namespace {
+
+struct FlagSection {
+    const char* what;
+    uint16_t type;
+    void (*write)(toskavel_savegame_view* v, const uint32_t* value);
+    void (*read)(toskavel_savegame_load_view* v, uint32_t* value, uint32_t* loaded);
+    bool writer_refuses_2;  // false: the writer writes 2 as 1
+};
+
+const FlagSection kFlagSections[] = {
+    {"turn", 11, [](toskavel_savegame_view* v, const uint32_t* x) { v->turn_begun = x; },
+     [](toskavel_savegame_load_view* v, uint32_t* x, uint32_t* loaded) {
+         v->turn_begun = x;
+         v->turn_loaded = loaded;
+     },
+     false},
+    {"starting stacks", 12, [](toskavel_savegame_view* v, const uint32_t* x) { v->start_stacks = x; },
+     [](toskavel_savegame_load_view* v, uint32_t* x, uint32_t* loaded) {
+         v->start_stacks = x;
+         v->start_stacks_loaded = loaded;
+     },
+     true},
+};
+
+}  // namespace
+
+TEST_F(SaveGame, TheFlagSectionsSayWhatTheyHold) {
+    for (const FlagSection& f : kFlagSections) {
+        SCOPED_TRACE(f.what);
+        for (const uint32_t value : {0u, 1u}) {
+            SCOPED_TRACE(value);
+            auto v = view_;
+            f.write(&v, &value);
+            const std::vector<uint8_t> file = save(v);
+            ASSERT_EQ(u16_at(file, 6), 5u);
+            EXPECT_EQ(u16_at(file, 8 + 42 * 4), f.type);
+            EXPECT_EQ(section_of(file, 4), (std::vector<uint8_t>{static_cast<uint8_t>(value), 0, 0, 0}));
+            EXPECT_EQ(file.size(), save(view_).size() + 42 + 4);
+            Game loaded;
+            uint32_t back = 7, flag = 7;
+            auto lv = load_view(loaded);
+            f.read(&lv, &back, &flag);
+            ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+            EXPECT_EQ(back, value);
+            EXPECT_EQ(flag, 1u);
+            EXPECT_EQ(toskavel_savegame_check(file.data(), file.size()), TOSKAVEL_OK);
+            // Without a target the section is only checked.
+            Game plain;
+            auto pv = load_view(plain);
+            EXPECT_EQ(toskavel_savegame_load(&pv, file.data(), file.size()), TOSKAVEL_OK);
+        }
+        const std::vector<uint8_t> plain = save(view_);
         Game loaded;
         uint32_t back = 7, flag = 7;
         auto lv = load_view(loaded);
-        lv.turn_begun = &back;
-        lv.turn_loaded = &flag;
-        ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
-        EXPECT_EQ(back, begun);
-        EXPECT_EQ(flag, 1u);
-    }
-    const std::vector<uint8_t> plain = save(view_);
-    Game loaded;
-    uint32_t back = 7, flag = 7;
-    auto lv = load_view(loaded);
-    lv.turn_begun = &back;
-    lv.turn_loaded = &flag;
-    ASSERT_EQ(toskavel_savegame_load(&lv, plain.data(), plain.size()), TOSKAVEL_OK);
-    EXPECT_EQ(back, 7u);
-    EXPECT_EQ(flag, 0u);
+        f.read(&lv, &back, &flag);
+        ASSERT_EQ(toskavel_savegame_load(&lv, plain.data(), plain.size()), TOSKAVEL_OK);
+        EXPECT_EQ(back, 7u);
+        EXPECT_EQ(flag, 0u);
 
-    const std::vector<uint8_t> game = section_of(plain, 0);
-    const struct {
-        const char* what;
-        std::vector<uint8_t> bytes;
-    } refused[] = {
-        {"3 bytes", {1, 0, 0}},
-        {"5 bytes", {1, 0, 0, 0, 0}},
-        {"value 2", {2, 0, 0, 0}},
-        {"value 2^24", {0, 0, 0, 1}},
-    };
-    for (const auto& c : refused) {
-        const std::vector<uint8_t> file = container({{1, game}, {11, c.bytes}});
-        Game g;
-        auto v = load_view(g);
-        EXPECT_EQ(toskavel_savegame_load(&v, file.data(), file.size()), TOSKAVEL_INVALID) << c.what;
-        uint32_t section = 0;
-        EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &section), TOSKAVEL_INVALID) << c.what;
-        EXPECT_EQ(section, 11u) << c.what;
+        const std::vector<uint8_t> game = section_of(plain, 0);
+        const struct {
+            const char* what;
+            std::vector<std::pair<uint16_t, std::vector<uint8_t>>> sections;
+            uint32_t named;  // the section the check names
+        } refused[] = {
+            {"3 bytes", {{1, game}, {f.type, {1, 0, 0}}}, f.type},
+            {"5 bytes", {{1, game}, {f.type, {1, 0, 0, 0, 0}}}, f.type},
+            {"value 2", {{1, game}, {f.type, {2, 0, 0, 0}}}, f.type},
+            {"value 2^24", {{1, game}, {f.type, {0, 0, 0, 1}}}, f.type},
+            {"given twice", {{1, game}, {f.type, {1, 0, 0, 0}}, {f.type, {1, 0, 0, 0}}}, f.type},
+        };
+        for (const auto& c : refused) {
+            const std::vector<uint8_t> file = container(c.sections);
+            Game g;
+            uint32_t target = 7, target_flag = 7;
+            auto rv = load_view(g);
+            f.read(&rv, &target, &target_flag);
+            EXPECT_EQ(toskavel_savegame_load(&rv, file.data(), file.size()), TOSKAVEL_INVALID) << c.what;
+            EXPECT_EQ(target, 7u) << c.what;
+            EXPECT_EQ(target_flag, 7u) << c.what;
+            uint32_t section = 99;
+            EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &section), TOSKAVEL_INVALID) << c.what;
+            EXPECT_EQ(section, c.named) << c.what;
+        }
+        // What the reader refuses is not written.
+        const uint32_t two = 2;
+        auto v = view_;
+        f.write(&v, &two);
+        if (f.writer_refuses_2) {
+            EXPECT_EQ(toskavel_savegame_size(&v), 0u);
+            std::vector<uint8_t> buffer(save(view_).size() + 64);
+            uint64_t written = 9;
+            EXPECT_EQ(toskavel_savegame_save(&v, buffer.data(), buffer.size(), &written), TOSKAVEL_INVALID);
+            EXPECT_EQ(written, 0u);
+        } else {
+            EXPECT_EQ(section_of(save(v), 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+        }
     }
-    // A part given twice is that part damaged, the turn and the name alike.
-    for (const uint16_t type : {uint16_t{11}, uint16_t{10}}) {
-        const std::vector<uint8_t> bytes = type == 11 ? std::vector<uint8_t>{1, 0, 0, 0} : std::vector<uint8_t>{'F'};
-        const std::vector<uint8_t> twice = container({{1, game}, {type, bytes}, {type, bytes}});
-        uint32_t section = 0;
-        EXPECT_EQ(toskavel_savegame_check(twice.data(), twice.size(), &section), TOSKAVEL_INVALID) << type;
-        EXPECT_EQ(section, type);
-    }
-    const std::vector<uint8_t> twelve = container({{1, game}, {12, {1, 0, 0, 0}}});
+    // Both together, in type order; a type past them is unknown.
+    const uint32_t begun = 1, given = 0;
+    auto v = view_;
+    v.turn_begun = &begun;
+    v.start_stacks = &given;
+    const std::vector<uint8_t> file = save(v);
+    ASSERT_EQ(u16_at(file, 6), 6u);
+    EXPECT_EQ(u16_at(file, 8 + 42 * 4), 11u);
+    EXPECT_EQ(u16_at(file, 8 + 42 * 5), 12u);
+    // A name given twice is the name damaged, as a flag given twice is.
+    const std::vector<uint8_t> names = container({{1, section_of(file, 0)}, {10, {'F'}}, {10, {'F'}}});
+    uint32_t named = 0;
+    EXPECT_EQ(toskavel_savegame_check(names.data(), names.size(), &named), TOSKAVEL_INVALID);
+    EXPECT_EQ(named, 10u);
+    const std::vector<uint8_t> thirteen = container({{1, section_of(file, 0)}, {13, {1, 0, 0, 0}}});
     Game g;
-    auto v = load_view(g);
-    EXPECT_EQ(toskavel_savegame_load(&v, twelve.data(), twelve.size()), TOSKAVEL_INVALID) << "type 12";
+    auto lv = load_view(g);
+    EXPECT_EQ(toskavel_savegame_load(&lv, thirteen.data(), thirteen.size()), TOSKAVEL_INVALID) << "type 13";
 }
 
 // The scenario's name rides along as the last section, its bytes as

@@ -18,6 +18,7 @@
 #include "lib/session/savegame.h"
 #include "lib/session/seats.h"
 #include "tests/support/files.h"
+#include "tests/support/save_bytes.h"
 #include "tests/support/session_fixture.h"
 
 namespace {
@@ -346,7 +347,7 @@ TEST_F(SaveLoad, SaveThenLoadThenSaveGivesTheSameBytes) {
     }
     toskavel_diplo_declare_war(&s_->diplomacy, 1, 3);
     const auto first = save_of(s_.get());
-    EXPECT_EQ(section_types(first), (std::vector<uint16_t>{1, 2, 6, 7, 11}));
+    EXPECT_EQ(section_types(first), (std::vector<uint16_t>{1, 2, 6, 7, 11, 12}));
 
     toskavel_seats& seats2 = keep(toskavel_seats{});
     toskavel_seats_init(&seats2, 2);
@@ -372,7 +373,7 @@ TEST_F(SaveLoad, TheBoundSearchedRuinsTravelWithTheSave) {
     std::memset(&into_set, 0xFF, sizeof into_set);
     toskavel_session_attach_ruins(s_.get(), &searched);
     const auto with = save_of(s_.get());
-    EXPECT_EQ(section_types(with), (std::vector<uint16_t>{1, 2, 6, 9, 11}));
+    EXPECT_EQ(section_types(with), (std::vector<uint16_t>{1, 2, 6, 9, 11, 12}));
     toskavel_session_attach_ruins(into_.get(), &into_set);
     toskavel_codepatch loaded{};
     ASSERT_EQ(toskavel_session_load(into_.get(), with.data(), with.size(), scn_.map(), &cfg_, &loaded), TOSKAVEL_OK);
@@ -384,7 +385,7 @@ TEST_F(SaveLoad, TheBoundSearchedRuinsTravelWithTheSave) {
     // loads as nothing searched.
     toskavel_session_attach_ruins(s_.get(), nullptr);
     const auto without = save_of(s_.get());
-    EXPECT_EQ(section_types(without), (std::vector<uint16_t>{1, 2, 6, 11}));
+    EXPECT_EQ(section_types(without), (std::vector<uint16_t>{1, 2, 6, 11, 12}));
     ASSERT_EQ(toskavel_session_load(into_.get(), without.data(), without.size(), scn_.map(), &cfg_, &loaded),
               TOSKAVEL_OK);
     EXPECT_EQ(into_->ruins, &into_set);
@@ -447,7 +448,7 @@ TEST_F(SaveLoad, ASwitchesSectionNeedsSomewhereToGo) {
     s_->switches = nullptr;
     game().switches = nullptr;
     const auto plain = save_of(s_.get());
-    EXPECT_EQ(section_types(plain), (std::vector<uint16_t>{1, 6, 11}));
+    EXPECT_EQ(section_types(plain), (std::vector<uint16_t>{1, 6, 11, 12}));
     ASSERT_EQ(toskavel_session_load(into_.get(), plain.data(), plain.size(), scn_.map(), &cfg_, nullptr), TOSKAVEL_OK);
     EXPECT_EQ(into_->switches, &switches_);
 }
@@ -457,7 +458,7 @@ TEST_F(SaveLoad, ACampaignSectionNeedsABoundCampaign) {
     toskavel_session_attach_campaign(s_.get(), cg.get());
     toskavel_codepatch out{};
     const auto file = save_of(s_.get());
-    EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 3, 6, 11}));
+    EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 3, 6, 11, 12}));
     EXPECT_EQ(toskavel_session_load(into_.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_INVALID);
     EXPECT_EQ(into_->game.map, nullptr);
     auto bound = std::make_unique<toskavel_campaign_game>();
@@ -505,7 +506,7 @@ TEST_F(SaveLoad, ASeatsSectionThatDoesNotFitTheGameIsRefused) {
 TEST_F(SaveLoad, BoundSeatsWithoutASeatsSectionGetAHumanOnTheCurrentSide) {
     ASSERT_EQ(toskavel_session_end_turn(s_.get()), -1);  // side 2's turn
     const auto file = save_of(s_.get());                 // no seats bound: no seats section
-    ASSERT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6, 11}));
+    ASSERT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6, 11, 12}));
     toskavel_seats& seats = keep(seats_of({U, A, A, A, A, A, A, A}));
     seats.seats[2].has_capital = 1;
     seats.seats[2].capital_x = 1;
@@ -589,6 +590,49 @@ TEST_F(SaveLoad, WhetherTheTurnHadBegunComesBackWithTheSave) {
     }
 }
 
+// Whether the starting stacks were given comes back with the save, whatever
+// stands on the map; a save from before it said so had them given once past
+// its first round, and in it (as such saves were read) not yet.
+TEST_F(SaveLoad, WhetherTheStartingStacksWereGivenComesBackWithTheSave) {
+    const auto saved = [&](int32_t turn, uint32_t given) {
+        game().turn = turn;
+        game().start_stacks_given = given;
+        return save_of(s_.get());
+    };
+    const auto earlier = [](const std::vector<uint8_t>& file) {
+        const std::string bytes =
+            toskavel_test::without_section(std::string(file.begin(), file.end()), TOSKAVEL_SAVE_START_STACKS);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    ASSERT_EQ(game().start_stacks_given, 0u) << "a game that begins has none given";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint32_t want;
+    } cases[] = {
+        {"round 1, given", saved(1, 1), 1},
+        {"round 1, not given", saved(1, 0), 0},
+        {"round 3, not given", saved(3, 0), 0},
+        {"earlier: round 1", earlier(saved(1, 1)), 0},
+        {"earlier: round 2", earlier(saved(2, 0)), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(toskavel_savegame_lists(c.file.data(), c.file.size(), TOSKAVEL_SAVE_START_STACKS),
+                  std::string(c.what).rfind("earlier", 0) == 0 ? 0 : 1);
+        into_->game.start_stacks_given = 7;
+        toskavel_codepatch out{};
+        ASSERT_EQ(toskavel_session_load(into_.get(), c.file.data(), c.file.size(), scn_.map(), &cfg_, &out),
+                  TOSKAVEL_OK);
+        EXPECT_EQ(into_->game.start_stacks_given, c.want);
+        // And it is written again as it was read.
+        const std::vector<uint8_t> again = save_of(into_.get());
+        const std::string section =
+            toskavel_test::sections_of(std::string(again.begin(), again.end()))[TOSKAVEL_SAVE_START_STACKS];
+        EXPECT_EQ(section, std::string({static_cast<char>(c.want), 0, 0, 0}));
+    }
+}
+
 TEST_F(SaveLoad, AGamePastTurn65535StillSavesAndLoads) {
     toskavel_seats& seats = keep(seats_of({U, H, A, A, A}));
     game().turn = 65535;
@@ -659,7 +703,7 @@ TEST_F(SaveLoad, WithItsScenarioASaveLoadsOnlyWhereItWasPlayed) {
     toskavel_seats& hot = keep(seats_of({U, H, A, H, A}));
     toskavel_session_attach_seats(s_.get(), &hot);
     const auto with_seats = save_of(s_.get());
-    ASSERT_EQ(section_types(with_seats), (std::vector<uint16_t>{1, 2, 6, 7, 11}));
+    ASSERT_EQ(section_types(with_seats), (std::vector<uint16_t>{1, 2, 6, 7, 11, 12}));
     auto version0 = with_seats;
     version0[4] = 0;  // the header is outside every digest
     auto played = std::make_unique<toskavel_campaign_game>();
@@ -854,7 +898,7 @@ TEST_F(SaveLoad, HeroesComeBackIntoTheConfigurationsTable) {
         HeapSession with;
         ASSERT_EQ(toskavel_session_init(with.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
         const auto file = save_of(with.get());
-        EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6, TOSKAVEL_SAVE_HEROES, 11})) << count;
+        EXPECT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6, TOSKAVEL_SAVE_HEROES, 11, 12})) << count;
         const std::vector<toskavel_hero> saved = table;
         for (auto& h : table) toskavel_hero_gain_xp(&h, 5000);
         toskavel_codepatch out{};
@@ -942,11 +986,11 @@ std::string scenario_of(const std::vector<uint8_t>& file) {
 TEST_F(SaveLoad, ASaveRecordsItsScenarioAndLoadsOnlyInTheOneItNames) {
     ASSERT_EQ(toskavel_session_name_scenario(s_.get(), "Fen"), TOSKAVEL_OK);
     const auto fen = save_of(s_.get());
-    EXPECT_EQ(section_types(fen), (std::vector<uint16_t>{1, 2, 6, 10, 11}));
+    EXPECT_EQ(section_types(fen), (std::vector<uint16_t>{1, 2, 6, 10, 11, 12}));
     EXPECT_EQ(scenario_of(fen), "Fen");
     ASSERT_EQ(toskavel_session_name_scenario(s_.get(), nullptr), TOSKAVEL_OK);
     const auto unnamed = save_of(s_.get());
-    EXPECT_EQ(section_types(unnamed), (std::vector<uint16_t>{1, 2, 6, 11}));
+    EXPECT_EQ(section_types(unnamed), (std::vector<uint16_t>{1, 2, 6, 11, 12}));
 
     const struct {
         const char* what;

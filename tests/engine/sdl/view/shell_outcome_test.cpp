@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/view/gameview.h"
 #include "lib/draw/fb.h"
 #include "lib/formats/scenario.h"
 #include "lib/frontend/frontend_session.h"
@@ -21,6 +22,7 @@
 #include "lib/session/session.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 #include "tests/engine/sdl/view/two_side_game.h"
+#include "tests/support/game_state_text.h"
 #include "tests/support/started_game.h"
 
 namespace {
@@ -486,6 +488,113 @@ TEST_F(ShellOutcome, AGameWhoseMessagesReaderLeftPlaysOnAndSaves) {
     ASSERT_TRUE(status) << "the game did not end";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(read_file(save_path).substr(0, 4), "TKSV");
+}
+
+// Vale played by four people at one machine, saved in Tarn's turn of the
+// first round: the window's first frame gave every side its starting army,
+// and Tarn's (at Dunmere, (14, 10)) has fallen since.
+void write_tarn_without_army(const std::string& vale, const std::string& path) {
+    toskavel_newgame_setup setup{};
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::choose_sides(
+        vale, {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_HUMAN}, &setup));
+    toskavel_test::StartedGame game;
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::start_game(&game, vale, setup, 7));
+    toskavel_frontend_session* fs = game.fs.get();
+    toskavel_gameview_seed_stacks(fs, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        while (toskavel_frontend_session_confirm(fs)) {}
+        ASSERT_EQ(toskavel_frontend_session_end_turn(fs), -1);
+    }
+    while (toskavel_frontend_session_confirm(fs)) {}
+    toskavel_game& g = fs->session.game;
+    ASSERT_EQ(g.turn, 1);
+    ASSERT_EQ(g.current_side, 4);
+    int32_t fallen = 0;
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i)
+        if (g.stacks.slots[i].in_use && g.stacks.slots[i].owner == 4) {
+            ASSERT_EQ(g.stacks.slots[i].x, 14);
+            toskavel_stack_free(&g.stacks, i);
+            ++fallen;
+        }
+    ASSERT_EQ(fallen, 1);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs, path.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs);
+}
+
+class ShellStartStacks : public ShellOutcome {
+  protected:
+    // Tarn's turn in the window: the hand-over banner taken, the line asks
+    // for a stack, and Tarn has no army again.
+    void expect_tarn_without_army(const std::string& name) {
+        first_frame();
+        const auto told = [&](const Shot& s) {
+            return line_reads(s, "SELECT STACK TO MOVE") || line_reads(s, "ARMY (14,10) U:2 MV:12");
+        };
+        auto shown = grab_until([&] { return grab(); }, told, std::chrono::seconds(5));
+        if (!shown || !told(*shown)) {
+            x_->key(id_, "Return");  // the hand-over banner
+            shown = grab_until([&] { return grab(); }, told, std::chrono::seconds(20));
+        }
+        ASSERT_TRUE(shown) << diagnose(*x_, game_);
+        const Shot tarn = settled();
+        save(tarn, name);
+        EXPECT_FALSE(line_reads(tarn, "ARMY (14,10) U:2 MV:12")) << "Tarn was given a new army";
+        EXPECT_TRUE(line_reads(tarn, "SELECT STACK TO MOVE"));
+        const auto status = quit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+    }
+};
+
+TEST_F(ShellStartStacks, AFirstRoundSaveOpenedFromTheScenarioGivesNoNewArmy) {
+    const std::string path = (dir_ / "tarn.sav").string();
+    write_tarn_without_army(vale(), path);
+    start_on(vale(), "none", {"--load", path});
+    expect_tarn_without_army("scenario-load-tarn");
+}
+
+TEST_F(ShellStartStacks, AFirstRoundSaveOpenedByLoadGameGivesNoNewArmy) {
+    const std::string path = (dir_ / "tarn.sav").string();
+    write_tarn_without_army(vale(), path);
+    // The menus on the data root, LOAD GAME on the save named by --save:
+    // two down from NEW SCENARIO, Enter opens the load screen, Space loads.
+    game_ = spawn({tool_path("toskavel"), "--data", (*root_ / "root").string(), "--save", path, "--no-audio"},
+                  {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                   "SDL_AUDIODRIVER=dummy", "XDG_CACHE_HOME=" + (dir_ / "cache").string(), kNoLeakCheck},
+                  dir_.path(), "game");
+    id_ = x_->window("toskavel", std::chrono::seconds(30));
+    ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
+    for (const char* key : {"Down", "Down", "Return", "space"}) x_->key(id_, key);
+    expect_tarn_without_army("load-game-tarn");
+}
+
+// A game toskavel-scn began and saved in the first round (Hollin's turn
+// ended, Marrak's begun) opened in the window with no move made, and saved
+// on quitting: the window added nothing to it, neither armies nor fog.
+TEST_F(ShellStartStacks, AToolSaveOfTheFirstRoundGainsNothingInTheWindow) {
+    const std::string tool = (dir_ / "tool.sav").string(), end = (dir_ / "end.sav").string();
+    const toskavel_test::ToolRun r =
+        toskavel_test::run_tool("toskavel-scn", {vale(), "--turns", "1", "--diplomacy", "--save", tool});
+    ASSERT_EQ(r.status, 0) << r.err;
+    start_on(vale(), "none", {"--load", tool, "--save", end});
+    first_frame();
+    const Shot marrak = settled();
+    save(marrak, "tool-save-marrak");
+    EXPECT_TRUE(line_reads(marrak, "SELECT STACK TO MOVE")) << "Marrak was given an army";
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+
+    auto before = std::make_unique<toskavel_frontend_session>();
+    auto after = std::make_unique<toskavel_frontend_session>();
+    ASSERT_NO_FATAL_FAILURE(toskavel_two_side::load_save(before.get(), vale(), tool));
+    ASSERT_NO_FATAL_FAILURE(toskavel_two_side::load_save(after.get(), vale(), end));
+    EXPECT_EQ(before->session.game.turn, 1);
+    EXPECT_EQ(before->session.game.current_side, 2);
+    EXPECT_EQ(toskavel_test::game_state_text(after->session.game),
+              toskavel_test::game_state_text(before->session.game));
+    toskavel_frontend_session_close(before.get());
+    toskavel_frontend_session_close(after.get());
 }
 
 }  // namespace
