@@ -206,11 +206,20 @@ TEST_F(ShellOutcome, AScenarioGameIsSavedWithWhoPlaysIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.save);
+        // A server of its own for each game, so that no window of the game
+        // before can be taken for this one's.
+        if (&c != &cases[0]) {
+            x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
+            ASSERT_FALSE(x_->display().empty());
+            ASSERT_TRUE(x_->manage()) << x_->state();
+            rest_pointer();
+        }
         start_with(vale(), c.options);
         first_frame();
         const auto status = quit();
         ASSERT_TRUE(status);
         EXPECT_EQ(*status, 0);
+        game_ = {};
         EXPECT_EQ(toskavel_test::seat_line(read_file(c.save)), c.expected);
     }
 }
