@@ -24,6 +24,7 @@
 #include "lib/session/savegame.h"
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
+#include "lib/session/session_seats.h"
 #include "lib/formats/vfs.h"
 #include "tools/scn_preset.h"
 #include "tools/tool_file.h"
@@ -73,6 +74,41 @@ struct FreeDeleter {
 bool saved_in_a_persons_turn(const toskavel_seats* seats) {
     return seats && (seats->phase == TOSKAVEL_PHASE_MODALS || seats->phase == TOSKAVEL_PHASE_PLAYING);
 }
+
+// Seats for a game the options tell about: the computer plays the sides of
+// --ai-sides at --ai-difficulty, people the others. A game the seats do not
+// fit is played by the options alone, as before seats were kept.
+void seat_from_options(toskavel_session* session, const toskavel_scn_turn_options& o, toskavel_seats* seats) {
+    uint8_t levels[8] = {};
+    for (uint8_t& level : levels) level = static_cast<uint8_t>(o.difficulty);
+    if (toskavel_seats_for_game(&session->game, o.ai_mask, levels, seats) == TOSKAVEL_OK)
+        toskavel_session_attach_seats(session, seats);
+}
+
+// Who plays a side and at which level: the bound seats, which a loaded save
+// brought or the options made; without a session, the options.
+class Computer {
+  public:
+    Computer(const toskavel_session* session, const toskavel_scn_turn_options& o)
+        : seats_(session ? session->seats : nullptr), o_(o) {}
+    bool plays(int32_t side) const {
+        if (side < 1 || side > TOSKAVEL_SCN_MAX_SIDE) return false;
+        if (!seats_) return (o_.ai_mask >> side & 1u) != 0;
+        return side < seats_->side_count && seats_->seats[side].type == TOSKAVEL_SEAT_AI;
+    }
+    int32_t level(int32_t side) const {
+        return seats_ && plays(side) ? static_cast<int32_t>(seats_->seats[side].ai_level) : o_.difficulty;
+    }
+    bool any(const toskavel_game* game) const {
+        for (int32_t side = 1; side < game->side_count; ++side)
+            if (plays(side)) return true;
+        return false;
+    }
+
+  private:
+    const toskavel_seats* seats_;
+    const toskavel_scn_turn_options& o_;
+};
 
 int32_t war_pairs(const toskavel_diplo& d) {
     int32_t wars = 0;
@@ -199,6 +235,12 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     }
 
     if (play.session()) {
+        seats.reset(new (std::nothrow) toskavel_seats{});
+        if (!seats) {
+            std::fprintf(stderr, "toskavel-scn: out of memory\n");
+            return 1;
+        }
+        toskavel_seats_init(seats.get(), TOSKAVEL_GAME_SIDES);
         toskavel_session_attach_ruins(play.session(), &ruins);
         // Saves record the scenario by its folder's name, as the data root
         // lists it.
@@ -227,17 +269,10 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             std::fprintf(stderr, "toskavel-scn: cannot read save '%s': %s\n", load.c_str(), why);
             return 1;
         }
-        // Seats are bound only for a save that has them: bound seats make
-        // a save without them hand a side to a human.
-        if (toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_SEATS)) {
-            seats.reset(new (std::nothrow) toskavel_seats{});
-            if (!seats) {
-                std::fprintf(stderr, "toskavel-scn: out of memory\n");
-                return 1;
-            }
-            toskavel_seats_init(seats.get(), TOSKAVEL_GAME_SIDES);
-            toskavel_session_attach_seats(play.session(), seats.get());
-        }
+        // The save's seats are bound before it loads, and only when it has
+        // them: bound seats make a save without them hand a side to a human.
+        const bool had_seats = toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_SEATS) != 0;
+        if (had_seats) toskavel_session_attach_seats(play.session(), seats.get());
         toskavel_scenario_fit fit = TOSKAVEL_FIT_OK;
         int32_t side = 0;
         const toskavel_status st =
@@ -254,20 +289,25 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), why);
             return 1;
         }
-        if (!toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_TURN) && !saved_in_a_persons_turn(seats.get()))
+        if (!toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_TURN) &&
+            !(had_seats && saved_in_a_persons_turn(seats.get())))
             play.game()->turn_begun = 0;
     }
+    // A game without seats of its own is seated as the options say, so that
+    // its save says who plays it.
+    if (play.session() && !play.session()->seats) seat_from_options(play.session(), o, seats.get());
 
     toskavel_game* game = play.game();
     // This tool gives no side a starting army: its saves say so, and the
     // engine adds none to them.
     game->start_stacks_given = 1;
+    const Computer computer_of(play.session(), o);
     toskavel_move_costs costs;
     toskavel_move_cost_table_neutral(&costs);
     // One search block for every stack of every computer turn.
     std::unique_ptr<uint8_t[]> scratch_memory;
     toskavel_path_scratch scratch{};
-    if (o.ai_mask != 0 && game->map) {
+    if (computer_of.any(game) && game->map) {
         const uint64_t bytes = toskavel_path_scratch_bytes_for_map(game->map, &costs);
         if (bytes > 0 && bytes <= SIZE_MAX) scratch_memory.reset(new (std::nothrow) uint8_t[bytes]);
         if (scratch_memory) scratch = {scratch_memory.get(), static_cast<size_t>(bytes)};
@@ -275,19 +315,20 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     toskavel_path_scratch* scratch_ptr = scratch_memory ? &scratch : nullptr;
 
     std::printf("%s: headless simulation, %d side-turns (neutral placeholder production%s)\n",
-                toskavel_text::escaped(o.folder).c_str(), o.turns, o.ai_mask != 0 ? ", AI sides play themselves" : "");
+                toskavel_text::escaped(o.folder).c_str(), o.turns,
+                computer_of.any(game) ? ", AI sides play themselves" : "");
 
     // A decided game plays no further turn.
     int32_t winner = o.load ? toskavel_game_winner(game) : -1;
     for (int32_t done = 0; winner < 0 && done < o.turns && game->current_side >= 0; ++done) {
         if (!game->turn_begun) toskavel_game_begin_turn(game);
         const int32_t side = game->current_side;
-        const bool computer = side >= 1 && side <= TOSKAVEL_SCN_MAX_SIDE && (o.ai_mask >> side & 1u) != 0;
+        const bool computer = computer_of.plays(side);
         toskavel_ai_report report{};
         if (computer) {
             toskavel_status st;
             if (play.session()) {
-                st = toskavel_session_ai_turn(play.session(), o.difficulty, &costs, scratch_ptr, &report);
+                st = toskavel_session_ai_turn(play.session(), computer_of.level(side), &costs, scratch_ptr, &report);
             } else {
                 toskavel_ai_params params{};
                 params.difficulty = o.difficulty;

@@ -24,6 +24,8 @@ void frontend_note_winner(toskavel_frontend_session* fs);
 // turn it is are taken down.
 void frontend_settle_decided(toskavel_frontend_session* fs);
 int32_t is_side_ai(const toskavel_frontend_session* fs, int32_t side);
+// The level the computer plays side `side` at (0 plays as 1).
+uint32_t frontend_side_ai_level(const toskavel_frontend_session* fs, int32_t side);
 int32_t frontend_has_active_human(const toskavel_frontend_session* fs);
 void frontend_check_defeat_ex(toskavel_frontend_session* fs, bool require_human);
 void frontend_activate_current_side(toskavel_frontend_session* fs);

@@ -253,6 +253,13 @@ void play_loaded_computer_turn(toskavel_frontend_session* fs) {
     frontend_activate_current_side(fs);
 }
 
+// A save without seats is played on at the one computer level of the
+// options: the seats it is given say so, and so does its next save.
+void seat_computers_at(toskavel_seats* seats, uint32_t level) {
+    for (int32_t s = 1; s < seats->side_count && s < TOSKAVEL_SEATS_MAX; ++s)
+        if (seats->seats[s].type == TOSKAVEL_SEAT_AI) seats->seats[s].ai_level = std::clamp<uint32_t>(level, 1, 3);
+}
+
 // Step 18 of open: the seats and the computer's sides up to the first
 // human turn.
 void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, bool had_seats_section) {
@@ -275,6 +282,7 @@ void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_o
             frontend_apply_ai_mask_to_seats(fs, o->ai_mask);
         else
             frontend_sync_ai_mask_from_seats(fs);
+        if (!had_seats_section) seat_computers_at(seats, fs->ai_level);
         if (toskavel_seats_is_defeated(seats))
             fs->defeated = 1;
         else if (seats->active >= 0)
@@ -285,6 +293,21 @@ void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_o
     }
     if (mask_specified(o)) frontend_apply_ai_mask_to_seats(fs, o->ai_mask);
     toskavel_frontend_session_attach_seats(fs, seats);
+}
+
+// A game played without seats is saved with the seats it was played by:
+// the computer's sides at their levels, every other side a person's, and
+// the person whose turn it is in their moves (no hand-over happened).
+bool seats_played_by(const toskavel_frontend_session* fs, toskavel_seats* out) {
+    uint8_t levels[8] = {};
+    uint32_t mask = 0;
+    for (int32_t s = 1; s < 8 && s < fs->session.game.side_count; ++s) {
+        levels[s] = static_cast<uint8_t>(std::min<uint32_t>(frontend_side_ai_level(fs, s), 3));
+        if (is_side_ai(fs, s)) mask |= 1u << s;
+    }
+    if (toskavel_seats_for_game(&fs->session.game, mask, levels, out) != TOSKAVEL_OK) return false;
+    while (toskavel_seats_confirm(out)) {}
+    return true;
 }
 
 const toskavel_seats* bound_seats(const toskavel_frontend_session* fs) {
@@ -406,12 +429,15 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
                                                     int* error_out) {
     if (error_out) *error_out = 0;
     if (!fs || !fs->open || !path) return TOSKAVEL_INVALID;
-    const uint64_t size = toskavel_session_save_size(&fs->session);
+    toskavel_seats played{};
+    const toskavel_seats* seats = fs->session.seats;
+    if (!seats && seats_played_by(fs, &played)) seats = &played;
+    const uint64_t size = toskavel_session_save_size_seated(&fs->session, seats);
     if (size == 0 || size > SIZE_MAX) return TOSKAVEL_INVALID;
     Bytes buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))));
     if (!buffer) return TOSKAVEL_NO_MEMORY;
     uint64_t written = 0;
-    const toskavel_status st = toskavel_session_save(&fs->session, buffer.get(), size, &written);
+    const toskavel_status st = toskavel_session_save_seated(&fs->session, seats, buffer.get(), size, &written);
     if (st != TOSKAVEL_OK) return st;
     // A descriptor the game was started with (/dev/stdout, /dev/fd/3) takes
     // the save where it stands, so a shell's log keeps its earlier lines;

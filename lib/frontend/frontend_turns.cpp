@@ -20,21 +20,11 @@ int32_t finish_turn_step(toskavel_frontend_session* fs) {
     return winner;
 }
 
-uint32_t computer_level(const toskavel_frontend_session* fs) {
-    const toskavel_seats* seats = fs->session.seats;
-    const int32_t cs = fs->session.game.current_side;
-    if (!fs->ai_levels_from_setup && (!seats || !seats->setup_applied || fs->ai_level != 0)) return fs->ai_level;
-    if (seats && cs >= 1 && cs < seats->side_count && cs < TOSKAVEL_SEATS_MAX &&
-        seats->seats[cs].type == TOSKAVEL_SEAT_AI && seats->seats[cs].ai_level != 0)
-        return seats->seats[cs].ai_level;
-    if (cs >= 1 && cs <= 7 && fs->side_ai_level[cs] != 0) return fs->side_ai_level[cs];
-    return fs->ai_level;
-}
-
 int32_t step_ai_side(toskavel_frontend_session* fs) {
     toskavel_ai_report report{};
     toskavel_path_scratch* scratch = frontend_lend_path_scratch(fs);
-    toskavel_session_ai_turn(&fs->session, static_cast<int32_t>(computer_level(fs)), nullptr, scratch, &report);
+    const uint32_t level = frontend_side_ai_level(fs, fs->session.game.current_side);
+    toskavel_session_ai_turn(&fs->session, static_cast<int32_t>(level), nullptr, scratch, &report);
     return finish_turn_step(fs);
 }
 
@@ -72,6 +62,16 @@ void frontend_settle_decided(toskavel_frontend_session* fs) {
 
 int32_t toskavel_frontend_session_winner(const toskavel_frontend_session* fs) {
     return fs && fs->open && fs->decided ? fs->winner : -1;
+}
+
+uint32_t frontend_side_ai_level(const toskavel_frontend_session* fs, int32_t side) {
+    const toskavel_seats* seats = fs->session.seats;
+    if (!fs->ai_levels_from_setup && (!seats || !seats->setup_applied || fs->ai_level != 0)) return fs->ai_level;
+    if (seats && side >= 1 && side < seats->side_count && side < TOSKAVEL_SEATS_MAX &&
+        seats->seats[side].type == TOSKAVEL_SEAT_AI && seats->seats[side].ai_level != 0)
+        return seats->seats[side].ai_level;
+    if (side >= 1 && side <= 7 && fs->side_ai_level[side] != 0) return fs->side_ai_level[side];
+    return fs->ai_level;
 }
 
 int32_t is_side_ai(const toskavel_frontend_session* fs, int32_t side) {

@@ -279,16 +279,27 @@ toskavel_status toskavel_session_resign(toskavel_session* session) {
 }
 
 uint64_t toskavel_session_save_size(const toskavel_session* session) {
-    if (!valid(session)) return 0;
-    const toskavel_savegame_view v = view(session);
-    return toskavel_savegame_size(&v);
+    return toskavel_session_save_size_seated(session, session ? session->seats : nullptr);
 }
 
 toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* buffer, uint64_t capacity,
                                       uint64_t* written_out) {
+    return toskavel_session_save_seated(session, session ? session->seats : nullptr, buffer, capacity, written_out);
+}
+
+uint64_t toskavel_session_save_size_seated(const toskavel_session* session, const toskavel_seats* seats) {
+    if (!valid(session)) return 0;
+    toskavel_savegame_view v = view(session);
+    v.seats = seats;
+    return toskavel_savegame_size(&v);
+}
+
+toskavel_status toskavel_session_save_seated(const toskavel_session* session, const toskavel_seats* seats,
+                                             uint8_t* buffer, uint64_t capacity, uint64_t* written_out) {
     if (written_out) *written_out = 0;
     if (!valid(session)) return TOSKAVEL_INVALID;
-    const toskavel_savegame_view v = view(session);
+    toskavel_savegame_view v = view(session);
+    v.seats = seats;
     return toskavel_savegame_save(&v, buffer, capacity, written_out);
 }
 

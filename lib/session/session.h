@@ -122,6 +122,12 @@ uint64_t toskavel_session_save_size(const toskavel_session* session);
 // written_out (nullable) is 0 first.
 toskavel_status toskavel_session_save(const toskavel_session* session, uint8_t* buffer, uint64_t capacity,
                                       uint64_t* written_out);
+// The same with `seats` written as the save's seats instead of the bound
+// ones (null: none): the save of a game played without seats still says
+// who played it.
+uint64_t toskavel_session_save_size_seated(const toskavel_session* session, const toskavel_seats* seats);
+toskavel_status toskavel_session_save_seated(const toskavel_session* session, const toskavel_seats* seats,
+                                             uint8_t* buffer, uint64_t capacity, uint64_t* written_out);
 // Loads a save container into the session. A save with a switches section
 // needs switches_out (3 otherwise); the session then runs with those
 // switches, else with the configuration's. The session's scenario name

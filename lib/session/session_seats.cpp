@@ -1,5 +1,6 @@
 #include "lib/session/session_seats.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/mechanics/city.h"
@@ -441,6 +442,38 @@ void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
 }  // namespace toskavel_session_internal
 
 using toskavel_session_internal::seats_round_of;
+
+toskavel_status toskavel_seats_for_game(const toskavel_game* game, uint32_t ai_mask, const uint8_t levels[8],
+                                        toskavel_seats* out) {
+    if (!game || !levels || !out) return TOSKAVEL_INVALID;
+    const int32_t sides = toskavel_game_side_limit(game);
+    if (sides < 1 || sides > TOSKAVEL_SEATS_MAX) return TOSKAVEL_INVALID;
+    Seats s{};
+    toskavel_seats_init(&s, sides);
+    make_unused(&s, 0);
+    int32_t people = 0;
+    for (int32_t side = 1; side < sides; ++side) {
+        if (!live(game, side)) {
+            make_unused(&s, side);
+        } else if (((ai_mask >> side) & 1u) != 0) {
+            make_ai(&s, side, std::clamp<uint32_t>(levels[side], 1, 3));
+        } else {
+            make_kmt_human(s.seats[side]);
+            s.seats[side].player = 0;
+            ++people;
+        }
+    }
+    s.hotseat = people > 1 ? 1 : 0;
+    renumber_players(&s);
+    for (int32_t side = 1; side < sides; ++side)
+        if (live(game, side)) session_populate_side_capital(&s, game, side);
+    const int32_t cur = game->current_side;
+    if (cur >= 1 && cur < sides && live(game, cur)) toskavel_seats_begin_turn(&s, cur);
+    s.round = seats_round_of(game->turn);
+    if (!toskavel_seats_with_game_invariants_ok(&s, game)) return TOSKAVEL_INVALID;
+    *out = s;
+    return TOSKAVEL_OK;
+}
 
 int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, const toskavel_game* game) {
     if (!toskavel_seats_invariants_ok(seats)) return 0;

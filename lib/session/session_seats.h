@@ -22,6 +22,18 @@ struct toskavel_session;
 // current side live, and a phase that fits the current side's seat.
 int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, const toskavel_game* game);
 
+// Seats for a game played without them, saying who played it: the live
+// side s is the computer's at levels[s] (held to 1..3: the computer
+// plays a level of 0 as 1) when bit s of
+// ai_mask is set, else a person's on keyboard, mouse and touch (hot-seat
+// when there are several); seat 0 and dead sides' seats are unused. Each
+// live side's seat has its capital, and the current side's turn is begun
+// (a person's at the hand-over banner). TOSKAVEL_INVALID for a null
+// argument or a record the game does not take; *out changes only on
+// success.
+toskavel_status toskavel_seats_for_game(const toskavel_game* game, uint32_t ai_mask, const uint8_t levels[8],
+                                        toskavel_seats* out);
+
 // Applies a setup to a game that was just started (turn 1, not yet
 // set-up-locked, eight sides, some side alive): the setup's open slots take
 // sides, the other sides die, their cities turn neutral and their stacks go;

@@ -15,6 +15,7 @@
 #include "lib/session/seat_file.h"
 #include "tests/frontend/frontend_test_support.h"
 #include "tests/sample/sample_scenario.h"
+#include "tests/support/save_bytes.h"
 
 namespace toskavel_test {
 namespace {
@@ -315,11 +316,13 @@ TEST(FrontendSession, SavingOverTheLoadedFileKeepsItWhole) {
         ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
         ASSERT_EQ(toskavel_frontend_session_end_turn(fs.get()), -1);
         ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), p.c_str()), TOSKAVEL_OK);
-        // What is on disk is exactly the session's save.
+        // What is on disk is exactly the session's save, with the seats of
+        // a game played without them added.
         std::vector<uint8_t> want(toskavel_session_save_size(&fs->session));
         uint64_t written = 0;
         ASSERT_EQ(toskavel_session_save(&fs->session, want.data(), want.size(), &written), TOSKAVEL_OK);
-        EXPECT_EQ(read_bytes(path), want);
+        EXPECT_EQ(sections_of(read_file(path)).count(7), 1u);
+        EXPECT_EQ(without_section(read_file(path), 7), std::string(want.begin(), want.end()));
         // Only the save itself is in the folder, with its permissions kept.
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
         EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,

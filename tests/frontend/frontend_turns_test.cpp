@@ -9,6 +9,7 @@
 #include "lib/session/session_seats.h"
 #include "tests/frontend/frontend_test_support.h"
 #include "tests/support/session_fixture.h"
+#include "tests/support/save_bytes.h"
 
 namespace toskavel_test {
 namespace {
@@ -232,6 +233,7 @@ TEST(FrontendTurns, AMaskReshapesTheSeatsOfALoadedGame) {
         ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
         ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
     }
+    write_file(path, without_section(read_file(path), 7));  // as an earlier version saved it
     // Seats that do not match: side 2 a named human with a controller, side
     // 4 a computer. The mask makes sides 1 and 2 the computer's.
     SeatedGame g({U, A, H, H, A});

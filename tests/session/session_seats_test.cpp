@@ -348,6 +348,80 @@ TEST_F(Fitting, AHumanSideThatDiesLeavesTheOtherHumansPlaying) {
     EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
 }
 
+// ---------------------------------------------------------------- seats of a game played without them
+
+// Vale's sides 1 to 4 with side 3 dead: the computer's sides (bit s of the
+// mask) at their own levels, a person on every other live side, the dead
+// side's seat and seat 0 unused, and the current side's turn begun.
+TEST_F(Fitting, SeatsSayWhoPlaysAGameWithoutThem) {
+    kill(3);
+    const uint8_t levels[8] = {0, 3, 2, 1, 0, 3, 3, 3};
+    const struct {
+        const char* what;
+        uint32_t mask;
+        int32_t current;
+        std::vector<uint32_t> types, levels;
+        uint32_t phase, hotseat;
+    } cases[] = {
+        {"the computer on 2 and 4, Hollin to move",
+         0x14,
+         1,
+         {U, H, A, U, A, U, U, U},
+         {0, 0, 2, 0, 1},
+         TOSKAVEL_PHASE_BANNER,
+         0},
+        {"the computer on 2 and 4, Marrak to move",
+         0x14,
+         2,
+         {U, H, A, U, A, U, U, U},
+         {0, 0, 2, 0, 1},
+         TOSKAVEL_PHASE_AI_TURN,
+         0},
+        {"people only", 0, 4, {U, H, H, U, H, U, U, U}, {}, TOSKAVEL_PHASE_BANNER, 1},
+        {"the computer everywhere, the dead side named too",
+         0xFE,
+         1,
+         {U, A, A, U, A, U, U, U},
+         {0, 3, 2, 0, 1},
+         TOSKAVEL_PHASE_AI_TURN,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game().current_side = c.current;
+        toskavel_seats seats;
+        toskavel_seats_init(&seats, 2);
+        ASSERT_EQ(toskavel_seats_for_game(&game(), c.mask, levels, &seats), TOSKAVEL_OK);
+        ASSERT_EQ(seats.side_count, 8);
+        uint32_t player = 0;
+        for (int32_t side = 0; side < 8; ++side) {
+            EXPECT_EQ(seats.seats[side].type, c.types[side]) << side;
+            if (c.types[side] == A) {
+                EXPECT_EQ(seats.seats[side].ai_level, c.levels[side]) << side;
+            }
+            if (c.types[side] == H) {
+                EXPECT_EQ(seats.seats[side].player, ++player) << side;
+            }
+            EXPECT_EQ(seats.seats[side].has_capital, c.types[side] != U ? 1u : 0u) << side;
+        }
+        EXPECT_EQ(seats.phase, c.phase);
+        EXPECT_EQ(seats.hotseat, c.hotseat);
+        EXPECT_EQ(seats.round, 1);
+        EXPECT_EQ(seats.game_bound, 0u);
+        EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+    }
+    // Nothing to seat: the record stays as it was.
+    toskavel_seats seats;
+    toskavel_seats_init(&seats, 2);
+    const auto before = bytes_of(seats);
+    EXPECT_EQ(toskavel_seats_for_game(nullptr, 0, levels, &seats), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_seats_for_game(&game(), 0, nullptr, &seats), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_seats_for_game(&game(), 0, levels, nullptr), TOSKAVEL_INVALID);
+    game().current_side = 3;  // a dead side to move: no seats fit
+    EXPECT_EQ(toskavel_seats_for_game(&game(), 0, levels, &seats), TOSKAVEL_INVALID);
+    EXPECT_EQ(bytes_of(seats), before);
+}
+
 // ---------------------------------------------------------------- new game from a setup
 
 class SetupGame : public ::testing::Test {

@@ -28,6 +28,25 @@ inline std::map<int, std::string> sections_of(const std::string& file) {
     return out;
 }
 
+// Who sits at each seat of a save, read from its seats section (type 7) as
+// it lies on disk: 20 bytes of header with the seat count at byte 5, then
+// 112 bytes a seat, its type (0 unused, 1 a person, 2 the computer) and the
+// computer's level first. "-" for an unused seat, "P" a person's, "C1" to
+// "C3" the computer's, side 0 first; "" for a save without seats.
+inline std::string seat_line(const std::string& file) {
+    const auto sections = sections_of(file);
+    const auto it = sections.find(7);
+    if (it == sections.end()) return "";
+    const std::string& b = it->second;
+    std::string out;
+    for (size_t i = 0; i < static_cast<uint8_t>(b.at(5)); ++i) {
+        const size_t at = 20 + 112 * i;
+        const int type = b.at(at), level = b.at(at + 1);
+        out += std::string(i ? " " : "") + (type == 0 ? "-" : type == 1 ? "P" : "C" + std::to_string(level));
+    }
+    return out;
+}
+
 // A save as an earlier version wrote it: one section type left out, each
 // kept section's bytes and digest as they were.
 inline std::string without_section(const std::string& file, uint16_t type) {

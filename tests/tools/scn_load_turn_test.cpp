@@ -109,6 +109,46 @@ struct Uninterrupted {
     }
 };
 
+// Vale set up in the menus on the sample data root with its rules, seed 1
+// and a treasury of 100 as the tool starts it: Hollin a person, Marrak,
+// Ysolde and Tarn the computer at levels 2, 1 and 3, saved at Hollin's
+// first banner.
+struct MenusGame {
+    std::string vale = scenario("Vale"), root = (sample() / "root").string();
+    toskavel_newgame_setup setup{};
+    std::unique_ptr<toskavel_seats> seats = std::make_unique<toskavel_seats>();
+    std::unique_ptr<toskavel_frontend_session> fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    explicit MenusGame(const std::string& path) {
+        choose_sides(vale,
+                     {TOSKAVEL_SLOT_HUMAN, TOSKAVEL_SLOT_AI_LORD, TOSKAVEL_SLOT_AI_KNIGHT, TOSKAVEL_SLOT_AI_OVERLORD},
+                     &setup);
+        toskavel_seats_init(seats.get(), 8);
+        o.scenario_dir = vale.c_str();
+        o.seed = 1;
+        o.start_gold = 100;
+        o.data_root = root.c_str();
+        o.rules_path = "Default.rul";
+        o.seats = seats.get();
+        o.setup = &setup;
+        EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
+    }
+    // The same opened by LOAD GAME from the save at `path`.
+    MenusGame(const std::string& path, bool) {
+        toskavel_seats_init(seats.get(), 8);
+        o.scenario_dir = vale.c_str();
+        o.seed = 1;
+        o.start_gold = 100;
+        o.data_root = root.c_str();
+        o.rules_path = "Default.rul";
+        o.seats = seats.get();
+        o.load_path = path.c_str();
+        EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    }
+    ~MenusGame() { toskavel_frontend_session_close(fs.get()); }
+};
+
 }  // namespace
 
 // A save the window made at the start of a game, played on by the tool,
@@ -275,5 +315,68 @@ TEST(ScnLoadTurn, ADecidedGameIsPlayedNoFurther) {
                              ": headless simulation, 6 side-turns (neutral placeholder production)\n"
                              "  winner: side 1\n");
         EXPECT_EQ(sections_of(read_file(save)).at(1), game_before);
+    }
+}
+
+// The menus game played on by the tool, whatever computer sides and level
+// its options name, ends where the window's uninterrupted game stands after
+// the same 48 side-turns: the save's seats say who plays and at which level.
+TEST(ScnLoadTurn, AMenusGameIsPlayedOnAtItsSeatsLevels) {
+    TempDir t;
+    const std::string start = (t / "start.sav").string(), end = (t / "end.sav").string();
+    MenusGame window(start);
+    for (const char* level : {"1", "3"}) {
+        SCOPED_TRACE(level);
+        const ToolRun r = run_tool("toskavel-scn", {window.vale, "--turns", "48", "--ai-sides", "2,3,4",
+                                                    "--ai-difficulty", level, "--diplomacy", "--data", window.root,
+                                                    "--rules", "Default.rul", "--load", start, "--save", end});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(seat_line(read_file(end)), "- P C2 C1 C3 - - -");
+    }
+    for (int round = 1; round <= 12; ++round) {
+        while (toskavel_frontend_session_confirm(window.fs.get())) {}
+        ASSERT_EQ(toskavel_frontend_session_end_turn(window.fs.get()), -1);
+    }
+    const MenusGame loaded(end, true);
+    EXPECT_EQ(loaded.fs->session.game.turn, 13);
+    EXPECT_EQ(game_state_text(loaded.fs->session.game), game_state_text(window.fs->session.game));
+}
+
+// Every save the tool writes says who plays each side and at which level:
+// a save's own seats as they were; for a game without seats, the computer
+// at --ai-difficulty (1 without it) on the sides of --ai-sides and a person
+// on every other.
+TEST(ScnLoadTurn, EverySaveOfTheToolSaysWhoPlaysEachSide) {
+    TempDir t;
+    const std::string vale = scenario("Vale"), older = (t / "older.sav").string(), menus = (t / "menus.sav").string(),
+                      out = (t / "out.sav").string();
+    ASSERT_EQ(
+        run_tool("toskavel-scn", {vale, "--turns", "3", "--ai-sides", "2", "--diplomacy", "--save", older}).status, 0);
+    write_file(older, without_section(read_file(older), 7));
+    { const MenusGame game(menus); }
+    const struct {
+        const char* way;
+        std::vector<std::string> options;
+        const char* expected;
+    } cases[] = {
+        {"a new game", {"--turns", "2"}, "- P P P P - - -"},
+        {"a new game with computer sides",
+         {"--turns", "6", "--ai-sides", "2,3,4", "--ai-difficulty", "2"},
+         "- P C2 C2 C2 - - -"},
+        {"a save without seats",
+         {"--turns", "2", "--ai-sides", "1,3", "--ai-difficulty", "3", "--load", older},
+         "- C3 P C3 P - - -"},
+        {"a save without seats, no computer sides", {"--turns", "1", "--load", older}, "- P P P P - - -"},
+        {"a save with seats",
+         {"--turns", "4", "--ai-sides", "1", "--ai-difficulty", "3", "--load", menus},
+         "- P C2 C1 C3 - - -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        std::vector<std::string> args = {vale, "--diplomacy", "--save", out};
+        args.insert(args.begin() + 1, c.options.begin(), c.options.end());
+        const ToolRun r = run_tool("toskavel-scn", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(seat_line(read_file(out)), c.expected);
     }
 }

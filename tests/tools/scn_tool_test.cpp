@@ -1359,11 +1359,11 @@ TEST(ScnTurns, ASaveKeepsWhatTheEngineWrote) {
     EXPECT_EQ(types_of(sections_of(read_file(twice))), types_of(before));
     EXPECT_EQ(sections_of(read_file(twice)).at(9), before.at(9));
 
-    // A game the tool starts: no seats (nobody sat down), nothing searched.
+    // A game the tool starts: seats saying who played it, nothing searched.
     const std::string fresh = (t / "fresh.sav").string();
     ASSERT_EQ(run_tool("toskavel-scn", full_args(2, {"--save", fresh})).status, 0);
     const auto started = sections_of(read_file(fresh));
-    EXPECT_EQ(types_of(started), (std::vector<int>{1, 2, 6, 9, 10, 11, 12}));
+    EXPECT_EQ(types_of(started), (std::vector<int>{1, 2, 6, 7, 9, 10, 11, 12}));
     EXPECT_EQ(started.at(9), std::string(32, '\0'));
     // It gave no side a starting army, and says they were given: nobody
     // gives them to this game any more.

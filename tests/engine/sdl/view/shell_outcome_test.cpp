@@ -23,6 +23,7 @@
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 #include "tests/engine/sdl/view/two_side_game.h"
 #include "tests/support/game_state_text.h"
+#include "tests/support/save_bytes.h"
 #include "tests/support/started_game.h"
 
 namespace {
@@ -204,6 +205,42 @@ TEST_F(ShellOutcome, ALoadedGameIsSavedWithItsSeats) {
     EXPECT_EQ(*status, 0);
     const std::string end = read_file(end_path);
     EXPECT_EQ(section_bytes(end, 7), seats);
+}
+
+// A game started straight from the scenario folder, quit at once, is saved
+// with who plays each side at which level: the computer on the sides of
+// --ai-sides at --ai-difficulty (every side, at 1, without them), a person
+// on the others; loaded without the options, the save's seats still say so.
+TEST_F(ShellOutcome, AScenarioGameIsSavedWithWhoPlaysIt) {
+    const std::string first = (dir_ / "first.sav").string(), second = (dir_ / "second.sav").string(),
+                      plain = (dir_ / "plain.sav").string();
+    const struct {
+        std::vector<std::string> options;
+        std::string save;
+        const char* expected;
+    } cases[] = {
+        {{"--ai-sides", "2,3,4", "--ai-difficulty", "3", "--save", first}, first, "- P C3 C3 C3 - - -"},
+        {{"--load", first, "--save", second}, second, "- P C3 C3 C3 - - -"},
+        {{"--save", plain}, plain, "- C1 C1 C1 C1 - - -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.save);
+        // A server of its own for each game, so that no window of the game
+        // before can be taken for this one's.
+        if (&c != &cases[0]) {
+            x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
+            ASSERT_FALSE(x_->display().empty());
+            ASSERT_TRUE(x_->manage()) << x_->state();
+            rest_pointer();
+        }
+        start_with(vale(), c.options);
+        first_frame();
+        const auto status = quit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+        game_ = {};
+        EXPECT_EQ(toskavel_test::seat_line(read_file(c.save)), c.expected);
+    }
 }
 
 // A save standing on Tarn's turn, the computer's, opened straight from the
@@ -430,6 +467,9 @@ TEST_F(ShellOutcome, ASideWithoutAnArmyIsShownNone) {
         << "Marrak's army is not selected";
     ASSERT_FALSE(panel_empty(marrak)) << "Marrak's army is not in the panel";
     x_->key(id_, "space");
+    // The save says two people play: Hollin takes the turn at the hand-over
+    // banner.
+    x_->key(id_, "Return");
     grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "SELECT STACK TO MOVE"); },
                std::chrono::seconds(10));
     const Shot played = settled();

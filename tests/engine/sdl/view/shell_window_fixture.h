@@ -112,9 +112,13 @@ class ShellWindow : public ::testing::Test {
     void start(std::vector<std::string> extra) { start_on(vale(), "2,3,4", std::move(extra)); }
     // The same on another scenario folder with other computer sides.
     void start_on(const std::string& scenario, const std::string& ai_sides, std::vector<std::string> extra) {
-        std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", scenario,
-                                         "--ai-sides",          ai_sides,     "--no-audio"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
+        extra.insert(extra.begin(), {"--ai-sides", ai_sides});
+        start_with(scenario, std::move(extra));
+    }
+    // The same with no other options than these.
+    void start_with(const std::string& scenario, std::vector<std::string> options) {
+        std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", scenario, "--no-audio"};
+        argv.insert(argv.end(), options.begin(), options.end());
         game_ = spawn(argv,
                       {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                        "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
