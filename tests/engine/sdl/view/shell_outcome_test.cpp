@@ -618,6 +618,12 @@ TEST_F(ShellStartStacks, AToolSaveOfTheFirstRoundGainsNothingInTheWindow) {
     ASSERT_EQ(r.status, 0) << r.err;
     start_on(vale(), "none", {"--load", tool, "--save", end});
     first_frame();
+    // The tool's save names a person on every side, so Marrak's turn opens
+    // behind the hand-over banner.
+    save(settled(), "tool-save-banner");
+    x_->key(id_, "Return");
+    grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "SELECT STACK TO MOVE"); },
+               std::chrono::seconds(10));
     const Shot marrak = settled();
     save(marrak, "tool-save-marrak");
     EXPECT_TRUE(line_reads(marrak, "SELECT STACK TO MOVE")) << "Marrak was given an army";
