@@ -299,6 +299,13 @@ void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_o
 // the computer's sides at their levels, every other side a person's, and
 // the person whose turn it is in their moves (no hand-over happened).
 bool seats_played_by(const toskavel_frontend_session* fs, toskavel_seats* out) {
+    if (fs->played_from_set) {
+        toskavel_seats now = fs->played_from;
+        if (toskavel_seats_follow_game(&now, &fs->session.game) != TOSKAVEL_OK) return false;
+        while (toskavel_seats_confirm(&now)) {}
+        *out = now;
+        return true;
+    }
     uint8_t levels[8] = {};
     uint32_t mask = 0;
     for (int32_t s = 1; s < 8 && s < fs->session.game.side_count; ++s) {
@@ -361,6 +368,7 @@ toskavel_status toskavel_frontend_session_open(toskavel_frontend_session* fs, co
     if (o->load_path) frontend_note_winner(fs);
     fs->open = 1;
     bind_seats_at_open(fs, o, had_seats_section);
+    if (!fs->session.seats) fs->played_from_set = seats_played_by(fs, &fs->played_from) ? 1u : 0u;
     return TOSKAVEL_OK;
 }
 

@@ -120,6 +120,11 @@ struct toskavel_frontend_session {
     uint32_t ai_level;
     uint32_t ai_levels_from_setup;
     uint8_t side_ai_level[8];
+    // A game played without bound seats: who played it from its opening,
+    // brought in step with the game when it is saved, so that its save
+    // says what bound seats would have said.
+    toskavel_seats played_from;
+    uint32_t played_from_set;
     uint32_t defeated;
     // An end of turn named a winner (or the loaded save was of a decided
     // game): no further turn is played and no stack moves.

@@ -414,10 +414,10 @@ void session_attach_seats_ex(toskavel_session* session, int force_human, int res
     s->game_bound = 1;
 }
 
-void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
-    if (!session || !session->seats) return;
-    Seats* s = session->seats;
-    const toskavel_game* g = &session->game;
+// The seats brought in step with the game after its turn changed: every
+// live side and the current side seated, dead sides out, the current
+// side's turn followed.
+static void seats_follow_game(Seats* s, const toskavel_game* g, int force) {
     const int32_t gsides = toskavel_game_side_limit(g);
     const int32_t cur = g->current_side;
 
@@ -437,6 +437,11 @@ void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
     follow_turn(s, g, round, force);
     s->round = round;
     s->game_bound = 1;
+}
+
+void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
+    if (!session || !session->seats) return;
+    seats_follow_game(session->seats, &session->game, force);
 }
 
 }  // namespace toskavel_session_internal
@@ -472,6 +477,15 @@ toskavel_status toskavel_seats_for_game(const toskavel_game* game, uint32_t ai_m
     s.round = seats_round_of(game->turn);
     if (!toskavel_seats_with_game_invariants_ok(&s, game)) return TOSKAVEL_INVALID;
     *out = s;
+    return TOSKAVEL_OK;
+}
+
+toskavel_status toskavel_seats_follow_game(toskavel_seats* seats, const toskavel_game* game) {
+    if (!seats || !game || !toskavel_seats_invariants_ok(seats)) return TOSKAVEL_INVALID;
+    Seats s = *seats;
+    toskavel_session_internal::seats_follow_game(&s, game, 0);
+    if (!toskavel_seats_with_game_invariants_ok(&s, game)) return TOSKAVEL_INVALID;
+    *seats = s;
     return TOSKAVEL_OK;
 }
 

@@ -34,6 +34,13 @@ int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, cons
 toskavel_status toskavel_seats_for_game(const toskavel_game* game, uint32_t ai_mask, const uint8_t levels[8],
                                         toskavel_seats* out);
 
+// Seats made by toskavel_seats_for_game when the game began, brought in
+// step with the game as it stands now, as bound seats are after every turn:
+// a side that died since is out, a capital stays where it was first set,
+// the current side's turn is begun. TOSKAVEL_INVALID for a null argument
+// or seats the game does not take; *seats changes only on success.
+toskavel_status toskavel_seats_follow_game(toskavel_seats* seats, const toskavel_game* game);
+
 // Applies a setup to a game that was just started (turn 1, not yet
 // set-up-locked, eight sides, some side alive): the setup's open slots take
 // sides, the other sides die, their cities turn neutral and their stacks go;

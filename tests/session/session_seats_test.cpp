@@ -422,6 +422,40 @@ TEST_F(Fitting, SeatsSayWhoPlaysAGameWithoutThem) {
     EXPECT_EQ(bytes_of(seats), before);
 }
 
+// Seats made when a game began, brought in step later: a side that died
+// since keeps its seat, out; a capital stays where it was first set, even
+// when the side now holds a city listed before it; the turn is the game's.
+TEST_F(Fitting, SeatsMadeAtTheStartFollowTheGameAsBoundSeatsDo) {
+    const uint8_t levels[8] = {0, 3, 2, 1, 0, 3, 3, 3};
+    game().current_side = 1;
+    toskavel_seats seats;
+    ASSERT_EQ(toskavel_seats_for_game(&game(), 0x14, levels, &seats), TOSKAVEL_OK);
+    ASSERT_EQ(seats.seats[2].has_capital, 1u);
+    const uint16_t cx = seats.seats[2].capital_x, cy = seats.seats[2].capital_y;
+    // Side 2 takes the first city of the table (not its own), side 4 dies,
+    // and the game moves on to side 2 in the next round.
+    toskavel_city& first = game().cities.cities[0];
+    ASSERT_FALSE(first.x == cx && first.y == cy) << "side 2's own city is the table's first";
+    first.owner = 2;
+    kill(4);
+    game().turn = 2;
+    game().current_side = 2;
+    ASSERT_EQ(toskavel_seats_follow_game(&seats, &game()), TOSKAVEL_OK);
+    EXPECT_EQ(seats.seats[4].type, A);
+    EXPECT_EQ(seats.seats[4].out, 1u);
+    EXPECT_EQ(seats.seats[2].capital_x, cx);
+    EXPECT_EQ(seats.seats[2].capital_y, cy);
+    EXPECT_EQ(seats.round, 2);
+    EXPECT_EQ(seats.phase, TOSKAVEL_PHASE_AI_TURN);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+    // A record the game does not take is left as it was.
+    const auto before = bytes_of(seats);
+    game().current_side = 4;
+    EXPECT_EQ(toskavel_seats_follow_game(&seats, &game()), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_seats_follow_game(nullptr, &game()), TOSKAVEL_INVALID);
+    EXPECT_EQ(bytes_of(seats), before);
+}
+
 // ---------------------------------------------------------------- new game from a setup
 
 class SetupGame : public ::testing::Test {
