@@ -14,32 +14,18 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lib/core/file_write.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Dir {
-    fs::path path;
-    Dir() {
-        std::string t = (fs::temp_directory_path() / "toskavel-file-wait-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~Dir() { fs::remove_all(path); }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream all;
-    all << f.rdbuf();
-    return all.str();
-}
+using toskavel_test::read_file;
+using toskavel_test::TempDir;
 
 // The system call thread `tid` of this process is blocked in, or -1 while
 // it runs (or is gone).
@@ -139,11 +125,11 @@ struct HookSet {
 // it is opened: the file is replaced whole by the output, its old bytes
 // gone, the link kept; never written over in place.
 TEST(FileWriteWait, AFileSwappedInForADeviceIsReplacedWhole) {
-    Dir d;
-    const fs::path file = d.path / "old.sav";
+    TempDir d;
+    const fs::path file = d / "old.sav";
     const std::string old(100000, 'o');
     std::ofstream(file, std::ios::binary) << old;
-    const fs::path link = d.path / "out";
+    const fs::path link = d / "out";
     fs::create_symlink("/dev/null", link);
     Swap::link = link;
     Swap::to = file;
@@ -159,7 +145,7 @@ TEST(FileWriteWait, AFileSwappedInForADeviceIsReplacedWhole) {
                                              output.size(), &error, options),
                   TOSKAVEL_OK);
         EXPECT_EQ(error, 0);
-        EXPECT_EQ(slurp(file), output);
+        EXPECT_EQ(read_file(file), output);
         EXPECT_TRUE(fs::is_symlink(link));
     }
     // The stream writer on its own refuses a regular file it finds.
@@ -171,7 +157,7 @@ TEST(FileWriteWait, AFileSwappedInForADeviceIsReplacedWhole) {
                                          &error),
               TOSKAVEL_INVALID);
     EXPECT_EQ(error, EINVAL);
-    EXPECT_EQ(slurp(file), old);
+    EXPECT_EQ(read_file(file), old);
 }
 
 // A named pipe without a reader swapped in for a device: an output that
@@ -179,10 +165,10 @@ TEST(FileWriteWait, AFileSwappedInForADeviceIsReplacedWhole) {
 // in the open, a reader comes (it is seen blocked there), and the write
 // then goes through, which the checks tell: the test ends either way.
 TEST(FileWriteWait, APipeSwappedInIsRefusedWithoutWaitingForAReader) {
-    Dir d;
-    const fs::path fifo = d.path / "fifo";
+    TempDir d;
+    const fs::path fifo = d / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const fs::path link = d.path / "out";
+    const fs::path link = d / "out";
     fs::create_symlink("/dev/null", link);
     Swap::link = link;
     Swap::to = fifo;
