@@ -33,19 +33,6 @@ namespace {
 
 std::string scenario(const char* name) { return (sample() / "root" / "Scenario" / name).string(); }
 
-std::vector<std::string> round_lines(const std::string& out) {
-    std::vector<std::string> rounds;
-    size_t at = 0;
-    while (at < out.size()) {
-        const size_t nl = out.find('\n', at);
-        const std::string line = out.substr(at, nl - at);
-        if (line.rfind("  round ", 0) == 0) rounds.push_back(line);
-        if (nl == std::string::npos) break;
-        at = nl + 1;
-    }
-    return rounds;
-}
-
 // Vale started in the engine's window from its setup screen: Hollin (side
 // 1) a person, the other sides the computer at the lowest level, saved at
 // once, with the hand-over banner up for Hollin, as quitting at once saves

@@ -15,19 +15,6 @@ using namespace toskavel_test;
 
 namespace {
 
-std::vector<std::string> round_lines(const std::string& out) {
-    std::vector<std::string> rounds;
-    size_t at = 0;
-    while (at < out.size()) {
-        const size_t nl = out.find('\n', at);
-        const std::string line = out.substr(at, nl - at);
-        if (line.rfind("  round ", 0) == 0) rounds.push_back(line);
-        if (nl == std::string::npos) break;
-        at = nl + 1;
-    }
-    return rounds;
-}
-
 struct Case {
     const char* scenario;
     const char* ai_sides;

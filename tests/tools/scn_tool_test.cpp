@@ -638,13 +638,6 @@ std::vector<std::string> full_args(int turns, const std::vector<std::string>& mo
     return args;
 }
 
-std::vector<std::string> round_lines(const std::string& out) {
-    std::vector<std::string> rounds;
-    for (const auto& l : lines_of(out))
-        if (l.rfind("  round ", 0) == 0) rounds.push_back(l);
-    return rounds;
-}
-
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/files.h"
 
 namespace toskavel_test {
@@ -17,6 +20,20 @@ inline const TempDir& sample() {
     }();
     EXPECT_TRUE(written);
     return dir;
+}
+
+// The "  round ..." lines toskavel-scn prints, one a side-turn played.
+inline std::vector<std::string> round_lines(const std::string& out) {
+    std::vector<std::string> rounds;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t nl = out.find('\n', at);
+        const std::string line = out.substr(at, nl - at);
+        if (line.rfind("  round ", 0) == 0) rounds.push_back(line);
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    return rounds;
 }
 
 }  // namespace toskavel_test
