@@ -693,8 +693,11 @@ TEST(Programs, StopAfterTheProgramEndedLeavesItsWorkAlone) {
 // starts and all it leaves are, is reaped.
 TEST(Programs, ReapingLeavesOtherCodesChildrenToTheirWaiters) {
     // As the wizard is before it adopts anything (another case may have
-    // made this process adopt).
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+    // made this process adopt; where adopting is refused, as under an
+    // emulator, it never did).
+    if (prctl(PR_SET_CHILD_SUBREAPER, 0) != 0) {
+        ASSERT_EQ(errno, EINVAL);
+    }
     const pid_t own = fork();
     if (own == 0) _exit(7);
     const pid_t grouped = fork();

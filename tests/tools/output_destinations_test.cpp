@@ -437,15 +437,15 @@ TEST(OutputDestinations, ASaveAfterTheSaveInItsFileIsRefusedAtTheStart) {
          "toskavel-scn: cannot write save '/dev/stdout': " + why, false},
         {"\"$@\" 2 --diplomacy --load a.sav --save /dev/fd/3 3>> a.sav",
          "toskavel-scn: cannot write save '/dev/fd/3': " + why, false},
-        {"\"$1\" --scenario \"$2\" --no-audio --load a.sav --save a.sav >> a.sav",
-         "toskavel: cannot write save 'a.sav': " + why, true},
+        {"\"$@\" --load a.sav --save a.sav >> a.sav", "toskavel: cannot write save 'a.sav': " + why, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         if (c.sdl && !built("toskavel")) continue;  // the game is built only with SDL2
         write_file(dir / "a.sav", saved);
         const ToolRun r =
-            run_shell_in(dir.path(), c.script, c.sdl ? std::vector<std::string>{tool_path("toskavel"), vale()} : scn);
+            run_shell_in(dir.path(), c.script,
+                         c.sdl ? program_argv(tool_path("toskavel"), {"--scenario", vale(), "--no-audio"}) : scn);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(read_file(dir / "a.sav") == saved) << "the file changed";
