@@ -48,8 +48,10 @@ class ShellTable : public ShellWindow {
     // ends `turns` of his turns with Space, each seen through to his next
     // turn on the turn line, and quits.
     void play(const std::string& name, std::vector<std::string> extra, int from, int turns) {
-        // A server of its own for each game: on the display a game has just
-        // left after a turn, the next one quits as soon as it is up.
+        // A server of its own for each game: the Escape that ended the game
+        // before can stay held on its display (the window went before the
+        // key's release came), and the next game would take it as its own
+        // on coming up and quit at once.
         if (games_++ > 0) {
             x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / (name + "-xvfb.log"));
             ASSERT_FALSE(x_->display().empty());
