@@ -2,9 +2,12 @@
 // started again from that save, ends byte for byte as the same game played
 // without a break: Hollin (side 1) a person who only ends the turn with
 // Space, the computer playing Marrak, Ysolde and Tarn.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "lib/draw/fb.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 #include "tests/support/save_parts.h"
 
@@ -14,32 +17,67 @@ using namespace toskavel_shell_window;
 
 class ShellTable : public ShellWindow {
   protected:
-    // Starts Vale with these arguments, ends `turns` of Hollin's turns with
-    // Space, each seen through to the top bar's new turn, and quits.
-    void play(std::vector<std::string> extra, int turns) {
-        start(std::move(extra));
-        first_frame();
-        for (int k = 0; k < turns; ++k) {
-            const Shot before = settled();
-            x_->key(id_, "space");
-            const auto turned = grab_until([&] { return grab(); },
-                                           [&](const Shot& s) { return changed(before, s, 360, 14, 100, 24) > 0; },
-                                           std::chrono::seconds(20));
-            ASSERT_TRUE(turned) << "turn " << k + 1 << " did not end";
-        }
-        settled();
-        const auto status = quit();
-        ASSERT_TRUE(status);
-        ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+    // The top bar's turn line reads the text, centred on x 406 (not left of
+    // 342) at y 20: every pixel of its glyphs in the HUD's gold, no other
+    // pixel of its rows.
+    bool turn_line_reads(const Shot& s, const std::string& text) const {
+        if (s.width != 1280 || s.height != 960) return false;
+        const Rgb gold = screen({255, 220, 100});
+        const int w = 6 * static_cast<int>(text.size()) - 1;
+        const int x0 = std::max(406 - w / 2, 342);
+        std::vector<uint8_t> glyphs(640 * 480, 0);
+        toskavel_hud_font_text(glyphs.data(), 640, 480, 0, x0, 20, text.c_str(), 1);
+        for (int y = 20; y < 27; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if ((frame_px(s, x, y) == gold) != (glyphs[static_cast<size_t>(y * 640 + x)] != 0)) return false;
+        return true;
     }
+    static std::string hollins_turn(int round) { return "HOLLIN  TURN " + std::to_string(round); }
+    // Waits until the turn line shows Hollin's turn of that round: the
+    // computer's sides have played theirs and the game waits for him.
+    void await_turn(int round, const std::string& name) {
+        const auto shot =
+            grab_until([&] { return grab(); }, [&](const Shot& s) { return turn_line_reads(s, hollins_turn(round)); },
+                       std::chrono::seconds(20));
+        if (shot) save(*shot, name);
+        ASSERT_TRUE(shot && turn_line_reads(*shot, hollins_turn(round)))
+            << name << ": the turn line never read " << hollins_turn(round) << "\n"
+            << diagnose(*x_, game_);
+    }
+    // Starts Vale with these arguments on Hollin's turn of round `from`,
+    // ends `turns` of his turns with Space, each seen through to his next
+    // turn on the turn line, and quits.
+    void play(const std::string& name, std::vector<std::string> extra, int from, int turns) {
+        // A server of its own for each game: the Escape that ended the game
+        // before can stay held on its display (the window went before the
+        // key's release came), and the next game would take it as its own
+        // on coming up and quit at once.
+        if (games_++ > 0) {
+            x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / (name + "-xvfb.log"));
+            ASSERT_FALSE(x_->display().empty());
+            ASSERT_TRUE(x_->manage()) << x_->state();
+            rest_pointer();
+        }
+        start(std::move(extra));
+        ASSERT_NO_FATAL_FAILURE(await_turn(from, name + "-start"));
+        for (int k = 0; k < turns; ++k) {
+            x_->key(id_, "space");
+            ASSERT_NO_FATAL_FAILURE(await_turn(from + k + 1, name + "-turn" + std::to_string(from + k + 1)));
+        }
+        const auto status = quit();
+        ASSERT_TRUE(status) << name << " did not end on Escape";
+        ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+        game_ = {};
+    }
+    int games_ = 0;
 };
 
 TEST_F(ShellTable, AGameQuitAndLoadedAgainEndsAsTheUnbrokenOne) {
     const std::string whole = (dir_ / "whole.sav").string(), first = (dir_ / "first.sav").string(),
                       last = (dir_ / "last.sav").string();
-    ASSERT_NO_FATAL_FAILURE(play({"--save", whole}, 3));
-    ASSERT_NO_FATAL_FAILURE(play({"--save", first}, 1));
-    ASSERT_NO_FATAL_FAILURE(play({"--load", first, "--save", last}, 2));
+    ASSERT_NO_FATAL_FAILURE(play("whole", {"--save", whole}, 1, 3));
+    ASSERT_NO_FATAL_FAILURE(play("first", {"--save", first}, 1, 1));
+    ASSERT_NO_FATAL_FAILURE(play("last", {"--load", first, "--save", last}, 2, 2));
     const std::string differs = toskavel_test::save_difference(read_file(last), read_file(whole));
     EXPECT_EQ(differs, "") << "the game played on from the save differs from the unbroken one in " << differs;
 }
