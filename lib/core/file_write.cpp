@@ -420,6 +420,12 @@ struct Replaced {
 constexpr int kReplaced = 8;
 Replaced replaced[kReplaced];
 
+// Where the next write into fd lands in its regular file: the end for a
+// descriptor opened to append, else its offset; -1 with errno set.
+off_t write_place(int fd, int flags, const struct stat& st) {
+    return (flags & O_APPEND) ? st.st_size : lseek(fd, 0, SEEK_CUR);
+}
+
 Replaced* replaced_entry(int fd, const struct stat& st) {
     for (Replaced& r : replaced)
         if (r.used && r.fd == fd && r.device == st.st_dev && r.inode == st.st_ino) return &r;
@@ -442,7 +448,7 @@ int place_replacing(int fd, int flags) {
         return 0;
     }
     off_t start = 0;
-    if (regular && (start = (flags & O_APPEND) ? st.st_size : lseek(fd, 0, SEEK_CUR)) < 0) return errno;
+    if (regular && (start = write_place(fd, flags, st)) < 0) return errno;
     for (Replaced& r : replaced)
         if (!r.used) {
             r = Replaced{true, fd, st.st_dev, st.st_ino, start};
@@ -502,7 +508,7 @@ int64_t toskavel_file_write_descriptor_place(const char* path) {
     const DescriptorState d = descriptor_from_start(fd);
     struct stat st {};
     if (!d.open || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return (d.flags & O_APPEND) ? static_cast<int64_t>(st.st_size) : static_cast<int64_t>(lseek(fd, 0, SEEK_CUR));
+    return static_cast<int64_t>(write_place(fd, d.flags, st));
 }
 
 toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size_t size, int* error_out) {

@@ -115,23 +115,6 @@ class ShellOutcome : public ShellWindow {
             }
         return true;
     }
-    // The turn line of the top bar reads the text, centred on x 406 (not
-    // left of 342) at y 20: every pixel of its glyphs in the HUD's gold,
-    // none of the other pixels of its rows but their shadows.
-    bool turn_line_reads(const Shot& s, const std::string& text) const {
-        const Rgb gold = screen({255, 220, 100});
-        const int w = 6 * static_cast<int>(text.size()) - 1;
-        const int x0 = std::max(406 - w / 2, 342);
-        std::vector<uint8_t> glyphs(640 * 480, 0);
-        toskavel_hud_font_text(glyphs.data(), 640, 480, 0, x0, 20, text.c_str(), 1);
-        for (int y = 20; y < 27; ++y)
-            for (int x = x0; x < x0 + w; ++x) {
-                const bool ink = glyphs[static_cast<size_t>(y * 640 + x)] != 0;
-                if (ink && frame_px(s, x, y) != gold) return false;
-                if (!ink && frame_px(s, x, y) == gold) return false;
-            }
-        return true;
-    }
     // Starts the game on Vale (the computer playing sides 2 to 4) with its
     // standard output and error both going into descriptor fd; waits for its
     // window.

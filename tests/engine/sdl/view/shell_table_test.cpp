@@ -17,21 +17,6 @@ using namespace toskavel_shell_window;
 
 class ShellTable : public ShellWindow {
   protected:
-    // The top bar's turn line reads the text, centred on x 406 (not left of
-    // 342) at y 20: every pixel of its glyphs in the HUD's gold, no other
-    // pixel of its rows.
-    bool turn_line_reads(const Shot& s, const std::string& text) const {
-        if (s.width != 1280 || s.height != 960) return false;
-        const Rgb gold = screen({255, 220, 100});
-        const int w = 6 * static_cast<int>(text.size()) - 1;
-        const int x0 = std::max(406 - w / 2, 342);
-        std::vector<uint8_t> glyphs(640 * 480, 0);
-        toskavel_hud_font_text(glyphs.data(), 640, 480, 0, x0, 20, text.c_str(), 1);
-        for (int y = 20; y < 27; ++y)
-            for (int x = x0; x < x0 + w; ++x)
-                if ((frame_px(s, x, y) == gold) != (glyphs[static_cast<size_t>(y * 640 + x)] != 0)) return false;
-        return true;
-    }
     static std::string hollins_turn(int round) { return "HOLLIN  TURN " + std::to_string(round); }
     // Waits until the turn line shows Hollin's turn of that round: the
     // computer's sides have played theirs and the game waits for him.

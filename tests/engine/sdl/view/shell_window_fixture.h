@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/draw/fb.h"
 #include "tests/support/files.h"
 #include "tests/support/xwindow.h"
 
@@ -136,6 +138,21 @@ class ShellWindow : public ::testing::Test {
         return {p[0], p[1], p[2]};
     }
     Rgb screen(const Rgb& art) const { return nearest(palette_, art); }
+    // The turn line of the top bar reads the text, centred on x 406 (not
+    // left of 342) at y 20: every pixel of its glyphs in the HUD's gold,
+    // none of the other pixels of its rows.
+    bool turn_line_reads(const Shot& s, const std::string& text) const {
+        if (s.width != 1280 || s.height != 960) return false;
+        const Rgb gold = screen({255, 220, 100});
+        const int w = 6 * static_cast<int>(text.size()) - 1;
+        const int x0 = std::max(406 - w / 2, 342);
+        std::vector<uint8_t> glyphs(640 * 480, 0);
+        toskavel_hud_font_text(glyphs.data(), 640, 480, 0, x0, 20, text.c_str(), 1);
+        for (int y = 20; y < 27; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                if ((frame_px(s, x, y) == gold) != (glyphs[static_cast<size_t>(y * 640 + x)] != 0)) return false;
+        return true;
+    }
     // Waits for the first whole frame: the chrome is drawn.
     Shot first_frame() {
         const Rgb light = screen(kStoneLight);
