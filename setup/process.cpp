@@ -113,8 +113,8 @@ int high_fd(int fd) {
 
 bool place(int from, int to) { return from == to ? fcntl(to, F_SETFD, 0) == 0 : dup2(from, to) == to; }
 
-// The child between fork and exec: system calls only.
-// A mark of 0 leaves every signal at its default.
+// The child between fork and exec: system calls only. Every signal goes
+// back to its default, the install's mark aside (none when mark is 0).
 [[noreturn]] void become(const char* path, char* const* argv, int in, int out, int err, int report, pid_t parent,
                          bool die_with_parent, int mark, int fd_limit) {
     setpgid(0, 0);
@@ -552,11 +552,13 @@ bool carries_install_mark(pid_t pid) {
         text.append(buf, static_cast<size_t>(n));
     }
     close(fd);
-    const size_t at = text.find("\nSigIgn:");
+    static constexpr char kKey[] = "\nSigIgn:";
+    const size_t at = text.find(kKey);
     if (at == std::string::npos) return false;
+    const char* mask = text.c_str() + at + sizeof kKey - 1;
     char* end = nullptr;
-    const unsigned long long ignored = std::strtoull(text.c_str() + at + 8, &end, 16);
-    if (end == text.c_str() + at + 8) return false;
+    const unsigned long long ignored = std::strtoull(mask, &end, 16);
+    if (end == mask) return false;
     const int bit = install_mark_signal() - 1;
     return bit >= 0 && bit < 64 && ((ignored >> bit) & 1) != 0;
 }
