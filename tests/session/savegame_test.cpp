@@ -1122,3 +1122,48 @@ TEST_F(SaveGame, SeatsOutOfStepWithTheGameAreDamagedSeats) {
     EXPECT_EQ(part, TOSKAVEL_SAVEGAME_TRAILING);
     EXPECT_EQ(toskavel_savegame_check_session(nullptr, 10, &part), TOSKAVEL_INVALID);
 }
+
+// No section reader leaves bytes over: one byte more in any section a save
+// of this program holds is that section's damage, named by the check and
+// refused by the load.
+TEST_F(SaveGame, EverySectionIsReadToItsLastByte) {
+    const auto campaign = std::make_unique<toskavel_campaign_game>();
+    toskavel_ruin_searched ruins{};
+    const uint32_t turn_begun = 1, start_stacks = 1;
+    auto v = view_;
+    v.campaign = campaign.get();
+    v.ruins = &ruins;
+    v.turn_begun = &turn_begun;
+    v.start_stacks = &start_stacks;
+    const std::vector<uint8_t> file = save(v);
+    const std::vector<uint16_t> types = {1, 2, 3, 6, 7, 9, 11, 12};
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> sections;
+    for (uint32_t e = 0; e < types.size(); ++e) {
+        ASSERT_EQ(u16_at(file, 8 + 42 * e), types[e]);
+        sections.emplace_back(types[e], section_of(file, e));
+    }
+    ASSERT_EQ(container(sections), file);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        SCOPED_TRACE(sections[i].first);
+        auto longer = sections;
+        longer[i].second.push_back(0);
+        const std::vector<uint8_t> bad = container(longer);
+        uint32_t part = 99;
+        EXPECT_NE(toskavel_savegame_check(bad.data(), bad.size(), &part), TOSKAVEL_OK);
+        EXPECT_EQ(part, sections[i].first);
+        Game loaded;
+        auto lv = load_view(loaded);
+        toskavel_diplo d{};
+        toskavel_seats st{};
+        toskavel_ruin_searched r{};
+        uint32_t turn = 0, stacks = 0;
+        const auto into = std::make_unique<toskavel_campaign_game>();
+        lv.diplo = &d;
+        lv.seats = &st;
+        lv.ruins = &r;
+        lv.turn_begun = &turn;
+        lv.start_stacks = &stacks;
+        lv.campaign = into.get();
+        EXPECT_NE(toskavel_savegame_load(&lv, bad.data(), bad.size()), TOSKAVEL_OK);
+    }
+}
