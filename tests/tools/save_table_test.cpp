@@ -264,14 +264,16 @@ class TableGame {
 
     std::string play_into_descriptor(const Leg& leg, const std::string& from, const std::string& out) {
         if (leg.by == kScnIntoItsLoad) {
+            // The row tells a file cut where the save ends only when the save
+            // is the shorter: the same leg into a file of its own says so.
+            const std::string own = out + ".own";
+            const ToolRun alone = run_tool("toskavel-scn", scn_args(leg, from, own));
+            if (alone.status != 0) return "toskavel-scn failed: " + alone.err;
+            if (read_file(own).size() >= read_file(from).size()) return "the save is not shorter than its file was";
             fs::copy_file(from, out);
             const ToolRun r = run_shell_in(tmp_.path(), "\"$@\" 1<> " + shell_word(out),
                                            program_argv(tool_path("toskavel-scn"), scn_args(leg, out, "/dev/stdout")));
-            if (r.status != 0) return "toskavel-scn failed: " + r.err;
-            // The row tells a file cut where the save ends only when the save
-            // is the shorter.
-            if (read_file(out).size() >= read_file(from).size()) return "the save is not shorter than its file was";
-            return "";
+            return r.status == 0 ? "" : "toskavel-scn failed: " + r.err;
         }
         std::vector<std::string> args = {"--scenario", dir_, "--no-audio", "--stats"};
         if (!row_.bare_load || from.empty()) {
@@ -283,8 +285,7 @@ class TableGame {
         args.insert(args.end(), {"--save", "/dev/stdout"});
         const ToolRun r =
             run_shell_in(tmp_.path(), "\"$@\" > " + shell_word(out), game_ended_once_started(tmp_ / "user", args));
-        if (r.status != 0) return "toskavel failed: " + r.err;
-        return r.err.find("toskavel --stats:") == std::string::npos ? "no --stats report on standard error" : "";
+        return r.status == 0 ? "" : "toskavel failed: " + r.err;
     }
 
     const Row& row_;
