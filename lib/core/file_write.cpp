@@ -257,8 +257,11 @@ int open_held(int held, const char* path, int flags) {
     char again[32];
     std::snprintf(again, sizeof again, "/proc/self/fd/%d", held);
     const int fd = open(again, flags);
-    if (fd >= 0 || errno != ENOENT || access("/proc/self/fd", F_OK) == 0) return fd;
-    return open(path, flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    struct stat proc {};
+    if (stat("/proc/self/fd", &proc) != 0) return open(path, flags);
+    errno = ENOENT;
+    return -1;
 }
 
 // Opens the path and acts on what was opened, not on what a look at the

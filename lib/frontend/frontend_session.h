@@ -189,9 +189,11 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
 // written into where it stands), a named pipe refused as not a regular file.
 // Each save into a descriptor replaces the session's earlier one there
 // (TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS): a file opens at the newest save
-// and ends where it ends, a pipe takes the first that went in whole only. TOSKAVEL_INVALID when not open, without a
-// path or for a session the container refuses; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the file cannot be written, with
-// the errno that says why in *error_out (optional, 0 on success; toskavel_file_write_error_text words it).
+// and ends where it ends, a pipe takes the first that went in whole only.
+// TOSKAVEL_INVALID when not open, without a path or for a session the
+// container refuses; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the file cannot be
+// written, with the errno that says why in *error_out (optional, 0 on
+// success; toskavel_file_write_error_text words it).
 toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
                                                     int* error_out = nullptr);
 // The offset in its file at which a save into the output path would begin

@@ -458,8 +458,9 @@ TEST(OutputDestinations, ScnSaveOverALongerFileLeavesTheSaveAlone) {
     }
 
     // The game as it opens (every side given its starting army), played
-    // on by toskavel-scn into the file it was loaded from: an army falls on
-    // the way, and the save is shorter than what it loaded.
+    // on by toskavel-scn into the file it was loaded from: a computer
+    // side's army loses men taking a city, and the save is shorter than what
+    // it loaded.
     if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
     TempDir user;
     ASSERT_EQ(ran(dir.path(), "\"$@\" start.sav",
@@ -472,7 +473,7 @@ TEST(OutputDestinations, ScnSaveOverALongerFileLeavesTheSaveAlone) {
     own_args.insert(own_args.end(), {"start.sav", "--save", "played.sav"});
     ASSERT_EQ(ran(dir.path(), "\"$@\"", scn_on(vale(), own_args)), "");
     const std::string start = read_file(dir / "start.sav"), played = read_file(dir / "played.sav");
-    ASSERT_LT(played.size(), start.size()) << "no army fell: the case shows nothing";
+    ASSERT_LT(played.size(), start.size()) << "no army lost men: the case shows nothing";
     for (const char* script : {"\"$@\" g.sav --save /dev/stdout 1<> g.sav", "\"$@\" g.sav --save g.sav 1<> g.sav"}) {
         SCOPED_TRACE(script);
         write_file(dir / "g.sav", start);
@@ -491,7 +492,7 @@ TEST(OutputDestinations, ScnSaveOverALongerFileLeavesTheSaveAlone) {
 // the save alone, byte for byte the save into a file of its own, and the
 // --stats report goes to standard error. A game loaded from the file its
 // standard output is open on (`--load A --save A 1<> A`), whose computer
-// side takes an army as it opens, leaves the shorter save alone.
+// side loses men taking a city as it opens, leaves the shorter save alone.
 TEST(OutputDestinations, TheGamesSaveOnStandardOutputIsAllThere) {
     if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
     TempDir dir, user;
@@ -541,7 +542,7 @@ TEST(OutputDestinations, TheGamesSaveOnStandardOutputIsAllThere) {
         game_ended_once_started(user.path(), {"--scenario", fen, "--no-audio", "--load"});
     ASSERT_EQ(ran(dir.path(), "\"$@\" a0.sav --save played.sav", fen_game), "");
     const std::string a0 = read_file(dir / "a0.sav"), played = read_file(dir / "played.sav");
-    ASSERT_LT(played.size(), a0.size()) << "no army fell: the case shows nothing";
+    ASSERT_LT(played.size(), a0.size()) << "no army lost men: the case shows nothing";
     write_file(dir / "a.sav", a0);
     EXPECT_EQ(ran(dir.path(), "\"$@\" a.sav --save a.sav 1<> a.sav", fen_game), "");
     EXPECT_TRUE(read_file(dir / "a.sav") == played)

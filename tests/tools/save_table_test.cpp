@@ -415,7 +415,7 @@ namespace {
 // clang-format off
 const std::vector<Row> kDescriptorRows = {
     // The game as it opens, every side given its starting army: a computer
-    // side's falls within the round toskavel-scn plays.
+    // side's army loses men taking a city in the round toskavel-scn plays.
     {"ScnIntoTheFileItLoaded", "Vale", true, "2,3,4", 2, {}, false, false, {kScenario, 3},
      {{kScenario, 0}, {kScnIntoItsLoad, 4}, {kScenario, 2}}},
     {"GameStatsAndSaveOnStdout", "Vale", true, "2,3,4", 3, {}, false, false, {kScenario, 3},

@@ -23,10 +23,9 @@ class ShellDescriptor : public ShellWindow {
     void start_into(int out, const std::vector<std::string>& args) {
         std::vector<std::string> argv = {tool_path("toskavel")};
         argv.insert(argv.end(), args.begin(), args.end());
-        game_.err_path = (dir_ / "game.err").string();
-        const int err = open(game_.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string err_path = (dir_ / "game.err").string();
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(err, 0);
-        const std::string err_path = game_.err_path;
         game_ = spawn_into(argv,
                            {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                             "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
@@ -61,8 +60,8 @@ class ShellDescriptor : public ShellWindow {
 
 // Fen as the game opens it, Marrak the computer's, both sides given their
 // starting armies, saved into A; `toskavel --scenario Fen --load A --save A
-// 1<> A`, Space, Escape: Marrak's army falls in the turn played, the save
-// is shorter than A was, and A is that save alone.
+// 1<> A`, Space, Escape: Marrak's army loses men taking a city in the turn
+// played, the save is shorter than A was, and A is that save alone.
 TEST_F(ShellDescriptor, AGameSavedIntoTheFileItLoadedLeavesTheSaveAlone) {
     const std::string fen = scenario("Fen");
     const std::string a = (dir_ / "a.sav").string(), played = (dir_ / "played.sav").string();
@@ -79,11 +78,12 @@ TEST_F(ShellDescriptor, AGameSavedIntoTheFileItLoadedLeavesTheSaveAlone) {
         game.save(played);
     }
     const std::string expected = read_file(played);
-    ASSERT_LT(expected.size(), before.size()) << "no army fell: the case shows nothing";
+    ASSERT_LT(expected.size(), before.size()) << "no army lost men: the case shows nothing";
     const int out = open(a.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(out, 0);
     start_into(out, {"--scenario", fen, "--no-audio", "--load", a, "--save", a});
     close(out);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(play_one_turn_and_quit("fen"));
     const std::string got = read_file(a);
     EXPECT_TRUE(got == expected) << "a.sav holds " << got.size() << " bytes, the save " << expected.size();
@@ -106,6 +106,7 @@ TEST_F(ShellDescriptor, TheStatsReportStaysOutOfASaveOnStandardOutput) {
     ASSERT_GE(out, 0);
     start_into(out, {"--scenario", vale(), "--ai-sides", "2,3,4", "--no-audio", "--stats", "--save", "/dev/stdout"});
     close(out);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(play_one_turn_and_quit("vale"));
     const std::string got = read_file(f), expected = read_file(played);
     EXPECT_TRUE(got == expected) << "f.sav holds " << got.size() << " bytes (\"" << got.substr(0, 16)
