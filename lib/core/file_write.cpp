@@ -264,6 +264,32 @@ int open_held(int held, const char* path, int flags) {
     return -1;
 }
 
+// Opens the path for an output that must not wait for a pipe's reader: a
+// pipe, or anything else but a device, is refused before it is opened for
+// writing (a pipe opened without waiting would fail for want of a reader,
+// and a look at the path after that may find another file there). The
+// descriptor, else -1 and the reason in *e (kOpenedARegularFile for a
+// regular file).
+int open_no_fifo(const char* path, int* e) {
+    const int held = open(path, O_PATH | O_CLOEXEC);
+    if (held < 0) {
+        *e = errno;
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(held, &st) != 0)
+        *e = errno;
+    else if (S_ISREG(st.st_mode))
+        *e = kOpenedARegularFile;
+    else
+        *e = S_ISCHR(st.st_mode) ? 0 : EINVAL;
+    // A device that waits for a line to come up is not waited for either.
+    const int fd = *e == 0 ? open_held(held, path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (*e == 0 && fd < 0) *e = errno;
+    close(held);
+    return fd;
+}
+
 // Opens the path and acts on what was opened, not on what a look at the
 // path before said it was: the name may have been changed in between. A
 // regular file is never written into in place. Under
@@ -275,17 +301,10 @@ int write_stream(const char* path, const uint8_t* data, size_t size, uint32_t op
     const IgnoredSignal no_pipe_kill(SIGPIPE);
     const bool no_fifo = (options & TOSKAVEL_FILE_WRITE_NO_FIFO) != 0;
     if (toskavel_file_write_between_look_and_open) toskavel_file_write_between_look_and_open(path);
-    const int held = open(path, O_PATH | O_CLOEXEC);
-    if (held < 0) return errno;
+    int e = 0;
+    const int fd = no_fifo ? open_no_fifo(path, &e) : open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return no_fifo ? e : errno;
     struct stat st {};
-    int e = fstat(held, &st) != 0 ? errno : 0;
-    if (e == 0 && S_ISREG(st.st_mode)) e = kOpenedARegularFile;
-    if (e == 0 && !S_ISCHR(st.st_mode) && !(S_ISFIFO(st.st_mode) && !no_fifo)) e = EINVAL;
-    // A device that waits for a line to come up is not waited for either.
-    const int fd = e == 0 ? open_held(held, path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_fifo ? O_NONBLOCK : 0)) : -1;
-    if (e == 0 && fd < 0) e = errno;
-    close(held);
-    if (fd < 0) return e;
     if (fstat(fd, &st) != 0)
         e = errno;
     else if (S_ISREG(st.st_mode))

@@ -508,21 +508,26 @@ TEST(OutputDestinations, TheGamesSaveOnStandardOutputIsAllThere) {
     const struct {
         const char* script;
         std::string before, kept;  // the file before; what stays ahead of the save
+        bool on_stdout;            // the save goes to standard output's file
     } cases[] = {
-        {"\"$@\" /dev/stdout > f.sav", "", ""},
-        {"\"$@\" /proc/self/fd/1 > f.sav", "", ""},
-        {"\"$@\" f.sav > f.sav", "", ""},
-        {"\"$@\" /dev/fd/3 > f.sav 3>&1", "", ""},
-        {"\"$@\" /dev/stdout >> f.sav", "", ""},
-        {"\"$@\" /dev/stdout 1<> f.sav", longer, ""},
-        {"\"$@\" /dev/stdout >> f.sav", "earlier 1\nearlier 2\n", "earlier 1\nearlier 2\n"},
+        {"\"$@\" /dev/stdout > f.sav", "", "", true},
+        {"\"$@\" /proc/self/fd/1 > f.sav", "", "", true},
+        {"\"$@\" f.sav > f.sav", "", "", true},
+        {"\"$@\" /dev/fd/3 > f.sav 3>&1", "", "", true},
+        {"ln -s /dev/stdout out.lnk; \"$@\" out.lnk > f.sav", "", "", true},
+        {"\"$@\" /dev/stdout >> f.sav", "", "", true},
+        {"\"$@\" /dev/stdout 1<> f.sav", longer, "", true},
+        {"\"$@\" /dev/stdout >> f.sav", "earlier 1\nearlier 2\n", "earlier 1\nearlier 2\n", true},
+        {"\"$@\" /dev/stdin <> f.sav", longer, "", false},
+        {"\"$@\" /dev/fd/3 3<> f.sav", longer, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
+        fs::remove(dir / "out.lnk");
         write_file(dir / "f.sav", c.before);
         const ToolRun r = run_shell_in(dir.path(), c.script, game);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.err.find("toskavel --stats:\n"), std::string::npos) << r.err;
+        EXPECT_NE((c.on_stdout ? r.err : r.out).find("toskavel --stats:\n"), std::string::npos) << r.err;
         const std::string got = read_file(dir / "f.sav");
         EXPECT_TRUE(got == c.kept + own) << "f.sav holds " << got.size() << " bytes (\""
                                          << got.substr(0, std::min<size_t>(got.size(), 16)) << "\"), not "
