@@ -437,9 +437,8 @@ std::vector<std::string> scn_on(const std::string& folder, const std::vector<std
 }  // namespace
 
 // A save into a descriptor on a file that held more (an older, longer game
-// under `1<> G`, the file toskavel-scn loaded its game from): the file ends
-// where the save ends, byte for byte what the same run writes into a file
-// of its own, and the next run loads it.
+// under `1<> G`): the file ends where the save ends, byte for byte what the
+// same run writes into a file of its own, whichever name the save goes by.
 TEST(OutputDestinations, ScnSaveOverALongerFileLeavesTheSaveAlone) {
     TempDir dir;
     const std::string realm = (sample().path() / "root/Scenario/Realm").string();
@@ -456,13 +455,15 @@ TEST(OutputDestinations, ScnSaveOverALongerFileLeavesTheSaveAlone) {
         EXPECT_TRUE(read_file(dir / "g.sav") == own)
             << "g.sav holds " << read_file(dir / "g.sav").size() << " bytes, the save " << own.size();
     }
+}
 
-    // The game as it opens (every side given its starting army), played
-    // on by toskavel-scn into the file it was loaded from: a computer
-    // side's army loses men taking a city, and the save is shorter than what
-    // it loaded.
+// The game as it opens (every side given its starting army), played on by
+// toskavel-scn into the file it was loaded from: a computer side's army
+// loses men taking a city, and the save is shorter than what it loaded. The
+// file is that save alone, and the next run loads it.
+TEST(OutputDestinations, ScnSaveIntoTheFileItLoadedLeavesTheSaveAlone) {
     if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
-    TempDir user;
+    TempDir dir, user;
     ASSERT_EQ(ran(dir.path(), "\"$@\" start.sav",
                   game_ended_once_started(user.path(),
                                           {"--scenario", vale(), "--ai-sides", "2,3,4", "--no-audio", "--save"})),
