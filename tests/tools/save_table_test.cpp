@@ -264,6 +264,7 @@ class TableGame {
 
     std::string play_into_descriptor(const Leg& leg, const std::string& from, const std::string& out) {
         if (leg.by == kScnIntoItsLoad) {
+            if (from.empty()) return "no save to load: the leg cannot be the first";
             // The row tells a file cut where the save ends only when the save
             // is the shorter: the same leg into a file of its own says so.
             const std::string own = out + ".own";
