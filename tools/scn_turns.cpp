@@ -127,7 +127,10 @@ bool save_session(const toskavel_session* session, const char* path) {
         return false;
     }
     int error = 0;
-    if (!toskavel_tool_write_output(path, bytes.get(), static_cast<size_t>(written), &error)) {
+    // Into a descriptor on a longer file (`1<> G` over an older game) the
+    // file must end where the save ends, or no loader takes it.
+    if (toskavel_file_write_output(path, bytes.get(), static_cast<size_t>(written), &error,
+                                   TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS) != TOSKAVEL_OK) {
         std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_text::escaped(path).c_str(),
                      toskavel_file_write_error_text(error));
         return false;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,14 +104,7 @@ bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t si
     return toskavel_file_write_output(path, data, size, error_out) == TOSKAVEL_OK;
 }
 
-bool toskavel_tool_output_is_stdout(const char* path) {
-    const int fd = toskavel_file_write_descriptor_of(path);
-    if (fd == STDOUT_FILENO) return true;
-    struct stat a {
-    }, b{};
-    return fd >= 0 && fstat(fd, &a) == 0 && fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
+bool toskavel_tool_output_is_stdout(const char* path) { return toskavel_file_write_reaches_stdout(path); }
 
 void toskavel_tool_report_to_stderr() {
     std::fflush(stdout);

@@ -172,7 +172,7 @@ int run_turn_mode(int argc, char** argv) {
     toskavel_scn_turn_options options;
     if (!toskavel_scn_parse_turn_options(argc, argv, &options)) return usage();
     // Said before any turn is played, not after.
-    if (options.save && toskavel_frontend_save_follows_a_save(options.save) > 0) {
+    if (options.save && toskavel_frontend_offset_behind_a_save(options.save) > 0) {
         std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_tool_shown(options.save).c_str(),
                      TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
         return 1;

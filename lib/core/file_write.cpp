@@ -248,25 +248,63 @@ namespace {
 // regular file: the caller replaces it whole or refuses it.
 constexpr int kOpenedARegularFile = -100;
 
+// Opens what the path names for writing, through a descriptor that only
+// holds it (O_PATH never waits for a pipe's reader nor fails for want of
+// one): the name may change after that, and then neither decides what is
+// written into nor the reason of a refusal. Without /proc the path is
+// opened again by name. -1 with errno set.
+int open_held(int held, const char* path, int flags) {
+    char again[32];
+    std::snprintf(again, sizeof again, "/proc/self/fd/%d", held);
+    const int fd = open(again, flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    struct stat proc {};
+    if (stat("/proc/self/fd", &proc) != 0) return open(path, flags);
+    errno = ENOENT;
+    return -1;
+}
+
+// Opens the path for an output that must not wait for a pipe's reader: a
+// pipe, or anything else but a device, is refused before it is opened for
+// writing (a pipe opened without waiting would fail for want of a reader,
+// and a look at the path after that may find another file there). The
+// descriptor, else -1 and the reason in *e (kOpenedARegularFile for a
+// regular file).
+int open_no_fifo(const char* path, int* e) {
+    const int held = open(path, O_PATH | O_CLOEXEC);
+    if (held < 0) {
+        *e = errno;
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(held, &st) != 0)
+        *e = errno;
+    else if (S_ISREG(st.st_mode))
+        *e = kOpenedARegularFile;
+    else
+        *e = S_ISCHR(st.st_mode) ? 0 : EINVAL;
+    // A device that waits for a line to come up is not waited for either.
+    const int fd = *e == 0 ? open_held(held, path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (*e == 0 && fd < 0) *e = errno;
+    close(held);
+    return fd;
+}
+
 // Opens the path and acts on what was opened, not on what a look at the
 // path before said it was: the name may have been changed in between. A
 // regular file is never written into in place. Under
-// TOSKAVEL_FILE_WRITE_NO_FIFO the open does not wait for a pipe's reader.
+// TOSKAVEL_FILE_WRITE_NO_FIFO a pipe is refused before it is opened for
+// writing, so nothing waits for its reader.
 int write_stream(const char* path, const uint8_t* data, size_t size, uint32_t options) {
     if (!path || path[0] == '\0' || (!data && size > 0)) return EINVAL;
     const IgnoredSignal no_size_kill(SIGXFSZ);
     const IgnoredSignal no_pipe_kill(SIGPIPE);
     const bool no_fifo = (options & TOSKAVEL_FILE_WRITE_NO_FIFO) != 0;
     if (toskavel_file_write_between_look_and_open) toskavel_file_write_between_look_and_open(path);
-    const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | (no_fifo ? O_NONBLOCK : 0));
-    if (fd < 0) {
-        // A pipe without a reader, opened without waiting.
-        struct stat now {};
-        if (errno == ENXIO && no_fifo && stat(path, &now) == 0 && S_ISFIFO(now.st_mode)) return EINVAL;
-        return errno;
-    }
-    struct stat st {};
     int e = 0;
+    const int fd = no_fifo ? open_no_fifo(path, &e) : open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return no_fifo ? e : errno;
+    struct stat st {};
     if (fstat(fd, &st) != 0)
         e = errno;
     else if (S_ISREG(st.st_mode))
@@ -432,29 +470,53 @@ Replaced* replaced_entry(int fd, const struct stat& st) {
     return nullptr;
 }
 
-// Makes a write into fd replace what the program's earlier writes with the
-// option put there: a regular file is cut back to where the first began and
-// written from there (the bytes before it stay); a pipe or a socket, which
-// cannot take bytes back, takes the first only.
-int place_replacing(int fd, int flags) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return errno;
-    const bool regular = S_ISREG(st.st_mode);
-    if (!regular && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return 0;
-    if (const Replaced* r = replaced_entry(fd, st)) {
-        if (!regular) return TOSKAVEL_FILE_WRITE_TAKEN;
-        if (ftruncate(fd, r->start) != 0) return errno;
-        if (!(flags & O_APPEND) && lseek(fd, r->start, SEEK_SET) < 0) return errno;
-        return 0;
-    }
-    off_t start = 0;
-    if (regular && (start = write_place(fd, flags, st)) < 0) return errno;
+void note_replaced(int fd, const struct stat& st, off_t start) {
     for (Replaced& r : replaced)
         if (!r.used) {
             r = Replaced{true, fd, st.st_dev, st.st_ino, start};
-            break;
+            return;
         }
+}
+
+// Ends the file where the write just made ends: bytes of a longer file
+// that were there before (an older save under "1<> F") would follow it.
+int cut_behind_write(int fd) {
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (end < 0 || fstat(fd, &st) != 0) return errno;
+    if (st.st_size > end && ftruncate(fd, end) != 0) return errno;
     return 0;
+}
+
+// A write into fd that replaces what the program's earlier writes with the
+// option put there: a regular file is cut back to where the first began
+// and written from there (the bytes before it stay), and ends where the
+// write ends; a pipe or a socket, which cannot take bytes back, takes the
+// first only. A file's start is noted before its first write, so that a
+// write that failed halfway is taken back by the next; a pipe has had its
+// one only once all of it went in.
+int write_replacing(int fd, int flags, const uint8_t* data, size_t size) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    const bool regular = S_ISREG(st.st_mode);
+    if (!regular && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) return write_all(fd, data, size) ? 0 : errno;
+    const Replaced* r = replaced_entry(fd, st);
+    if (!regular) {
+        if (r) return TOSKAVEL_FILE_WRITE_TAKEN;
+        if (!write_all(fd, data, size)) return errno;
+        note_replaced(fd, st, 0);
+        return 0;
+    }
+    if (r) {
+        if (ftruncate(fd, r->start) != 0) return errno;
+        if (!(flags & O_APPEND) && lseek(fd, r->start, SEEK_SET) < 0) return errno;
+    } else {
+        const off_t start = write_place(fd, flags, st);
+        if (start < 0) return errno;
+        note_replaced(fd, st, start);
+    }
+    if (!write_all(fd, data, size)) return errno;
+    return cut_behind_write(fd);
 }
 
 int write_descriptor(int fd, const uint8_t* data, size_t size, uint32_t options = 0) {
@@ -468,8 +530,7 @@ int write_descriptor(int fd, const uint8_t* data, size_t size, uint32_t options 
     if (fd == STDERR_FILENO) std::fflush(stderr);
     const IgnoredSignal no_pipe_kill(SIGPIPE);
     const IgnoredSignal no_size_kill(SIGXFSZ);
-    if (options & TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS)
-        if (const int e = place_replacing(fd, d.flags); e != 0) return e;
+    if (options & TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS) return write_replacing(fd, d.flags, data, size);
     return write_all(fd, data, size) ? 0 : errno;
 }
 
@@ -509,6 +570,14 @@ int64_t toskavel_file_write_descriptor_place(const char* path) {
     struct stat st {};
     if (!d.open || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<int64_t>(write_place(fd, d.flags, st));
+}
+
+bool toskavel_file_write_reaches_stdout(const char* path) {
+    const int fd = toskavel_file_write_descriptor_of(path);
+    if (fd == STDOUT_FILENO) return true;
+    const DescriptorState named = descriptor_from_start(fd);
+    const DescriptorState out = descriptor_from_start(STDOUT_FILENO);
+    return named.open && out.open && named.device == out.device && named.inode == out.inode;
 }
 
 toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size_t size, int* error_out) {

@@ -80,9 +80,11 @@ inline constexpr uint32_t TOSKAVEL_FILE_WRITE_NO_FIFO = 1;
 // output only (a saved game written again and again): in one of the
 // process's descriptors on a regular file, each write with it replaces
 // what the earlier ones put there (the file is cut back to where the first
-// began and written from there; bytes before that stay); a pipe or a
-// socket, which cannot take bytes back, takes the first only and refuses
-// the next with TOSKAVEL_FILE_WRITE_TAKEN. Elsewhere nothing changes.
+// began and written from there; bytes before that stay), and the file ends
+// where the write ends, the first one's included; a pipe or a socket,
+// which cannot take bytes back, takes the first that went in whole only
+// and refuses the next with TOSKAVEL_FILE_WRITE_TAKEN. Elsewhere nothing
+// changes.
 inline constexpr uint32_t TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS = 2;
 // What *error_out holds for a pipe or socket that already took a write
 // with TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS.
@@ -93,6 +95,13 @@ inline constexpr int TOSKAVEL_FILE_WRITE_TAKEN = -3;
 // descriptors (toskavel_file_write_descriptor_of) on a regular file; -1
 // for any other path.
 int64_t toskavel_file_write_descriptor_place(const char* path);
+
+// Whether a write to the output path goes into standard output's file or
+// pipe: a name of descriptor 1 (toskavel_file_write_descriptor_of), or of
+// another of the process's descriptors on the same file or pipe. A
+// program's own reports then go to standard error, so that the output
+// stays whole.
+bool toskavel_file_write_reaches_stdout(const char* path);
 
 // Only tests set this: called, when set, after an output's path was looked
 // at and before it is opened, to change what the path names in between.

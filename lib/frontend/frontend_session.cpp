@@ -463,7 +463,7 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
 }
 
-int64_t toskavel_frontend_save_follows_a_save(const char* path) {
+int64_t toskavel_frontend_offset_behind_a_save(const char* path) {
     const int64_t at = toskavel_file_write_descriptor_place(path);
     if (at <= 0) return 0;
     uint8_t magic[4] = {};

@@ -188,19 +188,24 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
 // one of the process's descriptors, such as /dev/stdout or /dev/fd/3,
 // written into where it stands), a named pipe refused as not a regular file.
 // Each save into a descriptor replaces the session's earlier one there
-// (TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS): a file opens at the newest save,
-// a pipe takes the first only. TOSKAVEL_INVALID when not open, without a path, for a session the
-// container refuses, or for a game played without bound seats whose seats cannot be brought in step with it
-// (nothing is written then: a save without seats would not say who plays); TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the
-// file cannot be written, with the errno that says why in *error_out (optional, 0 on success;
-// toskavel_file_write_error_text words it).
+// (TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS): a file opens at the newest save
+// and ends where it ends, a pipe takes the first that went in whole only.
+// TOSKAVEL_INVALID when not open, without a path, for a session the
+// container refuses, or for a game played without bound seats whose seats
+// cannot be brought in step with it (nothing is written then: a save
+// without seats would not say who plays); TOSKAVEL_NO_MEMORY; TOSKAVEL_IO
+// when the file cannot be written, with the errno that says why in
+// *error_out (optional, 0 on success; toskavel_file_write_error_text words
+// it).
 toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
                                                     int* error_out = nullptr);
-// Where a save into the output path would begin, when path names one of
-// the process's descriptors on a regular file that already begins with a
-// saved game (a save appended after the one loaded from it: the file would
-// hold two, and no loader takes that); 0 otherwise.
-int64_t toskavel_frontend_save_follows_a_save(const char* path);
+// The offset in its file at which a save into the output path would begin
+// behind a saved game already there: for a path naming one of the
+// process's descriptors on a regular file that begins with a saved game,
+// where the descriptor stands past its start (a save appended after the
+// one loaded from it: the file would hold two, and no loader takes that);
+// 0 otherwise.
+int64_t toskavel_frontend_offset_behind_a_save(const char* path);
 // Why a program refuses such an output at its start, before it plays.
 inline constexpr const char TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY[] =
     "the file already holds a saved game, and a second one after it would not load";

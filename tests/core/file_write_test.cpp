@@ -329,3 +329,139 @@ TEST(FileWrite, ANamedPipeWhoseReaderLeavesFailsTheWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a text, for the writer.
+const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+}  // namespace
+
+// A file that must hold one output only, written again and again into a
+// descriptor the shell set up: after each write the file is what was
+// there before the first (a log's lines, a header read past) and the
+// newest output, nothing of a longer file's old bytes behind it.
+TEST(FileWrite, EachReplacingWriteEndsTheFileWhereItEnds) {
+    Dir d;
+    const std::string old_save(5000, 'o');
+    struct Case {
+        const char* what;
+        int flags;
+        std::string content;  // the file before the program starts
+        off_t at;             // where the descriptor stands then
+        const char* name;     // how it is named: its number follows
+        std::string kept;     // what stays before the output
+    } cases[] = {
+        {"1<> F over a longer file", O_RDWR, old_save, 0, "/dev/fd/", ""},
+        {"<> F past a header read", O_RDWR, "HEAD" + old_save, 4, "/proc/self/fd/", "HEAD"},
+        {">> log", O_WRONLY | O_APPEND, "earlier\n", 0, "/dev/fd/", "earlier\n"},
+        {"> F", O_WRONLY | O_TRUNC, old_save, 0, "/dev/fd/", ""},
+        {"1<> F through a link", O_RDWR, old_save, 0, "link", ""},
+    };
+    const std::string outputs[] = {"first output", std::string(300, 's') + " second, longer", "third"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A file of its own each, all kept until the end: the writer knows
+        // a descriptor by its number and file.
+        const fs::path file = d.path / (std::to_string(&c - cases) + ".sav");
+        { std::ofstream(file, std::ios::binary) << c.content; }
+        const int fd = open(file.c_str(), c.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(lseek(fd, c.at, SEEK_SET), c.at);
+        toskavel_file_write_note_descriptors();
+        std::string path = c.name + std::to_string(fd);
+        if (std::string(c.name) == "link") {
+            path = (d.path / (std::to_string(&c - cases) + ".lnk")).string();
+            fs::create_symlink("/dev/fd/" + std::to_string(fd), path);
+        }
+        for (const std::string& out : outputs) {
+            int error = -1;
+            EXPECT_EQ(toskavel_file_write_output(path.c_str(), bytes_of(out), out.size(), &error,
+                                                 TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS),
+                      TOSKAVEL_OK);
+            EXPECT_EQ(error, 0);
+            EXPECT_TRUE(slurp(file) == c.kept + out)
+                << "after \"" << out.substr(out.size() - 5) << "\" the file holds " << slurp(file).size()
+                << " bytes, not " << c.kept.size() + out.size();
+        }
+        close(fd);
+    }
+    toskavel_file_write_note_descriptors();
+}
+
+// A pipe or socket whose reader has gone takes no output: every write
+// fails with the reason, the second as the first, never as if the pipe
+// had had its one. A pipe that took one whole refuses the next.
+TEST(FileWrite, AStreamWhoseReaderLeftHadNoOutput) {
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    int s[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s), 0);
+    close(p[0]);
+    close(s[1]);
+    int taking[2];
+    ASSERT_EQ(pipe2(taking, O_CLOEXEC), 0);
+    toskavel_file_write_note_descriptors();
+    const std::string out = "TKSV a save";
+    struct Case {
+        int fd;
+        int first, second;  // the errors of two writes
+    } cases[] = {
+        {p[1], EPIPE, EPIPE},
+        {s[0], EPIPE, EPIPE},
+        {taking[1], 0, TOSKAVEL_FILE_WRITE_TAKEN},
+    };
+    for (const Case& c : cases) {
+        const std::string path = "/dev/fd/" + std::to_string(c.fd);
+        SCOPED_TRACE(path);
+        for (const int expected : {c.first, c.second}) {
+            int error = -100;
+            EXPECT_EQ(toskavel_file_write_output(path.c_str(), bytes_of(out), out.size(), &error,
+                                                 TOSKAVEL_FILE_WRITE_NO_FIFO | TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS),
+                      expected == 0 ? TOSKAVEL_OK : TOSKAVEL_IO);
+            EXPECT_EQ(error, expected) << toskavel_file_write_error_text(error);
+        }
+    }
+    char got[64] = {};
+    EXPECT_EQ(read(taking[0], got, sizeof got), static_cast<ssize_t>(out.size()));
+    EXPECT_EQ(std::string(got), out);
+    for (const int fd : {p[1], s[0], taking[0], taking[1]}) close(fd);
+    toskavel_file_write_note_descriptors();
+}
+
+// Whether an output goes into standard output's file: by a name of
+// descriptor 1, or of another descriptor on the same file; not a file of
+// its own, nor a descriptor on another file.
+TEST(FileWrite, AnOutputReachesStandardOutputByAnyOfItsDescriptors) {
+    Dir d;
+    const fs::path file = d.path / "out", other = d.path / "other";
+    { std::ofstream(other) << ""; }
+    const int saved = dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(dup2(out, STDOUT_FILENO), STDOUT_FILENO);
+    const int same = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    const int elsewhere = open(other.c_str(), O_RDWR | O_CLOEXEC);
+    toskavel_file_write_note_descriptors();
+    const struct {
+        std::string path;
+        bool reaches;
+    } cases[] = {
+        {"/dev/stdout", true},
+        {"/proc/self/fd/1", true},
+        {"/dev/fd/" + std::to_string(out), true},
+        {"/dev/fd/" + std::to_string(same), true},
+        {file.string(), true},
+        {"/dev/fd/" + std::to_string(elsewhere), false},
+        {other.string(), false},
+        {"/dev/stderr", false},
+    };
+    std::string wrong;
+    for (const auto& c : cases)
+        if (toskavel_file_write_reaches_stdout(c.path.c_str()) != c.reaches) wrong += " " + c.path;
+    dup2(saved, STDOUT_FILENO);
+    for (const int fd : {saved, out, same, elsewhere}) close(fd);
+    toskavel_file_write_note_descriptors();
+    EXPECT_EQ(wrong, "");
+}

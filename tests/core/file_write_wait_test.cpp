@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,46 @@ TEST(FileWriteWait, APipeSwappedInIsRefusedWithoutWaitingForAReader) {
     if (reader >= 0) close(reader);
     EXPECT_EQ(st, TOSKAVEL_INVALID);
     EXPECT_EQ(error, EINVAL);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A link that another thread turns, again and again, between /dev/null and
+// a named pipe without a reader, each turn a rename (the name never goes
+// missing): an output that must not wait for a reader either goes into
+// /dev/null or is refused as not a regular file, whichever the writer
+// opened, never with a reason the other one gave. The link turns however
+// fast or slow either thread runs; the writes are counted, not timed.
+TEST(FileWriteWait, APipeSwappedInAndOutIsRefusedForWhatWasOpened) {
+    TempDir d;
+    const fs::path fifo = d / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Both targets are names of one length: a link read twice, once for
+    // its length and once for its text, reads whole either way.
+    fs::create_symlink("/dev/null", d / "null");
+    const fs::path link = d / "out";
+    fs::create_symlink("null", link);
+    std::atomic<bool> done{false};
+    std::thread turner([&] {
+        for (bool to_pipe = true; !done.load(); to_pipe = !to_pipe) {
+            const fs::path next = d / "next";
+            fs::create_symlink(to_pipe ? "fifo" : "null", next);
+            fs::rename(next, link);
+        }
+    });
+    const uint8_t bytes[] = {'s'};
+    std::map<int, int> errors;
+    for (int i = 0; i < 4000; ++i) {
+        int error = -100;
+        const toskavel_status st =
+            toskavel_file_write_output(link.c_str(), bytes, 1, &error, TOSKAVEL_FILE_WRITE_NO_FIFO);
+        if (!(st == TOSKAVEL_OK && error == 0) && !(st == TOSKAVEL_INVALID && error == EINVAL)) ++errors[error];
+    }
+    done = true;
+    turner.join();
+    std::string told;
+    for (const auto& [error, times] : errors)
+        told += " " + std::to_string(times) + " x \"" + toskavel_file_write_error_text(error) + "\"";
+    EXPECT_EQ(told, "");
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 

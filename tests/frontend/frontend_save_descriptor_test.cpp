@@ -92,4 +92,46 @@ TEST(FrontendSaveDescriptor, APipeTakesOneSaveAndRefusesTheNext) {
     EXPECT_TRUE(got == first);
 }
 
+// `1<> F` over a file that holds more than the save (an older, longer
+// game): the first save into it already ends the file where it ends.
+TEST(FrontendSaveDescriptor, TheFirstSaveOverALongerFileEndsIt) {
+    FrontOptions opts;
+    FrontSession fs;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &opts.o), TOSKAVEL_OK);
+    TempDir dir;
+    const std::string first = save_alone(fs.get(), dir, "first.sav");
+    const std::string path = (dir / "longer.sav").string();
+    write_file(path, first + first);
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    toskavel_file_write_note_descriptors();
+    const std::string named = "/dev/fd/" + std::to_string(fd);
+    int error = -1;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(read_file(path) == first)
+        << "the file holds " << read_file(path).size() << " bytes, the save " << first.size();
+    close(fd);
+}
+
+// A pipe whose reader has gone took no save: each save fails with the
+// reason, the second as the first, not as if the pipe had had its one.
+TEST(FrontendSaveDescriptor, APipeWhoseReaderLeftIsNeverSaidToHaveHadOne) {
+    FrontOptions opts;
+    FrontSession fs;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &opts.o), TOSKAVEL_OK);
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    close(p[0]);
+    toskavel_file_write_note_descriptors();
+    const std::string named = "/dev/fd/" + std::to_string(p[1]);
+    for (const char* save : {"the first", "the second"}) {
+        SCOPED_TRACE(save);
+        int error = -1;
+        EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_IO);
+        EXPECT_STREQ(toskavel_file_write_error_text(error), "Broken pipe");
+    }
+    close(p[1]);
+}
+
 }  // namespace

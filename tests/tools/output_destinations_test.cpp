@@ -12,6 +12,7 @@
 #include "tests/sample/sample_campaign.h"
 #include "tests/sample/sample_scenario.h"
 #include "tests/support/files.h"
+#include "tests/support/game_once_started.h"
 #include "tests/support/report_destinations.h"
 
 namespace {
@@ -126,50 +127,12 @@ TEST(OutputDestinations, ScnSavesIntoAFileTheShellHoldsOpenLeaveTheNewest) {
     }
 }
 
-// The game on SDL's dummy drivers, its per-user folders in a folder of the
-// test's, ended as soon as SDL has taken SIGTERM (which it turns into a
-// quit): a watcher forked before the game replaces this script in the same
-// process, so that the game keeps the shell's process number and
-// descriptors.
-const char* const kEndOnceStarted =
-    "import os, signal, sys, time\n"
-    "game = os.getpid()\n"
-    "if os.fork() == 0:\n"
-    "    os.closerange(0, 1024)\n"
-    "    end = time.monotonic() + 60\n"
-    "    while time.monotonic() < end:\n"
-    "        try:\n"
-    "            with open('/proc/%d/status' % game) as f:\n"
-    "                caught = [int(l.split()[1], 16) for l in f if l.startswith('SigCgt:')][0]\n"
-    "        except OSError:\n"
-    "            os._exit(0)\n"
-    "        if caught & (1 << (signal.SIGTERM - 1)):\n"
-    "            os.kill(game, signal.SIGTERM)\n"
-    "            os._exit(0)\n"
-    "        time.sleep(0.02)\n"
-    "    os._exit(0)\n"
-    "env = dict(os.environ, SDL_VIDEODRIVER='dummy', SDL_RENDER_DRIVER='software', SDL_AUDIODRIVER='dummy')\n"
-    "for k in ('DISPLAY', 'WAYLAND_DISPLAY'):\n"
-    "    env.pop(k, None)\n"
-    "for k in ('XDG_CACHE_HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_STATE_HOME'):\n"
-    "    env[k] = os.path.join(sys.argv[1], k)\n"
-    "os.execve(sys.argv[2], sys.argv[2:], env)\n";
-
 TEST(OutputDestinations, TheGamesSave) {
     if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
     TempDir user;
     OutputProgram p;
-    p.command = {"/usr/bin/python3",
-                 "-c",
-                 kEndOnceStarted,
-                 user.path().string(),
-                 tool_path("toskavel"),
-                 "--scenario",
-                 vale(),
-                 "--ai-sides",
-                 "2,3,4",
-                 "--no-audio",
-                 "--save"};
+    p.command =
+        game_ended_once_started(user.path(), {"--scenario", vale(), "--ai-sides", "2,3,4", "--no-audio", "--save"});
     p.name = "toskavel";
     p.cannot = "cannot write save ";
     p.chatter = "toskavel: renderer=software\n";
@@ -455,4 +418,140 @@ TEST(OutputDestinations, ASaveAfterTheSaveInItsFileIsRefusedAtTheStart) {
     const ToolRun log = run_shell_in(dir.path(), "\"$@\" 2 --diplomacy --save /dev/stdout >> log.txt", scn);
     EXPECT_EQ(log.status, 0) << log.err;
     EXPECT_TRUE(read_file(dir / "log.txt").starts_with("earlier\nTKSV"));
+}
+
+namespace {
+
+// Runs a script in dir and says why it failed, or "".
+std::string ran(const fs::path& dir, const std::string& script, const std::vector<std::string>& command) {
+    const ToolRun r = run_shell_in(dir, script, command);
+    return r.status == 0 ? "" : script + ": status " + std::to_string(r.status) + ": " + r.err;
+}
+
+std::vector<std::string> scn_on(const std::string& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {folder};
+    all.insert(all.end(), args.begin(), args.end());
+    return program_argv(tool_path("toskavel-scn"), all);
+}
+
+}  // namespace
+
+// A save into a descriptor on a file that held more (an older, longer game
+// under `1<> G`): the file ends where the save ends, byte for byte what the
+// same run writes into a file of its own, whichever name the save goes by.
+TEST(OutputDestinations, ScnSaveOverALongerFileLeavesTheSaveAlone) {
+    TempDir dir;
+    const std::string realm = (sample().path() / "root/Scenario/Realm").string();
+    ASSERT_EQ(ran(dir.path(), "\"$@\" realm.sav", scn_on(realm, {"--turns", "4", "--diplomacy", "--save"})), "");
+    ASSERT_EQ(ran(dir.path(), "\"$@\" own.sav", scn_program().command), "");
+    const std::string longer = read_file(dir / "realm.sav"), own = read_file(dir / "own.sav");
+    ASSERT_GT(longer.size(), own.size());
+    for (const char* script : {"\"$@\" /dev/stdout 1<> g.sav", "\"$@\" g.sav 1<> g.sav", "\"$@\" /dev/fd/3 3<> g.sav",
+                               "ln -s /dev/stdout out.lnk; \"$@\" out.lnk 1<> g.sav"}) {
+        SCOPED_TRACE(script);
+        fs::remove(dir / "out.lnk");
+        write_file(dir / "g.sav", longer);
+        EXPECT_EQ(ran(dir.path(), script, scn_program().command), "");
+        EXPECT_TRUE(read_file(dir / "g.sav") == own)
+            << "g.sav holds " << read_file(dir / "g.sav").size() << " bytes, the save " << own.size();
+    }
+}
+
+// The game as it opens (every side given its starting army), played on by
+// toskavel-scn into the file it was loaded from: a computer side's army
+// loses men taking a city, and the save is shorter than what it loaded. The
+// file is that save alone, and the next run loads it.
+TEST(OutputDestinations, ScnSaveIntoTheFileItLoadedLeavesTheSaveAlone) {
+    if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
+    TempDir dir, user;
+    ASSERT_EQ(ran(dir.path(), "\"$@\" start.sav",
+                  game_ended_once_started(user.path(),
+                                          {"--scenario", vale(), "--ai-sides", "2,3,4", "--no-audio", "--save"})),
+              "");
+    const std::vector<std::string> turns = {
+        "--turns", "4", "--diplomacy", "--data", (sample().path() / "root").string(), "--load"};
+    std::vector<std::string> own_args = turns;
+    own_args.insert(own_args.end(), {"start.sav", "--save", "played.sav"});
+    ASSERT_EQ(ran(dir.path(), "\"$@\"", scn_on(vale(), own_args)), "");
+    const std::string start = read_file(dir / "start.sav"), played = read_file(dir / "played.sav");
+    ASSERT_LT(played.size(), start.size()) << "no army lost men: the case shows nothing";
+    for (const char* script : {"\"$@\" g.sav --save /dev/stdout 1<> g.sav", "\"$@\" g.sav --save g.sav 1<> g.sav"}) {
+        SCOPED_TRACE(script);
+        write_file(dir / "g.sav", start);
+        EXPECT_EQ(ran(dir.path(), script, scn_on(vale(), turns)), "");
+        EXPECT_TRUE(read_file(dir / "g.sav") == played)
+            << "g.sav holds " << read_file(dir / "g.sav").size() << " bytes, the save " << played.size();
+        std::vector<std::string> again = turns;
+        again.insert(again.end(), {"g.sav", "--save", "again.sav"});
+        EXPECT_EQ(ran(dir.path(), "\"$@\"", scn_on(vale(), again)), "");
+    }
+}
+
+// The game's save on standard output, whatever the shell made standard
+// output (a file, a log appended to, a longer file under `1<>`, a second
+// descriptor on it), with --stats: the file holds what it held before and
+// the save alone, byte for byte the save into a file of its own, and the
+// --stats report goes to standard error. A game loaded from the file its
+// standard output is open on (`--load A --save A 1<> A`), whose computer
+// side loses men taking a city as it opens, leaves the shorter save alone.
+TEST(OutputDestinations, TheGamesSaveOnStandardOutputIsAllThere) {
+    if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
+    TempDir dir, user;
+    const std::vector<std::string> game = game_ended_once_started(
+        user.path(), {"--scenario", vale(), "--ai-sides", "2,3,4", "--no-audio", "--stats", "--save"});
+    ASSERT_EQ(ran(dir.path(), "\"$@\" own.sav > own.txt", game), "");
+    const std::string own = read_file(dir / "own.sav");
+    ASSERT_TRUE(own.starts_with("TKSV"));
+    ASSERT_TRUE(read_file(dir / "own.txt").starts_with("toskavel --stats:\n")) << read_file(dir / "own.txt");
+    const std::string realm = (sample().path() / "root/Scenario/Realm").string();
+    ASSERT_EQ(ran(dir.path(), "\"$@\" realm.sav", scn_on(realm, {"--turns", "4", "--diplomacy", "--save"})), "");
+    const std::string longer = read_file(dir / "realm.sav");
+    const struct {
+        const char* script;
+        std::string before, kept;  // the file before; what stays ahead of the save
+        bool on_stdout;            // the save goes to standard output's file
+    } cases[] = {
+        {"\"$@\" /dev/stdout > f.sav", "", "", true},
+        {"\"$@\" /proc/self/fd/1 > f.sav", "", "", true},
+        {"\"$@\" f.sav > f.sav", "", "", true},
+        {"\"$@\" /dev/fd/3 > f.sav 3>&1", "", "", true},
+        {"ln -s /dev/stdout out.lnk; \"$@\" out.lnk > f.sav", "", "", true},
+        {"\"$@\" /dev/stdout >> f.sav", "", "", true},
+        {"\"$@\" /dev/stdout 1<> f.sav", longer, "", true},
+        {"\"$@\" /dev/stdout >> f.sav", "earlier 1\nearlier 2\n", "earlier 1\nearlier 2\n", true},
+        {"\"$@\" /dev/stdin <> f.sav", longer, "", false},
+        {"\"$@\" /dev/fd/3 3<> f.sav", longer, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove(dir / "out.lnk");
+        write_file(dir / "f.sav", c.before);
+        const ToolRun r = run_shell_in(dir.path(), c.script, game);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE((c.on_stdout ? r.err : r.out).find("toskavel --stats:\n"), std::string::npos) << r.err;
+        const std::string got = read_file(dir / "f.sav");
+        EXPECT_TRUE(got == c.kept + own) << "f.sav holds " << got.size() << " bytes (\""
+                                         << got.substr(0, std::min<size_t>(got.size(), 16)) << "\"), not "
+                                         << c.kept.size() + own.size();
+    }
+
+    // Fen as the game opens it, saved by toskavel-scn once Hollin's first
+    // turn is over: Marrak's, the computer's, is played as the game loads it.
+    const std::string fen = (sample().path() / "root/Scenario/Fen").string();
+    ASSERT_EQ(ran(dir.path(), "\"$@\" fen0.sav",
+                  game_ended_once_started(user.path(), {"--scenario", fen, "--ai-sides", "2", "--no-audio", "--save"})),
+              "");
+    ASSERT_EQ(ran(dir.path(), "\"$@\"",
+                  scn_on(fen, {"--turns", "1", "--diplomacy", "--load", "fen0.sav", "--save", "a0.sav"})),
+              "");
+    const std::vector<std::string> fen_game =
+        game_ended_once_started(user.path(), {"--scenario", fen, "--no-audio", "--load"});
+    ASSERT_EQ(ran(dir.path(), "\"$@\" a0.sav --save played.sav", fen_game), "");
+    const std::string a0 = read_file(dir / "a0.sav"), played = read_file(dir / "played.sav");
+    ASSERT_LT(played.size(), a0.size()) << "no army lost men: the case shows nothing";
+    write_file(dir / "a.sav", a0);
+    EXPECT_EQ(ran(dir.path(), "\"$@\" a.sav --save a.sav 1<> a.sav", fen_game), "");
+    EXPECT_TRUE(read_file(dir / "a.sav") == played)
+        << "a.sav holds " << read_file(dir / "a.sav").size() << " bytes, the save " << played.size();
+    EXPECT_EQ(ran(dir.path(), "\"$@\" a.sav --save again.sav", fen_game), "");
 }

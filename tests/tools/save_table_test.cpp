@@ -27,6 +27,8 @@
 #include "lib/session/seats.h"
 #include "tests/support/engine_play.h"
 #include "tests/support/files.h"
+#include "tests/support/game_once_started.h"
+#include "tests/support/report_destinations.h"
 #include "tests/support/save_bytes.h"
 #include "tests/support/save_parts.h"
 #include "tests/tools/tool_sample.h"
@@ -40,7 +42,12 @@ namespace fs = std::filesystem;
 // Who plays a leg: toskavel-scn (a count of side-turns), or the engine (a
 // count of the people's turns) opened by `toskavel --scenario` or by the
 // main menu (a new game from the setup screen, LOAD GAME for a save).
-enum Program { kScn, kScenario, kMenus };
+// The last two save into a descriptor the shell set up: toskavel-scn into
+// the file it loaded, open on its standard output for reading and writing
+// (`--load F --save /dev/stdout 1<> F`), and the game itself with --stats
+// and its save on standard output (`--stats --save /dev/stdout > F`), ended
+// as soon as it is up (a count of 0).
+enum Program { kScn, kScenario, kMenus, kScnIntoItsLoad, kGameStatsOnStdout };
 
 struct Leg {
     Program by;
@@ -233,6 +240,7 @@ class TableGame {
     }
 
     std::string play_leg(const Leg& leg, const std::string& from, const std::string& out) {
+        if (leg.by == kScnIntoItsLoad || leg.by == kGameStatsOnStdout) return play_into_descriptor(leg, from, out);
         if (leg.by == kScn) {
             const ToolRun r = run_tool("toskavel-scn", scn_args(leg, from, out));
             return r.status == 0 ? "" : "toskavel-scn failed: " + r.err;
@@ -253,6 +261,33 @@ class TableGame {
                    toskavel_strerror(st) + (why.empty() ? "" : ", " + why) + ")";
         game.person_turns(leg.count);
         return toskavel_frontend_session_save_file(game.fs(), out.c_str()) == TOSKAVEL_OK ? "" : "the save failed";
+    }
+
+    std::string play_into_descriptor(const Leg& leg, const std::string& from, const std::string& out) {
+        if (leg.by == kScnIntoItsLoad) {
+            if (from.empty()) return "no save to load: the leg cannot be the first";
+            // The row tells a file cut where the save ends only when the save
+            // is the shorter: the same leg into a file of its own says so.
+            const std::string own = out + ".own";
+            const ToolRun alone = run_tool("toskavel-scn", scn_args(leg, from, own));
+            if (alone.status != 0) return "toskavel-scn failed: " + alone.err;
+            if (read_file(own).size() >= read_file(from).size()) return "the save is not shorter than its file was";
+            fs::copy_file(from, out);
+            const ToolRun r = run_shell_in(tmp_.path(), "\"$@\" 1<> " + shell_word(out),
+                                           program_argv(tool_path("toskavel-scn"), scn_args(leg, out, "/dev/stdout")));
+            return r.status == 0 ? "" : "toskavel-scn failed: " + r.err;
+        }
+        std::vector<std::string> args = {"--scenario", dir_, "--no-audio", "--stats"};
+        if (!row_.bare_load || from.empty()) {
+            if (row_.ai_sides[0]) args.insert(args.end(), {"--ai-sides", row_.ai_sides});
+            if (row_.level) args.insert(args.end(), {"--ai-difficulty", std::to_string(row_.level)});
+        }
+        if (row_.data) args.insert(args.end(), {"--rules", "Default.rul"});
+        if (!from.empty()) args.insert(args.end(), {"--load", from});
+        args.insert(args.end(), {"--save", "/dev/stdout"});
+        const ToolRun r =
+            run_shell_in(tmp_.path(), "\"$@\" > " + shell_word(out), game_ended_once_started(tmp_ / "user", args));
+        return r.status == 0 ? "" : "toskavel failed: " + r.err;
     }
 
     const Row& row_;
@@ -505,4 +540,27 @@ TEST(SaveTable, EveryLoaderNamesADamagedStartingArmiesPartOrOutOfStepSeats) {
     // The save as written loads everywhere.
     EXPECT_EQ(run_tool("toskavel-scn", {vale, "--turns", "0", "--diplomacy", "--load", path}).status, 0);
     EXPECT_EQ(scenario_load(vale, root, path).line, "");
+}
+
+namespace {
+
+// clang-format off
+const std::vector<Row> kDescriptorRows = {
+    // The game as it opens, every side given its starting army: a computer
+    // side's army loses men taking a city in the round toskavel-scn plays.
+    {"ScnIntoTheFileItLoaded", "Vale", true, "2,3,4", 2, {}, false, false, {kScenario, 3},
+     {{kScenario, 0}, {kScnIntoItsLoad, 4}, {kScenario, 2}}},
+    {"GameStatsAndSaveOnStdout", "Vale", true, "2,3,4", 3, {}, false, false, {kScenario, 3},
+     {{kScenario, 1}, {kGameStatsOnStdout, 0}, {kScenario, 2}}},
+    {"GameStatsAndSaveOnStdoutAtTheStart", "Fen", true, "2", 1, {}, true, false, {kScenario, 2},
+     {{kGameStatsOnStdout, 0}, {kScenario, 2}}},
+};
+// clang-format on
+
+}  // namespace
+
+// Saves that went into a descriptor the shell set up are played on as any.
+TEST(SaveTable, SavesIntoDescriptorsPlayOn) {
+    if (access(tool_path("toskavel").c_str(), X_OK) != 0) GTEST_SKIP() << "the game is built only with SDL2";
+    play_rows(kDescriptorRows);
 }

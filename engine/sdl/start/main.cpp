@@ -271,10 +271,16 @@ int main(int argc, char** argv) {
     }
     // A save that would follow the one already in its file is refused
     // before anything is played.
-    if (cli.save && toskavel_frontend_save_follows_a_save(cli.save) > 0) {
+    if (cli.save && toskavel_frontend_offset_behind_a_save(cli.save) > 0) {
         std::snprintf(message, sizeof message, "cannot write save '%s': %s", toskavel_text::escaped(cli.save).c_str(),
                       TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
         return fail(message);
+    }
+    // A save into standard output is all that goes there: the --stats
+    // report goes to standard error instead, as the tools' reports do.
+    if (cli.save && toskavel_file_write_reaches_stdout(cli.save)) {
+        std::fflush(stdout);
+        stdout = stderr;
     }
     sweep_leftovers(cli.save);
     // SDL goes last of all, after the sound device.
