@@ -374,6 +374,43 @@ int32_t toskavel_menu_saved_scenario(const toskavel_menu_scenario* list, int32_t
     return -1;
 }
 
+namespace {
+
+// The listed scenario's folder name: as listed (the last component of its
+// path; the listed folder field is cut short) or its own, links followed.
+bool listed_as(const toskavel_menu_scenario& s, const char* name) {
+    const char* cut = std::strrchr(s.path, '/');
+    return toskavel_text::equal_fold(cut ? cut + 1 : s.path, name);
+}
+
+bool own_name_is(const toskavel_menu_scenario& s, const char* name) {
+    char real[PATH_MAX];
+    return realpath(s.path, real) && toskavel_text::equal_fold(std::strrchr(real, '/') + 1, name);
+}
+
+}  // namespace
+
+int32_t toskavel_menu_saved_scenarios(const toskavel_menu_scenario* list, int32_t count, const char* name,
+                                      const char* alias, int32_t* out, int32_t cap) {
+    if (!list || !name || !name[0]) return 0;
+    count = std::min(count, TOSKAVEL_MENU_MAX_SCENARIOS);
+    bool taken[TOSKAVEL_MENU_MAX_SCENARIOS] = {};
+    int32_t found = 0;
+    const auto take = [&](auto&& fits) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (taken[i] || !fits(list[i])) continue;
+            taken[i] = true;
+            if (out && found < cap) out[found] = i;
+            ++found;
+        }
+    };
+    if (alias && alias[0])
+        take([&](const toskavel_menu_scenario& s) { return listed_as(s, alias) && own_name_is(s, name); });
+    take([&](const toskavel_menu_scenario& s) { return listed_as(s, name); });
+    take([&](const toskavel_menu_scenario& s) { return own_name_is(s, name); });
+    return found;
+}
+
 int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,
                                           toskavel_menu_campaign* out) {
     if (!bytes || !out || size < kCampaignMinimum) return 0;

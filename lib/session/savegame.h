@@ -70,6 +70,13 @@ enum toskavel_save_section : uint16_t {
     // tell a side that lost its army from one that never had one. Saves
     // written before it existed lack it; the session tells those apart.
     TOSKAVEL_SAVE_START_STACKS = 12,
+    // 1 to 255 bytes, as the scenario section: the other name the folder
+    // was reached by when it was opened through a link of another name (a
+    // data root's listing, or a path as typed), written only beside the
+    // scenario section. Two listed entries can lead to folders of one own
+    // name; this one tells which of them the game was played from. Saves
+    // written before it existed simply lack it.
+    TOSKAVEL_SAVE_SCENARIO_ALIAS = 14,
 };
 
 // What toskavel_savegame_check names, in place of a section, for a file
@@ -95,6 +102,8 @@ struct toskavel_savegame_view {
     // null: no starting-stack section; a value above 1 is refused.
     const uint32_t* start_stacks;
     const char* scenario;  // null or "": no scenario section
+    // null or "": no second name; written only with a scenario name.
+    const char* scenario_alias;
 };
 
 // What a load fills. game, map and config are required; every other field,
@@ -176,6 +185,9 @@ toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint
 // malformed name or null arguments and TOSKAVEL_OVERRUN when the name does
 // not fit cap - 1 characters, each with "" in out (when there is room).
 toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, char* out, uint64_t cap);
+// The same for the other name the folder was reached by
+// (TOSKAVEL_SAVE_SCENARIO_ALIAS); TOSKAVEL_NOT_FOUND for a save without one.
+toskavel_status toskavel_savegame_scenario_alias(const uint8_t* data, uint64_t size, char* out, uint64_t cap);
 // 1 when the file's section directory, read whole within `size`, lists a
 // section of that type; looks at nothing else.
 int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section);
