@@ -35,29 +35,18 @@ toskavel_load_game_try open_listed(const toskavel_menu_scenario* list, int32_t i
     return t;
 }
 
-bool did_not_fit(const toskavel_load_game_try& t) {
-    return t.report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN || t.report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED;
-}
-
-// A save that records its scenario opens in a listed scenario of that name
-// and in no other; where both its names lead first, so that of two listed
-// entries leading to folders of one name it opens in the one it was made
-// from. One the save does not fit sends it on to the next.
+// A save that records its scenario opens in the listed scenario it
+// belongs to and in no other: a scenario changed since is not taken for
+// another of the same name.
 int32_t load_named(const toskavel_menu_scenario* list, int32_t count, const toskavel_frontend_opts* base,
                    toskavel_frontend_session* fs, toskavel_load_game_result* out) {
-    int32_t order[TOSKAVEL_MENU_MAX_SCENARIOS];
-    out->candidates =
-        toskavel_menu_saved_scenarios(list, count, out->named, out->alias, order, TOSKAVEL_MENU_MAX_SCENARIOS);
-    for (int32_t k = 0; k < out->candidates && k < TOSKAVEL_MENU_MAX_SCENARIOS; ++k) {
-        const toskavel_load_game_try t = open_listed(list, order[k], base, fs);
-        if (t.status == TOSKAVEL_OK) {
-            out->opened = order[k];
-            return 1;
-        }
-        if (out->refused.listed < 0) out->refused = t;
-        if (!did_not_fit(t)) break;
-    }
-    return 0;
+    const int32_t i = toskavel_menu_saved_scenario(list, count, out->named, out->alias);
+    if (i < 0) return 0;
+    out->listed = i;
+    out->refused = open_listed(list, i, base, fs);
+    if (out->refused.status != TOSKAVEL_OK) return 0;
+    out->opened = i;
+    return 1;
 }
 
 }  // namespace
@@ -67,6 +56,7 @@ int32_t toskavel_menu_load_game(const toskavel_menu_scenario* list, int32_t coun
     if (!out) return 0;
     *out = toskavel_load_game_result{};
     out->opened = -1;
+    out->listed = -1;
     out->refused.listed = -1;
     out->broken.listed = -1;
     out->refused.status = TOSKAVEL_NOT_FOUND;

@@ -1,8 +1,8 @@
 // LOAD GAME's search for the scenario a save was made from, among the
 // scenarios the menus list: a save that names its scenario opens in the
-// listed entry both its names lead to, else in a listed scenario of its
-// name; a save that names none (an earlier version's) opens in the first
-// listed scenario that takes it. The menus word what the search found; the
+// listed scenario it belongs to (toskavel_menu_saved_scenario) or in none;
+// a save that names none (an earlier version's) opens in the first listed
+// scenario that takes it. The menus word what the search found; the
 // search itself draws and prints nothing. The caller owns every record.
 #pragma once
 
@@ -26,11 +26,10 @@ struct toskavel_load_game_result {
     // reached by; "" for none (and for a save that cannot be read).
     char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
     char alias[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
-    int32_t opened;      // the list entry the game opened in, -1 for none
-    int32_t candidates;  // a named save: the listed scenarios it may belong to
-    // A named save: the first failure, which ended the search unless the
-    // save did not fit there (the next candidate is tried then). A save
-    // that names none: the last scenario tried.
+    int32_t opened;  // the list entry the game opened in, -1 for none
+    int32_t listed;  // a named save: the listed scenario it belongs to, -1 for none
+    // A named save: the open in its listed scenario. A save that names
+    // none: the last scenario tried.
     toskavel_load_game_try refused;
     // A save that names none: the first listed scenario that could not be
     // played (listed -1 for none), which may be why none took it.

@@ -363,25 +363,7 @@ int32_t toskavel_menu_listed_scenario(const toskavel_menu_scenario* list, int32_
     return -1;
 }
 
-int32_t toskavel_menu_saved_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name) {
-    const int32_t listed = toskavel_menu_listed_scenario(list, count, name);
-    if (listed >= 0 || !list || !name || !name[0]) return listed;
-    // A save names the folder by its own name, which a listed link hides.
-    for (int32_t i = 0; i < count; ++i) {
-        char real[PATH_MAX];
-        if (realpath(list[i].path, real) && toskavel_text::equal_fold(std::strrchr(real, '/') + 1, name)) return i;
-    }
-    return -1;
-}
-
 namespace {
-
-// The listed scenario's folder name: as listed (the last component of its
-// path; the listed folder field is cut short) or its own, links followed.
-bool listed_as(const toskavel_menu_scenario& s, const char* name) {
-    const char* cut = std::strrchr(s.path, '/');
-    return toskavel_text::equal_fold(cut ? cut + 1 : s.path, name);
-}
 
 bool own_name_is(const toskavel_menu_scenario& s, const char* name) {
     char real[PATH_MAX];
@@ -390,25 +372,21 @@ bool own_name_is(const toskavel_menu_scenario& s, const char* name) {
 
 }  // namespace
 
-int32_t toskavel_menu_saved_scenarios(const toskavel_menu_scenario* list, int32_t count, const char* name,
-                                      const char* alias, int32_t* out, int32_t cap) {
-    if (!list || !name || !name[0]) return 0;
+int32_t toskavel_menu_saved_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name,
+                                     const char* alias) {
+    if (!list || !name || !name[0]) return -1;
     count = std::min(count, TOSKAVEL_MENU_MAX_SCENARIOS);
-    bool taken[TOSKAVEL_MENU_MAX_SCENARIOS] = {};
-    int32_t found = 0;
-    const auto take = [&](auto&& fits) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (taken[i] || !fits(list[i])) continue;
-            taken[i] = true;
-            if (out && found < cap) out[found] = i;
-            ++found;
-        }
-    };
     if (alias && alias[0])
-        take([&](const toskavel_menu_scenario& s) { return listed_as(s, alias) && own_name_is(s, name); });
-    take([&](const toskavel_menu_scenario& s) { return listed_as(s, name); });
-    take([&](const toskavel_menu_scenario& s) { return own_name_is(s, name); });
-    return found;
+        for (int32_t i = 0; i < count; ++i) {
+            const char* cut = std::strrchr(list[i].path, '/');
+            if (toskavel_text::equal_fold(cut ? cut + 1 : list[i].path, alias) && own_name_is(list[i], name)) return i;
+        }
+    const int32_t listed = toskavel_menu_listed_scenario(list, count, name);
+    if (listed >= 0) return listed;
+    // A save names the folder by its own name, which a listed link hides.
+    for (int32_t i = 0; i < count; ++i)
+        if (own_name_is(list[i], name)) return i;
+    return -1;
 }
 
 int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, const char* folder,

@@ -101,7 +101,7 @@ class EngineGame {
             settle();
             return TOSKAVEL_OK;
         }
-        if (found->named[0] && found->candidates == 0) {
+        if (found->named[0] && found->listed < 0) {
             *why = std::string("scenario '") + found->named + "' is not listed";
             return TOSKAVEL_NOT_FOUND;
         }

@@ -256,12 +256,12 @@ void open_refused(Run& r, const char* name, const toskavel_frontend_opts& opts,
     r.redraw = true;
 }
 
-// A save that records its scenario opened in none of the listed
-// scenarios of its name: the first one tried says why.
+// A save that records its scenario did not open in the listed scenario it
+// belongs to, or none is listed.
 void named_refused(Run& r, const toskavel_load_game_result& found) {
     const std::string shown = toskavel_text::escaped(found.named);
     const std::string upper = upper_shown(found.named);
-    if (found.candidates == 0) {
+    if (found.listed < 0) {
         load_refused(r, "it was made from scenario '" + shown + "', which the data root does not list",
                      "SCENARIO " + upper + " IS NOT LISTED", upper);
         return;
