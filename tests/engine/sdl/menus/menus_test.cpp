@@ -816,7 +816,9 @@ TEST_F(MenusTest, LoadGameOpensASaveInTheListedLinkItWasMadeThrough) {
         const char* what;
         const char* city;
         const char* renamed;
-    } cases[] = {{"one city renamed", "Eastwatch", "Westwatch"}, {"the same cities", "", ""}};
+    } cases[] = {{"the same cities", "", ""}, {"one city renamed", "Eastwatch", "Westwatch"}};
+    // The one refusal comes last: the frame keeps its words, which would
+    // end a later run at once.
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
