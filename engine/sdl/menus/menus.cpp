@@ -188,17 +188,11 @@ const char* listed_name(const toskavel_menu_scenario& s) {
     return cut ? cut + 1 : s.path;
 }
 
-// The name saves record for a listed scenario: its folder's own, links
-// followed.
-std::string own_name(const toskavel_menu_scenario& s) {
-    char real[PATH_MAX];
-    return realpath(s.path, real) ? std::string(std::strrchr(real, '/') + 1) : std::string(listed_name(s));
-}
-
 // The game is played from the listed scenario `i`: true, unless its path
 // cannot be handed over.
 bool started_in(Run& r, int32_t i) {
     r.config->scenario_name = nullptr;
+    r.config->scenario_source = nullptr;
     if (!hand_over(r, r.scenarios[i].path)) {
         toskavel_frontend_session_close(r.fs);
         return false;
@@ -290,20 +284,20 @@ bool load_saved_game(Run& r) {
     base.seats = r.seats;
     base.data_root = r.config->data_root;
     base.rules_path = r.config->rules_path;
-    auto found = std::make_unique<toskavel_load_game_result>();
-    if (toskavel_menu_load_game(r.scenarios.get(), r.state.scenario_count, &base, r.fs, found.get()))
-        return started_in(r, found->opened);
-    if (found->named[0]) {
-        named_refused(r, *found);
+    toskavel_load_game_result found{};
+    if (toskavel_menu_load_game(r.scenarios.get(), r.state.scenario_count, &base, r.fs, &found))
+        return started_in(r, found.opened);
+    if (found.named[0]) {
+        named_refused(r, found);
         return false;
     }
-    const toskavel_load_game_try& last = found->refused;
+    const toskavel_load_game_try& last = found.refused;
     char shown[64];
     toskavel_explain_save_short(&last.report, shown, sizeof shown);
     if (shown[0]) {
         open_refused(r, "", last.opts, last.report, last.status);
-    } else if (found->broken.listed >= 0) {
-        const toskavel_load_game_try& b = found->broken;
+    } else if (found.broken.listed >= 0) {
+        const toskavel_load_game_try& b = found.broken;
         open_refused(r, listed_name(r.scenarios[b.listed]), b.opts, b.report, b.status);
     } else {
         load_refused(r, "it fits none of the listed scenarios", "NO SCENARIO FITS IT");
@@ -339,12 +333,14 @@ bool act(Run& r, int32_t* result) {
         }
         const int32_t source = toskavel_random_map_source(r.scenarios.get(), s.scenario_count, s.size, s.seed);
         toskavel_text::copy(g_random_source, sizeof g_random_source,
-                            std::string_view(source >= 0 ? own_name(r.scenarios[source]) : ""));
-        r.config->scenario_name = g_random_source;
+                            std::string_view(source >= 0 ? r.scenarios[source].path : ""));
+        r.config->scenario_name = nullptr;
+        r.config->scenario_source = g_random_source[0] ? g_random_source : nullptr;
     } else if (req != TOSKAVEL_MENU_REQ_START || !r.state.chosen[0]) {
         return false;
     } else {
         r.config->scenario_name = nullptr;
+        r.config->scenario_source = nullptr;
     }
     if (!hand_over(r, r.state.chosen)) {
         drop_random_map();

@@ -189,7 +189,8 @@ void warn_unnamed(const toskavel_shell_run* run) {
     const toskavel_frontend_session* fs = run->fs;
     if (!fs || !fs->open || fs->session.scenario[0] || !run->config.save_path) return;
     char why[1400];
-    toskavel_explain_unnamed_scenario(run->config.scenario_dir, run->config.scenario_name, why, sizeof why);
+    const char* folder = run->config.scenario_source ? run->config.scenario_source : run->config.scenario_dir;
+    toskavel_explain_unnamed_scenario(folder, run->config.scenario_name, why, sizeof why);
     std::fprintf(stderr, "toskavel: %s\n", why);
 }
 

@@ -862,6 +862,44 @@ TEST_F(MenusTest, LoadGameOpensASaveInTheListedLinkItWasMadeThrough) {
     }
 }
 
+// A random map copied from the listed link ValeMod (to a copy of Vale, one
+// city renamed, in a folder also called Vale) is saved under both names
+// of its source, and LOAD GAME opens it in ValeMod.
+TEST_F(MenusTest, ARandomMapOfAListedLinkOpensInIt) {
+    namespace fs = std::filesystem;
+    const fs::path other = own_root(dir_.path() / "root", root_);
+    fs::copy(root_ + "/Scenario/Vale", other / "Scenario" / "Vale", fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(vale_copy(root_, dir_.path() / "kept" / "Vale", "Eastwatch", "Westwatch"));
+    fs::create_directory_symlink(dir_.path() / "kept" / "Vale", other / "Scenario" / "ValeMod");
+    const std::string other_root = other.string(), mod = (other / "Scenario" / "ValeMod").string();
+    config_.data_root = other_root.c_str();
+    // Of the two small maps, listed Vale then ValeMod, seed 1 takes the
+    // second.
+    config_.seed = 1;
+    ASSERT_NO_FATAL_FAILURE(start_random_map_game());
+    const std::string save = (dir_.path() / "random.sav").string();
+    ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, save.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(&fs_);
+    toskavel_frontend_menu_cleanup();
+    const std::string bytes = toskavel_test::read_file(save);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    char named[256], alias[256];
+    ASSERT_EQ(toskavel_savegame_scenario(p, bytes.size(), named, sizeof named), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_savegame_scenario_alias(p, bytes.size(), alias, sizeof alias), TOSKAVEL_OK);
+    EXPECT_EQ(std::string(named), "Vale");
+    EXPECT_EQ(std::string(alias), "ValeMod");
+
+    config_.setup_save_path = save.c_str();
+    started_ = -1;
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    {
+        const WhenReady refused([&] { return load_error_shown(); }, push_quit);
+        EXPECT_EQ(run(), 0);
+    }
+    EXPECT_EQ(started_, 1);
+    EXPECT_EQ(std::string(dir_buf_.data()), mod);
+}
+
 // A scenario name as long as a folder's may be (255 bytes) is cut on the
 // load screen, marked "...", so that the reason stays on the panel: the
 // line is 72 characters, 431 pixels between x = 105 and 535. Standard
