@@ -1,10 +1,10 @@
 // The save file: one "TKSV" container with a directory of up to 16 sections,
 // each with its type, place, length and SHA-256 digest. The game state is the
 // one required section; switches, diplomacy, seats, heroes, the searched
-// ruins, the name of the scenario the game was played on, whether the side
+// ruins, the names of the scenario the game was played on, whether the side
 // to move had begun its turn and whether the starting stacks were given ride
 // along, each in the format of the module that owns it. Compact heroes,
-// quest states, searched ruins, the scenario's name, the turn and the
+// quest states, searched ruins, the scenario's names, the turn and the
 // starting-stack sections are written and read here. Works on caller
 // buffers; allocates nothing but what the game-state reader allocates for the
 // loaded game.
