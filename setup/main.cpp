@@ -110,7 +110,7 @@ int run_window(WizardState& s, const std::string& screenshot) {
         return 1;
     }
     // From here on, whatever the install leaves behind is the wizard's; the
-    // helpers SDL may have started are not.
+    // helpers SDL has started, or starts later, are not.
     adopt_orphans();
     const int status = wizard_frame_loop(r, s, screenshot, &g_quit_signal);
     SDL_DestroyRenderer(r);

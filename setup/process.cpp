@@ -56,12 +56,24 @@ void forget_waited(pid_t pid) {
 }
 
 // Where the child's standard output and error go (a descriptor of the
-// wizard, or kNullFd), and whether it dies with the thread that starts it.
+// wizard, or kNullFd), whether it dies with the thread that starts it, and
+// whether it is part of the install (carries the install's mark).
 struct Streams {
     int out = 1;
     int err = 1;
     bool die_with_parent = true;
+    bool install = true;
 };
+
+// The install's mark: the last real-time signal ignored. An ignored signal
+// stays ignored across fork and exec, so all that an install program starts
+// carries it, and /proc shows it also once the process has ended. Nothing
+// else tells an orphan of the install that moved into the wizard's own
+// process group from a child another part of the wizard started there
+// itself: the system keeps no record of a process's first parent. Nothing
+// sends this signal to an installer; a program that takes it back (a
+// daemon resetting every signal) only loses the reaping of its leftovers.
+int install_mark_signal() { return SIGRTMAX; }
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
     std::vector<char*> v;
@@ -101,15 +113,22 @@ int high_fd(int fd) {
 
 bool place(int from, int to) { return from == to ? fcntl(to, F_SETFD, 0) == 0 : dup2(from, to) == to; }
 
-// The child between fork and exec: system calls only.
+// The child between fork and exec: system calls only. Every signal goes
+// back to its default, the install's mark aside (none when mark is 0).
 [[noreturn]] void become(const char* path, char* const* argv, int in, int out, int err, int report, pid_t parent,
-                         bool die_with_parent, int fd_limit) {
+                         bool die_with_parent, int mark, int fd_limit) {
     setpgid(0, 0);
     if (die_with_parent && (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)) _exit(127);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    if (mark > 0) {
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        sigaction(mark, &ign, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -160,10 +179,12 @@ Spawned spawn(const std::vector<std::string>& argv, const Streams& streams) {
     const int out = usable(streams.out);
     const int err = usable(streams.err);
     const pid_t parent = getpid();
+    const int mark = streams.install ? install_mark_signal() : 0;
     std::unique_lock<std::mutex> lock(g_children_mutex);
     const int slot = free_waited_slot();
     const pid_t pid = slot < 0 ? -1 : fork();
-    if (pid == 0) become(path.c_str(), v.data(), in, out, err, report[1], parent, streams.die_with_parent, fd_limit);
+    if (pid == 0)
+        become(path.c_str(), v.data(), in, out, err, report[1], parent, streams.die_with_parent, mark, fd_limit);
     s.error = slot < 0 ? EAGAIN : errno;
     if (pid > 0) g_waited[slot] = pid;
     lock.unlock();
@@ -329,28 +350,14 @@ ProgramEnd run_with_pipe(const std::vector<std::string>& argv, ProgramCancel* ca
     return running.reap();
 }
 
-// One process as /proc shows it: its parent and process group, whether
-// it has ended but is not yet reaped, and when it started (clock ticks
-// since boot), which tells it from a later process given the same id.
+// One process as /proc shows it: its parent and process group, and whether
+// it has ended but is not yet reaped.
 struct ProcessLink {
     pid_t pid = 0;
     pid_t parent = 0;
     pid_t group = 0;
     bool zombie = false;
-    unsigned long long start = 0;
 };
-
-// The start time: the 19th field after the state ("/proc/PID/stat" field
-// 22); 0 when the text ends before it.
-unsigned long long start_time(const char* state) {
-    const char* p = state;
-    for (int field = 0; field < 19; ++field) {
-        p = std::strchr(p, ' ');
-        if (!p) return 0;
-        ++p;
-    }
-    return std::strtoull(p, nullptr, 10);
-}
 
 // Reads "/proc/PID/stat": the state, the parent and the group follow the
 // name, which is in parentheses and may hold any byte, ')' included.
@@ -376,7 +383,6 @@ bool read_link(pid_t pid, ProcessLink* link) {
     link->parent = static_cast<pid_t>(parent);
     link->group = static_cast<pid_t>(group);
     link->zombie = paren[2] == 'Z' || paren[2] == 'X';
-    link->start = start_time(paren + 2);
     return true;
 }
 
@@ -515,6 +521,9 @@ bool start_detached(const std::vector<std::string>& argv, int* error) {
     streams.out = kNullFd;
     streams.err = kNullFd;
     streams.die_with_parent = false;
+    // The game started at Finish outlives the wizard and is no part of the
+    // install: it goes unmarked.
+    streams.install = false;
     const Spawned s = spawn(argv, streams);
     // Not waited for: its end is the reaper's.
     if (s.pid > 0) forget_waited(s.pid);
@@ -522,55 +531,61 @@ bool start_detached(const std::vector<std::string>& argv, int* error) {
     return s.pid > 0;
 }
 
+bool adopt_orphans() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+
 namespace {
 
-// The children in the wizard's own process group when it began to adopt
-// orphans: another part's (a library's helpers, started as the window
-// opened), whose ends are that part's to collect.
-constexpr int kMaxEarlier = 64;
-std::mutex g_earlier_mutex;
-ProcessLink g_earlier[kMaxEarlier];
-int g_earlier_count = 0;
-
-bool earlier_child(const ProcessLink& link) {
-    std::lock_guard<std::mutex> lock(g_earlier_mutex);
-    for (int i = 0; i < g_earlier_count; ++i)
-        if (g_earlier[i].pid == link.pid && g_earlier[i].start == link.start) return true;
-    return false;
+// Whether the process carries the install's mark: the "SigIgn" line of
+// "/proc/PID/status", a mask in hexadecimal with signal n at bit n - 1,
+// holds it. The line comes after the supplementary groups, which have no
+// bound: the file is read to its end.
+bool carries_install_mark(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    static constexpr char kKey[] = "\nSigIgn:";
+    const size_t at = text.find(kKey);
+    if (at == std::string::npos) return false;
+    const char* mask = text.c_str() + at + sizeof kKey - 1;
+    char* end = nullptr;
+    const unsigned long long ignored = std::strtoull(mask, &end, 16);
+    if (end == mask) return false;
+    const int bit = install_mark_signal() - 1;
+    return bit >= 0 && bit < 64 && ((ignored >> bit) & 1) != 0;
 }
 
-bool adopting() {
-    int on = 0;
-    return prctl(PR_GET_CHILD_SUBREAPER, &on) == 0 && on != 0;
+// A wizard that ignores the mark's signal itself (inherited so) hands that
+// on to every child another part of it starts: then the mark tells nothing.
+bool mark_tells() {
+    struct sigaction now {};
+    return sigaction(install_mark_signal(), nullptr, &now) == 0 &&
+           ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_IGN);
 }
 
 }  // namespace
 
-bool adopt_orphans() {
-    if (adopting()) return true;
-    {
-        const pid_t self = getpid(), own_group = getpgrp();
-        std::lock_guard<std::mutex> lock(g_earlier_mutex);
-        g_earlier_count = 0;
-        for (const ProcessLink& link : all_processes())
-            if (link.parent == self && link.group == own_group && g_earlier_count < kMaxEarlier)
-                g_earlier[g_earlier_count++] = link;
-    }
-    return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-}
-
 // Every program the wizard starts leads a process group of its own; what it
 // starts may move anywhere, into the wizard's own group too, and comes to
 // the wizard when its parent ends. Another part of the wizard (a library's
-// helper) starts its children in the wizard's group, and their ends are
-// that part's to collect: until the wizard adopts, nothing else can be in
-// its group; after, only what was there already is another part's.
+// helper) starts its children in the wizard's group, at any time, and their
+// ends are that part's to collect: in that group only what carries the
+// install's mark is the wizard's.
 void reap_orphans() {
     const pid_t self = getpid();
     const pid_t own_group = getpgrp();
-    const bool adopted = adopting();
+    const bool by_mark = mark_tells();
     auto install_ended = [&](const ProcessLink& link) {
-        return link.parent == self && link.zombie && (link.group != own_group || (adopted && !earlier_child(link)));
+        return link.parent == self && link.zombie &&
+               (link.group != own_group || (by_mark && carries_install_mark(link.pid)));
     };
     // The look through /proc goes without the lock that starts hold across
     // fork; each find is looked at once more under it, so that no run's

@@ -85,18 +85,18 @@ bool start_detached(const std::vector<std::string>& argv, int* error);
 
 // Makes the wizard the reaper of every orphan among its descendants
 // (PR_SET_CHILD_SUBREAPER): a process whose parent ends comes to the wizard
-// instead of the system's first process. The children then in the wizard's
-// own process group are noted as another part's (see reap_orphans). False
-// where the kernel refuses.
+// instead of the system's first process. False where the kernel refuses.
 bool adopt_orphans();
 
 // Reaps the ended children that no run above waits for and that the
-// programs started here left: adopted orphans, whatever their process
+// programs started here left: what the install left, whatever its process
 // group, and the game started at Finish. A child another part of the
-// wizard started itself is left to whoever waits for it: one in the
-// wizard's own process group while the wizard adopts nothing, or one
-// already there when it began to. Called at every SIGCHLD, so that no
-// ended process of the install lingers while the wizard runs.
+// wizard started itself, in the wizard's own process group, is left to
+// whoever waits for it, whenever it was started. In that group only what
+// descends from a program the install ran (every such program starts with
+// the last real-time signal ignored, which all it starts inherits) is the
+// wizard's. Called at every SIGCHLD, so that no ended process of the
+// install lingers while the wizard runs.
 void reap_orphans();
 
 // How long end_descendants keeps at it: a process that cannot die at once

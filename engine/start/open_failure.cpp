@@ -221,6 +221,7 @@ const char* damaged_part(uint32_t section) {
     case TOSKAVEL_SAVE_SCENARIO: return "its scenario name is damaged";
     case TOSKAVEL_SAVE_SCENARIO_ALIAS: return "its second scenario name is damaged";
     case TOSKAVEL_SAVE_TURN: return "its turn is damaged";
+    case TOSKAVEL_SAVE_START_STACKS: return "its starting armies are damaged";
     default: return nullptr;
     }
 }
@@ -336,7 +337,7 @@ void toskavel_explain_open(const toskavel_frontend_opts* opts, const toskavel_fr
 void toskavel_explain_save_refusal(const uint8_t* data, uint64_t size, toskavel_status status, const char* folder,
                                    char* out, size_t cap) {
     uint32_t section = 0;
-    const toskavel_status check = toskavel_savegame_check(data, size, &section);
+    const toskavel_status check = toskavel_savegame_check_session(data, size, &section);
     if (check != TOSKAVEL_OK) {
         put(out, cap, damaged_why(check, section));
         return;

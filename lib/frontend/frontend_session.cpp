@@ -165,7 +165,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         // another; one that is not whole is damaged, whatever game reads it.
         // A part too new for this program is not damaged: no part is named.
         uint32_t section = 0;
-        const toskavel_status check = toskavel_savegame_check(bytes.get(), size, &section);
+        const toskavel_status check = toskavel_savegame_check_session(bytes.get(), size, &section);
         if (o->report) o->report->section = check == TOSKAVEL_UNSUPPORTED ? 0 : section;
         return failed_at(
             o, check == TOSKAVEL_OK ? TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED : TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED, st);
@@ -439,7 +439,10 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     if (!fs || !fs->open || !path) return TOSKAVEL_INVALID;
     toskavel_seats played{};
     const toskavel_seats* seats = fs->session.seats;
-    if (!seats && seats_played_by(fs, &played)) seats = &played;
+    // A save without them would be played on by whoever the next loader
+    // guesses: no save rather than that.
+    if (!seats && !seats_played_by(fs, &played)) return TOSKAVEL_INVALID;
+    if (!seats) seats = &played;
     const uint64_t size = toskavel_session_save_size_seated(&fs->session, seats);
     if (size == 0 || size > SIZE_MAX) return TOSKAVEL_INVALID;
     Bytes buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))));

@@ -191,10 +191,11 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
 // written into where it stands), a named pipe refused as not a regular file.
 // Each save into a descriptor replaces the session's earlier one there
 // (TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS): a file opens at the newest save,
-// a pipe takes the first only. TOSKAVEL_INVALID when not open, without a path or for a session the
-// container refuses; TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the file cannot be
-// written, with the errno that says why in *error_out (optional, 0 on
-// success; toskavel_file_write_error_text words it).
+// a pipe takes the first only. TOSKAVEL_INVALID when not open, without a path, for a session the
+// container refuses, or for a game played without bound seats whose seats cannot be brought in step with it
+// (nothing is written then: a save without seats would not say who plays); TOSKAVEL_NO_MEMORY; TOSKAVEL_IO when the
+// file cannot be written, with the errno that says why in *error_out (optional, 0 on success;
+// toskavel_file_write_error_text words it).
 toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
                                                     int* error_out = nullptr);
 // Where a save into the output path would begin, when path names one of

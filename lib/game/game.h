@@ -217,14 +217,19 @@ toskavel_status toskavel_game_save(const toskavel_game* game, uint8_t* buffer, u
                                    uint64_t* written_out);
 // Reads a blob into a temporary game and, only on success, frees the
 // caller's game and replaces it. TOSKAVEL_INVALID wrong magic, side count, range or map
-// mismatch or a stack slot out of range or named twice; TOSKAVEL_TRUNCATED data that ends early; TOSKAVEL_UNSUPPORTED a
-// newer version; TOSKAVEL_OVERRUN a pool that cannot hold the stacks; TOSKAVEL_NO_MEMORY.
+// mismatch, a stack slot out of range or named twice, or bytes after the last stack; TOSKAVEL_TRUNCATED data that ends
+// early; TOSKAVEL_UNSUPPORTED a newer version; TOSKAVEL_OVERRUN a pool that cannot hold the stacks; TOSKAVEL_NO_MEMORY.
+// A blob in which no side lives loads with no side to move (current side -1), whichever side it names.
 toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uint64_t size, const toskavel_map* map,
                                    const toskavel_game_config* config);
 // The checks of toskavel_game_load that need no map: whether the blob is
 // whole in itself, whatever map size it was saved on. Its statuses
-// (TOSKAVEL_NO_MEMORY when no room for the check); allocates no fog.
-toskavel_status toskavel_game_check(const uint8_t* data, uint64_t size);
+// (TOSKAVEL_NO_MEMORY when no room for the check); allocates no fog. On
+// success *read_out (optional) gets the game as read, for judging what a
+// save holds beside it: no map, no fog planes, no configuration, so it is
+// neither played nor saved (toskavel_game_free is harmless on it). A
+// failure leaves it as it was.
+toskavel_status toskavel_game_check(const uint8_t* data, uint64_t size, toskavel_game* read_out = nullptr);
 
 // How a loaded game compares with the scenario it is to be played on.
 enum toskavel_scenario_fit : int32_t {

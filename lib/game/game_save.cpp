@@ -92,6 +92,10 @@ toskavel_status read_sides(LeReader& r, bool v2, const toskavel_game_config* con
     for (int32_t s = 1; s < TOSKAVEL_GAME_SIDES; ++s) any_alive = any_alive || t->sides[s].alive != 0;
     if (t->current_side == -1 && any_alive) return TOSKAVEL_INVALID;
     if (t->current_side > 0 && !t->sides[t->current_side].alive && any_alive) return TOSKAVEL_INVALID;
+    // With no side alive the game is over and nobody is to move. A blob
+    // that still names a side is read as such a game, so that seats made
+    // for it (which hold the same) and its next save agree with it.
+    if (!any_alive) t->current_side = -1;
     return TOSKAVEL_OK;
 }
 
@@ -235,6 +239,9 @@ toskavel_status read_body(LeReader& r, uint32_t version, const toskavel_map* map
     if (st == TOSKAVEL_OK) st = read_rng_and_fog(r, map, t);
     if (st == TOSKAVEL_OK) st = read_cities(r, t);
     if (st == TOSKAVEL_OK) st = read_stacks(r, version, t);
+    // The stack count says where the game ends: bytes after it are stacks
+    // the count left out, which a load would silently drop.
+    if (st == TOSKAVEL_OK && r.left() != 0) st = TOSKAVEL_INVALID;
     return st;
 }
 
@@ -354,14 +361,16 @@ toskavel_status toskavel_game_load(toskavel_game* game, const uint8_t* data, uin
     return TOSKAVEL_OK;
 }
 
-toskavel_status toskavel_game_check(const uint8_t* data, uint64_t size) {
+toskavel_status toskavel_game_check(const uint8_t* data, uint64_t size, toskavel_game* read_out) {
     if (!data) return TOSKAVEL_INVALID;
     // Version 0 and 1 blobs take the start mana from a configuration;
     // for a check any value does.
     const toskavel_game_config none{};
     const std::unique_ptr<toskavel_game> temp(new (std::nothrow) toskavel_game);
     if (!temp) return TOSKAVEL_NO_MEMORY;
-    return read_blob(data, size, nullptr, &none, temp.get());
+    const toskavel_status st = read_blob(data, size, nullptr, &none, temp.get());
+    if (st == TOSKAVEL_OK && read_out) std::memcpy(static_cast<void*>(read_out), temp.get(), sizeof *read_out);
+    return st;
 }
 
 toskavel_scenario_fit toskavel_game_fits_scenario(const toskavel_game* game, const toskavel_scenario* scenario,

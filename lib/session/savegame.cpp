@@ -1,6 +1,8 @@
 #include "lib/session/savegame.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "lib/core/bytes.h"
 #include "lib/core/text.h"
@@ -10,6 +12,7 @@
 #include "lib/mechanics/hero_save.h"
 #include "lib/session/seat_file.h"
 #include "lib/session/seats.h"
+#include "lib/session/session_seats.h"
 #include "lib/core/sha256.h"
 
 namespace {
@@ -252,11 +255,11 @@ struct Section {
 // Reads the header and the section directory: every section in bounds,
 // its digest right, each type at most once, and nothing after the last
 // section: a file that holds more (a second save written after the first)
-// would otherwise open at its oldest save. *bad_digest (optional) gets the
-// type of a section whose digest is wrong or that is given twice, or
+// would otherwise open at its oldest save. *part_at_fault (optional) gets
+// the type of a section whose digest is wrong or that is given twice, or
 // TOSKAVEL_SAVEGAME_TRAILING.
 toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec)[kTypes + 1],
-                               uint32_t* bad_digest = nullptr) {
+                               uint32_t* part_at_fault = nullptr) {
     if (size < TOSKAVEL_SAVEGAME_HEADER) return TOSKAVEL_TRUNCATED;
     if (std::memcmp(data, "TKSV", 4) != 0) return TOSKAVEL_INVALID;
     LeReader hr(data, size);
@@ -279,20 +282,20 @@ toskavel_status read_directory(const uint8_t* data, uint64_t size, Section (&sec
         uint8_t actual[32];
         toskavel_sha256_compute(data + offset, static_cast<size_t>(len), actual);
         if (std::memcmp(actual, digest, 32) != 0) {
-            if (bad_digest && known_type(type)) *bad_digest = type;
+            if (part_at_fault && known_type(type)) *part_at_fault = type;
             return TOSKAVEL_INVALID;
         }
         if (!known_type(type)) return TOSKAVEL_INVALID;
         if (sec[type].present) {
             // Two of one part: that part is damaged.
-            if (bad_digest) *bad_digest = type;
+            if (part_at_fault) *part_at_fault = type;
             return TOSKAVEL_INVALID;
         }
         sec[type] = Section{data + offset, len, true};
         if (offset + len > end) end = offset + len;
     }
     if (end < size) {
-        if (bad_digest) *bad_digest = TOSKAVEL_SAVEGAME_TRAILING;
+        if (part_at_fault) *part_at_fault = TOSKAVEL_SAVEGAME_TRAILING;
         return TOSKAVEL_INVALID;
     }
     return TOSKAVEL_OK;
@@ -646,6 +649,28 @@ toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint
     }
     if (section_out) *section_out = st == TOSKAVEL_OK ? 0 : bad;
     return st;
+}
+
+toskavel_status toskavel_savegame_check_session(const uint8_t* data, uint64_t size, uint32_t* section_out) {
+    uint32_t part = 0;
+    const toskavel_status whole = toskavel_savegame_check(data, size, &part);
+    if (section_out) *section_out = part;
+    if (whole != TOSKAVEL_OK) return whole;
+    Section sec[kTypes + 1];
+    if (read_directory(data, size, sec) != TOSKAVEL_OK) return TOSKAVEL_INVALID;
+    const Section& ss = sec[TOSKAVEL_SAVE_SEATS];
+    if (!ss.present) return TOSKAVEL_OK;
+    const std::unique_ptr<toskavel_game> game(new (std::nothrow) toskavel_game());
+    if (!game) return TOSKAVEL_NO_MEMORY;
+    toskavel_seats seats{};
+    const Section& gs = sec[TOSKAVEL_SAVE_GAME];
+    // Both read: the check above read them.
+    if (toskavel_game_check(gs.p, gs.len, game.get()) != TOSKAVEL_OK ||
+        toskavel_seats_load(ss.p, static_cast<size_t>(ss.len), &seats) != TOSKAVEL_OK)
+        return TOSKAVEL_INVALID;
+    if (toskavel_seats_with_game_invariants_ok(&seats, game.get())) return TOSKAVEL_OK;
+    if (section_out) *section_out = TOSKAVEL_SAVE_SEATS;
+    return TOSKAVEL_INVALID;
 }
 
 int32_t toskavel_savegame_scenario_name_ok(const char* name) {

@@ -177,6 +177,15 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
 // is the container's own (header, directory, a section past the end), or
 // TOSKAVEL_SAVEGAME_TRAILING for bytes after the last section.
 toskavel_status toskavel_savegame_check(const uint8_t* data, uint64_t size, uint32_t* section_out = nullptr);
+// toskavel_savegame_check, then what a session holds a save to beyond each
+// section alone: seats in step with the game beside them, as
+// toskavel_seats_with_game_invariants_ok judges them (a round other than
+// the game's turn, a person or the computer on a dead side, no seat for a
+// live side are out of step): TOSKAVEL_INVALID with TOSKAVEL_SAVE_SEATS in
+// *section_out, since no program writes such seats. Tells a damaged save
+// from a whole one that a scenario refuses. Allocates one game record for
+// the judgement (TOSKAVEL_NO_MEMORY without it).
+toskavel_status toskavel_savegame_check_session(const uint8_t* data, uint64_t size, uint32_t* section_out = nullptr);
 // The scenario a save records, read from a file whose container is whole
 // (header, directory, every section's digest) and whose scenario section
 // is well formed; the other sections are not decoded:

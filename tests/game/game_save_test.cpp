@@ -239,11 +239,74 @@ TEST_F(BlobLoad, ShortData) {
         Game game;
         EXPECT_EQ(load(cut, &game.g), c.expect) << c.size;
     }
-    // Bytes after the last stack are not looked at.
-    std::vector<uint8_t> longer = whole;
-    longer.insert(longer.end(), {1, 2, 3});
+}
+
+// The stack count says where a blob ends: whatever follows the last stack
+// it counts is refused, by the load and by the check alike, rather than
+// dropped. An army the count leaves out would otherwise vanish from the
+// game and from every save after it.
+TEST_F(BlobLoad, BytesAfterTheLastStackAreRefused) {
+    const struct {
+        const char* what;
+        int32_t stack_count;  // -1: the stacks' number
+        std::vector<uint8_t> after;
+        uint16_t version;
+    } cases[] = {
+        {"a count one short of the armies", 1, {}, 3}, {"a count of none before two armies", 0, {}, 3},
+        {"three stray bytes", -1, {1, 2, 3}, 3},       {"one zero byte", -1, {0}, 3},
+        {"an older blob one army short", 1, {}, 2},    {"a version-1 blob with a stray byte", -1, {9}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Blob blob;
+        blob.version = c.version;
+        blob.stacks.push_back(BlobStack{});
+        blob.stacks[1].owner = 2;
+        blob.stacks[1].x = 4;
+        blob.stack_count = c.stack_count;
+        std::vector<uint8_t> bytes = blob.bytes();
+        bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+        Game game;
+        EXPECT_EQ(load(bytes, &game.g), TOSKAVEL_INVALID);
+        EXPECT_EQ(game.g.fog.planes, nullptr);
+        EXPECT_EQ(toskavel_game_check(bytes.data(), bytes.size()), TOSKAVEL_INVALID);
+    }
+    // Counted right, both armies come back.
+    Blob both;
+    both.stacks.push_back(BlobStack{});
+    both.stacks[1].owner = 2;
     Game game;
-    EXPECT_EQ(load(longer, &game.g), TOSKAVEL_OK);
+    ASSERT_EQ(load(both.bytes(), &game.g), TOSKAVEL_OK);
+    EXPECT_NE(toskavel_stack_at_const(&game.g.stacks, 1), nullptr);
+    const std::vector<uint8_t> bytes = both.bytes();
+    EXPECT_EQ(toskavel_game_check(bytes.data(), bytes.size()), TOSKAVEL_OK);
+}
+
+// A game in which no side lives is over, whichever side its blob names:
+// it loads with none to move, the check reads it so, and its next save
+// names none, so that seats made for it and its save agree.
+TEST_F(BlobLoad, AGameWithNobodyAliveHasNoSideToMove) {
+    for (const int32_t named : {1, 5, 7, -1}) {
+        SCOPED_TRACE(named);
+        Blob blob;
+        for (uint8_t& a : blob.alive) a = 0;
+        blob.current = named;
+        const std::vector<uint8_t> bytes = blob.bytes();
+        Game game;
+        ASSERT_EQ(load(bytes, &game.g), TOSKAVEL_OK);
+        EXPECT_EQ(game.g.current_side, -1);
+        EXPECT_EQ(le32(save(game.g), 12), 0xFFFFFFFFu);
+        Game checked;
+        ASSERT_EQ(toskavel_game_check(bytes.data(), bytes.size(), &checked.g), TOSKAVEL_OK);
+        EXPECT_EQ(checked.g.current_side, -1);
+        EXPECT_EQ(checked.g.turn, 3);
+    }
+    // With a side alive the named side stays.
+    Blob live;
+    live.current = 2;
+    Game game;
+    ASSERT_EQ(load(live.bytes(), &game.g), TOSKAVEL_OK);
+    EXPECT_EQ(game.g.current_side, 2);
 }
 
 TEST_F(BlobLoad, VersionOneGivesStartManaAndNoFlags) {

@@ -13,6 +13,7 @@
 #include "lib/game/game.h"
 #include "lib/session/seat_file.h"
 #include "lib/session/seats.h"
+#include "lib/session/session_seats.h"
 #include "lib/core/sha256.h"
 #include "tests/support/bytes.h"
 #include "tests/support/game_fixture.h"
@@ -998,4 +999,171 @@ TEST_F(SaveGame, TheScenarioNameIsCheckedBothWays) {
     const std::vector<uint8_t> whole = save(view_);
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 20);
     EXPECT_EQ(toskavel_savegame_scenario(cut.data(), cut.size(), named, sizeof named), TOSKAVEL_TRUNCATED);
+}
+
+namespace {
+
+// Where a game section's stack count lies, from the blob's layout: the head
+// (16 bytes), eight sides of 9, 32 bytes of generator, fog width and height,
+// 16 fog planes of one bit a tile, the city count and 102 bytes a city.
+size_t stack_count_at(const std::vector<uint8_t>& blob) {
+    const size_t fog = 16 + 8 * 9 + 32;
+    const uint64_t tiles = uint64_t{u32_at(blob, fog)} * u32_at(blob, fog + 4);
+    const size_t cities = fog + 8 + 16 * static_cast<size_t>((tiles + 7) / 8);
+    return cities + 2 + 102 * u16_at(blob, cities);
+}
+
+}  // namespace
+
+// A game section that holds more than its stack count says (an army
+// counted out, stray bytes) is damaged, its digest right or not: the check
+// names the game, the load refuses it instead of dropping the army.
+TEST_F(SaveGame, BytesLeftInsideTheGameSectionAreRefused) {
+    ASSERT_GE(toskavel_stack_spawn(&game_.g.stacks, 1, 2, 2, 0), 0);
+    ASSERT_GE(toskavel_stack_spawn(&game_.g.stacks, 2, 9, 3, 0), 0);
+    const std::vector<uint8_t> file = save(view_);
+    const std::vector<uint8_t> game = section_of(file, 0);
+    const size_t at = stack_count_at(game);
+    ASSERT_EQ(u16_at(game, at), 2u);
+    std::vector<uint8_t> one_short = game;
+    one_short[at] = 1;
+    std::vector<uint8_t> none_counted = game;
+    none_counted[at] = 0;
+    std::vector<uint8_t> stray = game;
+    stray.push_back(0);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> game;
+    } cases[] = {{"one army short", one_short}, {"no army counted", none_counted}, {"a stray byte", stray}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bad = container({{1, c.game}, {2, section_of(file, 1)}});
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(bad.data(), bad.size(), &part), TOSKAVEL_INVALID);
+        EXPECT_EQ(part, 1u);
+        Game loaded;
+        auto lv = load_view(loaded);
+        EXPECT_EQ(toskavel_savegame_load(&lv, bad.data(), bad.size()), TOSKAVEL_INVALID);
+        EXPECT_EQ(loaded.g.map, nullptr);
+    }
+    // Counted right, both armies come back.
+    const std::vector<uint8_t> whole = container({{1, game}, {2, section_of(file, 1)}});
+    Game loaded;
+    auto lv = load_view(loaded);
+    ASSERT_EQ(toskavel_savegame_load(&lv, whole.data(), whole.size()), TOSKAVEL_OK);
+    int armies = 0;
+    for (uint32_t i = 0; i < TOSKAVEL_STACK_SLOTS; ++i) armies += toskavel_stack_at_const(&loaded.g.stacks, i) ? 1 : 0;
+    EXPECT_EQ(armies, 2);
+}
+
+// Seats that a session would refuse beside the game of the same save (out
+// of step with it: no writer makes them) are damaged seats for the check a
+// session's loaders use; the container's own check judges each section
+// alone and takes them. Seats in step, and a save without seats, pass.
+TEST_F(SaveGame, SeatsOutOfStepWithTheGameAreDamagedSeats) {
+    game_.g.turn = 4;
+    const uint8_t levels[8] = {0, 1, 2, 1, 1, 1, 1, 1};
+    toskavel_seats fit{};
+    ASSERT_EQ(toskavel_seats_for_game(&game_.g, 1u << 2, levels, &fit), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_seats_with_game_invariants_ok(&fit, &game_.g), 1);
+    const struct {
+        const char* what;
+        void (*change)(toskavel_seats&, toskavel_game&);
+    } cases[] = {
+        {"round 0 against turn 4", [](toskavel_seats& s, toskavel_game&) { s.round = 0; }},
+        {"round 65535 against turn 4", [](toskavel_seats& s, toskavel_game&) { s.round = 65535; }},
+        {"a person on a dead side",
+         [](toskavel_seats& s, toskavel_game&) {
+             toskavel_seats_set_hotseat(&s, 1);
+             ASSERT_EQ(toskavel_seats_set_human(&s, 3), TOSKAVEL_OK);
+         }},
+        {"seats for 2 sides", [](toskavel_seats& s, toskavel_game&) { s.side_count = 2; }},
+        {"seven people",
+         [](toskavel_seats& s, toskavel_game&) {
+             toskavel_seats_set_hotseat(&s, 1);
+             for (int32_t side = 1; side < 8; ++side) ASSERT_EQ(toskavel_seats_set_human(&s, side), TOSKAVEL_OK);
+         }},
+        {"only side 1 alive", [](toskavel_seats&, toskavel_game& g) { g.sides[2].alive = 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toskavel_seats seats = fit;
+        Game game;
+        ASSERT_EQ(toskavel_game_init(&game.g, scn_.get(), &cfg_), TOSKAVEL_OK);
+        game.g.turn = 4;
+        c.change(seats, game.g);
+        ASSERT_EQ(toskavel_seats_invariants_ok(&seats), 1);
+        toskavel_savegame_view v = view_;
+        v.game = &game.g;
+        v.seats = &seats;
+        const std::vector<uint8_t> file = save(v);
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &part), TOSKAVEL_OK);
+        EXPECT_EQ(part, 0u);
+        EXPECT_EQ(toskavel_savegame_check_session(file.data(), file.size(), &part), TOSKAVEL_INVALID);
+        EXPECT_EQ(part, uint32_t{TOSKAVEL_SAVE_SEATS});
+        EXPECT_EQ(toskavel_savegame_check_session(file.data(), file.size()), TOSKAVEL_INVALID);
+    }
+    auto in_step = view_;
+    in_step.seats = &fit;
+    auto without = view_;
+    without.seats = nullptr;
+    for (const toskavel_savegame_view& v : {in_step, without}) {
+        const std::vector<uint8_t> file = save(v);
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check_session(file.data(), file.size(), &part), TOSKAVEL_OK);
+        EXPECT_EQ(part, 0u);
+    }
+    // What the container's check finds comes first, named as it names it.
+    std::vector<uint8_t> trailing = save(in_step);
+    trailing.push_back(0);
+    uint32_t part = 99;
+    EXPECT_EQ(toskavel_savegame_check_session(trailing.data(), trailing.size(), &part), TOSKAVEL_INVALID);
+    EXPECT_EQ(part, TOSKAVEL_SAVEGAME_TRAILING);
+    EXPECT_EQ(toskavel_savegame_check_session(nullptr, 10, &part), TOSKAVEL_INVALID);
+}
+
+// No section reader leaves bytes over: one byte more in any section a save
+// of this program holds is that section's damage, named by the check and
+// refused by the load.
+TEST_F(SaveGame, EverySectionIsReadToItsLastByte) {
+    const auto campaign = std::make_unique<toskavel_campaign_game>();
+    toskavel_ruin_searched ruins{};
+    const uint32_t turn_begun = 1, start_stacks = 1;
+    auto v = view_;
+    v.campaign = campaign.get();
+    v.ruins = &ruins;
+    v.turn_begun = &turn_begun;
+    v.start_stacks = &start_stacks;
+    const std::vector<uint8_t> file = save(v);
+    const std::vector<uint16_t> types = {1, 2, 3, 6, 7, 9, 11, 12};
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> sections;
+    for (uint32_t e = 0; e < types.size(); ++e) {
+        ASSERT_EQ(u16_at(file, 8 + 42 * e), types[e]);
+        sections.emplace_back(types[e], section_of(file, e));
+    }
+    ASSERT_EQ(container(sections), file);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        SCOPED_TRACE(sections[i].first);
+        auto longer = sections;
+        longer[i].second.push_back(0);
+        const std::vector<uint8_t> bad = container(longer);
+        uint32_t part = 99;
+        EXPECT_NE(toskavel_savegame_check(bad.data(), bad.size(), &part), TOSKAVEL_OK);
+        EXPECT_EQ(part, sections[i].first);
+        Game loaded;
+        auto lv = load_view(loaded);
+        toskavel_diplo d{};
+        toskavel_seats st{};
+        toskavel_ruin_searched r{};
+        uint32_t turn = 0, stacks = 0;
+        const auto into = std::make_unique<toskavel_campaign_game>();
+        lv.diplo = &d;
+        lv.seats = &st;
+        lv.ruins = &r;
+        lv.turn_begun = &turn;
+        lv.start_stacks = &stacks;
+        lv.campaign = into.get();
+        EXPECT_NE(toskavel_savegame_load(&lv, bad.data(), bad.size()), TOSKAVEL_OK);
+    }
 }

@@ -1069,6 +1069,43 @@ TEST_F(Session, AFolderNamesTheScenarioByItsLastComponent) {
     EXPECT_EQ(toskavel_session_name_scenario_folder(s_.get(), nullptr), TOSKAVEL_INVALID);
 }
 
+// A save of a game nobody is alive in that still names a side to move
+// (side 1, or another) and has no seats: every loader takes it as the
+// finished game it is, with no side to move, and what it saves again loads
+// again to the same bytes, with seats bound at either load or at neither.
+TEST_F(SaveLoad, AGameNobodyIsAliveInLoadsFinishedAndSavesIntoOneThatLoads) {
+    const struct {
+        int32_t named;
+        bool seated;
+    } cases[] = {{1, true}, {4, true}, {1, false}, {3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.named) + (c.seated ? " with seats" : " without seats"));
+        HeapSession from;
+        ASSERT_EQ(toskavel_session_init(from.get(), scn_.get(), &cfg_), TOSKAVEL_OK);
+        for (auto& side : from->game.sides) side.alive = 0;
+        from->game.current_side = c.named;
+        const auto file = save_of(from.get());
+        ASSERT_EQ(section_types(file), (std::vector<uint16_t>{1, 2, 6, 11, 12}));
+
+        HeapSession first, second;
+        if (c.seated) {
+            toskavel_session_attach_seats(first.get(), &keep(seats_of({U, H, A, A, A})));
+            toskavel_session_attach_seats(second.get(), &keep(seats_of({U, H, A, A, A})));
+        }
+        toskavel_codepatch out{};
+        ASSERT_EQ(toskavel_session_load(first.get(), file.data(), file.size(), scn_.map(), &cfg_, &out), TOSKAVEL_OK);
+        EXPECT_EQ(first->game.current_side, -1);
+        if (c.seated) {
+            EXPECT_EQ(toskavel_seats_with_game_invariants_ok(first->seats, &first->game), 1);
+        }
+        const auto again = save_of(first.get());
+        ASSERT_EQ(toskavel_session_load(second.get(), again.data(), again.size(), scn_.map(), &cfg_, &out),
+                  TOSKAVEL_OK);
+        EXPECT_EQ(second->game.current_side, -1);
+        EXPECT_EQ(save_of(second.get()), again);
+    }
+}
+
 TEST(ScenarioFitText, ASaveOfANamedScenarioSaysWhich) {
     char out[80];
     toskavel_scenario_fit_text(TOSKAVEL_FIT_NAMED, 0, out, sizeof out, "Fen");

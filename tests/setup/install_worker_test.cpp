@@ -3,6 +3,7 @@
 // with its digest check, and the clean-up on every way out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include "setup/output_lines.h"
 #include "setup/process.h"
 #include "tests/setup/support.h"
+
+extern char** environ;
 
 namespace {
 
@@ -719,13 +722,44 @@ TEST(Programs, ReapingLeavesOtherCodesChildrenToTheirWaiters) {
     EXPECT_EQ(errno, ECHILD);
 }
 
-// Once the wizard adopts orphans, an ended one is reaped whatever its
-// process group, the wizard's own too; a child already in that group when
-// the adopting began is another part's and left to its waiter, and a run
-// still gets its own program's end.
+// Has a program run as the install runs its script leave an orphan that
+// moves into this process's group and lives until "go" appears in dir;
+// its id once it has come to this process, or 0.
+pid_t install_orphan_in_own_group(const fs::path& dir) {
+    const std::string orphan =
+        "import os, sys, time\n"
+        "os.setpgid(0, int(sys.argv[2]))\n"
+        "open(sys.argv[1] + '/orphan.tmp', 'w').write(str(os.getpid()))\n"
+        "os.rename(sys.argv[1] + '/orphan.tmp', sys.argv[1] + '/orphan')\n"
+        "n = 0\n"
+        "while not os.path.exists(sys.argv[1] + '/go') and n < 1200:\n"
+        "    time.sleep(0.05)\n"
+        "    n += 1\n";
+    const ProgramEnd end = run_program({"sh", "-c", "( exec /usr/bin/python3 -c \"$1\" \"$2\" \"$3\" & )", "sh", orphan,
+                                        dir.string(), std::to_string(getpgrp())},
+                                       nullptr);
+    EXPECT_TRUE(end.ok()) << "the program that leaves the orphan failed";
+    if (!wait_for_file(dir / "orphan", 30)) return 0;
+    const std::vector<pid_t> pid = read_pids(dir / "orphan");
+    if (pid.size() != 1) return 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::optional<ProcessState> state = process_state(pid[0]);
+    while (state && state->parent != getpid() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state = process_state(pid[0]);
+    }
+    if (!state || state->parent != getpid()) return 0;
+    EXPECT_EQ(getpgid(pid[0]), getpgrp()) << "the orphan did not move into this process's group";
+    return pid[0];
+}
+
+// Once the wizard adopts orphans, an ended one the install left is reaped
+// whatever its process group, the wizard's own too; a child already in that
+// group when the adopting began is another part's and left to its waiter,
+// and a run still gets its own program's end.
 TEST(Programs, AdoptedOrphansAreReapedWhateverTheirGroup) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
-    int hold[2], go[2], told[2];
+    int hold[2];
     ASSERT_EQ(pipe(hold), 0);
     const pid_t earlier = fork();
     if (earlier == 0) {
@@ -736,40 +770,12 @@ TEST(Programs, AdoptedOrphansAreReapedWhateverTheirGroup) {
     }
     ASSERT_GT(earlier, 0);
     ASSERT_TRUE(adopt_orphans());
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(told), 0);
-    // The middle child starts the orphan in this process's group and ends.
-    const pid_t middle = fork();
-    if (middle == 0) {
-        close(hold[1]);
-        const pid_t orphan = fork();
-        if (orphan == 0) {
-            char c;
-            close(go[1]);
-            while (read(go[0], &c, 1) < 0 && errno == EINTR) {}
-            _exit(0);
-        }
-        if (write(told[1], &orphan, sizeof orphan) < 0) {}
-        _exit(0);
-    }
-    ASSERT_GT(middle, 0);
-    close(go[0]);
-    close(told[1]);
-    pid_t orphan = 0;
-    ASSERT_EQ(read(told[0], &orphan, sizeof orphan), static_cast<ssize_t>(sizeof orphan));
-    close(told[0]);
-    ASSERT_EQ(waitpid(middle, nullptr, 0), middle);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::optional<ProcessState> state = process_state(orphan);
-    while (state && state->parent != getpid() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        state = process_state(orphan);
-    }
-    ASSERT_TRUE(state && state->parent == getpid()) << "the orphan did not come to this process";
-    ASSERT_EQ(getpgid(orphan), getpgrp());
-    close(go[1]);
+    TempDir dir;
+    const pid_t orphan = install_orphan_in_own_group(dir.path());
     close(hold[1]);
     close(hold[0]);
+    write_file(dir / "go", "");
+    ASSERT_GT(orphan, 0) << "the orphan did not come to this process";
     ASSERT_TRUE(becomes_zombie(orphan, std::chrono::seconds(30)));
     ASSERT_TRUE(becomes_zombie(earlier, std::chrono::seconds(30)));
     // Runs go on beside the reaping: each gets its own program's end.
@@ -786,6 +792,53 @@ TEST(Programs, AdoptedOrphansAreReapedWhateverTheirGroup) {
     int ws = 0;
     EXPECT_EQ(waitpid(earlier, &ws, WNOHANG), earlier) << "another part's child was reaped";
     EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 5);
+    EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+}
+
+// A child another part of the wizard starts in the wizard's group after the
+// adopting began, as a library starts a helper (fork, or posix_spawn) and
+// then waits for it by its id, keeps its end for that wait through every
+// sweep before it; an orphan the install left in the same group, ended at
+// the same time, is still reaped.
+TEST(Programs, ChildrenStartedAfterAdoptingAreLeftToTheirWaiters) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+    ASSERT_TRUE(adopt_orphans());
+    TempDir dir;
+    const pid_t orphan = install_orphan_in_own_group(dir.path());
+    struct Case {
+        const char* how;
+        int code;
+        pid_t pid;
+    } cases[] = {{"fork", 7, 0}, {"posix_spawn", 9, 0}};
+    for (Case& c : cases) {
+        if (std::string(c.how) == "fork") {
+            c.pid = fork();
+            if (c.pid == 0) _exit(c.code);
+        } else {
+            const std::string exit_code = "exit " + std::to_string(c.code);
+            char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(exit_code.c_str()),
+                            nullptr};
+            if (posix_spawn(&c.pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) c.pid = 0;
+        }
+    }
+    write_file(dir / "go", "");
+    ASSERT_GT(orphan, 0) << "the orphan did not come to this process";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_GT(c.pid, 0);
+        ASSERT_TRUE(becomes_zombie(c.pid, std::chrono::seconds(30)));
+        ASSERT_EQ(getpgid(c.pid), getpgrp());
+    }
+    ASSERT_TRUE(becomes_zombie(orphan, std::chrono::seconds(30)));
+    for (int sweep = 0; sweep < 3; ++sweep) reap_orphans();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        int ws = 0;
+        EXPECT_EQ(waitpid(c.pid, &ws, WNOHANG), c.pid) << "the helper's end was taken from its waiter";
+        EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == c.code) << ws;
+    }
+    EXPECT_EQ(waitpid(orphan, nullptr, WNOHANG), -1) << "the adopted orphan in this process's group was not reaped";
+    EXPECT_EQ(errno, ECHILD);
     EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
 }
 

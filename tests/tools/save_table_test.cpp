@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/start/open_failure.h"
 #include "lib/core/error.h"
 #include "lib/core/text.h"
 #include "lib/session/seat_file.h"
@@ -440,4 +441,134 @@ TEST(SaveTable, ASideThatLostItsArmyStaysWithoutOne) {
     std::string why;
     ASSERT_EQ(menus.open_load_game(root, path, &why), TOSKAVEL_OK) << why;
     EXPECT_EQ(armies(menus.fs()->session.game, 1), 0) << "LOAD GAME gave Hollin an army";
+}
+
+namespace {
+
+// `toskavel --scenario DIR --load SAVE` as the engine opens it: the message
+// its start-up prints after "toskavel: " ("" when it opens) and the load
+// screen's short words for the same failure.
+struct Refusal {
+    std::string line, shown;
+};
+
+Refusal scenario_load(const std::string& dir, const std::string& root, const std::string& save) {
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_open_report report{};
+    toskavel_frontend_opts o{};
+    o.scenario_dir = dir.c_str();
+    o.load_path = save.c_str();
+    o.seed = 1;
+    o.start_gold = 100;
+    o.data_root = root.c_str();
+    o.rules_path = "Default.rul";
+    o.report = &report;
+    const toskavel_status st = toskavel_frontend_session_open(fs.get(), &o);
+    toskavel_frontend_session_close(fs.get());
+    if (st == TOSKAVEL_OK) return {};
+    char line[4600], shown[400];
+    toskavel_explain_open(&o, &report, st, line, sizeof line);
+    toskavel_explain_save_short(&report, shown, sizeof shown);
+    return {line, shown};
+}
+
+// The seats section of a save read, changed and written again.
+std::string seats_changed(const std::string& file, void (*change)(toskavel_seats&)) {
+    const std::string bytes = sections_of(file).at(TOSKAVEL_SAVE_SEATS);
+    toskavel_seats seats{};
+    EXPECT_EQ(toskavel_seats_load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &seats), TOSKAVEL_OK);
+    change(seats);
+    EXPECT_EQ(toskavel_seats_invariants_ok(&seats), 1);
+    std::string out(toskavel_seats_save_size(&seats), '\0');
+    EXPECT_EQ(toskavel_seats_save(&seats, reinterpret_cast<uint8_t*>(out.data()), out.size()), out.size());
+    return out;
+}
+
+// The game section with only side 1 alive.
+std::string only_side_one_alive(const std::string& file) {
+    std::string game = sections_of(file).at(TOSKAVEL_SAVE_GAME);
+    for (size_t side = 2; side < 8; ++side) game.at(16 + 9 * side) = 0;
+    return game;
+}
+
+}  // namespace
+
+// A Vale game at turn 4 saved by the engine, then damaged in one part with
+// every digest made right: a starting-armies part that is not 0 or 1 as 4
+// bytes, or is given twice; seats out of step with the game (another
+// round, a person on a dead side, too few seats for the live sides, seven
+// people, a game in which only side 1 lives). Every loader names the part
+// (toskavel-scn, `toskavel --scenario --load` and the load screen's
+// words); none calls the save one of another scenario.
+TEST(SaveTable, EveryLoaderNamesADamagedStartingArmiesPartOrOutOfStepSeats) {
+    TempDir t;
+    const std::string root = (sample() / "root").string(), vale = root + "/Scenario/Vale";
+    const std::string path = (t / "turn4.sav").string();
+    {
+        EngineGame game;
+        ASSERT_EQ(game.open_scenario(vale, "2,3,4", 1, ""), TOSKAVEL_OK);
+        game.person_turns(3);
+        ASSERT_EQ(game.fs()->session.game.turn, 4);
+        game.save(path);
+    }
+    const std::string whole = read_file(path);
+    ASSERT_EQ(sections_of(whole).count(TOSKAVEL_SAVE_START_STACKS), 1u);
+    ASSERT_EQ(sections_of(whole).count(TOSKAVEL_SAVE_SEATS), 1u);
+    const std::string armies = "its starting armies are damaged", seats = "its player seats are damaged";
+    const struct {
+        const char* what;
+        uint16_t type;
+        std::string bytes;
+        int copies;
+        const std::string& part;
+    } cases[] = {
+        {"starting armies 2", 12, std::string("\x02\0\0\0", 4), 1, armies},
+        {"starting armies 0x100", 12, std::string("\0\x01\0\0", 4), 1, armies},
+        {"starting armies 0xffffffff", 12, std::string("\xff\xff\xff\xff", 4), 1, armies},
+        {"starting armies of 0 bytes", 12, "", 1, armies},
+        {"starting armies of 1 byte", 12, std::string("\x01", 1), 1, armies},
+        {"starting armies of 3 bytes", 12, std::string("\x01\0\0", 3), 1, armies},
+        {"starting armies of 5 bytes", 12, std::string("\x01\0\0\0\0", 5), 1, armies},
+        {"starting armies of 8 bytes", 12, std::string("\x01\0\0\0\x01\0\0\0", 8), 1, armies},
+        {"starting armies twice", 12, std::string("\x01\0\0\0", 4), 2, armies},
+        {"seats of round 0", 7, seats_changed(whole, [](toskavel_seats& s) { s.round = 0; }), 1, seats},
+        {"seats of round 65535", 7, seats_changed(whole, [](toskavel_seats& s) { s.round = 65535; }), 1, seats},
+        {"a person seated on a dead side", 7,
+         seats_changed(whole,
+                       [](toskavel_seats& s) {
+                           toskavel_seats_set_hotseat(&s, 1);
+                           EXPECT_EQ(toskavel_seats_set_human(&s, 6), TOSKAVEL_OK);
+                       }),
+         1, seats},
+        {"seats for 2 sides", 7, seats_changed(whole, [](toskavel_seats& s) { s.side_count = 2; }), 1, seats},
+        {"seats for 4 sides", 7, seats_changed(whole, [](toskavel_seats& s) { s.side_count = 4; }), 1, seats},
+        {"seven people", 7,
+         seats_changed(whole,
+                       [](toskavel_seats& s) {
+                           toskavel_seats_set_hotseat(&s, 1);
+                           for (int32_t side = 1; side < 8; ++side)
+                               EXPECT_EQ(toskavel_seats_set_human(&s, side), TOSKAVEL_OK);
+                       }),
+         1, seats},
+        {"only side 1 alive", 1, only_side_one_alive(whole), 1, seats},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = (t / "bad.sav").string();
+        write_file(bad, with_section(whole, c.type, c.bytes, c.copies));
+        const ToolRun scn = run_tool("toskavel-scn", {vale, "--turns", "0", "--diplomacy", "--load", bad});
+        EXPECT_EQ(scn.status, 1);
+        EXPECT_EQ(scn.err, "toskavel-scn: cannot load save '" + bad + "': " + c.part + "\n");
+        const Refusal engine = scenario_load(vale, root, bad);
+        EXPECT_EQ(engine.line, "cannot load saved game '" + bad + "': " + c.part);
+        std::string upper = c.part;
+        for (char& ch : upper) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+        EXPECT_EQ(engine.shown, upper);
+        EngineGame menus;
+        std::string why;
+        EXPECT_NE(menus.open_load_game(root, bad, &why), TOSKAVEL_OK) << "LOAD GAME took it";
+    }
+    // The save as written loads everywhere.
+    EXPECT_EQ(run_tool("toskavel-scn", {vale, "--turns", "0", "--diplomacy", "--load", path}).status, 0);
+    EXPECT_EQ(scenario_load(vale, root, path).line, "");
 }

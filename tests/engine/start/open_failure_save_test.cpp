@@ -31,6 +31,7 @@ TEST(OpenFailure, ASavesDamagedPartIsNamed) {
         {3, 7, TOSKAVEL_TRUNCATED, "its player seats are damaged", "ITS PLAYER SEATS ARE DAMAGED"},
         {3, 8, TOSKAVEL_INVALID, "its heroes are damaged", "ITS HEROES ARE DAMAGED"},
         {3, TOSKAVEL_SAVEGAME_TRAILING, TOSKAVEL_INVALID, "bytes follow the saved game", "BYTES FOLLOW THE SAVED GAME"},
+        {3, 12, TOSKAVEL_INVALID, "its starting armies are damaged", "ITS STARTING ARMIES ARE DAMAGED"},
         // A newer part is the program's age, not damage.
         {3, 0, TOSKAVEL_UNSUPPORTED, "it was written by a newer version of the program",
          "THE FILE IS DAMAGED OR NO SAVED GAME"},

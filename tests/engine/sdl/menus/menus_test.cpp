@@ -1299,6 +1299,44 @@ int saved_frames(const std::filesystem::path& dir) {
     return n;
 }
 
+// A save whose starting-armies part is damaged, and one whose seats are out
+// of step with its game (a round other than its turn), are named as damaged
+// by LOAD GAME, on standard error and on the load screen, not taken for a
+// save of another scenario.
+TEST_F(MenusTest, LoadGameNamesDamagedStartingArmiesAndSeatsOutOfStep) {
+    const std::string whole = toskavel_test::read_file(save_of("Vale"));
+    std::string seats = toskavel_test::sections_of(whole).at(TOSKAVEL_SAVE_SEATS);
+    seats.at(10) = seats.at(11) = 0;  // round 0 in a game at turn 1
+    const struct {
+        const char* what;
+        uint16_t type;
+        std::string bytes;
+        const char* part;
+        const char* shown;
+    } cases[] = {
+        {"armies", TOSKAVEL_SAVE_START_STACKS, std::string("\x02\0\0\0", 4), "its starting armies are damaged",
+         "ITS STARTING ARMIES ARE DAMAGED"},
+        {"seats", TOSKAVEL_SAVE_SEATS, seats, "its player seats are damaged", "ITS PLAYER SEATS ARE DAMAGED"},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = (dir_.path() / (std::string(c.what) + ".sav")).string();
+        toskavel_test::write_file(bad, toskavel_test::with_section(whole, c.type, c.bytes));
+        config_.setup_save_path = bad.c_str();
+        started_ = -1;
+        // The screen still shows an earlier refusal: wait for the words.
+        const std::string err =
+            first ? load_refused() : run_until_message({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN});
+        first = false;
+        EXPECT_EQ(started_, 0);
+        EXPECT_FALSE(fs_.open);
+        EXPECT_EQ(err, "toskavel: cannot load saved game '" + bad + "': " + c.part + "\n");
+        expect_line(screen_, std::string("CANNOT LOAD THIS SAVED GAME: ") + c.shown, 246, kLightGold,
+                    std::string("load-damaged-") + c.what);
+    }
+}
+
 struct IdleProbe {
     std::filesystem::path dir;
     std::atomic<uint64_t> first_ms{0};

@@ -12,8 +12,10 @@
 #include <signal.h>
 
 #include "lib/draw/fb.h"
+#include "lib/frontend/frontend_session.h"
 #include "lib/session/savegame.h"
 #include "tests/support/files.h"
+#include "tests/support/save_bytes.h"
 #include "tests/support/xwindow.h"
 
 namespace {
@@ -186,6 +188,78 @@ TEST_F(MenusWindow, MarginsAtAnotherResolutionAreBlackAfterTheSetupScreen) {
     // The picture itself reaches its last column and row.
     EXPECT_NE(at(*shot, 639, 479), kBlack);
     stop(c);
+}
+
+// A Vale save whose seats are out of step with its game (round 0 in a game
+// at turn 1), loaded as a person does: LOAD GAME in the menus shows what is
+// damaged on the load screen and says it on standard error, and so does
+// `toskavel --scenario --load` before any window opens; neither calls it a
+// save of another scenario.
+TEST_F(MenusWindow, LoadGameNamesSeatsOutOfStepWithTheGame) {
+    const std::string vale = (dir_.path() / "root" / "Scenario" / "Vale").string();
+    const std::string whole = (dir_.path() / "whole.sav").string(), save = (dir_.path() / "seats.sav").string();
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = vale.c_str();
+        o.seed = 1;
+        o.start_gold = 100;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), whole.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    const std::string bytes = toskavel_test::read_file(whole);
+    std::string seats = toskavel_test::sections_of(bytes).at(TOSKAVEL_SAVE_SEATS);
+    seats.at(10) = seats.at(11) = 0;
+    toskavel_test::write_file(save, toskavel_test::with_section(bytes, TOSKAVEL_SAVE_SEATS, seats));
+    const std::string told = "toskavel: cannot load saved game '" + save + "': its player seats are damaged\n";
+
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
+    const std::vector<std::string> env = {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                                          "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck};
+    Child c = spawn(
+        {toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save", save, "--no-audio"},
+        env, dir_.path(), "toskavel");
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
+    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    // Two down from NEW SCENARIO, Enter opens the load screen, Space loads.
+    for (const char* key : {"Down", "Down", "Return", "space"}) x.key(id, key);
+    const std::string line = "CANNOT LOAD THIS SAVED GAME: ITS PLAYER SEATS ARE DAMAGED";
+    const int x0 = 320 - (6 * static_cast<int>(line.size()) - 1) / 2;
+    auto refused = [&](const Shot& s) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            const uint8_t* rows = toskavel_hud_font_glyph(static_cast<uint8_t>(line[i]));
+            for (int r = 0; r < 7; ++r)
+                for (int col = 0; col < 5; ++col)
+                    if ((rows[r] & (0x10 >> col)) && at(s, x0 + 6 * static_cast<int>(i) + col, 246 + r) != kLightGold)
+                        return false;
+        }
+        return true;
+    };
+    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, refused);
+    if (shot) shot->save_ppm((dir_.path() / "seats-damaged.ppm").string());
+    ASSERT_TRUE(shot && refused(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    x.key(id, "Escape");
+    x.key(id, "Escape");
+    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    stop(c);
+    ASSERT_TRUE(status) << diagnose(x, c);
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(toskavel_test::read_file(c.err_path).find(told), std::string::npos)
+        << toskavel_test::read_file(c.err_path);
+
+    Child direct = spawn({toskavel_test::tool_path("toskavel"), "--scenario", vale, "--load", save, "--no-audio"}, env,
+                         dir_.path(), "direct");
+    const auto ended = wait_exit(direct.pid, std::chrono::seconds(60));
+    stop(direct);
+    ASSERT_TRUE(ended) << diagnose(x, direct);
+    EXPECT_EQ(*ended, 1);
+    EXPECT_EQ(toskavel_test::read_file(direct.err_path), told);
 }
 
 // A data root listing Vale and ValeMod, ValeMod a link to a copy of Vale
