@@ -126,11 +126,13 @@ void one_input(const uint8_t* data, size_t size) {
     // it accepts.
     uint32_t part = 99;
     const toskavel_status whole = toskavel_savegame_check(data, size, &part);
-    const bool named_part = part <= TOSKAVEL_SAVE_START_STACKS || part == TOSKAVEL_SAVEGAME_TRAILING;
+    const bool named_part = part <= TOSKAVEL_SAVE_SCENARIO_ALIAS || part == TOSKAVEL_SAVEGAME_TRAILING;
     if (!named_part || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
     // The scenario's name alone reads as the load reads it.
     char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
     const toskavel_status name_st = toskavel_savegame_scenario(data, size, named, sizeof named);
+    char alias[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+    const toskavel_status alias_st = toskavel_savegame_scenario_alias(data, size, alias, sizeof alias);
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
         if (!untouched(*first)) __builtin_trap();  // targets stay untouched
         return;
@@ -140,6 +142,8 @@ void one_input(const uint8_t* data, size_t size) {
         (name_st == TOSKAVEL_OK && std::strcmp(named, first->scenario) != 0) ||
         (name_st != TOSKAVEL_OK && name_st != TOSKAVEL_NOT_FOUND))
         __builtin_trap();
+    // A load takes a second name only as well formed as the first.
+    if (alias_st != TOSKAVEL_OK && alias_st != TOSKAVEL_NOT_FOUND) __builtin_trap();
     if (whole != TOSKAVEL_OK && part != TOSKAVEL_SAVE_CAMPAIGN) __builtin_trap();
     toskavel_codepatch set{};
     for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) set.words[i] = first->words[i];

@@ -245,8 +245,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         }
         toskavel_seats_init(seats.get(), TOSKAVEL_GAME_SIDES);
         toskavel_session_attach_ruins(play.session(), &ruins);
-        // Saves record the scenario by its folder's name, as the data root
-        // lists it.
+        // Saves record the scenario by its folder's own name, links
+        // followed, and the name it was reached by second.
         toskavel_session_name_scenario_folder(play.session(), o.folder);
     }
 
@@ -299,6 +299,12 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     // A game without seats of its own is seated as the options say, so that
     // its save says who plays it.
     if (play.session() && !play.session()->seats) seat_from_options(play.session(), o, seats.get());
+    // A save that cannot name its scenario is said before the game is played.
+    if (o.save && play.session() && !play.session()->scenario[0]) {
+        char why[1400];
+        toskavel_explain_unnamed_scenario(o.folder, nullptr, why, sizeof why);
+        std::fprintf(stderr, "toskavel-scn: %s\n", why);
+    }
 
     toskavel_game* game = play.game();
     // This tool gives no side a starting army: its saves say so, and the

@@ -363,14 +363,29 @@ int32_t toskavel_menu_listed_scenario(const toskavel_menu_scenario* list, int32_
     return -1;
 }
 
-int32_t toskavel_menu_saved_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name) {
+namespace {
+
+bool own_name_is(const toskavel_menu_scenario& s, const char* name) {
+    char real[PATH_MAX];
+    return realpath(s.path, real) && toskavel_text::equal_fold(std::strrchr(real, '/') + 1, name);
+}
+
+}  // namespace
+
+int32_t toskavel_menu_saved_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name,
+                                     const char* alias) {
+    if (!list || !name || !name[0]) return -1;
+    count = std::min(count, TOSKAVEL_MENU_MAX_SCENARIOS);
+    if (alias && alias[0])
+        for (int32_t i = 0; i < count; ++i) {
+            const char* cut = std::strrchr(list[i].path, '/');
+            if (toskavel_text::equal_fold(cut ? cut + 1 : list[i].path, alias) && own_name_is(list[i], name)) return i;
+        }
     const int32_t listed = toskavel_menu_listed_scenario(list, count, name);
-    if (listed >= 0 || !list || !name || !name[0]) return listed;
+    if (listed >= 0) return listed;
     // A save names the folder by its own name, which a listed link hides.
-    for (int32_t i = 0; i < count; ++i) {
-        char real[PATH_MAX];
-        if (realpath(list[i].path, real) && toskavel_text::equal_fold(std::strrchr(real, '/') + 1, name)) return i;
-    }
+    for (int32_t i = 0; i < count; ++i)
+        if (own_name_is(list[i], name)) return i;
     return -1;
 }
 

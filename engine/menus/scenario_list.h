@@ -93,10 +93,16 @@ int32_t toskavel_menu_campaign_from_bytes(const uint8_t* bytes, size_t size, con
 // called `name`, ignoring ASCII letter case, as the index compares names:
 // its index, or -1 when none is (and for a null or empty name).
 int32_t toskavel_menu_listed_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name);
-// The listed scenario a save that records `name` belongs to: the listed
-// one of that name, else the first whose folder is called so once links
-// are followed (the folder's own name, which saves record); -1 for none.
-int32_t toskavel_menu_saved_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name);
+// The listed scenario a save that records `name`, and `alias` (null or ""
+// for none) as the other name its folder was reached by, belongs to: the
+// one listed as `alias` whose folder's own name (links followed) is
+// `name`, so that of two entries leading to folders of one name it is the
+// one the game was played through; else the listed one of that name; else
+// the first whose folder is called so once links are followed (the
+// folder's own name, which saves record). Letter case is ignored; -1 for
+// none.
+int32_t toskavel_menu_saved_scenario(const toskavel_menu_scenario* list, int32_t count, const char* name,
+                                     const char* alias = nullptr);
 
 // The scenario folder named `name` (letter case ignored): the listed one of
 // that folder name, else the entry of that name in the data root's SCENARIO

@@ -129,6 +129,7 @@ toskavel_status toskavel_setup_open_game(toskavel_scenario_owner& scenario, tosk
     toskavel_frontend_opts opts{};
     opts.scenario_dir = config->scenario_dir;
     opts.scenario_name = config->scenario_name;
+    opts.scenario_source = config->scenario_source;
     opts.seed = config->seed ? config->seed : 1;
     opts.start_gold = config->start_gold ? config->start_gold : kDefaultGold;
     opts.ai_level = config->ai_difficulty;

@@ -219,6 +219,7 @@ const char* damaged_part(uint32_t section) {
     case TOSKAVEL_SAVE_HEROES: return "its heroes are damaged";
     case TOSKAVEL_SAVE_RUINS: return "its searched ruins are damaged";
     case TOSKAVEL_SAVE_SCENARIO: return "its scenario name is damaged";
+    case TOSKAVEL_SAVE_SCENARIO_ALIAS: return "its second scenario name is damaged";
     case TOSKAVEL_SAVE_TURN: return "its turn is damaged";
     case TOSKAVEL_SAVE_START_STACKS: return "its starting armies are damaged";
     default: return nullptr;
@@ -388,4 +389,13 @@ void toskavel_explain_save_short(const toskavel_frontend_open_report* report, ch
         return;
     }
     }
+}
+
+void toskavel_explain_unnamed_scenario(const char* folder, const char* name, char* out, size_t cap) {
+    const std::string what = name ? "scenario '" + toskavel_text::escaped(name) + "'"
+                                  : "scenario folder '" + toskavel_text::escaped(folder ? folder : "") + "'";
+    put(out, cap,
+        what +
+            ": a save cannot record its name (it holds a control character): saves of this game will not name "
+            "their scenario");
 }

@@ -96,3 +96,12 @@ void toskavel_explain_scenario_short(const char* folder, const char* name, char*
 // ("IT IS NOT A REGULAR FILE", "THE FILE IS DAMAGED"); "" when the step is
 // not the save's.
 void toskavel_explain_save_short(const toskavel_frontend_open_report* report, char* out, size_t cap);
+
+// Said before a game whose saves cannot name the scenario it is played on,
+// because its name holds a byte a save cannot record (a control character;
+// see toskavel_savegame_scenario_name_ok): "scenario folder 'PATH': a save
+// cannot record its name (it holds a control character): saves of this
+// game will not name their scenario"; with a `name` given for the folder
+// (a random map's source), "scenario 'NAME': ..." likewise. Cut and
+// terminated as above.
+void toskavel_explain_unnamed_scenario(const char* folder, const char* name, char* out, size_t cap);

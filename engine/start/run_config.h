@@ -24,8 +24,11 @@ struct toskavel_run_config {
     const char* save_path;
     const char* scenario_dir;
     // The folder name in the data root that saves record for scenario_dir;
-    // null: scenario_dir's own (a random map's copy names its source).
+    // null: the names of scenario_source.
     const char* scenario_name;
+    // The folder whose names saves record; null: scenario_dir (a random
+    // map's copy names the listed scenario it was copied from).
+    const char* scenario_source;
     uint64_t seed;
     uint32_t start_gold;
     uint32_t ai_difficulty;

@@ -74,7 +74,7 @@ void name_session(toskavel_frontend_session* fs, const toskavel_frontend_opts* o
     if (o->scenario_name)
         toskavel_session_name_scenario(&fs->session, o->scenario_name);
     else
-        toskavel_session_name_scenario_folder(&fs->session, o->scenario_dir);
+        toskavel_session_name_scenario_folder(&fs->session, o->scenario_source ? o->scenario_source : o->scenario_dir);
 }
 
 // A game is made from the scenario's cities and sides, and a saved one is

@@ -62,9 +62,11 @@ struct toskavel_frontend_open_report {
 struct toskavel_frontend_opts {
     const char* scenario_dir;  // required
     // The scenario's folder name in the data root, which saves record; null:
-    // the last component of scenario_dir (a random map names the listed
-    // scenario it was copied from).
+    // the names of scenario_source (toskavel_session_name_scenario_folder).
     const char* scenario_name;
+    // The folder whose names saves record; null: scenario_dir (a random map
+    // names the listed scenario it was copied from, as it was reached).
+    const char* scenario_source;
     const char* load_path;  // null starts a new game
     uint64_t seed;
     uint32_t start_gold;

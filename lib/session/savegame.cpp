@@ -20,9 +20,10 @@ namespace {
 using toskavel_bytes::LeReader;
 using toskavel_bytes::LeWriter;
 
-constexpr uint32_t kTypes = 12;
+constexpr uint32_t kTypes = 14;
 
-bool known_type(uint32_t type) { return type >= 1 && type <= kTypes; }
+// 13 is no section of this version.
+bool known_type(uint32_t type) { return type >= 1 && type <= kTypes && type != 13; }
 
 // A fixed text field whose last byte counts as NUL (a short section reads
 // as empty text and marks the cursor).
@@ -90,6 +91,10 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
     if (has_scenario(v)) {
         if (!toskavel_savegame_scenario_name_ok(v->scenario)) return false;
         sizes[TOSKAVEL_SAVE_SCENARIO] = std::strlen(v->scenario);
+        if (v->scenario_alias && v->scenario_alias[0]) {
+            if (!toskavel_savegame_scenario_name_ok(v->scenario_alias)) return false;
+            sizes[TOSKAVEL_SAVE_SCENARIO_ALIAS] = std::strlen(v->scenario_alias);
+        }
     }
     return true;
 }
@@ -181,6 +186,7 @@ uint64_t write_section(const toskavel_savegame_view* view, uint32_t t, uint8_t* 
         return w.overflowed() ? 0 : w.pos();
     }
     case TOSKAVEL_SAVE_SCENARIO: std::memcpy(dst, view->scenario, static_cast<size_t>(len)); return len;
+    case TOSKAVEL_SAVE_SCENARIO_ALIAS: std::memcpy(dst, view->scenario_alias, static_cast<size_t>(len)); return len;
     case TOSKAVEL_SAVE_START_STACKS: {
         LeWriter w(dst, len);
         w.u32(*view->start_stacks);
@@ -362,7 +368,8 @@ toskavel_status section_whole(uint32_t type, const Section& s) {
     case TOSKAVEL_SAVE_HEROES: return toskavel_heroes_check(s.p, s.len);
     case TOSKAVEL_SAVE_RUINS: return ruins_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     case TOSKAVEL_SAVE_TURN: return turn_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
-    case TOSKAVEL_SAVE_SCENARIO: return scenario_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_SCENARIO:
+    case TOSKAVEL_SAVE_SCENARIO_ALIAS: return scenario_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     case TOSKAVEL_SAVE_START_STACKS: return start_stacks_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     default: return TOSKAVEL_INVALID;
     }
@@ -603,7 +610,7 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!turn_ok(sec[TOSKAVEL_SAVE_TURN])) return TOSKAVEL_INVALID;
     if (!start_stacks_ok(sec[TOSKAVEL_SAVE_START_STACKS])) return TOSKAVEL_INVALID;
     const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
-    if (!scenario_ok(ss)) return TOSKAVEL_INVALID;
+    if (!scenario_ok(ss) || !scenario_ok(sec[TOSKAVEL_SAVE_SCENARIO_ALIAS])) return TOSKAVEL_INVALID;
     if (ss.present && view->scenario && view->scenario_cap <= ss.len) return TOSKAVEL_OVERRUN;
 
     HeroPlan plan;
@@ -672,19 +679,32 @@ int32_t toskavel_savegame_scenario_name_ok(const char* name) {
     return scenario_bytes_ok(reinterpret_cast<const uint8_t*>(name), len) ? 1 : 0;
 }
 
-toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, char* out, uint64_t cap) {
+namespace {
+
+// A name section read from a file whose container is whole.
+toskavel_status read_name(const uint8_t* data, uint64_t size, uint32_t type, char* out, uint64_t cap) {
     if (out && cap > 0) out[0] = '\0';
     if (!data || !out || cap == 0) return TOSKAVEL_INVALID;
     if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
     Section sec[kTypes + 1];
     const toskavel_status st = read_directory(data, size, sec);
     if (st != TOSKAVEL_OK) return st;
-    const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
+    const Section& ss = sec[type];
     if (!ss.present) return TOSKAVEL_NOT_FOUND;
     if (!scenario_ok(ss)) return TOSKAVEL_INVALID;
     if (cap <= ss.len) return TOSKAVEL_OVERRUN;
     toskavel_text::copy(out, static_cast<size_t>(cap), ss.p, static_cast<size_t>(ss.len));
     return TOSKAVEL_OK;
+}
+
+}  // namespace
+
+toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, char* out, uint64_t cap) {
+    return read_name(data, size, TOSKAVEL_SAVE_SCENARIO, out, cap);
+}
+
+toskavel_status toskavel_savegame_scenario_alias(const uint8_t* data, uint64_t size, char* out, uint64_t cap) {
+    return read_name(data, size, TOSKAVEL_SAVE_SCENARIO_ALIAS, out, cap);
 }
 
 int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section) {

@@ -1,10 +1,10 @@
 // The save file: one "TKSV" container with a directory of up to 16 sections,
 // each with its type, place, length and SHA-256 digest. The game state is the
 // one required section; switches, diplomacy, seats, heroes, the searched
-// ruins, the name of the scenario the game was played on, whether the side
+// ruins, the names of the scenario the game was played on, whether the side
 // to move had begun its turn and whether the starting stacks were given ride
 // along, each in the format of the module that owns it. Compact heroes,
-// quest states, searched ruins, the scenario's name, the turn and the
+// quest states, searched ruins, the scenario's names, the turn and the
 // starting-stack sections are written and read here. Works on caller
 // buffers; allocates nothing but what the game-state reader allocates for the
 // loaded game.
@@ -70,6 +70,13 @@ enum toskavel_save_section : uint16_t {
     // tell a side that lost its army from one that never had one. Saves
     // written before it existed lack it; the session tells those apart.
     TOSKAVEL_SAVE_START_STACKS = 12,
+    // 1 to 255 bytes, as the scenario section: the other name the folder
+    // was reached by when it was opened through a link of another name (a
+    // data root's listing, or a path as typed), written only beside the
+    // scenario section. Two listed entries can lead to folders of one own
+    // name; this one tells which of them the game was played from. Saves
+    // written before it existed simply lack it.
+    TOSKAVEL_SAVE_SCENARIO_ALIAS = 14,
 };
 
 // What toskavel_savegame_check names, in place of a section, for a file
@@ -95,6 +102,8 @@ struct toskavel_savegame_view {
     // null: no starting-stack section; a value above 1 is refused.
     const uint32_t* start_stacks;
     const char* scenario;  // null or "": no scenario section
+    // null or "": no second name; written only with a scenario name.
+    const char* scenario_alias;
 };
 
 // What a load fills. game, map and config are required; every other field,
@@ -185,6 +194,9 @@ toskavel_status toskavel_savegame_check_session(const uint8_t* data, uint64_t si
 // malformed name or null arguments and TOSKAVEL_OVERRUN when the name does
 // not fit cap - 1 characters, each with "" in out (when there is room).
 toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, char* out, uint64_t cap);
+// The same for the other name the folder was reached by
+// (TOSKAVEL_SAVE_SCENARIO_ALIAS); TOSKAVEL_NOT_FOUND for a save without one.
+toskavel_status toskavel_savegame_scenario_alias(const uint8_t* data, uint64_t size, char* out, uint64_t cap);
 // 1 when the file's section directory, read whole within `size`, lists a
 // section of that type; looks at nothing else.
 int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section);

@@ -46,6 +46,7 @@ toskavel_savegame_view view(const toskavel_session* s) {
     v.turn_begun = &s->game.turn_begun;
     v.start_stacks = &s->game.start_stacks_given;
     v.scenario = s->scenario;
+    v.scenario_alias = s->scenario_alias;
     if (s->game.heroes && s->game.hero_count > 0) {
         v.heroes = s->game.heroes;
         // A count the container cannot hold stays one it refuses.

@@ -49,7 +49,8 @@ struct toskavel_session {
     char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
     // Another name the same folder goes by ("" for none): the one it was
     // reached by, a link's or the data root's listing, which saves made
-    // through it by earlier versions record.
+    // through it by earlier versions record and every save now records
+    // second.
     char scenario_alias[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
 };
 

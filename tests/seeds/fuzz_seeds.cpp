@@ -62,8 +62,13 @@ TEST_F(SaveGameSeeds, Write) {
     all.scenario = "Vale";
     toskavel_savegame_view game_only{};
     game_only.game = &game_.g;
-    const std::pair<const char*, toskavel_savegame_view> seeds[] = {
-        {"four_sections", view_}, {"all_sections", all}, {"game_only", game_only}};
+    auto second_name = view_;
+    second_name.scenario = "Vale";
+    second_name.scenario_alias = "ValeMod";
+    const std::pair<const char*, toskavel_savegame_view> seeds[] = {{"four_sections", view_},
+                                                                    {"all_sections", all},
+                                                                    {"game_only", game_only},
+                                                                    {"second_scenario_name", second_name}};
     for (const auto& [name, v] : seeds) toskavel_test::write_file(dir / name, save(v));
 }
 

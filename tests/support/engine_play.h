@@ -2,7 +2,7 @@
 // session opened with the options the engine's start-up gives it
 // (`toskavel --scenario DIR [--ai-sides ...] [--ai-difficulty N] [--load
 // FILE]`), a new game from the setup screen, or a save opened by LOAD GAME
-// (the listed scenario whose folder the save names, with fresh seats),
+// (the menus' own search of the listed scenarios, with fresh seats),
 // each with the data root's "Default.rul". The
 // people at the machine do what the window lets them do with the keys
 // alone: confirm the hand-over banner and end their turn; the window gives
@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/menus/load_game.h"
 #include "engine/menus/scenario_list.h"
 #include "engine/start/cli.h"
 #include "engine/view/gameview.h"
@@ -79,44 +80,36 @@ class EngineGame {
         return opened(&o);
     }
 
-    // LOAD GAME on the data root's main menu: the save opens in the listed
-    // scenario whose folder it names. TOSKAVEL_NOT_FOUND (with `why`) when
-    // the save names none or none listed has that name.
+    // LOAD GAME on the data root's main menu, through the menus' own search
+    // of the listed scenarios. On a refusal `why` says what stopped it.
     toskavel_status open_load_game(const std::string& root, const std::string& save, std::string* why) {
         keep("", save);
         root_ = root;
-        char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1] = {};
-        uint8_t* raw = nullptr;
-        size_t size = 0;
-        toskavel_read_result read{};
-        if (toskavel_read_file(load_.c_str(), TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size, &read) != TOSKAVEL_OK) {
-            *why = "the save cannot be read";
-            return TOSKAVEL_NOT_FOUND;
-        }
-        const toskavel_status st = toskavel_savegame_scenario(raw, size, named, sizeof named);
-        std::free(raw);
-        if (st != TOSKAVEL_OK) {
-            *why = "the save names no scenario";
-            return TOSKAVEL_NOT_FOUND;
-        }
         auto list = std::make_unique<toskavel_menu_scenario[]>(TOSKAVEL_MENU_MAX_SCENARIOS);
         const int32_t count = toskavel_menu_scan_scenarios(root_.c_str(), list.get(), TOSKAVEL_MENU_MAX_SCENARIOS);
-        const int32_t i = toskavel_menu_listed_scenario(list.get(), count, named);
-        if (i < 0) {
-            *why = std::string("scenario '") + named + "' is not listed";
-            return TOSKAVEL_NOT_FOUND;
-        }
-        dir_ = list[i].path;
         own_seats();
         toskavel_frontend_opts o{};
-        o.scenario_dir = dir_.c_str();
         o.load_path = load_.c_str();
         o.seed = 1;
         o.start_gold = 100;
         o.seats = seats_.get();
         o.data_root = root_.c_str();
         o.rules_path = rules(o.data_root);
-        return opened(&o);
+        auto found = std::make_unique<toskavel_load_game_result>();
+        if (toskavel_menu_load_game(list.get(), count, &o, fs_.get(), found.get())) {
+            dir_ = list[found->opened].path;
+            settle();
+            return TOSKAVEL_OK;
+        }
+        if (found->named[0] && found->listed < 0) {
+            *why = std::string("scenario '") + found->named + "' is not listed";
+            return TOSKAVEL_NOT_FOUND;
+        }
+        const toskavel_load_game_try& t = found->refused;
+        *why = t.listed < 0 ? std::string("no listed scenario takes it")
+                            : "refused in '" + std::string(list[t.listed].path) + "' at open step " +
+                                  std::to_string(t.report.step) + ", fit " + std::to_string(t.report.fit);
+        return t.status == TOSKAVEL_OK ? TOSKAVEL_NOT_FOUND : t.status;
     }
 
     // The people end `turns` turns of theirs (the computer's sides played

@@ -32,6 +32,7 @@ inline const char* section_name(int type) {
     case 10: return "scenario name";
     case 11: return "turn";
     case 12: return "starting stacks";
+    case 14: return "second scenario name";
     default: return "section";
     }
 }

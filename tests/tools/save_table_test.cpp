@@ -22,6 +22,7 @@
 
 #include "engine/start/open_failure.h"
 #include "lib/core/error.h"
+#include "lib/core/text.h"
 #include "lib/session/seat_file.h"
 #include "lib/mechanics/stack.h"
 #include "lib/session/seats.h"
@@ -57,6 +58,14 @@ struct Leg {
 constexpr uint32_t H = TOSKAVEL_SLOT_HUMAN, K = TOSKAVEL_SLOT_AI_KNIGHT, L = TOSKAVEL_SLOT_AI_LORD,
                    O = TOSKAVEL_SLOT_AI_OVERLORD, C = TOSKAVEL_SLOT_CLOSED;
 
+// Where the row's scenario folder is: the sample root's own; or in a data
+// root of the row's own that also lists the folder as "ValeMod", a link
+// to a copy of it (one city renamed) in a folder of the same name in
+// another data root of the same records, the row playing ValeMod; or in
+// such a root under a name holding a tab, which a save cannot record, in
+// place of the sample's folder.
+enum Place { kSampleFolder, kListedLink, kControlName };
+
 struct Row {
     const char* name;
     const char* scenario;  // below the sample root's Scenario/
@@ -77,6 +86,7 @@ struct Row {
     bool through_link;
     Leg whole;
     std::vector<Leg> legs;
+    Place place = kSampleFolder;
 };
 
 // The sides each sample scenario plays.
@@ -134,6 +144,14 @@ const std::vector<Row> kMenusRows = {
     {"ThroughALinkSetup", "Vale", true, "", 0, {H, L, K, O}, false, true, {kMenus, 3}, {{kMenus, 1}, {kMenus, 2}}},
     {"ThroughALinkScenario", "Vale", true, "2,3,4", 1, {}, false, true, {kScenario, 3},
      {{kScenario, 1}, {kMenus, 2}}},
+    {"ListedLinkSetup", "Vale", true, "", 0, {H, L, K, O}, false, false, {kMenus, 3}, {{kMenus, 1}, {kMenus, 2}},
+     kListedLink},
+    {"ListedLinkScenario", "Vale", true, "2,3,4", 1, {}, false, false, {kScenario, 3},
+     {{kScenario, 1}, {kMenus, 2}}, kListedLink},
+    {"ControlNameSetup", "Vale", true, "", 0, {H, K, O, L}, false, false, {kMenus, 3}, {{kMenus, 2}, {kMenus, 1}},
+     kControlName},
+    {"ControlNameScenario", "Vale", true, "2,3,4", 2, {}, false, false, {kScenario, 3},
+     {{kScenario, 2}, {kMenus, 1}}, kControlName},
 };
 
 // Games handed between the programs. A toskavel-scn game stopped inside
@@ -153,6 +171,12 @@ const std::vector<Row> kAcrossRows = {
      {{kMenus, 2}, {kScn, 12}, {kMenus, 1}}},
     {"ScenarioScnScenario", "Fen", true, "2", 3, {}, false, false, {kScenario, 6},
      {{kScenario, 2}, {kScn, 4}, {kScenario, 2}}},
+    {"ListedLinkScnLoadGameScn", "Vale", true, "1,3,4", 2, {}, false, false, {kScn, 17},
+     {{kScn, 1}, {kMenus, 2}, {kScn, 8}}, kListedLink},
+    {"ListedLinkSetupScnLoadGame", "Vale", true, "2,3,4", 0, {H, K, L, O}, false, false, {kMenus, 6},
+     {{kMenus, 2}, {kScn, 8}, {kMenus, 2}}, kListedLink},
+    {"ControlNameScnLoadGameScn", "Vale", true, "1,3,4", 2, {}, false, false, {kScn, 17},
+     {{kScn, 1}, {kMenus, 2}, {kScn, 8}}, kControlName},
 };
 // clang-format on
 
@@ -199,10 +223,21 @@ std::string seats_fault(const std::string& file, const std::map<int, uint32_t>& 
 class TableGame {
   public:
     explicit TableGame(const Row& row) : row_(row) {
-        const fs::path root = sample() / "root";
+        const fs::path root = row.place == kSampleFolder ? sample() / "root" : own_root(tmp_ / "root", true);
         root_ = root.string();
         dir_ = (root / "Scenario" / row.scenario).string();
-        if (row.through_link) {
+        if (row.place == kListedLink) {
+            const fs::path kept = own_root(tmp_ / "modroot", false) / "Scenario" / row.scenario;
+            fs::create_directories(kept.parent_path());
+            fs::copy(dir_, kept, fs::copy_options::recursive);
+            rename_a_city(kept);
+            fs::create_directory_symlink(kept, root / "Scenario" / (std::string(row.scenario) + "Mod"));
+            dir_ = (root / "Scenario" / (std::string(row.scenario) + "Mod")).string();
+        } else if (row.place == kControlName) {
+            const fs::path named = root / "Scenario" / (std::string(row.scenario) + "\tCopy");
+            fs::rename(dir_, named);
+            dir_ = named.string();
+        } else if (row.through_link) {
             fs::create_directories(tmp_ / "elsewhere");
             fs::create_directory_symlink(dir_, tmp_ / "elsewhere" / "MyVale");
             dir_ = (tmp_ / "elsewhere" / "MyVale").string();
@@ -229,6 +264,31 @@ class TableGame {
     }
 
   private:
+    // A data root of the row's own at `root`: the sample's files but for
+    // its scenarios, which are copied (or left out) so that the row can
+    // add its own.
+    static fs::path own_root(const fs::path& root, bool scenarios) {
+        fs::create_directories(root);
+        for (const auto& e : fs::directory_iterator(sample() / "root")) {
+            if (e.path().filename() != "Scenario")
+                fs::create_symlink(e.path(), root / e.path().filename());
+            else if (scenarios)
+                fs::copy(e.path(), root / "Scenario", fs::copy_options::recursive);
+        }
+        return root;
+    }
+    // Eastwatch, a city of the sample's Vale, becomes Westwatch.
+    static void rename_a_city(const fs::path& folder) {
+        for (const auto& e : fs::directory_iterator(folder)) {
+            if (!toskavel_text::equal_fold(e.path().filename().string(), "CITY.DAT")) continue;
+            std::string bytes = read_file(e.path());
+            const size_t at = bytes.find("Eastwatch");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 4, "West");
+            write_file(e.path(), bytes);
+        }
+    }
+
     std::vector<std::string> scn_args(const Leg& leg, const std::string& from, const std::string& out) const {
         std::vector<std::string> args = {dir_, "--turns", std::to_string(leg.count), "--diplomacy"};
         if (row_.ai_sides[0]) args.insert(args.end(), {"--ai-sides", row_.ai_sides});
@@ -303,7 +363,13 @@ std::string row_fault(const Row& row) {
     std::string fault = game.play({row.whole}, "the uninterrupted game, leg", &whole);
     if (fault.empty()) fault = game.play(row.legs, "leg", &saves);
     if (!fault.empty()) return fault;
-    const std::string differs = save_difference(read_file(saves.back()), read_file(whole[0]));
+    // A game played on through LOAD GAME is played from the listed folder,
+    // no longer through the link the row's first leg took: the name the
+    // folder was reached by is no part of the game.
+    const auto compared = [&](const std::string& file) {
+        return row.through_link ? without_section(read_file(file), TOSKAVEL_SAVE_SCENARIO_ALIAS) : read_file(file);
+    };
+    const std::string differs = save_difference(compared(saves.back()), compared(whole[0]));
     if (!differs.empty()) fault = "ends otherwise than the uninterrupted game in " + differs;
     const std::map<int, uint32_t> levels = expected_levels(row);
     saves.push_back(whole[0]);

@@ -15,6 +15,7 @@
 
 #include "engine/menus/menu_draw.h"
 #include "engine/menus/menu_screens.h"
+#include "engine/menus/load_game.h"
 #include "engine/menus/scenario_list.h"
 #include "engine/sdl/menus/setup_run.h"
 #include "engine/sdl/view/shell_services.h"
@@ -187,34 +188,11 @@ const char* listed_name(const toskavel_menu_scenario& s) {
     return cut ? cut + 1 : s.path;
 }
 
-// The name saves record for a listed scenario: its folder's own, links
-// followed.
-std::string own_name(const toskavel_menu_scenario& s) {
-    char real[PATH_MAX];
-    return realpath(s.path, real) ? std::string(std::strrchr(real, '/') + 1) : std::string(listed_name(s));
-}
-
-// Opens the save in the listed scenario `i`; the open's status, *report
-// saying what stopped it.
-toskavel_status open_listed(Run& r, int32_t i, toskavel_frontend_opts* opts, toskavel_frontend_open_report* report) {
-    toskavel_seats_init(r.seats, 8);
-    *opts = toskavel_frontend_opts{};
-    opts->scenario_dir = r.scenarios[i].path;
-    opts->load_path = r.config->setup_save_path;
-    opts->seed = r.config->seed ? r.config->seed : 1;
-    opts->start_gold = r.config->start_gold ? r.config->start_gold : 100;
-    opts->ai_level = std::min<uint32_t>(r.config->ai_difficulty, 3);
-    opts->seats = r.seats;
-    opts->data_root = r.config->data_root;
-    opts->rules_path = r.config->rules_path;
-    opts->report = report;
-    return toskavel_frontend_session_open(r.fs, opts);
-}
-
 // The game is played from the listed scenario `i`: true, unless its path
 // cannot be handed over.
 bool started_in(Run& r, int32_t i) {
     r.config->scenario_name = nullptr;
+    r.config->scenario_source = nullptr;
     if (!hand_over(r, r.scenarios[i].path)) {
         toskavel_frontend_session_close(r.fs);
         return false;
@@ -272,80 +250,55 @@ void open_refused(Run& r, const char* name, const toskavel_frontend_opts& opts,
     r.redraw = true;
 }
 
-// The scenario the save file records, into `out`; false when it records
-// none or cannot be read (the open then tells what is wrong with it).
-bool recorded_scenario(const char* save, char* out, size_t cap) {
-    uint8_t* raw = nullptr;
-    size_t size = 0;
-    toskavel_read_result read{};
-    out[0] = '\0';
-    if (!save || toskavel_read_file(save, TOSKAVEL_FRONTEND_SAVE_MAX, &raw, &size, &read) != TOSKAVEL_OK) return false;
-    const toskavel_status st = toskavel_savegame_scenario(raw, size, out, cap);
-    std::free(raw);
-    return st == TOSKAVEL_OK;
-}
-
-// A save that records its scenario opens in the listed scenario of that
-// name and in no other.
-bool load_in_named(Run& r, const char* named) {
-    const std::string shown = toskavel_text::escaped(named);
-    const std::string upper = upper_shown(named);
-    const int32_t i = toskavel_menu_saved_scenario(r.scenarios.get(), r.state.scenario_count, named);
-    if (i < 0) {
+// A save that records its scenario did not open in the listed scenario it
+// belongs to, or none is listed.
+void named_refused(Run& r, const toskavel_load_game_result& found) {
+    const std::string shown = toskavel_text::escaped(found.named);
+    const std::string upper = upper_shown(found.named);
+    if (found.listed < 0) {
         load_refused(r, "it was made from scenario '" + shown + "', which the data root does not list",
                      "SCENARIO " + upper + " IS NOT LISTED", upper);
-        return false;
+        return;
     }
-    toskavel_frontend_opts opts{};
-    toskavel_frontend_open_report report{};
-    const toskavel_status st = open_listed(r, i, &opts, &report);
-    if (st == TOSKAVEL_OK) return started_in(r, i);
-    if (report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN || report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED) {
+    const toskavel_load_game_try& t = found.refused;
+    if (t.report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_FOREIGN || t.report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED) {
         std::string why = "it was made from scenario '" + shown + "', which no longer fits it";
-        if (report.fit == TOSKAVEL_FIT_CITIES) why += " (its cities differ)";
-        if (report.fit == TOSKAVEL_FIT_SIDES) why += " (side " + std::to_string(report.side) + " is not in it)";
+        if (t.report.fit == TOSKAVEL_FIT_CITIES) why += " (its cities differ)";
+        if (t.report.fit == TOSKAVEL_FIT_SIDES) why += " (side " + std::to_string(t.report.side) + " is not in it)";
         load_refused(r, why, "SCENARIO " + upper + " NO LONGER FITS IT", upper);
-        return false;
+        return;
     }
-    open_refused(r, named, opts, report, st);
-    return false;
+    open_refused(r, found.named, t.opts, t.report, t.status);
 }
 
-// Opens the save into the scenario it was made from: the one it records,
-// else (a save from before scenarios were recorded) the first listed
-// scenario that accepts it, as a save loads only into the scenario it was
-// made from, so one of another scenario, even with the same map size, goes
-// on to the next. A save that cannot be read, or is no whole save, is no
-// scenario's: the first try tells. When none takes it, a listed scenario
-// that could not be played may be why: the first such is named.
+// Opens the save into the scenario it was made from (toskavel_menu_load_game)
+// or says why it does not open. A save that names no scenario and that no
+// listed scenario takes may be refused by a listed scenario that could not
+// be played: the first such is named.
 bool load_saved_game(Run& r) {
-    const char* save = r.config->setup_save_path;
-    char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
-    if (recorded_scenario(save, named, sizeof named)) return load_in_named(r, named);
-    toskavel_frontend_opts opts{}, broken_opts{};
-    toskavel_frontend_open_report report{}, broken_report{};
-    toskavel_status last = TOSKAVEL_NOT_FOUND, broken_status = TOSKAVEL_OK;
-    int32_t broken = -1;
-    for (int32_t i = 0; i < r.state.scenario_count; ++i) {
-        last = open_listed(r, i, &opts, &report);
-        if (last == TOSKAVEL_OK) return started_in(r, i);
-        const bool unplayable =
-            report.step == TOSKAVEL_FRONTEND_OPEN_SCENARIO || report.step == TOSKAVEL_FRONTEND_OPEN_GAME;
-        if (unplayable && broken < 0) {
-            broken = i;
-            broken_opts = opts;
-            broken_report = report;
-            broken_status = last;
-        }
-        if (report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_READ || report.step == TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED)
-            break;
+    toskavel_frontend_opts base{};
+    base.load_path = r.config->setup_save_path;
+    base.seed = r.config->seed ? r.config->seed : 1;
+    base.start_gold = r.config->start_gold ? r.config->start_gold : 100;
+    base.ai_level = std::min<uint32_t>(r.config->ai_difficulty, 3);
+    base.seats = r.seats;
+    base.data_root = r.config->data_root;
+    base.rules_path = r.config->rules_path;
+    toskavel_load_game_result found{};
+    if (toskavel_menu_load_game(r.scenarios.get(), r.state.scenario_count, &base, r.fs, &found))
+        return started_in(r, found.opened);
+    if (found.named[0]) {
+        named_refused(r, found);
+        return false;
     }
+    const toskavel_load_game_try& last = found.refused;
     char shown[64];
-    toskavel_explain_save_short(&report, shown, sizeof shown);
+    toskavel_explain_save_short(&last.report, shown, sizeof shown);
     if (shown[0]) {
-        open_refused(r, "", opts, report, last);
-    } else if (broken >= 0) {
-        open_refused(r, listed_name(r.scenarios[broken]), broken_opts, broken_report, broken_status);
+        open_refused(r, "", last.opts, last.report, last.status);
+    } else if (found.broken.listed >= 0) {
+        const toskavel_load_game_try& b = found.broken;
+        open_refused(r, listed_name(r.scenarios[b.listed]), b.opts, b.report, b.status);
     } else {
         load_refused(r, "it fits none of the listed scenarios", "NO SCENARIO FITS IT");
     }
@@ -380,12 +333,14 @@ bool act(Run& r, int32_t* result) {
         }
         const int32_t source = toskavel_random_map_source(r.scenarios.get(), s.scenario_count, s.size, s.seed);
         toskavel_text::copy(g_random_source, sizeof g_random_source,
-                            std::string_view(source >= 0 ? own_name(r.scenarios[source]) : ""));
-        r.config->scenario_name = g_random_source;
+                            std::string_view(source >= 0 ? r.scenarios[source].path : ""));
+        r.config->scenario_name = nullptr;
+        r.config->scenario_source = g_random_source[0] ? g_random_source : nullptr;
     } else if (req != TOSKAVEL_MENU_REQ_START || !r.state.chosen[0]) {
         return false;
     } else {
         r.config->scenario_name = nullptr;
+        r.config->scenario_source = nullptr;
     }
     if (!hand_over(r, r.state.chosen)) {
         drop_random_map();

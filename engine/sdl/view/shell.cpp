@@ -14,6 +14,7 @@
 #include "engine/sdl/sound/movie_prelude.h"
 #include "engine/sdl/menus/setup_run.h"
 #include "engine/sdl/view/shell_internal.h"
+#include "engine/start/open_failure.h"
 #include "lib/formats/pcx.h"
 
 namespace {
@@ -182,6 +183,17 @@ int32_t open_game(toskavel_shell_run* run, int32_t* result) {
     return 0;
 }
 
+// A game whose saves cannot name its scenario says so before it is played,
+// rather than leave a save that opens on any folder of the same map.
+void warn_unnamed(const toskavel_shell_run* run) {
+    const toskavel_frontend_session* fs = run->fs;
+    if (!fs || !fs->open || fs->session.scenario[0] || !run->config.save_path) return;
+    char why[1400];
+    const char* folder = run->config.scenario_source ? run->config.scenario_source : run->config.scenario_dir;
+    toskavel_explain_unnamed_scenario(folder, run->config.scenario_name, why, sizeof why);
+    std::fprintf(stderr, "toskavel: %s\n", why);
+}
+
 void print_stats(const toskavel_shell_run* run) {
     toskavel_redraw_stats st{};
     toskavel_redraw_get_stats(&run->redraw, &st);
@@ -204,6 +216,7 @@ int32_t run_shell(toskavel_shell_run* run) {
         teardown(run);
         return result;
     }
+    warn_unnamed(run);
     toskavel_shell_art_load(run);
     const uint32_t now = SDL_GetTicks();
     toskavel_shell_layout(run, now);

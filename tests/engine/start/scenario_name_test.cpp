@@ -285,6 +285,9 @@ TEST(ScenarioName, EveryLoaderNamesADamagedTurnOrScenarioName) {
         {"name with a tab", 10, "Va\tle", 1, "its scenario name is damaged"},
         {"empty name", 10, "", 1, "its scenario name is damaged"},
         {"name twice", 10, "Vale", 2, "its scenario name is damaged"},
+        {"second name with ESC", 14, "Vale\x1bMod", 1, "its second scenario name is damaged"},
+        {"empty second name", 14, "", 1, "its second scenario name is damaged"},
+        {"second name twice", 14, "ValeMod", 2, "its second scenario name is damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,6 +308,84 @@ TEST(ScenarioName, EveryLoaderNamesADamagedTurnOrScenarioName) {
     // The rewriting keeps a whole save whole.
     write_file(save, with_section(whole, 11, sections_of(whole).at(11)));
     EXPECT_EQ(load_on(vale, save, dir).status, TOSKAVEL_OK);
+}
+
+// The names a save records of a folder reached through a link of another
+// name: the folder's own, and the link's second. A folder reached by its
+// own name has no second name.
+TEST(ScenarioName, ASaveRecordsTheNameTheFolderWasReachedBySecond) {
+    const TempDir dir;
+    const std::string vale = scenario_dir("Vale"), link = (dir / "ValeMod").string();
+    fs::create_directory_symlink(vale, link);
+    const std::string save = (dir / "g.sav").string();
+    const auto alias = [&] {
+        const std::string bytes = read_file(save);
+        char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+        const toskavel_status st = toskavel_savegame_scenario_alias(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                                    bytes.size(), named, sizeof named);
+        return st == TOSKAVEL_OK ? std::string(named) : "-";
+    };
+    save_game(link, nullptr, {}, save);
+    EXPECT_EQ(recorded(save), "Vale");
+    EXPECT_EQ(alias(), "ValeMod");
+    // Played on through the link it keeps both; on the folder itself, one.
+    EXPECT_EQ(load_on(link, save, dir).status, TOSKAVEL_OK);
+    EXPECT_EQ(alias(), "ValeMod");
+    const ToolRun tool =
+        run_tool("toskavel-scn", {link, "--turns", "1", "--diplomacy", "--load", save, "--save", save});
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    EXPECT_EQ(recorded(save), "Vale");
+    EXPECT_EQ(alias(), "ValeMod");
+    save_game(vale, nullptr, {}, save);
+    EXPECT_EQ(alias(), "-");
+    // An earlier version reads no second name: it opens as one without.
+    save_game(link, nullptr, {}, save);
+    write_file(save, without_section(read_file(save), TOSKAVEL_SAVE_SCENARIO_ALIAS));
+    EXPECT_EQ(load_on(vale, save, dir).status, TOSKAVEL_OK);
+}
+
+// A scenario folder whose name holds a control character (a tab, ESC, a
+// newline, DEL) cannot be named in a save: a game of it says so on
+// standard error before it is played when it will be saved, and its save
+// names no scenario. Reached through a link of a name a save can record,
+// it is saved under the link's name and nothing is said.
+TEST(ScenarioName, AFolderNameASaveCannotRecordIsSaidAtTheStart) {
+    const TempDir dir;
+    const std::string save = (dir / "g.sav").string();
+    for (const std::string name : {"Va\tle", "Va\x1ble", "Va\nle", "Va\x7fle"}) {
+        const std::string folder = (dir / name).string();
+        SCOPED_TRACE(toskavel_text::escaped(folder));
+        fs::copy(scenario_dir("Vale"), folder, fs::copy_options::recursive);
+        const std::string said = "scenario folder '" + toskavel_text::escaped(folder) +
+                                 "': a save cannot record its name (it holds a control character): saves of this "
+                                 "game will not name their scenario\n";
+        fs::remove(save);
+        const ToolRun tool = run_tool("toskavel-scn", {folder, "--turns", "1", "--diplomacy", "--save", save});
+        EXPECT_EQ(tool.status, 0);
+        EXPECT_EQ(tool.err, "toskavel-scn: " + said);
+        EXPECT_EQ(recorded(save), "-");
+        // Played on from its save, it says so again.
+        const ToolRun again = run_tool("toskavel-scn", {folder, "--turns", "1", "--diplomacy", "--load", save, "--save",
+                                                        (dir / "again.sav").string()});
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(again.err, "toskavel-scn: " + said);
+        // Without a save nothing is lost and nothing is said.
+        const ToolRun unsaved = run_tool("toskavel-scn", {folder, "--turns", "1", "--diplomacy"});
+        EXPECT_EQ(unsaved.status, 0);
+        EXPECT_EQ(unsaved.err, "");
+        // The window's open leaves the session unnamed likewise, which the
+        // game tells before it is played.
+        save_game(folder, nullptr, {}, save);
+        EXPECT_EQ(recorded(save), "-");
+        fs::remove_all(folder);
+    }
+    const std::string folder = (dir / "Va\tle").string(), link = (dir / "Linked").string();
+    fs::copy(scenario_dir("Vale"), folder, fs::copy_options::recursive);
+    fs::create_directory_symlink(folder, link);
+    const ToolRun linked = run_tool("toskavel-scn", {link, "--turns", "1", "--diplomacy", "--save", save});
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_EQ(linked.err, "");
+    EXPECT_EQ(recorded(save), "Linked");
 }
 
 }  // namespace

@@ -786,6 +786,120 @@ TEST_F(MenusTest, LoadGameOpensASaveMadeThroughALink) {
     }
 }
 
+// A copy of the sample's Vale at `to`, in a folder also called Vale, with
+// the city `city` renamed `renamed` (same length; "" keeps every city).
+void vale_copy(const std::string& root, const std::filesystem::path& to, const std::string& city,
+               const std::string& renamed) {
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy(root + "/Scenario/Vale", to, std::filesystem::copy_options::recursive);
+    if (city.empty()) return;
+    for (const auto& e : std::filesystem::directory_iterator(to))
+        if (toskavel_text::equal_fold(e.path().filename().string(), "CITY.DAT")) {
+            std::string bytes = toskavel_test::read_file(e.path());
+            const size_t at = bytes.find(city);
+            ASSERT_NE(at, std::string::npos) << city;
+            bytes.replace(at, renamed.size(), renamed);
+            toskavel_test::write_file(e.path(), bytes);
+        }
+}
+
+// A data root listing Vale and ValeMod, ValeMod a link to a copy of Vale
+// kept elsewhere in a folder also called Vale. A game of ValeMod (its
+// cities renamed in part, or all the same) opens with LOAD GAME in
+// ValeMod, not in the listed folder of the same own name; a game of Vale
+// opens in Vale. A save from before the second name was kept cannot tell
+// them apart: it is taken to Vale, as before, which refuses it when its
+// cities differ.
+TEST_F(MenusTest, LoadGameOpensASaveInTheListedLinkItWasMadeThrough) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        const char* city;
+        const char* renamed;
+    } cases[] = {{"the same cities", "", ""}, {"one city renamed", "Eastwatch", "Westwatch"}};
+    // The one refusal comes last: the frame keeps its words, which would
+    // end a later run at once.
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path at = dir_.path() / ("case" + std::to_string(n++));
+        const fs::path other = own_root(at / "root", root_);
+        fs::copy(root_ + "/Scenario/Vale", other / "Scenario" / "Vale", fs::copy_options::recursive);
+        ASSERT_NO_FATAL_FAILURE(vale_copy(root_, at / "kept" / "Vale", c.city, c.renamed));
+        fs::create_directory_symlink(at / "kept" / "Vale", other / "Scenario" / "ValeMod");
+        const std::string other_root = other.string();
+        config_.data_root = other_root.c_str();
+        const std::string vale = (other / "Scenario" / "Vale").string(),
+                          mod = (other / "Scenario" / "ValeMod").string();
+        const std::string mod_save = (at / "mod.sav").string(), vale_save = (at / "vale.sav").string();
+        save_named(mod, nullptr, mod_save);
+        save_named(vale, nullptr, vale_save);
+        const std::string old_save = (at / "old.sav").string();
+        toskavel_test::write_file(old_save, toskavel_test::without_section(toskavel_test::read_file(mod_save), 14));
+        const struct {
+            const std::string& save;
+            std::string opens_in;
+        } loads[] = {{mod_save, mod}, {vale_save, vale}, {old_save, c.city[0] ? std::string() : vale}};
+        for (const auto& l : loads) {
+            SCOPED_TRACE(l.save);
+            config_.setup_save_path = l.save.c_str();
+            started_ = -1;
+            if (l.opens_in.empty()) {
+                EXPECT_EQ(load_refused(), "toskavel: cannot load saved game '" + l.save +
+                                              "': it was made from scenario 'Vale', which no longer fits it (its "
+                                              "cities differ)\n");
+                continue;
+            }
+            for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+            {
+                const WhenReady refused([&] { return load_error_shown(); }, push_quit);
+                EXPECT_EQ(run(), 0);
+            }
+            EXPECT_EQ(started_, 1);
+            EXPECT_EQ(std::string(dir_buf_.data()), l.opens_in);
+            toskavel_frontend_session_close(&fs_);
+        }
+    }
+}
+
+// A random map copied from the listed link ValeMod (to a copy of Vale, one
+// city renamed, in a folder also called Vale) is saved under both names
+// of its source, and LOAD GAME opens it in ValeMod.
+TEST_F(MenusTest, ARandomMapOfAListedLinkOpensInIt) {
+    namespace fs = std::filesystem;
+    const fs::path other = own_root(dir_.path() / "root", root_);
+    fs::copy(root_ + "/Scenario/Vale", other / "Scenario" / "Vale", fs::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(vale_copy(root_, dir_.path() / "kept" / "Vale", "Eastwatch", "Westwatch"));
+    fs::create_directory_symlink(dir_.path() / "kept" / "Vale", other / "Scenario" / "ValeMod");
+    const std::string other_root = other.string(), mod = (other / "Scenario" / "ValeMod").string();
+    config_.data_root = other_root.c_str();
+    // Of the two small maps, listed Vale then ValeMod, seed 1 takes the
+    // second.
+    config_.seed = 1;
+    ASSERT_NO_FATAL_FAILURE(start_random_map_game());
+    const std::string save = (dir_.path() / "random.sav").string();
+    ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, save.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(&fs_);
+    toskavel_frontend_menu_cleanup();
+    const std::string bytes = toskavel_test::read_file(save);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    char named[256], alias[256];
+    ASSERT_EQ(toskavel_savegame_scenario(p, bytes.size(), named, sizeof named), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_savegame_scenario_alias(p, bytes.size(), alias, sizeof alias), TOSKAVEL_OK);
+    EXPECT_EQ(std::string(named), "Vale");
+    EXPECT_EQ(std::string(alias), "ValeMod");
+
+    config_.setup_save_path = save.c_str();
+    started_ = -1;
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    {
+        const WhenReady refused([&] { return load_error_shown(); }, push_quit);
+        EXPECT_EQ(run(), 0);
+    }
+    EXPECT_EQ(started_, 1);
+    EXPECT_EQ(std::string(dir_buf_.data()), mod);
+}
+
 // A scenario name as long as a folder's may be (255 bytes) is cut on the
 // load screen, marked "...", so that the reason stays on the panel: the
 // line is 72 characters, 431 pixels between x = 105 and 535. Standard

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 #include "lib/draw/fb.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/savegame.h"
@@ -258,6 +260,78 @@ TEST_F(MenusWindow, LoadGameNamesSeatsOutOfStepWithTheGame) {
     ASSERT_TRUE(ended) << diagnose(x, direct);
     EXPECT_EQ(*ended, 1);
     EXPECT_EQ(toskavel_test::read_file(direct.err_path), told);
+}
+
+// A data root listing Vale and ValeMod, ValeMod a link to a copy of Vale
+// kept elsewhere in a folder also called Vale, its Eastwatch renamed
+// Westwatch. A game saved by toskavel-scn through ValeMod is loaded with
+// LOAD GAME: the load screen gives way to the game, no refusal below the
+// path, and the game, ended by the window's close, is saved as one of
+// ValeMod, under both names.
+TEST_F(MenusWindow, LoadGameOpensASaveMadeThroughAListedLinkThere) {
+    namespace fs = std::filesystem;
+    const fs::path root = dir_.path() / "root", kept = dir_.path() / "kept" / "Vale";
+    fs::create_directories(kept.parent_path());
+    fs::copy(root / "Scenario" / "Vale", kept, fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(kept))
+        if (e.path().filename() == "CITY.DAT") {
+            std::string bytes = toskavel_test::read_file(e.path());
+            const size_t city = bytes.find("Eastwatch");
+            ASSERT_NE(city, std::string::npos);
+            bytes.replace(city, 4, "West");
+            toskavel_test::write_file(e.path(), bytes);
+        }
+    fs::create_directory_symlink(kept, root / "Scenario" / "ValeMod");
+    const std::string save = (dir_.path() / "mod.sav").string();
+    const auto made = toskavel_test::run_tool(
+        "toskavel-scn", {(root / "Scenario" / "ValeMod").string(), "--turns", "0", "--diplomacy", "--ai-sides", "2,3,4",
+                         "--data", root.string(), "--save", save});
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
+    Child c = spawn({toskavel_test::tool_path("toskavel"), "--data", root.string(), "--save", save, "--no-audio"},
+                    {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                     "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
+                    dir_.path(), "toskavel");
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
+    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    // The load screen's heading (light gold, rows 190 to 196) says the save
+    // is ready; a refusal is a light gold line at rows 246 to 252.
+    auto light_row = [](const Shot& s, int top) {
+        for (int y = top; y < top + 7; ++y)
+            for (int lx = 97; lx < 543; ++lx)
+                if (at(s, lx, y) == kLightGold) return true;
+        return false;
+    };
+    auto load_screen = [&](const Shot& s) { return light_row(s, 190); };
+    x.key(id, "Down");
+    x.key(id, "Down");
+    x.key(id, "Return");
+    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, load_screen);
+    ASSERT_TRUE(shot && load_screen(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    x.key(id, "Return");
+    auto left = [&](const Shot& s) { return !load_screen(s) || light_row(s, 246); };
+    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, left);
+    ASSERT_TRUE(shot) << diagnose(x, c);
+    shot->save_ppm((dir_.path() / "loaded.ppm").string());
+    EXPECT_FALSE(light_row(*shot, 246)) << "LOAD GAME refused the save: " << toskavel_test::read_file(c.err_path);
+    EXPECT_FALSE(load_screen(*shot)) << "the load screen stayed";
+    kill(c.pid, SIGTERM);
+    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    stop(c);
+    ASSERT_TRUE(status) << diagnose(x, c);
+    EXPECT_EQ(*status, 0) << toskavel_test::read_file(c.err_path);
+    const std::string bytes = toskavel_test::read_file(save);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    char named[256] = {}, alias[256] = {};
+    EXPECT_EQ(toskavel_savegame_scenario(p, bytes.size(), named, sizeof named), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_savegame_scenario_alias(p, bytes.size(), alias, sizeof alias), TOSKAVEL_OK);
+    EXPECT_EQ(std::string(named) + "/" + alias, "Vale/ValeMod");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/sdl/view/shell.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/support/save_bytes.h"
 #include "tests/engine/sdl/view/two_side_game.h"
 #include "tests/support/xwindow.h"
 
@@ -115,6 +116,39 @@ TEST_F(ShellRunProgram, ScenarioGameOnTheSoftwarePathSavesAtTheEnd) {
     EXPECT_EQ(*status, 0) << read_file(c.err_path);
     EXPECT_EQ(read_file(c.err_path), "toskavel: renderer=software\n");
     EXPECT_GT(std::filesystem::file_size(save), 0u);
+}
+
+// A scenario folder whose name holds a tab: the game says before it is
+// played that its save will not name the scenario, and the save names
+// none. Reached through a link of a plain name, it is named so, unsaid.
+TEST_F(ShellRunProgram, AFolderNameASaveCannotRecordIsSaidAtTheStart) {
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir_ / "root").string(), (dir_ / "manifest").string()}).status, 0);
+    const std::string folder = (dir_ / "root/Scenario/Vale\tCopy").string();
+    std::filesystem::copy(dir_ / "root/Scenario/Vale", folder, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directory_symlink(folder, dir_ / "root/Scenario/Linked");
+    const struct {
+        std::string folder;
+        std::string said;
+        bool named;
+    } cases[] = {
+        {folder,
+         "toskavel: scenario folder '" + (dir_ / "root/Scenario/Vale\\tCopy").string() +
+             "': a save cannot record its name (it holds a control character): saves of this game will not name "
+             "their scenario\n",
+         false},
+        {(dir_ / "root/Scenario/Linked").string(), "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string save = (dir_ / "end.sav").string();
+        std::filesystem::remove(save);
+        const auto child = start({"--scenario", c.folder, "--ai-sides", "2,3,4", "--no-audio", "--save", save});
+        const auto status = end(child);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0) << read_file(child.err_path);
+        EXPECT_EQ(read_file(child.err_path), "toskavel: renderer=software\n" + c.said);
+        EXPECT_EQ(sections_of(read_file(save)).count(10), c.named ? 1u : 0u);
+    }
 }
 
 TEST(ShellRun, TheKeysTakeNoTurnOnceTheGameIsDecided) {
