@@ -39,6 +39,8 @@ struct Loaded {
     uint32_t start_stacks_loaded = 0;
     char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1] = {};
     uint32_t scenario_loaded = 0;
+    toskavel_save_records records{};
+    uint32_t records_loaded = 0;
 };
 
 toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const toskavel_game_config* config) {
@@ -71,6 +73,8 @@ toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const to
     v.scenario = l.scenario;
     v.scenario_cap = sizeof l.scenario;
     v.scenario_loaded = &l.scenario_loaded;
+    v.records = &l.records;
+    v.records_loaded = &l.records_loaded;
     return v;
 }
 
@@ -90,6 +94,7 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
     v.turn_begun = l.turn_loaded ? &l.turn_begun : nullptr;
     v.start_stacks = l.start_stacks_loaded ? &l.start_stacks : nullptr;
     v.scenario = l.scenario_loaded ? l.scenario : nullptr;
+    v.records = l.records_loaded ? &l.records : nullptr;
     std::vector<uint8_t> out(toskavel_savegame_size(&v));
     uint64_t written = 0;
     if (out.empty() || toskavel_savegame_save(&v, out.data(), out.size(), &written) != TOSKAVEL_OK ||
@@ -102,7 +107,8 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
 bool untouched(const Loaded& l) {
     return !l.game.fog.planes && !l.switches_loaded && !l.compact_count && !l.quest_count && !l.diplo_loaded &&
            !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded && !l.turn_loaded &&
-           !l.start_stacks_loaded && !l.scenario_loaded && !l.scenario[0];
+           !l.start_stacks_loaded && !l.scenario_loaded && !l.scenario[0] && !l.records_loaded &&
+           !l.records.catalogue && !l.records.rules[0];
 }
 
 void clear(Loaded* l) {
@@ -126,11 +132,14 @@ void one_input(const uint8_t* data, size_t size) {
     // it accepts.
     uint32_t part = 99;
     const toskavel_status whole = toskavel_savegame_check(data, size, &part);
-    const bool named_part = part <= TOSKAVEL_SAVE_START_STACKS || part == TOSKAVEL_SAVEGAME_TRAILING;
+    const bool named_part = part <= TOSKAVEL_SAVE_RECORDS || part == TOSKAVEL_SAVEGAME_TRAILING;
     if (!named_part || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
     // The scenario's name alone reads as the load reads it.
     char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
     const toskavel_status name_st = toskavel_savegame_scenario(data, size, named, sizeof named);
+    // So do the records.
+    toskavel_save_records records;
+    const toskavel_status records_st = toskavel_savegame_records(data, size, &records);
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
         if (!untouched(*first)) __builtin_trap();  // targets stay untouched
         return;
@@ -139,6 +148,11 @@ void one_input(const uint8_t* data, size_t size) {
     if ((name_st == TOSKAVEL_OK) != (first->scenario_loaded != 0) ||
         (name_st == TOSKAVEL_OK && std::strcmp(named, first->scenario) != 0) ||
         (name_st != TOSKAVEL_OK && name_st != TOSKAVEL_NOT_FOUND))
+        __builtin_trap();
+    if ((records_st == TOSKAVEL_OK) != (first->records_loaded != 0) ||
+        (records_st == TOSKAVEL_OK &&
+         (records.catalogue != first->records.catalogue || std::strcmp(records.rules, first->records.rules) != 0)) ||
+        (records_st != TOSKAVEL_OK && records_st != TOSKAVEL_NOT_FOUND))
         __builtin_trap();
     if (whole != TOSKAVEL_OK && part != TOSKAVEL_SAVE_CAMPAIGN) __builtin_trap();
     toskavel_codepatch set{};

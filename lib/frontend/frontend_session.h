@@ -25,6 +25,7 @@
 #include "lib/game/ruin_search.h"
 #include "lib/mechanics/movement.h"
 #include "lib/session/newgame_setup.h"
+#include "lib/session/play_records.h"
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
 
@@ -113,6 +114,10 @@ struct toskavel_frontend_session {
     toskavel_path_scratch path_scratch;
     toskavel_frontend_kept_flood kept_flood;  // lives in path_scratch
     toskavel_gamedata* gamedata;
+    // Which records the game is played with and, for a loaded game, what
+    // of those its save names the data root given lacks, for the program
+    // to tell.
+    toskavel_records_choice records;
     toskavel_vfs* vfs;
     toskavel_map_sprites* sprites;
     uint32_t ai_mask;

@@ -214,6 +214,8 @@ toskavel_status open_listed(Run& r, int32_t i, toskavel_frontend_opts* opts, tos
 // The game is played from the listed scenario `i`: true, unless its path
 // cannot be handed over.
 bool started_in(Run& r, int32_t i) {
+    toskavel_tell_records("toskavel", r.config->setup_save_path, &r.fs->records, r.config->data_root,
+                          r.config->rules_path);
     r.config->scenario_name = nullptr;
     if (!hand_over(r, r.scenarios[i].path)) {
         toskavel_frontend_session_close(r.fs);
