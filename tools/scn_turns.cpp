@@ -188,14 +188,17 @@ bool read_save(const char* path, std::unique_ptr<uint8_t, FreeDeleter>* bytes, s
 }
 
 // What a saved game goes on with that the options did not ask for: the
-// records it lacks, and the data root or rules it leaves unused.
+// records it lacks, and the data root (with its rules) or the rules it
+// leaves unused.
 void tell_records(const toskavel_scn_turn_options& o, const toskavel_records_choice& records) {
-    toskavel_tell_records("toskavel-scn", o.load, &records, o.data, o.rules);
-    if (records.root_unused)
-        std::fprintf(stderr,
-                     "toskavel-scn: save '%s' was played without a data root's records: it goes on without those "
-                     "of --data '%s'\n",
-                     toskavel_text::escaped(o.load).c_str(), toskavel_text::escaped(o.data).c_str());
+    if (!records.root_unused) {
+        toskavel_tell_records("toskavel-scn", o.load, &records, o.data, o.rules);
+        return;
+    }
+    std::fprintf(stderr,
+                 "toskavel-scn: save '%s' was played without a data root's records: it goes on without those of "
+                 "--data '%s'\n",
+                 toskavel_text::escaped(o.load).c_str(), toskavel_text::escaped(o.data).c_str());
 }
 
 }  // namespace
