@@ -253,7 +253,9 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     }
     std::unique_ptr<uint8_t, FreeDeleter> save_bytes;
     size_t save_size = 0;
-    if (o.load && !read_save(o.load, &save_bytes, &save_size)) return 1;
+    // A save that cannot be read is told at once; the run stops where the
+    // game would load it.
+    const bool save_read = !o.load || read_save(o.load, &save_bytes, &save_size);
     if (vfs) {
         data.reset(new (std::nothrow) toskavel_gamedata);
         if (!data) {
@@ -275,7 +277,6 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             std::fprintf(stderr, "toskavel-scn: --rules: cannot read or parse '%s': %s; using the placeholder rules\n",
                          toskavel_text::escaped(o.rules).c_str(), rules_failure(vfs.get(), o.data, o.rules).c_str());
     }
-    if (says) tell_records(o, records);
     vfs.reset();
     toskavel_gamedata_cfg(records.attach ? data.get() : nullptr, &cfg, &switches);
 
@@ -303,6 +304,7 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     }
 
     if (o.load) {
+        if (!save_read) return 1;
         const std::string load = toskavel_text::escaped(o.load);
         const uint8_t* bytes = save_bytes.get();
         const size_t size = save_size;
@@ -326,6 +328,8 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), why);
             return 1;
         }
+        // Said once the save is taken, before it is played.
+        if (says) tell_records(o, records);
         if (!toskavel_savegame_lists(bytes, size, TOSKAVEL_SAVE_TURN) &&
             !(had_seats && saved_in_a_persons_turn(seats.get())))
             play.game()->turn_begun = 0;

@@ -401,7 +401,7 @@ void toskavel_explain_records(const char* save, const toskavel_records_choice* c
     if (choice->lacking & TOSKAVEL_RECORDS_LACK_CATALOGUE) {
         text += "a data root's army, hero, spell and item records";
         if (played.rules[0]) text += " and " + rules;
-        text += ", and no data root is given: it goes on without them";
+        text += "; without a data root it goes on without them";
     } else {
         text += rules + ", which the data root '" + toskavel_text::escaped(root ? root : "") +
                 "' does not give: it goes on without them";

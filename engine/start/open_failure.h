@@ -103,8 +103,8 @@ void toskavel_explain_save_short(const toskavel_frontend_open_report* report, ch
 // What of the records the saved game `save` was played with the program
 // goes on without (choice's lacking bits; `root` the data root it was
 // given): "save 'S' was played with a data root's army, hero, spell and
-// item records and the rules 'Default.rul', and no data root is given: it
-// goes on without them", "save 'S' was played with the rules 'R', which
+// item records and the rules 'Default.rul'; without a data root it goes
+// on without them", "save 'S' was played with the rules 'R', which
 // the data root 'D' does not give: it goes on without them". "" when
 // nothing is lacking. Cut and terminated as above.
 void toskavel_explain_records(const char* save, const toskavel_records_choice* choice, const char* root, char* out,

@@ -101,7 +101,7 @@ TEST(ScnRecords, ARunWithoutTheRecordsSaysSo) {
     EXPECT_EQ(bare.status, 0) << bare.err;
     EXPECT_EQ(bare.err, "toskavel-scn: save '" + first +
                             "' was played with a data root's army, hero, spell and item records and the rules "
-                            "'Default.rul', and no data root is given: it goes on without them\n");
+                            "'Default.rul'; without a data root it goes on without them\n");
     EXPECT_EQ(round_lines(bare.out).size(), 11u);
     EXPECT_EQ(records_of(read_file(then)), named);
 

@@ -776,7 +776,7 @@ TEST_F(ToskavelProgram, LoadSaysWhatRecordsTheGameGoesOnWithout) {
     EXPECT_EQ(err.substr(0, err.find('\n') + 1),
               "toskavel: save '" + save +
                   "' was played with a data root's army, hero, spell and item records and the rules "
-                  "'Default.rul', and no data root is given: it goes on without them\n");
+                  "'Default.rul'; without a data root it goes on without them\n");
     EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(again)).at(13), named);
 
     const std::string whole = toskavel_test::read_file(save);
