@@ -159,7 +159,10 @@ struct toskavel_pending_conquest {
     const char* name;  // never null; "" without a name
 };
 
-// Opens the scenario as a playable session. A failure leaves the record
+// Opens the scenario as a playable session: a new game with the data
+// root's records and rules file of the options, a loaded one with those
+// its save names (`records` says what of them the data root lacks; a save
+// that names none, with the options'). A failure leaves the record
 // closed with nothing allocated: TOSKAVEL_INVALID for bad options; the
 // scenario reader's, the game start's or the save load's status (a save is
 // loaded only on a scenario whose cities and sides read, as a game starts
