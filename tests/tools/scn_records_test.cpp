@@ -5,9 +5,11 @@
 // what it lacks of them before it plays.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lib/frontend/frontend_session.h"
 #include "tests/support/files.h"
 #include "tests/support/save_bytes.h"
 #include "tests/tools/tool_sample.h"
@@ -131,4 +133,34 @@ TEST(ScnRecords, AnOlderSavePlaysOnWithTheRecordsGiven) {
     ASSERT_EQ(rest.status, 0) << rest.err;
     EXPECT_EQ(rest.err, "");
     EXPECT_TRUE(read_file(then) == read_file(whole));
+}
+
+// A game the window played with the data root it found above the scenario
+// (its records and "Default.rul"), played on by a run without --data: the
+// run says what it lacks.
+TEST(ScnRecords, AWindowGamePlayedOnWithoutDataSaysSo) {
+    TempDir t;
+    const std::string root = (sample() / "root").string(), vale = root + "/Scenario/Vale";
+    const std::string window = (t / "window.sav").string(), then = (t / "then.sav").string();
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = vale.c_str();
+        o.data_root = root.c_str();
+        o.rules_path = "Default.rul";
+        o.seed = 1;
+        o.start_gold = 100;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), window.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    const ToolRun bare = play(4, kNone, window, then);
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.err, "toskavel-scn: save '" + window +
+                            "' was played with a data root's army, hero, spell and item records and the rules "
+                            "'Default.rul'; without a data root it goes on without them\n");
+    // With the data root the game goes on quietly with its own records.
+    const ToolRun with = play(4, with_data(""), window, then);
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.err, "");
 }
