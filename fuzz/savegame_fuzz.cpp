@@ -39,6 +39,8 @@ struct Loaded {
     uint32_t start_stacks_loaded = 0;
     char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1] = {};
     uint32_t scenario_loaded = 0;
+    toskavel_save_records records{};
+    uint32_t records_loaded = 0;
 };
 
 toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const toskavel_game_config* config) {
@@ -71,6 +73,8 @@ toskavel_savegame_load_view view_of(Loaded& l, const toskavel_map* map, const to
     v.scenario = l.scenario;
     v.scenario_cap = sizeof l.scenario;
     v.scenario_loaded = &l.scenario_loaded;
+    v.records = &l.records;
+    v.records_loaded = &l.records_loaded;
     return v;
 }
 
@@ -90,6 +94,7 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
     v.turn_begun = l.turn_loaded ? &l.turn_begun : nullptr;
     v.start_stacks = l.start_stacks_loaded ? &l.start_stacks : nullptr;
     v.scenario = l.scenario_loaded ? l.scenario : nullptr;
+    v.records = l.records_loaded ? &l.records : nullptr;
     std::vector<uint8_t> out(toskavel_savegame_size(&v));
     uint64_t written = 0;
     if (out.empty() || toskavel_savegame_save(&v, out.data(), out.size(), &written) != TOSKAVEL_OK ||
@@ -102,7 +107,8 @@ std::vector<uint8_t> save_of(const Loaded& l, const toskavel_codepatch* set) {
 bool untouched(const Loaded& l) {
     return !l.game.fog.planes && !l.switches_loaded && !l.compact_count && !l.quest_count && !l.diplo_loaded &&
            !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded && !l.turn_loaded &&
-           !l.start_stacks_loaded && !l.scenario_loaded && !l.scenario[0];
+           !l.start_stacks_loaded && !l.scenario_loaded && !l.scenario[0] && !l.records_loaded &&
+           !l.records.catalogue && !l.records.rules[0];
 }
 
 void clear(Loaded* l) {
@@ -133,6 +139,9 @@ void one_input(const uint8_t* data, size_t size) {
     const toskavel_status name_st = toskavel_savegame_scenario(data, size, named, sizeof named);
     char alias[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
     const toskavel_status alias_st = toskavel_savegame_scenario_alias(data, size, alias, sizeof alias);
+    // So do the records.
+    toskavel_save_records records;
+    const toskavel_status records_st = toskavel_savegame_records(data, size, &records);
     if (toskavel_savegame_load(&v, data, size) != TOSKAVEL_OK) {
         if (!untouched(*first)) __builtin_trap();  // targets stay untouched
         return;
@@ -144,6 +153,11 @@ void one_input(const uint8_t* data, size_t size) {
         __builtin_trap();
     // A load takes a second name only as well formed as the first.
     if (alias_st != TOSKAVEL_OK && alias_st != TOSKAVEL_NOT_FOUND) __builtin_trap();
+    if ((records_st == TOSKAVEL_OK) != (first->records_loaded != 0) ||
+        (records_st == TOSKAVEL_OK &&
+         (records.catalogue != first->records.catalogue || std::strcmp(records.rules, first->records.rules) != 0)) ||
+        (records_st != TOSKAVEL_OK && records_st != TOSKAVEL_NOT_FOUND))
+        __builtin_trap();
     if (whole != TOSKAVEL_OK && part != TOSKAVEL_SAVE_CAMPAIGN) __builtin_trap();
     toskavel_codepatch set{};
     for (uint32_t i = 0; i < TOSKAVEL_CODEPATCH_WORDS; ++i) set.words[i] = first->words[i];

@@ -21,6 +21,7 @@
 #include "lib/formats/rul.h"
 #include "lib/formats/rules.h"
 #include "lib/formats/scenario.h"
+#include "lib/session/play_records.h"
 #include "lib/session/savegame.h"
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
@@ -164,6 +165,45 @@ std::string rules_failure(const toskavel_vfs* vfs, const char* root, const char*
     return why;
 }
 
+// Reads the save --load names whole; false, said, when it cannot.
+bool read_save(const char* path, std::unique_ptr<uint8_t, FreeDeleter>* bytes, size_t* size) {
+    const std::string load = toskavel_text::escaped(path);
+    uint8_t* raw = nullptr;
+    toskavel_read_result read{};
+    const toskavel_status read_st = toskavel_read_file(path, TOSKAVEL_SCN_MAX_SAVE_BYTES, &raw, size, &read);
+    bytes->reset(raw);
+    if (read_st == TOSKAVEL_OVERRUN) {
+        std::fprintf(stderr, "toskavel-scn: save '%s' is too large (> %zu bytes)\n", load.c_str(),
+                     static_cast<size_t>(TOSKAVEL_SCN_MAX_SAVE_BYTES));
+        return false;
+    }
+    if (read_st == TOSKAVEL_NO_MEMORY) {
+        std::fprintf(stderr, "toskavel-scn: out of memory\n");
+        return false;
+    }
+    if (read_st != TOSKAVEL_OK) {
+        char why[160];
+        toskavel_read_result_text(&read, why, sizeof why);
+        std::fprintf(stderr, "toskavel-scn: cannot read save '%s': %s\n", load.c_str(), why);
+        return false;
+    }
+    return true;
+}
+
+// What a saved game goes on with that the options did not ask for: the
+// records it lacks, and the data root (with its rules) or the rules it
+// leaves unused.
+void tell_records(const toskavel_scn_turn_options& o, const toskavel_records_choice& records) {
+    if (!records.root_unused) {
+        toskavel_tell_records("toskavel-scn", o.load, &records, o.data, o.rules);
+        return;
+    }
+    std::fprintf(stderr,
+                 "toskavel-scn: save '%s' was played without a data root's records: it goes on without those of "
+                 "--data '%s'\n",
+                 toskavel_text::escaped(o.load).c_str(), toskavel_text::escaped(o.data).c_str());
+}
+
 }  // namespace
 
 int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
@@ -201,33 +241,47 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     // A data root that does not index is a failure of the run, which still
     // plays without data.
     bool data_failed = false;
+    toskavel_vfs_owner vfs;
     if (o.data) {
         toskavel_vfs* opened_vfs = nullptr;
         const toskavel_status index_st = toskavel_vfs_open(&opened_vfs, o.data, nullptr, nullptr);
+        vfs.reset(opened_vfs);
         if (index_st != TOSKAVEL_OK) {
             char why[4400];
             toskavel_explain_data_root(o.data, index_st, why, sizeof why);
             std::fprintf(stderr, "toskavel-scn: --data: cannot index '%s': %s\n",
                          toskavel_text::escaped(o.data).c_str(), why);
             data_failed = true;
-        } else {
-            toskavel_vfs_owner vfs(opened_vfs);
-            data.reset(new (std::nothrow) toskavel_gamedata);
-            if (!data) {
-                std::fprintf(stderr, "toskavel-scn: out of memory\n");
-                return 1;
-            }
-            toskavel_gamedata_load(data.get(), vfs.get(), o.rules);
-            std::printf("  data: %zu ARM, %zu HER, %zu SPL, %zu ITM, rules %s\n", static_cast<size_t>(data->arm_count),
-                        static_cast<size_t>(data->her_count), static_cast<size_t>(data->spell_count),
-                        static_cast<size_t>(data->item_count), data->rules_loaded ? "loaded" : "placeholder");
-            if (o.rules && o.rules[0] != '\0' && !data->rules_loaded)
-                std::fprintf(
-                    stderr, "toskavel-scn: --rules: cannot read or parse '%s': %s; using the placeholder rules\n",
-                    toskavel_text::escaped(o.rules).c_str(), rules_failure(vfs.get(), o.data, o.rules).c_str());
         }
     }
-    toskavel_gamedata_cfg(data.get(), &cfg, &switches);
+    std::unique_ptr<uint8_t, FreeDeleter> save_bytes;
+    size_t save_size = 0;
+    // A save that cannot be read is told at once; the run stops where the
+    // game would load it.
+    const bool save_read = !o.load || read_save(o.load, &save_bytes, &save_size);
+    if (vfs) {
+        data.reset(new (std::nothrow) toskavel_gamedata);
+        if (!data) {
+            std::fprintf(stderr, "toskavel-scn: out of memory\n");
+            return 1;
+        }
+    }
+    // A saved game goes on with the records it was played with; one whose
+    // save does not say, with those of the options.
+    toskavel_save_records saved{};
+    const bool says = save_bytes && toskavel_savegame_records(save_bytes.get(), save_size, &saved) == TOSKAVEL_OK;
+    toskavel_records_choice records{};
+    toskavel_records_choose(data.get(), vfs.get(), o.rules, says ? &saved : nullptr, &records);
+    if (records.attach) {
+        std::printf("  data: %zu ARM, %zu HER, %zu SPL, %zu ITM, rules %s\n", static_cast<size_t>(data->arm_count),
+                    static_cast<size_t>(data->her_count), static_cast<size_t>(data->spell_count),
+                    static_cast<size_t>(data->item_count), data->rules_loaded ? "loaded" : "placeholder");
+        if (!says && o.rules && o.rules[0] != '\0' && !data->rules_loaded)
+            std::fprintf(stderr, "toskavel-scn: --rules: cannot read or parse '%s': %s; using the placeholder rules\n",
+                         toskavel_text::escaped(o.rules).c_str(), rules_failure(vfs.get(), o.data, o.rules).c_str());
+    }
+    vfs.reset();
+    toskavel_gamedata_cfg(records.attach ? data.get() : nullptr, &cfg, &switches);
 
     const toskavel_status start_st = play.start(scn.get(), &cfg);
     if (start_st != TOSKAVEL_OK) {
@@ -246,53 +300,40 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         toskavel_seats_init(seats.get(), TOSKAVEL_GAME_SIDES);
         toskavel_session_attach_ruins(play.session(), &ruins);
         // Saves record the scenario by its folder's own name, links
-        // followed, and the name it was reached by second.
+        // followed, and the name it was reached by second, and the records
+        // the game is played with; a loaded save puts its own.
         toskavel_session_name_scenario_folder(play.session(), o.folder);
+        toskavel_session_note_records(play.session(), records.known ? &records.played : nullptr);
     }
 
     if (o.load) {
+        if (!save_read) return 1;
         const std::string load = toskavel_text::escaped(o.load);
-        uint8_t* raw = nullptr;
-        size_t size = 0;
-        toskavel_read_result read{};
-        const toskavel_status read_st = toskavel_read_file(o.load, TOSKAVEL_SCN_MAX_SAVE_BYTES, &raw, &size, &read);
-        std::unique_ptr<uint8_t, FreeDeleter> bytes(raw);
-        if (read_st == TOSKAVEL_OVERRUN) {
-            std::fprintf(stderr, "toskavel-scn: save '%s' is too large (> %zu bytes)\n", load.c_str(),
-                         static_cast<size_t>(TOSKAVEL_SCN_MAX_SAVE_BYTES));
-            return 1;
-        }
-        if (read_st == TOSKAVEL_NO_MEMORY) {
-            std::fprintf(stderr, "toskavel-scn: out of memory\n");
-            return 1;
-        }
-        if (read_st != TOSKAVEL_OK) {
-            char why[160];
-            toskavel_read_result_text(&read, why, sizeof why);
-            std::fprintf(stderr, "toskavel-scn: cannot read save '%s': %s\n", load.c_str(), why);
-            return 1;
-        }
+        const uint8_t* bytes = save_bytes.get();
+        const size_t size = save_size;
         // The save's seats are bound before it loads, and only when it has
         // them: bound seats make a save without them hand a side to a human.
-        const bool had_seats = toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_SEATS) != 0;
+        const bool had_seats = toskavel_savegame_lists(bytes, size, TOSKAVEL_SAVE_SEATS) != 0;
         if (had_seats) toskavel_session_attach_seats(play.session(), seats.get());
         toskavel_scenario_fit fit = TOSKAVEL_FIT_OK;
         int32_t side = 0;
         const toskavel_status st =
-            toskavel_session_load_scenario(play.session(), bytes.get(), size, scn.get(), &cfg, &switches, &fit, &side);
+            toskavel_session_load_scenario(play.session(), bytes, size, scn.get(), &cfg, &switches, &fit, &side);
         if (st != TOSKAVEL_OK) {
             // A save of another scenario with the same map size reads whole;
             // what it holds says it does not belong here.
             char why[1200], named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
-            toskavel_savegame_scenario(bytes.get(), size, named, sizeof named);
+            toskavel_savegame_scenario(bytes, size, named, sizeof named);
             if (fit != TOSKAVEL_FIT_OK)
                 toskavel_scenario_fit_text(fit, side, why, sizeof why, named);
             else
-                toskavel_explain_save_refusal(bytes.get(), size, st, o.folder, why, sizeof why);
+                toskavel_explain_save_refusal(bytes, size, st, o.folder, why, sizeof why);
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), why);
             return 1;
         }
-        if (!toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_TURN) &&
+        // Said once the save is taken, before it is played.
+        if (says) tell_records(o, records);
+        if (!toskavel_savegame_lists(bytes, size, TOSKAVEL_SAVE_TURN) &&
             !(had_seats && saved_in_a_persons_turn(seats.get())))
             play.game()->turn_begun = 0;
     }

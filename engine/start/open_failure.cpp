@@ -20,6 +20,7 @@
 #include "lib/formats/vfs.h"
 #include "lib/mechanics/city.h"
 #include "lib/frontend/frontend_session.h"
+#include "lib/session/play_records.h"
 #include "lib/session/savegame.h"
 
 namespace {
@@ -222,6 +223,7 @@ const char* damaged_part(uint32_t section) {
     case TOSKAVEL_SAVE_SCENARIO_ALIAS: return "its second scenario name is damaged";
     case TOSKAVEL_SAVE_TURN: return "its turn is damaged";
     case TOSKAVEL_SAVE_START_STACKS: return "its starting armies are damaged";
+    case TOSKAVEL_SAVE_RECORDS: return "its records are damaged";
     default: return nullptr;
     }
 }
@@ -398,4 +400,42 @@ void toskavel_explain_unnamed_scenario(const char* folder, const char* name, cha
         what +
             ": a save cannot record its name (it holds a control character): saves of this game will not name "
             "their scenario");
+}
+
+void toskavel_explain_records(const char* save, const toskavel_records_choice* choice, const char* root, char* out,
+                              size_t cap) {
+    put(out, cap, "");
+    if (!choice || !choice->lacking) return;
+    const toskavel_save_records& played = choice->played;
+    const std::string rules = "the rules '" + toskavel_text::escaped(played.rules) + "'";
+    std::string text = "save '" + toskavel_text::escaped(save ? save : "") + "' was played with ";
+    if (choice->lacking & TOSKAVEL_RECORDS_LACK_CATALOGUE) {
+        text += "a data root's army, hero, spell and item records";
+        if (played.rules[0]) text += " and " + rules;
+        text += "; without a data root it goes on without them";
+    } else {
+        text += rules + ", which the data root '" + toskavel_text::escaped(root ? root : "") +
+                "' does not give: it goes on without them";
+    }
+    put(out, cap, text);
+}
+
+void toskavel_explain_rules_unused(const char* save, const toskavel_records_choice* choice, const char* rules,
+                                   char* out, size_t cap) {
+    put(out, cap, "");
+    if (!choice || !choice->rules_unused) return;
+    const char* played = choice->played.rules;
+    put(out, cap,
+        "save '" + toskavel_text::escaped(save ? save : "") + "' was played with " +
+            (played[0] ? "the rules '" + toskavel_text::escaped(played) + "'" : std::string("no rules file")) +
+            ": it goes on so, not with --rules '" + toskavel_text::escaped(rules ? rules : "") + "'");
+}
+
+void toskavel_tell_records(const char* program, const char* save, const toskavel_records_choice* choice,
+                           const char* root, const char* rules) {
+    char line[1400];
+    toskavel_explain_records(save, choice, root, line, sizeof line);
+    if (line[0]) std::fprintf(stderr, "%s: %s\n", program, line);
+    toskavel_explain_rules_unused(save, choice, rules, line, sizeof line);
+    if (line[0]) std::fprintf(stderr, "%s: %s\n", program, line);
 }

@@ -3,7 +3,9 @@
 // tools: the file or folder that failed (its control bytes escaped, as
 // toskavel_text::escaped shows names) and the reason the system gave. Found
 // after the failure by looking at the path again (the readers themselves
-// report statuses only). Writes into the caller's buffers; holds nothing.
+// report statuses only). Also what a saved game goes on without of the
+// records it was played with. Writes into the caller's buffers, but for
+// toskavel_tell_records; holds nothing.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 struct toskavel_frontend_opts;
 struct toskavel_frontend_open_report;
 struct toskavel_scenario;
+struct toskavel_records_choice;
 
 // After a data root failed to index with `status`: the system's reason
 // ("No such file or directory"), or "cannot read folder 'F': reason" for a
@@ -105,3 +108,25 @@ void toskavel_explain_save_short(const toskavel_frontend_open_report* report, ch
 // (a random map's source), "scenario 'NAME': ..." likewise. Cut and
 // terminated as above.
 void toskavel_explain_unnamed_scenario(const char* folder, const char* name, char* out, size_t cap);
+
+// What of the records the saved game `save` was played with the program
+// goes on without (choice's lacking bits; `root` the data root it was
+// given): "save 'S' was played with a data root's army, hero, spell and
+// item records and the rules 'Default.rul'; without a data root it goes
+// on without them", "save 'S' was played with the rules 'R', which
+// the data root 'D' does not give: it goes on without them". "" when
+// nothing is lacking. Cut and terminated as above.
+void toskavel_explain_records(const char* save, const toskavel_records_choice* choice, const char* root, char* out,
+                              size_t cap);
+
+// When the saved game `save` goes on with other rules than the --rules
+// `rules` given (choice's rules_unused): "save 'S' was played with the
+// rules 'R' (no rules file): it goes on so, not with --rules 'X'"; else
+// "". Cut and terminated as above.
+void toskavel_explain_rules_unused(const char* save, const toskavel_records_choice* choice, const char* rules,
+                                   char* out, size_t cap);
+
+// Both of the above on standard error, each a line "PROGRAM: ..." when it
+// says something, before a saved game is played on.
+void toskavel_tell_records(const char* program, const char* save, const toskavel_records_choice* choice,
+                           const char* root, const char* rules);

@@ -12,6 +12,7 @@
 #include "lib/formats/vfs.h"
 #include "lib/frontend/frontend_internal.h"
 #include "lib/game/gamedata.h"
+#include "lib/session/play_records.h"
 #include "lib/session/savegame.h"
 #include "lib/session/session_seats.h"
 
@@ -84,6 +85,20 @@ bool game_files_read(const toskavel_scenario* scenario) {
            toskavel_scenario_status(scenario, TOSKAVEL_SCN_SIDES) == TOSKAVEL_OK;
 }
 
+// The army, hero, item and spell tables a game is played with (a loaded
+// game needs them as much as a new one: the save holds only indices into
+// them), and the rules.
+void take_records(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, const toskavel_save_records* saved) {
+    if (fs->vfs) fs->gamedata = new (std::nothrow) toskavel_gamedata();
+    toskavel_records_choose(fs->gamedata, fs->gamedata ? fs->vfs : nullptr, o->rules_path, saved, &fs->records);
+    toskavel_gamedata_cfg(fs->records.attach ? fs->gamedata : nullptr, &fs->game_config, &fs->switches);
+}
+
+// The session's saves record the records; a loaded save puts its own.
+void note_records(toskavel_frontend_session* fs) {
+    toskavel_session_note_records(&fs->session, fs->records.known ? &fs->records.played : nullptr);
+}
+
 toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_frontend_opts* o, bool& had_seats_section) {
     toskavel_status st = toskavel_scenario_open(&fs->scenario, o->scenario_dir);
     if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_SCENARIO, st);
@@ -97,18 +112,13 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
     fs->game_config.switches = &fs->switches;
 
     if (o->data_root && toskavel_vfs_open(&fs->vfs, o->data_root, nullptr, nullptr) != TOSKAVEL_OK) fs->vfs = nullptr;
-    // A loaded game needs the army, hero, item and spell tables as much as
-    // a new one: the save holds only indices into them.
-    if (fs->vfs) {
-        fs->gamedata = new (std::nothrow) toskavel_gamedata();
-        if (fs->gamedata) toskavel_gamedata_load(fs->gamedata, fs->vfs, o->rules_path);
-    }
-    toskavel_gamedata_cfg(fs->gamedata, &fs->game_config, &fs->switches);
+    if (!o->load_path) take_records(fs, o, nullptr);
 
     if (!o->load_path && !o->setup) {
         st = toskavel_session_init(&fs->session, fs->scenario, &fs->game_config);
         if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_GAME, st);
         name_session(fs, o);
+        note_records(fs);
         const int32_t cs = fs->session.game.current_side;
         if (cs >= 1 && cs < fs->session.game.side_count) toskavel_game_begin_turn(&fs->session.game);
         return TOSKAVEL_OK;
@@ -125,6 +135,7 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         st = toskavel_session_init_newgame(&fs->session, fs->scenario, &fs->game_config, o->setup, seats, &mask);
         if (st != TOSKAVEL_OK) return failed_at(o, TOSKAVEL_FRONTEND_OPEN_GAME, st);
         name_session(fs, o);
+        note_records(fs);
         fs->ai_levels_from_setup = 1;
         for (int32_t s = 1; s < 8 && s < seats->side_count; ++s)
             if (seats->seats[s].type == TOSKAVEL_SEAT_AI)
@@ -146,8 +157,14 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         return failed_at(o, TOSKAVEL_FRONTEND_OPEN_SAVE_READ, save_read_status(read.fault));
     }
     const Bytes bytes(raw);
+    // A saved game goes on with the records it was played with; one whose
+    // save does not say, with this program's.
+    toskavel_save_records saved{};
+    const bool says = toskavel_savegame_records(bytes.get(), size, &saved) == TOSKAVEL_OK;
+    take_records(fs, o, says ? &saved : nullptr);
     toskavel_session_attach_ruins(&fs->session, &fs->ruins_searched);
     name_session(fs, o);
+    note_records(fs);
     toskavel_scenario_fit fit = TOSKAVEL_FIT_OK;
     int32_t side = 0;
     st = toskavel_session_load_scenario(&fs->session, bytes.get(), size, fs->scenario, &fs->game_config, &fs->switches,

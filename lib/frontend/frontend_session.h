@@ -25,6 +25,7 @@
 #include "lib/game/ruin_search.h"
 #include "lib/mechanics/movement.h"
 #include "lib/session/newgame_setup.h"
+#include "lib/session/play_records.h"
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
 
@@ -115,6 +116,10 @@ struct toskavel_frontend_session {
     toskavel_path_scratch path_scratch;
     toskavel_frontend_kept_flood kept_flood;  // lives in path_scratch
     toskavel_gamedata* gamedata;
+    // Which records the game is played with and, for a loaded game, what
+    // of those its save names the data root given lacks, for the program
+    // to tell.
+    toskavel_records_choice records;
     toskavel_vfs* vfs;
     toskavel_map_sprites* sprites;
     uint32_t ai_mask;
@@ -156,7 +161,10 @@ struct toskavel_pending_conquest {
     const char* name;  // never null; "" without a name
 };
 
-// Opens the scenario as a playable session. A failure leaves the record
+// Opens the scenario as a playable session: a new game with the data
+// root's records and rules file of the options, a loaded one with those
+// its save names (`records` says what of them the data root lacks; a save
+// that names none, with the options'). A failure leaves the record
 // closed with nothing allocated: TOSKAVEL_INVALID for bad options; the
 // scenario reader's, the game start's or the save load's status (a save is
 // loaded only on a scenario whose cities and sides read, as a game starts

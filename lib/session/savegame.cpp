@@ -22,8 +22,7 @@ using toskavel_bytes::LeWriter;
 
 constexpr uint32_t kTypes = 14;
 
-// 13 is no section of this version.
-bool known_type(uint32_t type) { return type >= 1 && type <= kTypes && type != 13; }
+bool known_type(uint32_t type) { return type >= 1 && type <= kTypes; }
 
 // A fixed text field whose last byte counts as NUL (a short section reads
 // as empty text and marks the cursor).
@@ -52,6 +51,22 @@ bool scenario_bytes_ok(const uint8_t* p, uint64_t len) {
 }
 
 bool has_scenario(const toskavel_savegame_view* v) { return v->scenario && v->scenario[0]; }
+
+// The records section: the catalogue byte (0 or 1), then the rules path,
+// which no control byte breaks and which only the catalogue brings.
+bool records_bytes_ok(const uint8_t* p, uint64_t len) {
+    if (len == 0 || len > 1 + TOSKAVEL_SAVEGAME_RULES_MAX || p[0] > 1) return false;
+    if (p[0] == 0 && len > 1) return false;
+    for (uint64_t i = 1; i < len; ++i)
+        if (p[i] < 32 || p[i] == 127) return false;
+    return true;
+}
+
+void read_records(const uint8_t* p, uint64_t len, toskavel_save_records* out) {
+    *out = toskavel_save_records{};
+    out->catalogue = p[0];
+    toskavel_text::copy(out->rules, sizeof out->rules, p + 1, static_cast<size_t>(len - 1));
+}
 
 const toskavel_codepatch* switch_set(const toskavel_savegame_view* v) {
     return v->switches ? v->switches : v->game->switches;
@@ -95,6 +110,10 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
             if (!toskavel_savegame_scenario_name_ok(v->scenario_alias)) return false;
             sizes[TOSKAVEL_SAVE_SCENARIO_ALIAS] = std::strlen(v->scenario_alias);
         }
+    }
+    if (v->records) {
+        if (!toskavel_savegame_records_ok(v->records)) return false;
+        sizes[TOSKAVEL_SAVE_RECORDS] = 1 + std::strlen(v->records->rules);
     }
     return true;
 }
@@ -192,6 +211,10 @@ uint64_t write_section(const toskavel_savegame_view* view, uint32_t t, uint8_t* 
         w.u32(*view->start_stacks);
         return w.overflowed() ? 0 : w.pos();
     }
+    case TOSKAVEL_SAVE_RECORDS:
+        dst[0] = view->records->catalogue ? 1 : 0;
+        std::memcpy(dst + 1, view->records->rules, static_cast<size_t>(len - 1));
+        return len;
     default: return 0;
     }
 }
@@ -320,6 +343,7 @@ bool start_stacks_ok(const Section& ss) {
     return !ss.present || (ss.len == TOSKAVEL_SAVEGAME_START_STACKS_SIZE && toskavel_bytes::le32(ss.p) <= 1);
 }
 bool scenario_ok(const Section& ss) { return !ss.present || scenario_bytes_ok(ss.p, ss.len); }
+bool records_ok(const Section& rs) { return !rs.present || records_bytes_ok(rs.p, rs.len); }
 
 void read_ruins(const Section& rs, toskavel_ruin_searched* out) {
     LeReader r(rs.p, rs.len);
@@ -371,6 +395,7 @@ toskavel_status section_whole(uint32_t type, const Section& s) {
     case TOSKAVEL_SAVE_SCENARIO:
     case TOSKAVEL_SAVE_SCENARIO_ALIAS: return scenario_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     case TOSKAVEL_SAVE_START_STACKS: return start_stacks_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_RECORDS: return records_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     default: return TOSKAVEL_INVALID;
     }
 }
@@ -529,6 +554,9 @@ void hand_over(const toskavel_savegame_load_view* view, const Section (&sec)[kTy
     const Section& st = sec[TOSKAVEL_SAVE_START_STACKS];
     if (view->start_stacks_loaded) *view->start_stacks_loaded = st.present && view->start_stacks ? 1 : 0;
     if (st.present && view->start_stacks) *view->start_stacks = toskavel_bytes::le32(st.p);
+    const Section& rec = sec[TOSKAVEL_SAVE_RECORDS];
+    if (view->records_loaded) *view->records_loaded = rec.present && view->records ? 1 : 0;
+    if (rec.present && view->records) read_records(rec.p, rec.len, view->records);
 }
 
 void hand_over_heroes(const toskavel_savegame_load_view* view, const Section& hs, const HeroPlan& plan) {
@@ -609,6 +637,7 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!ruins_ok(sec[TOSKAVEL_SAVE_RUINS])) return TOSKAVEL_INVALID;
     if (!turn_ok(sec[TOSKAVEL_SAVE_TURN])) return TOSKAVEL_INVALID;
     if (!start_stacks_ok(sec[TOSKAVEL_SAVE_START_STACKS])) return TOSKAVEL_INVALID;
+    if (!records_ok(sec[TOSKAVEL_SAVE_RECORDS])) return TOSKAVEL_INVALID;
     const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
     if (!scenario_ok(ss) || !scenario_ok(sec[TOSKAVEL_SAVE_SCENARIO_ALIAS])) return TOSKAVEL_INVALID;
     if (ss.present && view->scenario && view->scenario_cap <= ss.len) return TOSKAVEL_OVERRUN;
@@ -705,6 +734,30 @@ toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, c
 
 toskavel_status toskavel_savegame_scenario_alias(const uint8_t* data, uint64_t size, char* out, uint64_t cap) {
     return read_name(data, size, TOSKAVEL_SAVE_SCENARIO_ALIAS, out, cap);
+}
+
+int32_t toskavel_savegame_records_ok(const toskavel_save_records* records) {
+    if (!records || records->catalogue > 1) return 0;
+    const uint64_t len = strnlen(records->rules, sizeof records->rules);
+    if (len == sizeof records->rules) return 0;
+    uint8_t bytes[1 + TOSKAVEL_SAVEGAME_RULES_MAX];
+    bytes[0] = static_cast<uint8_t>(records->catalogue);
+    std::memcpy(bytes + 1, records->rules, static_cast<size_t>(len));
+    return records_bytes_ok(bytes, 1 + len) ? 1 : 0;
+}
+
+toskavel_status toskavel_savegame_records(const uint8_t* data, uint64_t size, toskavel_save_records* out) {
+    if (out) *out = toskavel_save_records{};
+    if (!data || !out) return TOSKAVEL_INVALID;
+    if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
+    Section sec[kTypes + 1];
+    const toskavel_status st = read_directory(data, size, sec);
+    if (st != TOSKAVEL_OK) return st;
+    const Section& rs = sec[TOSKAVEL_SAVE_RECORDS];
+    if (!rs.present) return TOSKAVEL_NOT_FOUND;
+    if (!records_ok(rs)) return TOSKAVEL_INVALID;
+    read_records(rs.p, rs.len, out);
+    return TOSKAVEL_OK;
 }
 
 int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section) {

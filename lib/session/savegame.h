@@ -2,10 +2,11 @@
 // each with its type, place, length and SHA-256 digest. The game state is the
 // one required section; switches, diplomacy, seats, heroes, the searched
 // ruins, the names of the scenario the game was played on, whether the side
-// to move had begun its turn and whether the starting stacks were given ride
-// along, each in the format of the module that owns it. Compact heroes,
-// quest states, searched ruins, the scenario's names, the turn and the
-// starting-stack sections are written and read here. Works on caller
+// to move had begun its turn, whether the starting stacks were given and
+// which of a data root's records the game was played with ride along, each
+// in the format of the module that owns it. Compact heroes, quest states,
+// searched ruins, the scenario's names, the turn, the starting-stack and the
+// records sections are written and read here. Works on caller
 // buffers; allocates nothing but what the game-state reader allocates for the
 // loaded game.
 #pragma once
@@ -42,6 +43,8 @@ inline constexpr uint64_t TOSKAVEL_SAVEGAME_TURN_SIZE = 4;
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_START_STACKS_SIZE = 4;
 // The longest scenario name a save records (a folder name's limit).
 inline constexpr uint64_t TOSKAVEL_SAVEGAME_SCENARIO_MAX = 255;
+// The longest rules file path (inside the data root) a save records.
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_RULES_MAX = 255;
 
 enum toskavel_save_section : uint16_t {
     TOSKAVEL_SAVE_GAME = 1,
@@ -70,6 +73,13 @@ enum toskavel_save_section : uint16_t {
     // tell a side that lost its army from one that never had one. Saves
     // written before it existed lack it; the session tells those apart.
     TOSKAVEL_SAVE_START_STACKS = 12,
+    // 1 to 256 bytes: byte 0 is 1 when the game was played with a data
+    // root's army, hero, spell and item records, 0 when without; the bytes
+    // after it (none: no rules file) are the path in that data root of the
+    // rules file it was played with, no byte below 32 and no 127, and only
+    // with the records. Saves written before it existed lack it: they say
+    // nothing of the records, and each reader plays on with its own.
+    TOSKAVEL_SAVE_RECORDS = 13,
     // 1 to 255 bytes, as the scenario section: the other name the folder
     // was reached by when it was opened through a link of another name (a
     // data root's listing, or a path as typed), written only beside the
@@ -77,6 +87,13 @@ enum toskavel_save_section : uint16_t {
     // name; this one tells which of them the game was played from. Saves
     // written before it existed simply lack it.
     TOSKAVEL_SAVE_SCENARIO_ALIAS = 14,
+};
+
+// Which of a data root's records a game is played with, as its saves
+// record them.
+struct toskavel_save_records {
+    uint32_t catalogue;                           // 1: the army, hero, spell and item records
+    char rules[TOSKAVEL_SAVEGAME_RULES_MAX + 1];  // the rules file's path in the data root; "": none
 };
 
 // What toskavel_savegame_check names, in place of a section, for a file
@@ -104,6 +121,7 @@ struct toskavel_savegame_view {
     const char* scenario;  // null or "": no scenario section
     // null or "": no second name; written only with a scenario name.
     const char* scenario_alias;
+    const toskavel_save_records* records;  // null: no records section
 };
 
 // What a load fills. game, map and config are required; every other field,
@@ -145,14 +163,21 @@ struct toskavel_savegame_load_view {
     char* scenario;
     uint64_t scenario_cap;
     uint32_t* scenario_loaded;
+    toskavel_save_records* records;  // written only when the section is there
+    uint32_t* records_loaded;
 };
 
 // 1 when `name` can be recorded as a save's scenario (see
 // TOSKAVEL_SAVE_SCENARIO); 0 for null, "" and anything else.
 int32_t toskavel_savegame_scenario_name_ok(const char* name);
 
+// 1 when a save can record `records` (see TOSKAVEL_SAVE_RECORDS: a
+// catalogue flag of 0 or 1, a rules path it can hold, rules only with the
+// catalogue); 0 otherwise and for null.
+int32_t toskavel_savegame_records_ok(const toskavel_save_records* records);
+
 // Size in bytes of the save of the view; 0 when the view is refused (a
-// scenario name that cannot be recorded included).
+// scenario name or records that cannot be recorded included).
 uint64_t toskavel_savegame_size(const toskavel_savegame_view* view);
 // TOSKAVEL_INVALID for a null view, game or buffer, a refused view or a section writer
 // that fails; TOSKAVEL_OVERRUN when the capacity is below the size. *written_out is set to
@@ -197,6 +222,12 @@ toskavel_status toskavel_savegame_scenario(const uint8_t* data, uint64_t size, c
 // The same for the other name the folder was reached by
 // (TOSKAVEL_SAVE_SCENARIO_ALIAS); TOSKAVEL_NOT_FOUND for a save without one.
 toskavel_status toskavel_savegame_scenario_alias(const uint8_t* data, uint64_t size, char* out, uint64_t cap);
+// The records a save says its game was played with, read as
+// toskavel_savegame_scenario reads the name: TOSKAVEL_OK with them in
+// *out; TOSKAVEL_NOT_FOUND for a save that does not say (older saves);
+// the container's statuses, TOSKAVEL_INVALID for a malformed records
+// section or null arguments. *out is cleared unless TOSKAVEL_OK.
+toskavel_status toskavel_savegame_records(const uint8_t* data, uint64_t size, toskavel_save_records* out);
 // 1 when the file's section directory, read whole within `size`, lists a
 // section of that type; looks at nothing else.
 int32_t toskavel_savegame_lists(const uint8_t* data, uint64_t size, uint32_t section);

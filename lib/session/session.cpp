@@ -47,6 +47,7 @@ toskavel_savegame_view view(const toskavel_session* s) {
     v.start_stacks = &s->game.start_stacks_given;
     v.scenario = s->scenario;
     v.scenario_alias = s->scenario_alias;
+    v.records = s->records_known ? &s->records : nullptr;
     if (s->game.heroes && s->game.hero_count > 0) {
         v.heroes = s->game.heroes;
         // A count the container cannot hold stays one it refuses.
@@ -142,6 +143,19 @@ void toskavel_session_attach_campaign(toskavel_session* session, toskavel_campai
 
 void toskavel_session_attach_ruins(toskavel_session* session, toskavel_ruin_searched* ruins) {
     if (session) session->ruins = ruins;
+}
+
+toskavel_status toskavel_session_note_records(toskavel_session* session, const toskavel_save_records* records) {
+    if (!session) return TOSKAVEL_INVALID;
+    if (!records) {
+        session->records = toskavel_save_records{};
+        session->records_known = 0;
+        return TOSKAVEL_OK;
+    }
+    if (!toskavel_savegame_records_ok(records)) return TOSKAVEL_INVALID;
+    session->records = *records;
+    session->records_known = 1;
+    return TOSKAVEL_OK;
 }
 
 toskavel_status toskavel_session_name_scenario(toskavel_session* session, const char* name) {
@@ -325,6 +339,8 @@ struct LoadParts {
     uint32_t start_stacks = 0, start_stacks_loaded = 0;
     char scenario[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1] = {};
     uint32_t scenario_loaded = 0;
+    toskavel_save_records records{};
+    uint32_t records_loaded = 0;
 };
 
 toskavel_status prepare_load(const toskavel_session* session, const toskavel_game_config* config, LoadParts* p) {
@@ -334,6 +350,8 @@ toskavel_status prepare_load(const toskavel_session* session, const toskavel_gam
     p->tmp.ruins = session->ruins;
     std::memcpy(p->tmp.scenario, session->scenario, sizeof p->tmp.scenario);
     std::memcpy(p->tmp.scenario_alias, session->scenario_alias, sizeof p->tmp.scenario_alias);
+    p->tmp.records = session->records;
+    p->tmp.records_known = session->records_known;
     toskavel_ruin_search_init(&p->ruins);
     std::memset(static_cast<void*>(&p->seats), 0, sizeof p->seats);
     if (session->campaign)
@@ -395,6 +413,8 @@ toskavel_status read_save(LoadParts* p, const uint8_t* data, uint64_t size, cons
     lv.scenario = p->scenario;
     lv.scenario_cap = sizeof p->scenario;
     lv.scenario_loaded = &p->scenario_loaded;
+    lv.records = &p->records;
+    lv.records_loaded = &p->records_loaded;
     const toskavel_status st = toskavel_savegame_load(&lv, data, size);
     if (st != TOSKAVEL_OK) return st;
     if (!p->diplo_loaded) toskavel_diplo_init(&p->tmp.diplomacy, p->tmp.game.side_count);
@@ -438,6 +458,12 @@ void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_co
     if (p->scenario_loaded && !by_alias) {
         if (!toskavel_text::equal_fold(p->scenario, tmp.scenario)) tmp.scenario_alias[0] = '\0';
         std::memcpy(tmp.scenario, p->scenario, sizeof tmp.scenario);
+    }
+    // The game goes on with the records it was played with, also where
+    // this program lacks them; an older save keeps the program's own.
+    if (p->records_loaded) {
+        tmp.records = p->records;
+        tmp.records_known = 1;
     }
     std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
 

@@ -52,6 +52,11 @@ struct toskavel_session {
     // through it by earlier versions record and every save now records
     // second.
     char scenario_alias[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+    // Which of a data root's records the game is played with, written into
+    // every save while records_known is 1 (0: not known, and saves say
+    // nothing of them).
+    toskavel_save_records records;
+    uint32_t records_known;
 };
 
 // Starts a game from a scenario into a temporary and copies it over the
@@ -89,6 +94,11 @@ toskavel_status toskavel_session_name_scenario(toskavel_session* session, const 
 // session unnamed; TOSKAVEL_INVALID then, and for a null session or path.
 toskavel_status toskavel_session_name_scenario_folder(toskavel_session* session, const char* path);
 void toskavel_session_attach_ruins(toskavel_session* session, toskavel_ruin_searched* ruins);
+// Notes which of a data root's records the game is played with (null: not
+// known); neither start knows them. TOSKAVEL_INVALID, the note unchanged,
+// for a null session or records a save cannot hold
+// (toskavel_savegame_records_ok).
+toskavel_status toskavel_session_note_records(toskavel_session* session, const toskavel_save_records* records);
 
 // The stack attacks the first stack of another side at (x, y); a successful
 // attack on a playable side is told to the diplomacy, whatever the outcome.
@@ -133,7 +143,8 @@ toskavel_status toskavel_session_save_seated(const toskavel_session* session, co
 // needs switches_out (3 otherwise); the session then runs with those
 // switches, else with the configuration's. The session's scenario name
 // becomes the one the save records; a save without one keeps the name the
-// session had before the load. Whether the starting stacks were given is
+// session had before the load; so do the records the game is played
+// with. Whether the starting stacks were given is
 // the save's word; a save without it had them given once past its first
 // round. Heroes of the save are copied
 // over the configuration's hero table. Session, bound seats, campaign and

@@ -27,12 +27,13 @@ void human_acts(toskavel_session& s) {
             toskavel_game_select_production(&g, static_cast<uint32_t>(c), g.turn % 2 == 0 ? -1 : 0);
 }
 
-// The game alone, as the save container writes it without seats and
-// searched ruins.
+// The game alone, as the save container writes it without seats,
+// searched ruins and the records it is played with.
 std::vector<uint8_t> game_save(const toskavel_session& session) {
     toskavel_session copy = session;  // shares the fog planes; only read
     copy.seats = nullptr;
     copy.ruins = nullptr;
+    copy.records_known = 0;
     std::vector<uint8_t> bytes(toskavel_session_save_size(&copy));
     uint64_t written = 0;
     EXPECT_EQ(toskavel_session_save(&copy, bytes.data(), bytes.size(), &written), TOSKAVEL_OK);

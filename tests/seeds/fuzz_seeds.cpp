@@ -60,6 +60,8 @@ TEST_F(SaveGameSeeds, Write) {
     all.quests = &quest;
     all.quest_count = 1;
     all.scenario = "Vale";
+    const toskavel_save_records records{1, "Default.rul"};
+    all.records = &records;
     toskavel_savegame_view game_only{};
     game_only.game = &game_.g;
     auto second_name = view_;

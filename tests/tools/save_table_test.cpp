@@ -53,6 +53,9 @@ enum Program { kScn, kScenario, kMenus, kScnIntoItsLoad, kGameStatsOnStdout };
 struct Leg {
     Program by;
     int count;
+    // Whether the leg's program is given the data root's records: -1 as
+    // the row says, 1 with them, 0 without.
+    int data = -1;
 };
 
 constexpr uint32_t H = TOSKAVEL_SLOT_HUMAN, K = TOSKAVEL_SLOT_AI_KNIGHT, L = TOSKAVEL_SLOT_AI_LORD,
@@ -111,6 +114,12 @@ const std::vector<Row> kScnRows = {
     {"HeathDataMix", "Heath", true, "2,4", 2, {}, false, false, {kScn, 16}, {{kScn, 6}, {kScn, 10}}},
     {"RealmDataMix", "Realm", true, "1,3", 3, {}, false, false, {kScn, 24}, {{kScn, 9}, {kScn, 7}, {kScn, 8}}},
     {"RealmBarePerson", "Realm", false, "2,3,4", 1, {}, false, false, {kScn, 24}, {{kScn, 16}, {kScn, 8}}},
+    // A game played without a data root's records goes on without them
+    // when the next run is given them.
+    {"ValeBareGoesOnWithData", "Vale", false, "1,2,3,4", 1, {}, false, false, {kScn, 12},
+     {{kScn, 1}, {kScn, 11, 1}}},
+    {"FenBareGoesOnWithDataAndBack", "Fen", false, "1,2", 2, {}, false, false, {kScn, 14},
+     {{kScn, 5}, {kScn, 5, 1}, {kScn, 4}}},
 };
 
 const std::vector<Row> kScenarioRows = {
@@ -128,6 +137,10 @@ const std::vector<Row> kScenarioRows = {
     {"HeathBare", "Heath", false, "2,3,4", 2, {}, false, false, {kScenario, 4}, {{kScenario, 2}, {kScenario, 2}}},
     {"SetupLevelsThroughScenario", "Vale", true, "", 0, {K, H, O, L}, true, false, {kMenus, 5},
      {{kMenus, 2}, {kScenario, 3}}},
+    // A game of a scenario copied outside any data root goes on in the
+    // data root's own folder without its records.
+    {"LooseGoesOnInTheDataRoot", "Vale", false, "2,3,4", 2, {}, false, false, {kScenario, 5},
+     {{kScenario, 2}, {kScenario, 3, 1}}},
 };
 
 const std::vector<Row> kMenusRows = {
@@ -152,6 +165,11 @@ const std::vector<Row> kMenusRows = {
      kControlName},
     {"ControlNameScenario", "Vale", true, "2,3,4", 2, {}, false, false, {kScenario, 3},
      {{kScenario, 2}, {kMenus, 1}}, kControlName},
+    // LOAD GAME of a game played without a data root's records.
+    {"LooseThenLoadGame", "Vale", false, "2,3,4", 2, {}, false, false, {kScenario, 5},
+     {{kScenario, 2}, {kMenus, 3}}},
+    {"LooseTutorialThenLoadGame", "Tutorial", false, "3", 3, {}, false, false, {kScenario, 4},
+     {{kScenario, 1}, {kMenus, 2}, {kScenario, 1}}},
 };
 
 // Games handed between the programs. A toskavel-scn game stopped inside
@@ -177,6 +195,10 @@ const std::vector<Row> kAcrossRows = {
      {{kMenus, 2}, {kScn, 8}, {kMenus, 2}}, kListedLink},
     {"ControlNameScnLoadGameScn", "Vale", true, "1,3,4", 2, {}, false, false, {kScn, 17},
      {{kScn, 1}, {kMenus, 2}, {kScn, 8}}, kControlName},
+    // Without a data root's records, then the window in the data root and
+    // toskavel-scn with --data: the game goes on without them.
+    {"ScnBareThenTheDataRoot", "Vale", false, "1,3,4", 2, {}, false, false, {kScn, 17},
+     {{kScn, 1}, {kScenario, 2, 1}, {kScn, 8, 1}}},
 };
 // clang-format on
 
@@ -226,6 +248,7 @@ class TableGame {
         const fs::path root = row.place == kSampleFolder ? sample() / "root" : own_root(tmp_ / "root", true);
         root_ = root.string();
         dir_ = (root / "Scenario" / row.scenario).string();
+        in_root_ = dir_;
         if (row.place == kListedLink) {
             const fs::path kept = own_root(tmp_ / "modroot", false) / "Scenario" / row.scenario;
             fs::create_directories(kept.parent_path());
@@ -288,12 +311,16 @@ class TableGame {
             write_file(e.path(), bytes);
         }
     }
+    bool data(const Leg& leg) const { return leg.data < 0 ? row_.data : leg.data != 0; }
+    // The scenario's folder for the leg: a leg given the data root's
+    // records that the row plays without them plays in the data root.
+    const std::string& dir(const Leg& leg) const { return data(leg) && !row_.data ? in_root_ : dir_; }
 
     std::vector<std::string> scn_args(const Leg& leg, const std::string& from, const std::string& out) const {
-        std::vector<std::string> args = {dir_, "--turns", std::to_string(leg.count), "--diplomacy"};
+        std::vector<std::string> args = {dir(leg), "--turns", std::to_string(leg.count), "--diplomacy"};
         if (row_.ai_sides[0]) args.insert(args.end(), {"--ai-sides", row_.ai_sides});
         if (row_.level) args.insert(args.end(), {"--ai-difficulty", std::to_string(row_.level)});
-        if (row_.data) args.insert(args.end(), {"--data", root_, "--rules", "Default.rul"});
+        if (data(leg)) args.insert(args.end(), {"--data", root_, "--rules", "Default.rul"});
         if (!from.empty()) args.insert(args.end(), {"--load", from});
         args.insert(args.end(), {"--save", out});
         return args;
@@ -313,9 +340,9 @@ class TableGame {
         else if (leg.by == kMenus)
             st = game.open_load_game(root_, from, &why);
         else if (row_.bare_load && !from.empty())
-            st = game.open_scenario(dir_, "", 0, from);
+            st = game.open_scenario(dir(leg), "", 0, from);
         else
-            st = game.open_scenario(dir_, row_.ai_sides, row_.level, from);
+            st = game.open_scenario(dir(leg), row_.ai_sides, row_.level, from);
         if (st != TOSKAVEL_OK)
             return std::string(leg.by == kMenus ? "LOAD GAME" : "toskavel --scenario") + " refused the game (" +
                    toskavel_strerror(st) + (why.empty() ? "" : ", " + why) + ")";
@@ -352,7 +379,7 @@ class TableGame {
 
     const Row& row_;
     TempDir tmp_;
-    std::string root_, dir_;
+    std::string root_, dir_, in_root_;
 };
 
 // "" when the row's game played on from its saves ends as the one that

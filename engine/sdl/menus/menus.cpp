@@ -191,6 +191,8 @@ const char* listed_name(const toskavel_menu_scenario& s) {
 // The game is played from the listed scenario `i`: true, unless its path
 // cannot be handed over.
 bool started_in(Run& r, int32_t i) {
+    toskavel_tell_records("toskavel", r.config->setup_save_path, &r.fs->records, r.config->data_root,
+                          r.config->rules_path);
     r.config->scenario_name = nullptr;
     r.config->scenario_source = nullptr;
     if (!hand_over(r, r.scenarios[i].path)) {

@@ -25,6 +25,7 @@
 #include "lib/frontend/frontend_session.h"
 #include "tests/support/files.h"
 #include "tests/support/ogg_tracks.h"
+#include "tests/support/save_bytes.h"
 
 extern char** environ;
 
@@ -701,6 +702,94 @@ TEST_F(ToskavelProgram, LoadTellsADamagedPartFromAnotherScenario) {
     // runs until it is stopped), so the refusals above are the damage's.
     rewrite("vale.sav", "same.sav", 9, "s");
     EXPECT_TRUE(toskavel_test::read_file(dir / "same.sav") == whole) << "the rewriter changed a whole save";
+}
+
+// Runs `toskavel ARGS --no-audio` on SDL's dummy drivers, its per-user
+// folders in `dir`, standard error into `err`, and ends the game by SIGTERM
+// once SDL has taken it (everything said before the game ran is written by
+// then). The wait status, or -1 when it ran a minute.
+int run_game_until_up(const fs::path& dir, std::vector<std::string> args, const fs::path& err) {
+    args.push_back("--no-audio");
+    std::vector<std::string> argv_s = toskavel_test::program_argv(toskavel_test::tool_path("toskavel"), args);
+    std::vector<char*> argv;
+    for (std::string& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err_fd < 0 || dup2(err_fd, 2) < 0) _exit(126);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        for (const char* k : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            setenv(k, (dir / k).c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    for (int i = 0; i < 60000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (catches_sigterm(pid)) {
+            kill(pid, SIGTERM);
+            return wait_end(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// A game played with the sample data root's records and "Default.rul",
+// loaded with `--scenario` on a copy of its folder outside any data root:
+// the game says on standard error what it goes on without, before it
+// plays, and its save still names the records the game was played with.
+// A damaged record of them is named as such.
+TEST_F(ToskavelProgram, LoadSaysWhatRecordsTheGameGoesOnWithout) {
+    toskavel_test::TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string(), loose = (dir / "loose/Vale").string();
+    fs::create_directories(dir / "loose");
+    fs::copy(vale, loose, fs::copy_options::recursive);
+    const std::string save = (dir / "vale.sav").string(), again = (dir / "again.sav").string();
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        const std::string root = (dir / "root").string();
+        o.scenario_dir = vale.c_str();
+        o.data_root = root.c_str();
+        o.rules_path = "Default.rul";
+        o.seed = 1;
+        o.start_gold = 100;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    const std::string named = toskavel_test::sections_of(toskavel_test::read_file(save)).at(13);
+    ASSERT_EQ(named,
+              "\x01"
+              "Default.rul");
+    const int status =
+        run_game_until_up(dir.path(), {"--scenario", loose, "--load", save, "--save", again}, dir / "err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::string err = toskavel_test::read_file(dir / "err.txt");
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+              "toskavel: save '" + save +
+                  "' was played with a data root's army, hero, spell and item records and the rules "
+                  "'Default.rul'; without a data root it goes on without them\n");
+    EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(again)).at(13), named);
+
+    const std::string whole = toskavel_test::read_file(save);
+    toskavel_test::write_file(dir / "flag2.sav", toskavel_test::with_section(whole, 13, std::string(1, '\x02')));
+    toskavel_test::write_file(dir / "twice.sav", toskavel_test::with_section(whole, 13, named, 2));
+    toskavel_test::write_file(dir / "ruleless.sav",
+                              toskavel_test::with_section(whole, 13, std::string("\0Default.rul", 12)));
+    expect_load_refusals(dir.path(), vale,
+                         {
+                             {"flag2.sav", "its records are damaged"},
+                             {"twice.sav", "its records are damaged"},
+                             {"ruleless.sav", "its records are damaged"},
+                         });
 }
 
 }  // namespace

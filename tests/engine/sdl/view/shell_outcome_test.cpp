@@ -626,4 +626,46 @@ TEST_F(ShellStartStacks, AToolSaveOfTheFirstRoundGainsNothingInTheWindow) {
     toskavel_frontend_session_close(after.get());
 }
 
+// A game played with the data root's records and "Default.rul", opened in
+// the window from a copy of its scenario outside any data root: the game
+// plays (its window shows it), standard error has said what it goes on
+// without, and the save at its end still names the records it was played
+// with.
+TEST_F(ShellOutcome, AGameWithoutItsRecordsSaysSoAndPlays) {
+    const std::filesystem::path loose = dir_ / "loose" / "Vale";
+    std::filesystem::create_directories(loose.parent_path());
+    std::filesystem::copy(vale(), loose, std::filesystem::copy_options::recursive);
+    const std::string save_path = (dir_ / "records.sav").string(), end_path = (dir_ / "end.sav").string();
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        const std::string folder = vale(), root = (*root_ / "root").string();
+        o.scenario_dir = folder.c_str();
+        o.data_root = root.c_str();
+        o.rules_path = "Default.rul";
+        o.seed = 1;
+        o.start_gold = 100;
+        o.ai_mask_given = 1;
+        o.ai_mask = 0x1C;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_GT(fs->session.game.arm_count, 0u);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save_path.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    const std::string named = section_bytes(read_file(save_path), 13);
+    ASSERT_EQ(named, std::string("\x01") + "Default.rul");
+    start_on(loose.string(), "2,3,4", {"--load", save_path, "--save", end_path});
+    first_frame();
+    save(settled(), "without-records");
+    const std::string told = "toskavel: save '" + save_path +
+                             "' was played with a data root's army, hero, spell and item records and the rules "
+                             "'Default.rul'; without a data root it goes on without them\n";
+    const std::string err = read_file(game_.err_path);
+    EXPECT_EQ(err.substr(0, told.size()), told) << err;
+    const auto status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+    EXPECT_EQ(section_bytes(read_file(end_path), 13), named);
+}
+
 }  // namespace

@@ -1,0 +1,40 @@
+// Which of a data root's records a game is played with: a new game takes
+// what the program was given (the data root's army, hero, spell and item
+// records, and its rules file), a saved game goes on with those its save
+// names, so that every program plays it as it was played. Says what a
+// program lacks of those, and what it was given that the save does not
+// use, for the program to tell. Prints nothing; allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "lib/session/savegame.h"
+
+struct toskavel_gamedata;
+struct toskavel_vfs;
+
+// What a save names that a program has not.
+enum toskavel_records_lack : uint32_t {
+    TOSKAVEL_RECORDS_LACK_CATALOGUE = 1,  // no data root to take the records from
+    TOSKAVEL_RECORDS_LACK_RULES = 2,      // the rules file does not read or parse
+};
+
+struct toskavel_records_choice {
+    // The records the game is played with, as its saves record them; the
+    // save's own also where something of them is lacking.
+    toskavel_save_records played;
+    uint32_t known;    // 0: a rules path no save can hold; saves say nothing
+    uint32_t attach;   // 1: the catalogue goes to the game's configuration
+    uint32_t lacking;  // toskavel_records_lack bits
+    // The program was given a data root, or a rules file, that the saved
+    // game does not play with.
+    uint32_t root_unused;
+    uint32_t rules_unused;
+};
+
+// Loads the catalogue `data` from the index `vfs` (either null: no data
+// root) for a game played with the rules file `rules_path` given to the
+// program (null or "": none), or, with `saved` (null: a new game, or a save
+// that does not say), with the records a save names. Fills *out.
+void toskavel_records_choose(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* rules_path,
+                             const toskavel_save_records* saved, toskavel_records_choice* out);

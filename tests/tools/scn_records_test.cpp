@@ -1,0 +1,166 @@
+// toskavel-scn games saved and played on by a run given other records than
+// the game was played with (a data root's army, hero, spell and item
+// records and its rules file, or none): the game goes on with its own and
+// ends as the game played in one run, or the run says on standard error
+// what it lacks of them before it plays.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/frontend/frontend_session.h"
+#include "tests/support/files.h"
+#include "tests/support/save_bytes.h"
+#include "tests/tools/tool_sample.h"
+
+using namespace toskavel_test;
+
+namespace {
+
+const std::vector<std::string> kNone = {};
+
+std::vector<std::string> with_data(const std::string& rules = "Default.rul") {
+    const std::string root = (sample() / "root").string();
+    std::vector<std::string> args = {"--data", root};
+    if (!rules.empty()) args.insert(args.end(), {"--rules", rules});
+    return args;
+}
+
+ToolRun play(int turns, const std::vector<std::string>& records, const std::string& load, const std::string& save) {
+    std::vector<std::string> args = {(sample() / "root" / "Scenario" / "Vale").string(),
+                                     "--turns",
+                                     std::to_string(turns),
+                                     "--diplomacy",
+                                     "--ai-sides",
+                                     "1,2,3,4"};
+    args.insert(args.end(), records.begin(), records.end());
+    if (!load.empty()) args.insert(args.end(), {"--load", load});
+    args.insert(args.end(), {"--save", save});
+    return run_tool("toskavel-scn", args);
+}
+
+// The records section of a save as it lies on disk; "-" for none.
+std::string records_of(const std::string& file) {
+    const auto sections = sections_of(file);
+    const auto it = sections.find(13);
+    return it == sections.end() ? "-" : it->second;
+}
+
+}  // namespace
+
+// A Vale game of four computer sides: one side-turn with one set of
+// records, eleven more by a run given another. The game goes on with the
+// records of its first run, as the game played in one run with them.
+TEST(ScnRecords, AGameGoesOnWithTheRecordsItWasPlayedWith) {
+    const std::string root = (sample() / "root").string();
+    const struct {
+        const char* what;
+        std::vector<std::string> first, then;
+        std::string err;  // after "toskavel-scn: save 'S' "
+    } cases[] = {
+        {"without records, then with --data", kNone, with_data(),
+         "was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
+        {"without records, then with --data alone", kNone, with_data(""),
+         "was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
+        {"with records and rules, then with --data alone", with_data(), with_data(""), ""},
+        {"with records and rules, then other rules", with_data(), with_data("Other.rul"),
+         "was played with the rules 'Default.rul': it goes on so, not with --rules 'Other.rul'\n"},
+        {"with records, then with rules", with_data(""), with_data(),
+         "was played with no rules file: it goes on so, not with --rules 'Default.rul'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir t;
+        const std::string whole = (t / "whole.sav").string(), first = (t / "first.sav").string(),
+                          then = (t / "then.sav").string();
+        const ToolRun straight = play(12, c.first, "", whole);
+        ASSERT_EQ(straight.status, 0) << straight.err;
+        const ToolRun one = play(1, c.first, "", first);
+        ASSERT_EQ(one.status, 0) << one.err;
+        const ToolRun rest = play(11, c.then, first, then);
+        ASSERT_EQ(rest.status, 0) << rest.err;
+        std::string err = c.err.empty() ? "" : "toskavel-scn: save 'S' " + c.err;
+        for (size_t at = err.find("'S'"); at != std::string::npos; at = err.find("'S'", at))
+            err.replace(at, 3, "'" + first + "'");
+        EXPECT_EQ(rest.err, err);
+        std::vector<std::string> rounds = round_lines(one.out);
+        for (const std::string& line : round_lines(rest.out)) rounds.push_back(line);
+        EXPECT_EQ(rounds, round_lines(straight.out));
+        EXPECT_TRUE(read_file(then) == read_file(whole)) << "ends otherwise than the game played in one run";
+    }
+}
+
+// A run without the records the game was played with says so, naming the
+// save and what it lacks, and plays on; its save still names them.
+TEST(ScnRecords, ARunWithoutTheRecordsSaysSo) {
+    TempDir t;
+    const std::string first = (t / "first.sav").string(), then = (t / "then.sav").string();
+    ASSERT_EQ(play(1, with_data(), "", first).status, 0);
+    const std::string named = records_of(read_file(first));
+    EXPECT_EQ(named, std::string("\x01") + "Default.rul");
+    const ToolRun bare = play(11, kNone, first, then);
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.err, "toskavel-scn: save '" + first +
+                            "' was played with a data root's army, hero, spell and item records and the rules "
+                            "'Default.rul'; without a data root it goes on without them\n");
+    EXPECT_EQ(round_lines(bare.out).size(), 11u);
+    EXPECT_EQ(records_of(read_file(then)), named);
+
+    // A data root without the rules file the game was played with.
+    const std::string other = (t / "other").string();
+    ASSERT_EQ(run_tool("toskavel-make-sample", {other, (t / "manifest").string()}).status, 0);
+    std::filesystem::remove(t / "other" / "Default.rul");
+    const ToolRun ruleless = play(11, {"--data", other}, first, then);
+    EXPECT_EQ(ruleless.status, 0) << ruleless.err;
+    EXPECT_EQ(ruleless.err, "toskavel-scn: save '" + first +
+                                "' was played with the rules 'Default.rul', which the data root '" + other +
+                                "' does not give: it goes on without them\n");
+    EXPECT_EQ(records_of(read_file(then)), named);
+}
+
+// A save from before the records were recorded plays on with the records
+// the run is given, as it always did, and its next save names them.
+TEST(ScnRecords, AnOlderSavePlaysOnWithTheRecordsGiven) {
+    TempDir t;
+    const std::string whole = (t / "whole.sav").string(), first = (t / "first.sav").string(),
+                      older = (t / "older.sav").string(), then = (t / "then.sav").string();
+    ASSERT_EQ(play(12, with_data(), "", whole).status, 0);
+    ASSERT_EQ(play(1, with_data(), "", first).status, 0);
+    write_file(older, without_section(read_file(first), 13));
+    ASSERT_EQ(records_of(read_file(older)), "-");
+    const ToolRun rest = play(11, with_data(), older, then);
+    ASSERT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.err, "");
+    EXPECT_TRUE(read_file(then) == read_file(whole));
+}
+
+// A game the window played with the data root it found above the scenario
+// (its records and "Default.rul"), played on by a run without --data: the
+// run says what it lacks.
+TEST(ScnRecords, AWindowGamePlayedOnWithoutDataSaysSo) {
+    TempDir t;
+    const std::string root = (sample() / "root").string(), vale = root + "/Scenario/Vale";
+    const std::string window = (t / "window.sav").string(), then = (t / "then.sav").string();
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = vale.c_str();
+        o.data_root = root.c_str();
+        o.rules_path = "Default.rul";
+        o.seed = 1;
+        o.start_gold = 100;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), window.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    const ToolRun bare = play(4, kNone, window, then);
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.err, "toskavel-scn: save '" + window +
+                            "' was played with a data root's army, hero, spell and item records and the rules "
+                            "'Default.rul'; without a data root it goes on without them\n");
+    // With the data root the game goes on quietly with its own records.
+    const ToolRun with = play(4, with_data(""), window, then);
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.err, "");
+}
