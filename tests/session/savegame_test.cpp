@@ -1166,133 +1166,133 @@ TEST_F(SaveGame, EverySectionIsReadToItsLastByte) {
         lv.campaign = into.get();
         EXPECT_NE(toskavel_savegame_load(&lv, bad.data(), bad.size()), TOSKAVEL_OK);
     }
-    // Which records a game was played with rides along as section 13: byte 0
-    // the army, hero, spell and item records, then the rules file's path.
-    TEST_F(SaveGame, TheRecordsRideAlongAsTheLastSection) {
-        toskavel_save_records played{1, "Default.rul"};
-        auto v = view_;
-        v.records = &played;
-        const std::vector<uint8_t> file = save(v);
-        ASSERT_EQ(u16_at(file, 6), 5u);
-        EXPECT_EQ(u16_at(file, 8 + 42 * 4), 13u);
-        EXPECT_EQ(section_of(file, 4),
-                  (std::vector<uint8_t>{1, 'D', 'e', 'f', 'a', 'u', 'l', 't', '.', 'r', 'u', 'l'}));
-        EXPECT_EQ(file.size(), save(view_).size() + 42 + 12);
+}
 
+// Which records a game was played with rides along as section 13: byte 0
+// the army, hero, spell and item records, then the rules file's path.
+TEST_F(SaveGame, TheRecordsRideAlongAsTheLastSection) {
+    toskavel_save_records played{1, "Default.rul"};
+    auto v = view_;
+    v.records = &played;
+    const std::vector<uint8_t> file = save(v);
+    ASSERT_EQ(u16_at(file, 6), 5u);
+    EXPECT_EQ(u16_at(file, 8 + 42 * 4), 13u);
+    EXPECT_EQ(section_of(file, 4), (std::vector<uint8_t>{1, 'D', 'e', 'f', 'a', 'u', 'l', 't', '.', 'r', 'u', 'l'}));
+    EXPECT_EQ(file.size(), save(view_).size() + 42 + 12);
+
+    Game loaded;
+    toskavel_save_records back{7, "junk"};
+    uint32_t flag = 7;
+    auto lv = load_view(loaded);
+    lv.records = &back;
+    lv.records_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(back.catalogue, 1u);
+    EXPECT_STREQ(back.rules, "Default.rul");
+    toskavel_save_records read{7, "junk"};
+    EXPECT_EQ(toskavel_savegame_records(file.data(), file.size(), &read), TOSKAVEL_OK);
+    EXPECT_EQ(read.catalogue, 1u);
+    EXPECT_STREQ(read.rules, "Default.rul");
+
+    // Played without a data root's records: the one byte 0.
+    toskavel_save_records none{};
+    v.records = &none;
+    const std::vector<uint8_t> bare = save(v);
+    EXPECT_EQ(section_of(bare, 4), (std::vector<uint8_t>{0}));
+    EXPECT_EQ(toskavel_savegame_records(bare.data(), bare.size(), &read), TOSKAVEL_OK);
+    EXPECT_EQ(read.catalogue, 0u);
+    EXPECT_STREQ(read.rules, "");
+
+    // A save from before the records were recorded says nothing of them,
+    // and the target stays as it was.
+    const std::vector<uint8_t> older = save(view_);
+    Game again;
+    toskavel_save_records kept{1, "kept.rul"};
+    flag = 7;
+    auto ov = load_view(again);
+    ov.records = &kept;
+    ov.records_loaded = &flag;
+    ASSERT_EQ(toskavel_savegame_load(&ov, older.data(), older.size()), TOSKAVEL_OK);
+    EXPECT_EQ(flag, 0u);
+    EXPECT_STREQ(kept.rules, "kept.rul");
+    EXPECT_EQ(toskavel_savegame_records(older.data(), older.size(), &read), TOSKAVEL_NOT_FOUND);
+    EXPECT_EQ(read.catalogue, 0u);
+    EXPECT_STREQ(read.rules, "");
+}
+
+// Records a save can hold are written and read; anything else is neither,
+// and the check names the section.
+TEST_F(SaveGame, TheRecordsAreCheckedBothWays) {
+    const std::vector<uint8_t> game = section_of(save(view_), 0);
+    const auto bytes = [](uint8_t flag, const std::string& rules) {
+        std::vector<uint8_t> b{flag};
+        b.insert(b.end(), rules.begin(), rules.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        uint32_t catalogue;
+        std::string rules;
+        bool ok;
+    } cases[] = {
+        {"records without rules", 1, "", true},
+        {"no records", 0, "", true},
+        {"records and rules", 1, "Default.rul", true},
+        {"rules in a folder", 1, "Rules/Hard Rules.rul", true},
+        {"rules by a backslash", 1, "Rules\\Hard.rul", true},
+        {"UTF-8 rules", 1, "R\xc3\xa8gles.rul", true},
+        {"255 bytes of rules", 1, std::string(255, 'r'), true},
+        {"256 bytes of rules", 1, std::string(256, 'r'), false},
+        {"rules without records", 0, "Default.rul", false},
+        {"records flag 2", 2, "", false},
+        {"a tab", 1, "De\tfault.rul", false},
+        {"an escape", 1, "\x1b[2J", false},
+        {"DEL", 1, "Default.rul\x7f", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.rules.size() <= TOSKAVEL_SAVEGAME_RULES_MAX) {
+            toskavel_save_records r{};
+            r.catalogue = c.catalogue;
+            std::memcpy(r.rules, c.rules.data(), c.rules.size());
+            EXPECT_EQ(toskavel_savegame_records_ok(&r), c.ok ? 1 : 0);
+            auto v = view_;
+            v.records = &r;
+            EXPECT_EQ(toskavel_savegame_size(&v) != 0, c.ok);
+        }
+        const std::vector<uint8_t> file =
+            container({{1, game}, {13, bytes(static_cast<uint8_t>(c.catalogue), c.rules)}});
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &part), c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
+        EXPECT_EQ(part, c.ok ? 0u : 13u);
         Game loaded;
-        toskavel_save_records back{7, "junk"};
-        uint32_t flag = 7;
+        toskavel_save_records back{};
         auto lv = load_view(loaded);
         lv.records = &back;
-        lv.records_loaded = &flag;
-        ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
-        EXPECT_EQ(flag, 1u);
-        EXPECT_EQ(back.catalogue, 1u);
-        EXPECT_STREQ(back.rules, "Default.rul");
-        toskavel_save_records read{7, "junk"};
-        EXPECT_EQ(toskavel_savegame_records(file.data(), file.size(), &read), TOSKAVEL_OK);
-        EXPECT_EQ(read.catalogue, 1u);
-        EXPECT_STREQ(read.rules, "Default.rul");
-
-        // Played without a data root's records: the one byte 0.
-        toskavel_save_records none{};
-        v.records = &none;
-        const std::vector<uint8_t> bare = save(v);
-        EXPECT_EQ(section_of(bare, 4), (std::vector<uint8_t>{0}));
-        EXPECT_EQ(toskavel_savegame_records(bare.data(), bare.size(), &read), TOSKAVEL_OK);
-        EXPECT_EQ(read.catalogue, 0u);
-        EXPECT_STREQ(read.rules, "");
-
-        // A save from before the records were recorded says nothing of them,
-        // and the target stays as it was.
-        const std::vector<uint8_t> older = save(view_);
-        Game again;
-        toskavel_save_records kept{1, "kept.rul"};
-        flag = 7;
-        auto ov = load_view(again);
-        ov.records = &kept;
-        ov.records_loaded = &flag;
-        ASSERT_EQ(toskavel_savegame_load(&ov, older.data(), older.size()), TOSKAVEL_OK);
-        EXPECT_EQ(flag, 0u);
-        EXPECT_STREQ(kept.rules, "kept.rul");
-        EXPECT_EQ(toskavel_savegame_records(older.data(), older.size(), &read), TOSKAVEL_NOT_FOUND);
-        EXPECT_EQ(read.catalogue, 0u);
-        EXPECT_STREQ(read.rules, "");
-    }
-
-    // Records a save can hold are written and read; anything else is neither,
-    // and the check names the section.
-    TEST_F(SaveGame, TheRecordsAreCheckedBothWays) {
-        const std::vector<uint8_t> game = section_of(save(view_), 0);
-        const auto bytes = [](uint8_t flag, const std::string& rules) {
-            std::vector<uint8_t> b{flag};
-            b.insert(b.end(), rules.begin(), rules.end());
-            return b;
-        };
-        struct Case {
-            const char* what;
-            uint32_t catalogue;
-            std::string rules;
-            bool ok;
-        } cases[] = {
-            {"records without rules", 1, "", true},
-            {"no records", 0, "", true},
-            {"records and rules", 1, "Default.rul", true},
-            {"rules in a folder", 1, "Rules/Hard Rules.rul", true},
-            {"rules by a backslash", 1, "Rules\\Hard.rul", true},
-            {"UTF-8 rules", 1, "R\xc3\xa8gles.rul", true},
-            {"255 bytes of rules", 1, std::string(255, 'r'), true},
-            {"256 bytes of rules", 1, std::string(256, 'r'), false},
-            {"rules without records", 0, "Default.rul", false},
-            {"records flag 2", 2, "", false},
-            {"a tab", 1, "De\tfault.rul", false},
-            {"an escape", 1, "\x1b[2J", false},
-            {"DEL", 1, "Default.rul\x7f", false},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.what);
-            if (c.rules.size() <= TOSKAVEL_SAVEGAME_RULES_MAX) {
-                toskavel_save_records r{};
-                r.catalogue = c.catalogue;
-                std::memcpy(r.rules, c.rules.data(), c.rules.size());
-                EXPECT_EQ(toskavel_savegame_records_ok(&r), c.ok ? 1 : 0);
-                auto v = view_;
-                v.records = &r;
-                EXPECT_EQ(toskavel_savegame_size(&v) != 0, c.ok);
-            }
-            const std::vector<uint8_t> file =
-                container({{1, game}, {13, bytes(static_cast<uint8_t>(c.catalogue), c.rules)}});
-            uint32_t part = 99;
-            EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &part), c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
-            EXPECT_EQ(part, c.ok ? 0u : 13u);
-            Game loaded;
-            toskavel_save_records back{};
-            auto lv = load_view(loaded);
-            lv.records = &back;
-            EXPECT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
-            if (c.ok) {
-                EXPECT_EQ(back.catalogue, c.catalogue);
-                EXPECT_EQ(std::string(back.rules), c.rules);
-            }
-            toskavel_save_records read{};
-            EXPECT_EQ(toskavel_savegame_records(file.data(), file.size(), &read),
-                      c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
+        EXPECT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
+        if (c.ok) {
+            EXPECT_EQ(back.catalogue, c.catalogue);
+            EXPECT_EQ(std::string(back.rules), c.rules);
         }
-        // An empty section and a NUL inside the rules are no records either.
-        for (const std::vector<uint8_t>& b : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 'D', 0, 'e'}}) {
-            const std::vector<uint8_t> file = container({{1, game}, {13, b}});
-            uint32_t part = 99;
-            EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &part), TOSKAVEL_INVALID);
-            EXPECT_EQ(part, 13u);
-        }
-        // A section type after the last this version knows is no save's still.
-        const std::vector<uint8_t> later = container({{1, game}, {15, std::vector<uint8_t>{0}}});
-        EXPECT_EQ(toskavel_savegame_check(later.data(), later.size()), TOSKAVEL_INVALID);
-        EXPECT_EQ(toskavel_savegame_records_ok(nullptr), 0);
         toskavel_save_records read{};
-        EXPECT_EQ(toskavel_savegame_records(nullptr, 0, &read), TOSKAVEL_INVALID);
-        const std::vector<uint8_t> whole = save(view_);
-        EXPECT_EQ(toskavel_savegame_records(whole.data(), whole.size(), nullptr), TOSKAVEL_INVALID);
-        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 20);
-        EXPECT_EQ(toskavel_savegame_records(cut.data(), cut.size(), &read), TOSKAVEL_TRUNCATED);
+        EXPECT_EQ(toskavel_savegame_records(file.data(), file.size(), &read), c.ok ? TOSKAVEL_OK : TOSKAVEL_INVALID);
     }
+    // An empty section and a NUL inside the rules are no records either.
+    for (const std::vector<uint8_t>& b : {std::vector<uint8_t>{}, std::vector<uint8_t>{1, 'D', 0, 'e'}}) {
+        const std::vector<uint8_t> file = container({{1, game}, {13, b}});
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(file.data(), file.size(), &part), TOSKAVEL_INVALID);
+        EXPECT_EQ(part, 13u);
+    }
+    // A section type after the last this version knows is no save's still.
+    const std::vector<uint8_t> later = container({{1, game}, {15, std::vector<uint8_t>{0}}});
+    EXPECT_EQ(toskavel_savegame_check(later.data(), later.size()), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_savegame_records_ok(nullptr), 0);
+    toskavel_save_records read{};
+    EXPECT_EQ(toskavel_savegame_records(nullptr, 0, &read), TOSKAVEL_INVALID);
+    const std::vector<uint8_t> whole = save(view_);
+    EXPECT_EQ(toskavel_savegame_records(whole.data(), whole.size(), nullptr), TOSKAVEL_INVALID);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 20);
+    EXPECT_EQ(toskavel_savegame_records(cut.data(), cut.size(), &read), TOSKAVEL_TRUNCATED);
+}
