@@ -77,12 +77,14 @@ bool saved_in_a_persons_turn(const toskavel_seats* seats) {
 }
 
 // Seats for a game the options tell about: the computer plays the sides of
-// --ai-sides at --ai-difficulty, people the others. A game the seats do not
-// fit is played by the options alone, as before seats were kept.
-void seat_from_options(toskavel_session* session, const toskavel_scn_turn_options& o, toskavel_seats* seats) {
+// --ai-sides at --ai-difficulty, people the others, each seat named after
+// the scenario's side. A game the seats do not fit is played by the options
+// alone, as before seats were kept.
+void seat_from_options(toskavel_session* session, const toskavel_scenario* scn, const toskavel_scn_turn_options& o,
+                       toskavel_seats* seats) {
     uint8_t levels[8] = {};
     for (uint8_t& level : levels) level = static_cast<uint8_t>(o.difficulty);
-    if (toskavel_seats_for_game(&session->game, o.ai_mask, levels, seats) == TOSKAVEL_OK)
+    if (toskavel_seats_for_game(&session->game, toskavel_scenario_sides(scn), o.ai_mask, levels, seats) == TOSKAVEL_OK)
         toskavel_session_attach_seats(session, seats);
 }
 
@@ -339,7 +341,7 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
     }
     // A game without seats of its own is seated as the options say, so that
     // its save says who plays it.
-    if (play.session() && !play.session()->seats) seat_from_options(play.session(), o, seats.get());
+    if (play.session() && !play.session()->seats) seat_from_options(play.session(), scn.get(), o, seats.get());
     // A save that cannot name its scenario is said before the game is played.
     if (o.save && play.session() && !play.session()->scenario[0]) {
         char why[1400];

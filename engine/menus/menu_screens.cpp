@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -88,6 +89,15 @@ toskavel_menu_request play_random(toskavel_menu_state* s) {
     return s->scenario_count > 0 ? TOSKAVEL_MENU_REQ_RANDOM : TOSKAVEL_MENU_REQ_NONE;
 }
 
+// Opens the load screen. A path that names no save to resume though
+// something is there (a folder, a pipe) or cannot be looked at is told at
+// once: the screen says there is no save and why.
+toskavel_menu_request open_load_screen(toskavel_menu_state* s) {
+    s->screen = TOSKAVEL_MENU_LOAD;
+    s->load_error[0] = '\0';
+    return toskavel_menu_unusable_save(s, s->told, sizeof s->told) ? TOSKAVEL_MENU_REQ_TELL : TOSKAVEL_MENU_REQ_REDRAW;
+}
+
 toskavel_menu_request load_game(toskavel_menu_state* s) {
     if (toskavel_menu_save_exists(s) && s->scenario_count > 0) return TOSKAVEL_MENU_REQ_LOAD;
     return to_main(s);
@@ -98,10 +108,7 @@ toskavel_menu_request main_effect(toskavel_menu_state* s, int32_t button) {
     case 0: s->screen = TOSKAVEL_MENU_CAMPAIGNS; return TOSKAVEL_MENU_REQ_REDRAW;
     case 1: s->screen = TOSKAVEL_MENU_SCENARIOS; return TOSKAVEL_MENU_REQ_REDRAW;
     case 2: s->screen = TOSKAVEL_MENU_RANDOM; return TOSKAVEL_MENU_REQ_REDRAW;
-    case 3:
-        s->screen = TOSKAVEL_MENU_LOAD;
-        s->load_error[0] = '\0';
-        return TOSKAVEL_MENU_REQ_REDRAW;
+    case 3: return open_load_screen(s);
     case 4: return start_tutorial(s);
     case 5: s->screen = TOSKAVEL_MENU_CREDITS; return TOSKAVEL_MENU_REQ_REDRAW;
     case 6: return TOSKAVEL_MENU_REQ_QUIT;
@@ -245,7 +252,26 @@ void toskavel_menu_state_release(toskavel_menu_state* state) {
 
 int32_t toskavel_menu_save_exists(const toskavel_menu_state* state) {
     struct stat st {};
-    return state && state->save_path && state->save_path[0] && lstat(state->save_path, &st) == 0 ? 1 : 0;
+    return state && state->save_path && state->save_path[0] && stat(state->save_path, &st) == 0 && S_ISREG(st.st_mode)
+               ? 1
+               : 0;
+}
+
+int32_t toskavel_menu_unusable_save(const toskavel_menu_state* state, char* out, size_t cap) {
+    if (!out || cap == 0) return 0;
+    out[0] = '\0';
+    if (!state || !state->save_path || !state->save_path[0]) return 0;
+    struct stat st {};
+    const char* why = "not a regular file";
+    if (stat(state->save_path, &st) != 0) {
+        // Nothing there, or a link to nothing: the save is still to come.
+        if (errno == ENOENT) return 0;
+        why = std::strerror(errno);
+    } else if (S_ISREG(st.st_mode)) {
+        return 0;
+    }
+    std::snprintf(out, cap, "cannot load saved game '%s': %s", toskavel_text::escaped(state->save_path).c_str(), why);
+    return 1;
 }
 
 namespace {
@@ -284,6 +310,12 @@ void toskavel_menu_notice(toskavel_menu_state* state, const char* text) {
 
 void toskavel_menu_left_out_note(toskavel_menu_state* state, const char* text) {
     if (state) foot_text(text, state->left_out, sizeof state->left_out);
+}
+
+void toskavel_menu_load_foot(const toskavel_menu_state* s, char* out, size_t cap) {
+    char why[sizeof s->told];
+    toskavel_menu_unusable_save(s, why, sizeof why);
+    foot_text(why, out, cap);
 }
 
 void toskavel_menu_scenario_window(toskavel_menu_state* s) {

@@ -44,10 +44,14 @@ enum toskavel_menu_request : int32_t {
     TOSKAVEL_MENU_REQ_RANDOM = 3,  // prepare a random map, then start it
     TOSKAVEL_MENU_REQ_LOAD = 4,    // load the save file
     TOSKAVEL_MENU_REQ_QUIT = 5,    // leave the menus
-    TOSKAVEL_MENU_REQ_TELL = 6,    // what was chosen cannot be played: say `told`
+    TOSKAVEL_MENU_REQ_TELL = 6,    // what was chosen cannot be played or loaded: say `told`
 };
 
 constexpr int32_t TOSKAVEL_MENU_MAIN_BUTTONS = 7;
+// The characters of the 5 x 7 font (6 pixels each) that the load panel's
+// 448 pixels hold with 8 to spare on either side: the load screen's
+// longest line.
+constexpr size_t TOSKAVEL_MENU_LOAD_LINE_MAX = 72;
 constexpr int32_t TOSKAVEL_MENU_RANDOM_ROWS = 6;
 
 // One run of the menus. The lists and paths are the caller's and must
@@ -117,9 +121,16 @@ toskavel_menu_request toskavel_menu_click(toskavel_menu_state* state, int32_t x,
 int32_t toskavel_menu_hover(toskavel_menu_state* state, int32_t x, int32_t y);
 // The main-menu button under a point, or -1.
 int32_t toskavel_menu_main_hit(int32_t x, int32_t y);
-// 1 when something is at the save file's path (a file to load, or one
-// whose fault the load names); 0 for nothing there or no path.
+// 1 when the save file's path names a regular file (links followed): a
+// save the load screen offers to resume, whose fault, if it has one, the
+// load names; 0 for no path, nothing there or anything else there.
 int32_t toskavel_menu_save_exists(const toskavel_menu_state* state);
+// 1 when the save file's path names no save to resume though something is
+// there (a folder, a pipe: "not a regular file") or the system cannot look
+// at it (its reason): "cannot load saved game 'PATH': WHY" into `out` (cut
+// to cap - 1). 0, with "" in `out`, for no path, nothing there (a link to
+// nothing too: a save still to come) or a regular file.
+int32_t toskavel_menu_unusable_save(const toskavel_menu_state* state, char* out, size_t cap);
 // Puts a message's text at the foot of the screen: capitals, each quoted
 // path cut to its last name (the whole message goes to standard error),
 // cut to the line.

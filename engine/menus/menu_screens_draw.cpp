@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/menus/menu_draw.h"
 #include "engine/menus/menu_screens.h"
@@ -270,11 +271,23 @@ void draw_random(toskavel_shell_frame* f, const toskavel_menu_state* s, const to
     button(f, art, c, kRandomPlayX, kRandomButtonY, "PLAY MAP", true);
 }
 
-// Only a save that may load is announced as ready: not one that is no
-// regular file (a pipe, a folder), nor one a load has refused.
-bool save_ready(const toskavel_menu_state* s) {
-    struct stat st {};
-    return !s->load_error[0] && stat(s->save_path, &st) == 0 && S_ISREG(st.st_mode);
+// The save's path as the load panel shows it: whole when it fits the
+// line; else its folder is cut, marked "...", as a scenario's name is in a
+// refusal, so that the file's own name after it stays whole. A file name
+// too long for even that is cut at its end, marked "...".
+std::string shown_save_path(const char* path) {
+    const std::string whole = path;
+    constexpr size_t max = TOSKAVEL_MENU_LOAD_LINE_MAX;
+    if (whole.size() <= max) return whole;
+    const size_t slash = whole.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : whole.substr(0, slash);
+    const std::string file = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    const size_t over = whole.size() - max;
+    const size_t keep = folder.size() > over + 3 + 4 ? folder.size() - over - 3 : std::min<size_t>(4, folder.size());
+    std::string line = folder.substr(0, keep) + (keep < folder.size() ? "..." : "");
+    if (slash != std::string::npos) line += '/';
+    line += file;
+    return line.size() <= max ? line : line.substr(0, max - 3) + "...";
 }
 
 void draw_load(toskavel_shell_frame* f, const toskavel_menu_state* s, const toskavel_menu_art* art,
@@ -282,8 +295,9 @@ void draw_load(toskavel_shell_frame* f, const toskavel_menu_state* s, const tosk
     heading(f, c, "LOAD SAVED GAME");
     panel(f, c, 96, 130, 448, 196);
     if (toskavel_menu_save_exists(s)) {
-        if (save_ready(s)) toskavel_menu_text_centered(f, 320, 190, "SAVED SESSION READY TO RESUME:", c.light_gold);
-        toskavel_menu_text_centered(f, 320, 218, s->save_path, c.gold);
+        // A save a load has refused is announced no more.
+        if (!s->load_error[0]) toskavel_menu_text_centered(f, 320, 190, "SAVED SESSION READY TO RESUME:", c.light_gold);
+        toskavel_menu_text_centered(f, 320, 218, shown_save_path(s->save_path).c_str(), c.gold);
         if (s->load_error[0]) toskavel_menu_text_centered(f, 320, 246, s->load_error, c.light_gold);
         button(f, art, c, kSelectX, kButtonY, "LOAD", true);
         button(f, art, c, kCancelX, kButtonY, "BACK", false);
@@ -333,9 +347,11 @@ void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state,
     case TOSKAVEL_MENU_LOAD: draw_load(frame, state, art, c); break;
     default: draw_credits(frame, art, c); break;
     }
+    char load_foot[sizeof state->notice] = "";
+    if (state->screen == TOSKAVEL_MENU_LOAD) toskavel_menu_load_foot(state, load_foot, sizeof load_foot);
     const char* foot = state->notice[0]                           ? state->notice
                        : state->screen == TOSKAVEL_MENU_SCENARIOS ? state->left_out
-                                                                  : "";
+                                                                  : load_foot;
     if (foot[0]) {
         toskavel_frame_fill_rect(frame, 0, kNoticeY, 640, kNoticeH, c.near_black);
         toskavel_menu_text_centered(frame, 320, kNoticeY + 3, foot, c.light_gold);

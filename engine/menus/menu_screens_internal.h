@@ -2,6 +2,7 @@
 // drawn where and what a click there does never drift apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct toskavel_menu_state;
@@ -43,5 +44,9 @@ inline constexpr int32_t kNoticeH = 13;
 
 }  // namespace toskavel_menu_internal
 
+// The load screen's line at the foot: why the save's path names no save
+// to resume (toskavel_menu_unusable_save) as the foot shows a notice; ""
+// when it does not say.
+void toskavel_menu_load_foot(const toskavel_menu_state* s, char* out, size_t cap);
 // Keeps the selected scenario inside the 13 visible rows.
 void toskavel_menu_scenario_window(toskavel_menu_state* s);

@@ -313,8 +313,9 @@ void bind_seats_at_open(toskavel_frontend_session* fs, const toskavel_frontend_o
 }
 
 // A game played without seats is saved with the seats it was played by:
-// the computer's sides at their levels, every other side a person's, and
-// the person whose turn it is in their moves (no hand-over happened).
+// the computer's sides at their levels, every other side a person's, each
+// seat named after the scenario's side, and the person whose turn it is in
+// their moves (no hand-over happened).
 bool seats_played_by(const toskavel_frontend_session* fs, toskavel_seats* out) {
     if (fs->played_from_set) {
         toskavel_seats now = fs->played_from;
@@ -329,7 +330,8 @@ bool seats_played_by(const toskavel_frontend_session* fs, toskavel_seats* out) {
         levels[s] = static_cast<uint8_t>(std::min<uint32_t>(frontend_side_ai_level(fs, s), 3));
         if (is_side_ai(fs, s)) mask |= 1u << s;
     }
-    if (toskavel_seats_for_game(&fs->session.game, mask, levels, out) != TOSKAVEL_OK) return false;
+    const toskavel_sides* sides = fs->scenario ? toskavel_scenario_sides(fs->scenario) : nullptr;
+    if (toskavel_seats_for_game(&fs->session.game, sides, mask, levels, out) != TOSKAVEL_OK) return false;
     while (toskavel_seats_confirm(out)) {}
     return true;
 }

@@ -158,22 +158,6 @@ void army_slots(const hud_draw_ctx& c) {
     }
 }
 
-// The side's name for the turn line.
-void side_name(const hud_draw_ctx& c, int32_t side, bool valid, char* out, size_t cap) {
-    std::snprintf(out, cap, "SIDE %d", side);
-    if (c.fs == nullptr || !valid) return;
-    const toskavel_seats* seats = c.fs->session.seats;
-    if (seats != nullptr && side < seats->side_count && seats->seats[side].side_name[0] != '\0') {
-        std::snprintf(out, cap, "%.31s", seats->seats[side].side_name);
-        return;
-    }
-    toskavel_side_info info{};
-    const toskavel_sides* sides = c.fs->scenario ? toskavel_scenario_sides(c.fs->scenario) : nullptr;
-    if (sides != nullptr && toskavel_sides_get(sides, static_cast<uint32_t>(side), &info) == TOSKAVEL_OK &&
-        info.name[0] != '\0')
-        std::snprintf(out, cap, "%.16s", info.name);
-}
-
 // Once the game is decided the status line names the winner, for as long
 // as the game is shown: by the name the turn line gives the side (named),
 // else by its number, as the plain bar shows sides.
@@ -182,7 +166,7 @@ bool winner_line(const hud_draw_ctx& c, bool named, char* out, size_t cap) {
     if (winner < 0) return false;
     char name[40];
     std::snprintf(name, sizeof name, "SIDE %d", winner);
-    if (named) side_name(c, winner, hud_side_valid(c.fs, winner) != 0, name, sizeof name);
+    if (named) hud_side_name(c, winner, hud_side_valid(c.fs, winner) != 0, name, sizeof name);
     std::snprintf(out, cap, "%s HAS WON", name);
     return true;
 }
@@ -220,6 +204,21 @@ void message_line(const hud_draw_ctx& c) {
 
 }  // namespace
 
+void hud_side_name(const hud_draw_ctx& c, int32_t side, bool valid, char* out, size_t cap) {
+    std::snprintf(out, cap, "SIDE %d", side);
+    if (c.fs == nullptr || !valid) return;
+    const toskavel_seats* seats = c.fs->session.seats;
+    if (seats != nullptr && side < seats->side_count && seats->seats[side].side_name[0] != '\0') {
+        std::snprintf(out, cap, "%.31s", seats->seats[side].side_name);
+        return;
+    }
+    toskavel_side_info info{};
+    const toskavel_sides* sides = c.fs->scenario ? toskavel_scenario_sides(c.fs->scenario) : nullptr;
+    if (sides != nullptr && toskavel_sides_get(sides, static_cast<uint32_t>(side), &info) == TOSKAVEL_OK &&
+        info.name[0] != '\0')
+        std::snprintf(out, cap, "%.16s", info.name);
+}
+
 void hud_draw_framed(const hud_draw_ctx& c) {
     const toskavel_hud* h = c.hud;
     whole(c, TOSKAVEL_HUD_ART_BORD_T, 0, 0);
@@ -252,7 +251,7 @@ void hud_draw_framed(const hud_draw_ctx& c) {
         army_slots(c);
     }
     char name[40], text[64];
-    side_name(c, side, valid, name, sizeof name);
+    hud_side_name(c, side, valid, name, sizeof name);
     std::snprintf(text, sizeof text, "%.12s  TURN %d", name, turn < 1 ? 1 : turn);
     int64_t w = hud_text_width(text);
     shadowed(c, std::max<int64_t>(406 - w / 2, 342), 20, text);

@@ -185,10 +185,12 @@ void hud_draw_banner(const hud_draw_ctx& c) {
     const toskavel_seats* seats = c.fs->session.seats;
     const toskavel_seat* seat =
         seats != nullptr && s >= 0 && s < seats->side_count && s < TOSKAVEL_SEATS_MAX ? &seats->seats[s] : nullptr;
+    char name[40];
     if (seat != nullptr && seat->side_name[0] != '\0')
-        std::snprintf(t, sizeof t, "NOW PLAYING: %.31s", seat->side_name);
+        std::snprintf(name, sizeof name, "%.31s", seat->side_name);
     else
-        std::snprintf(t, sizeof t, "NOW PLAYING: SIDE %d", s);
+        hud_side_name(c, s, hud_side_valid(c.fs, s) != 0, name, sizeof name);
+    std::snprintf(t, sizeof t, "NOW PLAYING: %s", name);
     text(c, 166, 227, t);
     if (seat != nullptr && seat->type == TOSKAVEL_SEAT_HUMAN && seat->player_name[0] != '\0') {
         std::snprintf(t, sizeof t, "PLAYER: %.31s", seat->player_name);

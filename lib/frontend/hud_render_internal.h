@@ -2,6 +2,7 @@
 // of the frame being drawn, and small helpers. Not part of the interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lib/draw/fb.h"
@@ -28,6 +29,11 @@ void hud_draw_path(const hud_draw_ctx& c);
 // The framed screen or the plain status bar.
 void hud_draw_framed(const hud_draw_ctx& c);
 void hud_draw_status_bar(const hud_draw_ctx& c);
+// A side's name as the turn line and the hand-over banner give it: the
+// name its seat carries, else the scenario's side record's (seats saved
+// before seats were named carry none), else "SIDE n"; "SIDE n" alone when
+// the side is not valid.
+void hud_side_name(const hud_draw_ctx& c, int32_t side, bool valid, char* out, size_t cap);
 // The open dialog, the hand-over banner, the pointer.
 void hud_draw_dialog(const hud_draw_ctx& c);
 void hud_draw_banner(const hud_draw_ctx& c);

@@ -27,6 +27,18 @@ bool any_live(const toskavel_game* g) {
     return false;
 }
 
+// The side name of SIDES.DAT record i when the records give a non-empty one.
+bool record_name(const toskavel_sides* sides, uint32_t i, char* out) {
+    if (!sides) return false;
+    toskavel_side_info info{};
+    if (toskavel_sides_get(sides, i, &info) != TOSKAVEL_OK) return false;
+    char name[32];
+    toskavel_seats_copy_text(name, sizeof name, info.name);
+    if (!name[0]) return false;
+    std::memcpy(out, name, sizeof name);
+    return true;
+}
+
 void lose_capital(Seat& seat) {
     seat.has_capital = 0;
     seat.capital_x = 0;
@@ -448,16 +460,16 @@ void session_sync_seats_from_game_ex(toskavel_session* session, int force) {
 
 using toskavel_session_internal::seats_round_of;
 
-toskavel_status toskavel_seats_for_game(const toskavel_game* game, uint32_t ai_mask, const uint8_t levels[8],
-                                        toskavel_seats* out) {
+toskavel_status toskavel_seats_for_game(const toskavel_game* game, const toskavel_sides* sides, uint32_t ai_mask,
+                                        const uint8_t levels[8], toskavel_seats* out) {
     if (!game || !levels || !out) return TOSKAVEL_INVALID;
-    const int32_t sides = toskavel_game_side_limit(game);
-    if (sides < 1 || sides > TOSKAVEL_SEATS_MAX) return TOSKAVEL_INVALID;
+    const int32_t count = toskavel_game_side_limit(game);
+    if (count < 1 || count > TOSKAVEL_SEATS_MAX) return TOSKAVEL_INVALID;
     Seats s{};
-    toskavel_seats_init(&s, sides);
+    toskavel_seats_init(&s, count);
     make_unused(&s, 0);
     int32_t people = 0;
-    for (int32_t side = 1; side < sides; ++side) {
+    for (int32_t side = 1; side < count; ++side) {
         if (!live(game, side)) {
             make_unused(&s, side);
         } else if (((ai_mask >> side) & 1u) != 0) {
@@ -470,10 +482,18 @@ toskavel_status toskavel_seats_for_game(const toskavel_game* game, uint32_t ai_m
     }
     s.hotseat = people > 1 ? 1 : 0;
     renumber_players(&s);
-    for (int32_t side = 1; side < sides; ++side)
+    // Side s of a game played without a setup is the scenario's record s;
+    // its seat is named as the setup screen names it, and whoever plays it
+    // by the side's name, so the hand-over says who is to play.
+    for (int32_t side = 1; side < count; ++side) {
+        Seat& seat = s.seats[side];
+        if (!record_name(sides, static_cast<uint32_t>(side), seat.side_name)) continue;
+        if (seat.type == TOSKAVEL_SEAT_HUMAN) std::memcpy(seat.player_name, seat.side_name, sizeof seat.player_name);
+    }
+    for (int32_t side = 1; side < count; ++side)
         if (live(game, side)) session_populate_side_capital(&s, game, side);
     const int32_t cur = game->current_side;
-    if (cur >= 1 && cur < sides && live(game, cur)) toskavel_seats_begin_turn(&s, cur);
+    if (cur >= 1 && cur < count && live(game, cur)) toskavel_seats_begin_turn(&s, cur);
     s.round = seats_round_of(game->turn);
     if (!toskavel_seats_with_game_invariants_ok(&s, game)) return TOSKAVEL_INVALID;
     *out = s;
@@ -530,18 +550,6 @@ int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, cons
 }
 
 namespace {
-
-// The side name of SIDES.DAT record i when the records give a non-empty one.
-bool record_name(const toskavel_sides* sides, uint32_t i, char* out) {
-    if (!sides) return false;
-    toskavel_side_info info{};
-    if (toskavel_sides_get(sides, i, &info) != TOSKAVEL_OK) return false;
-    char name[32];
-    toskavel_seats_copy_text(name, sizeof name, info.name);
-    if (!name[0]) return false;
-    std::memcpy(out, name, sizeof name);
-    return true;
-}
 
 void side_name_for(const toskavel_newgame_setup* setup, const toskavel_sides* sides, uint32_t slot, char* out) {
     if (record_name(sides, slot, out)) return;

@@ -27,12 +27,15 @@ int32_t toskavel_seats_with_game_invariants_ok(const toskavel_seats* seats, cons
 // plays a level of 0 as 1) when bit s of
 // ai_mask is set, else a person's on keyboard, mouse and touch (hot-seat
 // when there are several); seat 0 and dead sides' seats are unused. Each
+// seat of sides 1 up is named after the scenario's side record of its
+// number (`sides`, nullable: unnamed without records or a record's name),
+// and a person's seat takes the side's name as the player's. Each
 // live side's seat has its capital, and the current side's turn is begun
-// (a person's at the hand-over banner). TOSKAVEL_INVALID for a null
-// argument or a record the game does not take; *out changes only on
+// (a person's at the hand-over banner). TOSKAVEL_INVALID for a null game,
+// levels or out, or a record the game does not take; *out changes only on
 // success.
-toskavel_status toskavel_seats_for_game(const toskavel_game* game, uint32_t ai_mask, const uint8_t levels[8],
-                                        toskavel_seats* out);
+toskavel_status toskavel_seats_for_game(const toskavel_game* game, const toskavel_sides* sides, uint32_t ai_mask,
+                                        const uint8_t levels[8], toskavel_seats* out);
 
 // Seats made by toskavel_seats_for_game when the game began, brought in
 // step with the game as it stands now, as bound seats are after every turn:

@@ -6,7 +6,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -491,6 +493,57 @@ TEST(HudRender, TheHandOverBannerHidesTheArmyLine) {
             ASSERT_EQ(toskavel_frontend_session_confirm(fs.get()), 1);
             ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
         }
+    }
+}
+
+// The hand-over banner names the side to move as its seat names it, and
+// the person by the player's name; a seat saved before seats were named
+// carries no name, and the banner then names the side as the turn line
+// does, after the scenario's side record (Vale's side 1 is Hollin), with
+// no player line. Ink 15 on paper 1.
+TEST(HudRender, TheHandOverBannerNamesTheSide) {
+    const struct {
+        const char* what;
+        const char* side_name;
+        const char* player_name;
+        const char* playing;
+        const char* player;  // "" for no player line
+    } cases[] = {
+        {"a seat without names", "", "", "NOW PLAYING: HOLLIN", ""},
+        {"a seat named as the setup names it", "Hollin", "Hollin", "NOW PLAYING: HOLLIN", "PLAYER: HOLLIN"},
+        {"a seat named otherwise", "Morwen", "Ann", "NOW PLAYING: MORWEN", "PLAYER: ANN"},
+        {"a side named, the person not", "Morwen", "", "NOW PLAYING: MORWEN", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto seats =
+            std::make_unique<toskavel_seats>(seats_of({TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN,
+                                                       TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
+        FrontOptions fo(false);
+        fo.o.seats = seats.get();
+        FrontSession fs;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+        ASSERT_EQ(fs->session.game.current_side, 1);
+        toskavel_seat& seat = fs->session.seats->seats[1];
+        std::snprintf(seat.side_name, sizeof seat.side_name, "%s", c.side_name);
+        std::snprintf(seat.player_name, sizeof seat.player_name, "%s", c.player_name);
+        auto hud = std::make_unique<toskavel_hud>();
+        toskavel_hud_config cfg{};
+        cfg.colour_ink = 15;
+        cfg.colour_edge = 7;
+        cfg.colour_paper = 1;
+        toskavel_hud_init(hud.get(), &cfg);
+        toskavel_hud_sync(hud.get(), fs.get());
+        Frame f;
+        toskavel_hud_render(hud.get(), fs.get(), f.px.data(), W, H, 0);
+        expect_text(f, 166, 227, c.playing, 15, 1);
+        const std::string player = c.player;
+        if (player.empty())
+            EXPECT_EQ(f.count(123, 246, 394, 7, 15), 0);
+        else
+            expect_text(f, 120 + (400 - 6 * static_cast<int>(player.size())) / 2, 246, c.player, 15, 1);
+        expect_text(f, 260, 274, "[ENTER] BEGIN TURN", 15, 1);
     }
 }
 

@@ -1064,7 +1064,7 @@ TEST_F(SaveGame, SeatsOutOfStepWithTheGameAreDamagedSeats) {
     game_.g.turn = 4;
     const uint8_t levels[8] = {0, 1, 2, 1, 1, 1, 1, 1};
     toskavel_seats fit{};
-    ASSERT_EQ(toskavel_seats_for_game(&game_.g, 1u << 2, levels, &fit), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_seats_for_game(&game_.g, nullptr, 1u << 2, levels, &fit), TOSKAVEL_OK);
     ASSERT_EQ(toskavel_seats_with_game_invariants_ok(&fit, &game_.g), 1);
     const struct {
         const char* what;

@@ -26,6 +26,7 @@ constexpr uint32_t H = TOSKAVEL_SEAT_HUMAN, A = TOSKAVEL_SEAT_AI, U = TOSKAVEL_S
 class Fitting : public toskavel_test::SampleSession {
   protected:
     void kill(int32_t side) { game().sides[side].alive = 0; }
+    const toskavel_sides* sides() const { return toskavel_scenario_sides(scn_.get()); }
 };
 
 // ---------------------------------------------------------------- invariants against a game
@@ -391,7 +392,7 @@ TEST_F(Fitting, SeatsSayWhoPlaysAGameWithoutThem) {
         game().current_side = c.current;
         toskavel_seats seats;
         toskavel_seats_init(&seats, 2);
-        ASSERT_EQ(toskavel_seats_for_game(&game(), c.mask, levels, &seats), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_seats_for_game(&game(), sides(), c.mask, levels, &seats), TOSKAVEL_OK);
         ASSERT_EQ(seats.side_count, 8);
         uint32_t player = 0;
         for (int32_t side = 0; side < 8; ++side) {
@@ -414,12 +415,46 @@ TEST_F(Fitting, SeatsSayWhoPlaysAGameWithoutThem) {
     toskavel_seats seats;
     toskavel_seats_init(&seats, 2);
     const auto before = bytes_of(seats);
-    EXPECT_EQ(toskavel_seats_for_game(nullptr, 0, levels, &seats), TOSKAVEL_INVALID);
-    EXPECT_EQ(toskavel_seats_for_game(&game(), 0, nullptr, &seats), TOSKAVEL_INVALID);
-    EXPECT_EQ(toskavel_seats_for_game(&game(), 0, levels, nullptr), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_seats_for_game(nullptr, sides(), 0, levels, &seats), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_seats_for_game(&game(), sides(), 0, nullptr, &seats), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_seats_for_game(&game(), sides(), 0, levels, nullptr), TOSKAVEL_INVALID);
     game().current_side = 3;  // a dead side to move: no seats fit
-    EXPECT_EQ(toskavel_seats_for_game(&game(), 0, levels, &seats), TOSKAVEL_INVALID);
+    EXPECT_EQ(toskavel_seats_for_game(&game(), sides(), 0, levels, &seats), TOSKAVEL_INVALID);
     EXPECT_EQ(bytes_of(seats), before);
+}
+
+// Seats made for a game are named as the setup screen names its seats:
+// side s after Vale's side record s (Hollin, Marrak, Ysolde, Tarn; records
+// 5 to 7 have no name), and a person plays under the side's name, so that
+// the hand-over banner says who is to move. Without records nothing is
+// named.
+TEST_F(Fitting, SeatsMadeForAGameCarryTheScenariosSideNames) {
+    kill(3);
+    const uint8_t levels[8] = {0, 3, 2, 1, 0, 3, 3, 3};
+    game().current_side = 1;
+    const char* vale[8] = {"", "Hollin", "Marrak", "Ysolde", "Tarn", "", "", ""};
+    const char* none[8] = {"", "", "", "", "", "", "", ""};
+    const struct {
+        const char* what;
+        bool records;
+        uint32_t mask;
+        const char* const* side_names;
+        std::vector<std::string> player_names;
+    } cases[] = {
+        {"people only", true, 0, vale, {"", "Hollin", "Marrak", "", "Tarn", "", "", ""}},
+        {"the computer on 2 and 4", true, 0x14, vale, {"", "Hollin", "", "", "", "", "", ""}},
+        {"no records", false, 0x14, none, {"", "", "", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toskavel_seats seats;
+        ASSERT_EQ(toskavel_seats_for_game(&game(), c.records ? sides() : nullptr, c.mask, levels, &seats), TOSKAVEL_OK);
+        for (int32_t side = 0; side < 8; ++side) {
+            EXPECT_STREQ(seats.seats[side].side_name, c.side_names[side]) << side;
+            EXPECT_EQ(seats.seats[side].player_name, c.player_names[static_cast<size_t>(side)]) << side;
+        }
+        EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&seats, &game()), 1);
+    }
 }
 
 // Seats made when a game began, brought in step later: a side that died
@@ -429,7 +464,7 @@ TEST_F(Fitting, SeatsMadeAtTheStartFollowTheGameAsBoundSeatsDo) {
     const uint8_t levels[8] = {0, 3, 2, 1, 0, 3, 3, 3};
     game().current_side = 1;
     toskavel_seats seats;
-    ASSERT_EQ(toskavel_seats_for_game(&game(), 0x14, levels, &seats), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_seats_for_game(&game(), sides(), 0x14, levels, &seats), TOSKAVEL_OK);
     ASSERT_EQ(seats.seats[2].has_capital, 1u);
     const uint16_t cx = seats.seats[2].capital_x, cy = seats.seats[2].capital_y;
     // Side 2 takes the first city of the table (not its own), side 4 dies,

@@ -203,10 +203,6 @@ bool started_in(Run& r, int32_t i) {
     return true;
 }
 
-// The characters of the 5 x 7 font (6 pixels each) that the load panel's
-// 448 pixels hold with 8 to spare on either side.
-constexpr size_t kLoadLineMax = 72;
-
 // The name as the load screen spells it.
 std::string upper_shown(const char* name) {
     std::string shown = toskavel_text::escaped(name);
@@ -222,8 +218,8 @@ void show_load_error(Run& r, const std::string& shown, const std::string& name =
     const std::string lead = "CANNOT LOAD THIS SAVED GAME: ";
     std::string line = lead + shown;
     const size_t at = name.empty() ? std::string::npos : line.find(name, lead.size());
-    if (line.size() > kLoadLineMax && at != std::string::npos) {
-        const size_t over = line.size() - kLoadLineMax;
+    if (line.size() > TOSKAVEL_MENU_LOAD_LINE_MAX && at != std::string::npos) {
+        const size_t over = line.size() - TOSKAVEL_MENU_LOAD_LINE_MAX;
         const size_t keep = name.size() > over + 3 + 4 ? name.size() - over - 3 : std::min<size_t>(4, name.size());
         if (keep < name.size()) line.replace(at, name.size(), name.substr(0, keep) + "...");
     }

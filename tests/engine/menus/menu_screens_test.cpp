@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
@@ -618,24 +619,123 @@ TEST(MenuScreens, LoadScreenSaysWhetherThereIsASave) {
     expect_text(fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
 }
 
-// A pipe or a folder at the save's path is no save to resume, even before
-// LOAD is pressed: its path and the buttons are shown, the heading is not.
-TEST(MenuScreens, LoadScreenAnnouncesOnlyARegularFile) {
+// A pipe, a folder or a link that cannot be followed at the save's path is
+// no save to resume: LOAD GAME says so at once, as the screen without a
+// save does (its two lines, the lone BACK, no path, no LOAD), and the line
+// at the foot says why, the path cut to its last name as a notice's is.
+// Choosing the screen asks for that to be told (standard error too); a
+// link to nothing is a save still to come, told nothing.
+TEST(MenuScreens, LoadScreenTellsAtOnceWhyAPathIsNoSave) {
+    namespace fs = std::filesystem;
     toskavel_test::TempDir dir;
-    const std::string pipe = (dir.path() / "pipe.sav").string(), folder = (dir.path() / "folder.sav").string();
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::filesystem::create_directory(folder);
-    for (const std::string& save : {pipe, folder}) {
-        SCOPED_TRACE(save);
+    const fs::path d = dir.path();
+    ASSERT_EQ(mkfifo((d / "pipe.sav").c_str(), 0600), 0);
+    fs::create_directory(d / "folder.sav");
+    fs::create_symlink("loop.sav", d / "loop.sav");
+    fs::create_symlink("folder.sav", d / "to-folder.sav");
+    fs::create_symlink("nothing.sav", d / "dangling.sav");
+    const struct {
+        const char* name;
+        const char* why;  // "" for nothing told
+    } cases[] = {
+        {"pipe.sav", "not a regular file"},
+        {"folder.sav", "not a regular file"},
+        {"to-folder.sav", "not a regular file"},
+        {"loop.sav", "Too many levels of symbolic links"},
+        {"dangling.sav", ""},
+        {"missing.sav", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string save = (d / c.name).string(), why = c.why;
         Fixture fx;
+        fx.add_scenarios(1);
         fx.s.save_path = save.c_str();
-        fx.s.screen = TOSKAVEL_MENU_LOAD;
+        fx.s.focus = 3;  // LOAD GAME
+        const toskavel_menu_request chosen = toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE);
+        ASSERT_EQ(fx.s.screen, TOSKAVEL_MENU_LOAD);
+        if (why.empty()) {
+            EXPECT_EQ(chosen, TOSKAVEL_MENU_REQ_REDRAW);
+        } else {
+            EXPECT_EQ(chosen, TOSKAVEL_MENU_REQ_TELL);
+            EXPECT_EQ(std::string(fx.s.told), "cannot load saved game '" + save + "': " + why);
+        }
         fx.draw();
+        const std::string none = "NO SAVED GAMES FOUND IN SAVES DIRECTORY";
+        expect_text(fx, none, centred_x(none, 320), 206, GREY_BLUE, DARK_BLUE);
+        const std::string hint = "(USE F5 OR MENU IN-GAME TO SAVE)";
+        expect_text(fx, hint, centred_x(hint, 320), 230, GOLD, DARK_BLUE);
+        expect_text(fx, "BACK", centred_x("BACK", 251 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
         for (int y = 190; y < 197; ++y)
             for (int x = 97; x < 543; ++x) ASSERT_EQ(fx.at(x, y), DARK_BLUE) << x << "," << y;
-        expect_text(fx, save, centred_x(save, 320), 218, GOLD);
-        expect_text(fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+        // No LOAD button left of the lone BACK.
+        for (int x = 156; x < 251; ++x) ASSERT_EQ(fx.at(x, 352 + 16), BG) << x;
+        if (why.empty()) {
+            for (int y = 464; y < 477; ++y)
+                for (int x = 0; x < 640; ++x) ASSERT_EQ(fx.at(x, y), BG) << x << "," << y;
+        } else {
+            std::string line = "CANNOT LOAD SAVED GAME '" + std::string(c.name) + "': " + why;
+            for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(fx.at(0, 464), NEAR_BLACK);
+            EXPECT_EQ(fx.at(639, 476), NEAR_BLACK);
+            expect_text(fx, line, centred_x(line, 320), 467, LIGHT_GOLD, NEAR_BLACK);
+        }
+        // Nothing to load: activating goes back, as on the screen without a
+        // save.
+        EXPECT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
+        EXPECT_EQ(fx.s.screen, TOSKAVEL_MENU_MAIN);
     }
+}
+
+// A save's path too long for the load panel (its line holds 72 characters,
+// 431 pixels from x 105 to 535) keeps the file's own name whole: its
+// folder is cut after as many characters as leave room for "..." and
+// "/NAME", on the screen that offers the save and on the one after a
+// refusal. A file name too long even for four characters of its folder is
+// cut at the line's end, marked "...".
+TEST(MenuScreens, LoadScreenCutsALongPathKeepingTheFileName) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    const std::string base = dir.path().string();
+    const std::string file = "my_campaign_game_number_one.sav";  // 31 characters
+    const std::string saves = base + "/saves_", rather = base + "/a_rather_long_folder_name_for_my_saved_games_";
+    ASSERT_LT(saves.size() + 1 + file.size(), 72u) << "the temporary folder's path leaves no room for the cases";
+    ASSERT_LT(rather.size() + 1 + file.size(), 139u);
+    // The folder named `stem` and more that brings the path to `total`
+    // characters.
+    const auto folder_for = [&](const std::string& stem, size_t total) {
+        return stem + std::string(total - 1 - file.size() - stem.size(), 'x');
+    };
+    const std::string long_name(100, 'n');
+    const struct {
+        const char* what;
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"72 characters, whole", folder_for(saves, 72) + "/" + file, folder_for(saves, 72) + "/" + file},
+        {"73 characters", folder_for(saves, 73) + "/" + file, folder_for(saves, 73).substr(0, 37) + ".../" + file},
+        {"139 characters", folder_for(rather, 139) + "/" + file, folder_for(rather, 139).substr(0, 37) + ".../" + file},
+        {"a file name of 100 characters", base + "/" + long_name,
+         base.substr(0, 4) + ".../" + long_name.substr(0, 61) + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(fs::path(c.path).parent_path());
+        toskavel_test::write_file(c.path, std::string("saved"));
+        ASSERT_LE(c.shown.size(), 72u);
+        for (const bool refused : {false, true}) {
+            Fixture fx;
+            fx.s.save_path = c.path.c_str();
+            fx.s.screen = TOSKAVEL_MENU_LOAD;
+            if (refused) std::snprintf(fx.s.load_error, sizeof fx.s.load_error, "%s", "CANNOT LOAD");
+            fx.draw();
+            expect_text(fx, c.shown, centred_x(c.shown, 320), 218, GOLD, DARK_BLUE);
+            for (int y = 218; y < 225; ++y)
+                for (int x = 97; x < centred_x(c.shown, 320); ++x) ASSERT_EQ(fx.at(x, y), DARK_BLUE) << x << "," << y;
+            expect_text(fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+        }
+    }
+    EXPECT_EQ(std::string(cases[2].path).size(), 139u);
 }
 
 TEST(MenuScreens, BrowsersTakeBandsOfThePlainScreenAndTheKeyedPanel) {

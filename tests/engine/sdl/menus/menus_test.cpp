@@ -993,6 +993,9 @@ TEST_F(MenusTest, ADamagedSaveIsReportedAndNothingOpens) {
 
 // LOAD GAME on a save that is no save file: the line names the file and
 // what is wrong with it, the load screen says it in short, nothing opens.
+// A path that names no file to load (a pipe, a folder, a link that cannot
+// be followed) is told as the load screen opens: it shows no save, and the
+// line at its foot says why.
 TEST_F(MenusTest, LoadGameSaysWhatIsWrongWithTheFile) {
     namespace fs = std::filesystem;
     const fs::path d = dir_.path();
@@ -1008,27 +1011,40 @@ TEST_F(MenusTest, LoadGameSaysWhatIsWrongWithTheFile) {
     toskavel_test::write_file(d / "twice.sav", vale + vale);
     struct Case {
         std::string name, why, shown;
+        bool at_once;  // told as the load screen opens, at its foot
     } cases[] = {
-        {"byte.sav", "bytes follow the saved game", "BYTES FOLLOW THE SAVED GAME"},
-        {"twice.sav", "bytes follow the saved game", "BYTES FOLLOW THE SAVED GAME"},
-        {"pipe.sav", "not a regular file", "IT IS NOT A REGULAR FILE"},
-        {"folder.sav", "not a regular file", "IT IS NOT A REGULAR FILE"},
-        {"loop.sav", "Too many levels of symbolic links", "TOO MANY LEVELS OF SYMBOLIC LINKS"},
-        {"garbage.sav", "not a saved game, or a damaged one", "THE FILE IS DAMAGED OR NO SAVED GAME"},
-        {"huge.sav", "too large: 17825792 bytes, at most 16777216", "IT IS LARGER THAN 16 MIB"},
+        {"byte.sav", "bytes follow the saved game", "BYTES FOLLOW THE SAVED GAME", false},
+        {"twice.sav", "bytes follow the saved game", "BYTES FOLLOW THE SAVED GAME", false},
+        {"pipe.sav", "not a regular file", "NOT A REGULAR FILE", true},
+        {"folder.sav", "not a regular file", "NOT A REGULAR FILE", true},
+        {"loop.sav", "Too many levels of symbolic links", "TOO MANY LEVELS OF SYMBOLIC LINKS", true},
+        {"garbage.sav", "not a saved game, or a damaged one", "THE FILE IS DAMAGED OR NO SAVED GAME", false},
+        {"huge.sav", "too large: 17825792 bytes, at most 16777216", "IT IS LARGER THAN 16 MIB", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string save = (d / c.name).string();
         config_.setup_save_path = save.c_str();
         started_ = -1;
-        const std::string err = run_until_message({SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN});
+        std::vector<SDL_Keycode> keys = {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN};
+        if (!c.at_once) keys.push_back(SDLK_RETURN);
+        const std::string err = run_until_message(keys);
         EXPECT_EQ(started_, 0);
         EXPECT_FALSE(fs_.open);
         EXPECT_EQ(err, "toskavel: cannot load saved game '" + save + "': " + c.why + "\n");
-        expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: " + c.shown, 246, kLightGold, "load-" + c.name);
         // Nothing above the reason says the save is ready to resume.
         EXPECT_FALSE(heading_shown());
+        if (!c.at_once) {
+            expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: " + c.shown, 246, kLightGold, "load-" + c.name);
+            continue;
+        }
+        std::string name = c.name;
+        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        expect_line(screen_, "CANNOT LOAD SAVED GAME '" + name + "': " + c.shown, 467, kLightGold, "load-" + c.name);
+        const std::string none = "NO SAVED GAMES FOUND IN SAVES DIRECTORY";
+        EXPECT_TRUE(text_shown(screen_, 320 - (6 * int(none.size()) - 1) / 2, 206, none));
+        expect_line(screen_, "(USE F5 OR MENU IN-GAME TO SAVE)", 230, kGold, "load-hint-" + c.name);
+        EXPECT_FALSE(load_error_shown());
     }
 }
 
@@ -1041,6 +1057,40 @@ TEST_F(MenusTest, ASaveThatLoadsIsAnnouncedOnTheLoadScreen) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(started_, 0);
     expect_line(screen_, "SAVED SESSION READY TO RESUME:", 190, kLightGold, "load-ready");
+}
+
+// A save's path of 139 characters on the load screen, offered and after a
+// refusal: its folder cut after 37 characters, marked "...", the file's
+// own name whole, the line of 72 characters inside the panel.
+TEST_F(MenusTest, TheLoadScreenCutsALongSavePathKeepingTheFileName) {
+    const std::string file = "my_campaign_game_number_one.sav";
+    std::string folder = (dir_.path() / "a_rather_long_folder_name_for_my_saved_games_").string();
+    ASSERT_LT(folder.size(), 139u - 1 - file.size());
+    folder += std::string(139 - 1 - file.size() - folder.size(), 'x');
+    std::filesystem::create_directories(folder);
+    const std::string ready = folder + "/" + file, damaged = folder + "/damaged_" + file.substr(8);
+    ASSERT_EQ(ready.size(), 139u);
+    ASSERT_EQ(damaged.size(), 139u);
+    toskavel_test::write_file(ready, toskavel_test::read_file(save_of("Realm")));
+    toskavel_test::write_file(damaged, std::string(200, 'x'));
+
+    config_.setup_save_path = ready.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}) push_key(k);
+    const WhenReady shown([&] { return heading_shown(); });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(started_, 0);
+    expect_line(screen_, folder.substr(0, 37) + ".../" + file, 218, kGold, "load-long-path");
+    for (int y = 218; y < 225; ++y)
+        for (int x : {97, 104, 536, 542}) EXPECT_NE(screen_.rgb(x, y), kGold) << x << "," << y;
+
+    config_.setup_save_path = damaged.c_str();
+    started_ = -1;
+    load_refused();
+    expect_line(screen_, folder.substr(0, 37) + ".../damaged_" + file.substr(8), 218, kGold, "load-long-refused");
+    expect_line(screen_, "CANNOT LOAD THIS SAVED GAME: THE FILE IS DAMAGED OR NO SAVED GAME", 246, kLightGold,
+                "load-long-refused-why");
+    for (int y = 218; y < 225; ++y)
+        for (int x : {97, 104, 536, 542}) EXPECT_NE(screen_.rgb(x, y), kGold) << x << "," << y;
 }
 
 // A scenario the menus list (a SCENARIO.DAT is enough for that) or the

@@ -4,9 +4,11 @@
 // window shows the 640 x 480 frame at twice its size, so logical pixel
 // (x, y) covers window pixels 2x..2x+1, 2y..2y+1).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -332,6 +334,110 @@ TEST_F(MenusWindow, LoadGameOpensASaveMadeThroughAListedLinkThere) {
     EXPECT_EQ(toskavel_savegame_scenario(p, bytes.size(), named, sizeof named), TOSKAVEL_OK);
     EXPECT_EQ(toskavel_savegame_scenario_alias(p, bytes.size(), alias, sizeof alias), TOSKAVEL_OK);
     EXPECT_EQ(std::string(named) + "/" + alias, "Vale/ValeMod");
+}
+
+// The line of 5 x 7 capitals centred on x 320 at row y reads the text:
+// every pixel of its glyphs in `colour`, none of the other pixels of its
+// rows and columns.
+bool line_reads(const Shot& s, int y, const std::string& text, const Px& colour) {
+    const int x0 = 320 - (6 * static_cast<int>(text.size()) - 1) / 2;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* rows = toskavel_hud_font_glyph(static_cast<uint8_t>(text[i]));
+        for (int r = 0; r < 7; ++r)
+            for (int col = 0; col < 6; ++col) {
+                if (i + 1 == text.size() && col == 5) continue;
+                const bool ink = col < 5 && (rows[r] & (0x10 >> col)) != 0;
+                if ((at(s, x0 + 6 * static_cast<int>(i) + col, y + r) == colour) != ink) return false;
+            }
+    }
+    return true;
+}
+
+// LOAD GAME as the menus open it on `--save`: a path of 139 characters
+// shows on the panel with its folder cut after 37 characters, marked
+// "...", and the file's own name whole, the panel's dark blue either side
+// of its 72 characters; a pipe or a folder there shows no save at once,
+// and the foot of the screen (and standard error) says why.
+TEST_F(MenusWindow, TheLoadScreenShowsTheSaveItMeans) {
+    namespace fs = std::filesystem;
+    const std::string file = "my_campaign_game_number_one.sav";
+    std::string folder = (dir_.path() / "a_rather_long_folder_name_for_my_saved_games_").string();
+    ASSERT_LT(folder.size(), 139u - 1 - file.size());
+    folder += std::string(139 - 1 - file.size() - folder.size(), 'x');
+    fs::create_directories(folder);
+    const std::string save = folder + "/" + file, pipe = (dir_.path() / "pipe.sav").string(),
+                      dir = (dir_.path() / "folder.sav").string();
+    ASSERT_EQ(save.size(), 139u);
+    toskavel_test::write_file(save, std::string("saved"));
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory(dir);
+    const struct {
+        const char* name;
+        std::string save;
+        std::vector<std::pair<int, std::string>> lines;  // row, text
+        std::string foot;                                // "" for none
+    } cases[] = {
+        {"long-path", save, {{190, "SAVED SESSION READY TO RESUME:"}, {218, folder.substr(0, 37) + ".../" + file}}, ""},
+        {"pipe",
+         pipe,
+         {{206, "NO SAVED GAMES FOUND IN SAVES DIRECTORY"}, {230, "(USE F5 OR MENU IN-GAME TO SAVE)"}},
+         "CANNOT LOAD SAVED GAME 'PIPE.SAV': NOT A REGULAR FILE"},
+        {"folder",
+         dir,
+         {{206, "NO SAVED GAMES FOUND IN SAVES DIRECTORY"}, {230, "(USE F5 OR MENU IN-GAME TO SAVE)"}},
+         "CANNOT LOAD SAVED GAME 'FOLDER.SAV': NOT A REGULAR FILE"},
+    };
+    const Px kGreyBlue{195, 205, 225};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Xvfb x(1600, 1200, dir_.path() / (std::string(c.name) + "-xvfb.log"));
+        ASSERT_FALSE(x.display().empty());
+        ASSERT_TRUE(x.manage()) << x.state();
+        Child g = spawn({toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save",
+                         c.save, "--no-audio"},
+                        {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                         "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
+                        dir_.path(), std::string("toskavel-") + c.name);
+        std::string id = x.window("toskavel");
+        ASSERT_FALSE(id.empty()) << diagnose(x, g);
+        auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
+        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
+        ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, g);
+        // Two down from NEW SCENARIO is LOAD GAME.
+        for (const char* key : {"Down", "Down", "Return"}) x.key(id, key);
+        const auto shown = [&](const Shot& s) {
+            const std::pair<int, std::string>& last = c.lines.back();
+            return line_reads(s, last.first, last.second, last.first == 206 ? kGreyBlue : kGold);
+        };
+        shot = grab_until([&] { return x.grab_titled("toskavel", id); }, shown);
+        if (shot) shot->save_ppm((dir_.path() / (std::string(c.name) + ".ppm")).string());
+        ASSERT_TRUE(shot && shown(*shot)) << describe(shot) << "\n" << diagnose(x, g);
+        for (const auto& [row, text] : c.lines) {
+            const Px colour = row == 190 ? kLightGold : row == 206 ? kGreyBlue : kGold;
+            EXPECT_TRUE(line_reads(*shot, row, text, colour)) << "row " << row << " does not read " << text;
+        }
+        // Nothing of the path's row outside its 72 characters (x 105 to
+        // 535) but the panel.
+        for (int y = 218; y < 225; ++y)
+            for (int lx : {97, 104, 536, 542}) EXPECT_EQ(at(*shot, lx, y), kDarkBlue) << lx << "," << y;
+        if (c.foot.empty()) {
+            for (int lx = 0; lx < 640; lx += 4) EXPECT_NE(at(*shot, lx, 467), kLightGold) << lx;
+        } else {
+            EXPECT_TRUE(line_reads(*shot, 467, c.foot, kLightGold)) << "the foot does not read " << c.foot;
+        }
+        x.key(id, "Escape");
+        x.key(id, "Escape");
+        const auto status = wait_exit(g.pid, std::chrono::seconds(30));
+        stop(g);
+        ASSERT_TRUE(status) << diagnose(x, g);
+        EXPECT_EQ(*status, 0);
+        const std::string err = toskavel_test::read_file(g.err_path);
+        if (!c.foot.empty()) {
+            EXPECT_NE(err.find("toskavel: cannot load saved game '" + c.save + "': not a regular file\n"),
+                      std::string::npos)
+                << err;
+        }
+    }
 }
 
 }  // namespace

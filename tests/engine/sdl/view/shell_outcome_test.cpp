@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -553,12 +554,17 @@ class ShellStartStacks : public ShellOutcome {
         const auto told = [&](const Shot& s) {
             return line_reads(s, "SELECT STACK TO MOVE") || line_reads(s, "ARMY (14,10) U:2 MV:12");
         };
-        auto shown = grab_until([&] { return grab(); }, told, std::chrono::seconds(5));
-        if (!shown || !told(*shown)) {
-            x_->key(id_, "Return");  // the hand-over banner
-            shown = grab_until([&] { return grab(); }, told, std::chrono::seconds(20));
+        // Tarn's turn opens behind the hand-over banner or in his moves
+        // (the message line is blank behind the banner): whichever the
+        // screen shows first says whether there is a banner to take.
+        auto shown = grab_until([&] { return grab(); }, [&](const Shot& s) { return banner_up(s) || told(s); },
+                                std::chrono::seconds(30));
+        if (shown && banner_up(*shown)) {
+            save(*shown, name + "-banner");
+            x_->key(id_, "Return");
+            shown = grab_until([&] { return grab(); }, told, std::chrono::seconds(30));
         }
-        ASSERT_TRUE(shown) << diagnose(*x_, game_);
+        ASSERT_TRUE(shown && told(*shown)) << diagnose(*x_, game_);
         const Shot tarn = settled();
         save(tarn, name);
         EXPECT_FALSE(line_reads(tarn, "ARMY (14,10) U:2 MV:12")) << "Tarn was given a new army";
@@ -666,6 +672,117 @@ TEST_F(ShellOutcome, AGameWithoutItsRecordsSaysSoAndPlays) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << read_file(game_.err_path);
     EXPECT_EQ(section_bytes(read_file(end_path), 13), named);
+}
+
+// The save as a version that wrote seats without names left it: every
+// seat's side and player name (bytes 16 to 79 of its 112-byte record after
+// the seats section's 20-byte header) blank.
+std::string without_seat_names(const std::string& file) {
+    std::string seats = toskavel_test::sections_of(file).at(7);
+    for (size_t i = 0; i < static_cast<uint8_t>(seats.at(5)); ++i)
+        seats.replace(20 + 112 * i + 16, 64, std::string(64, '\0'));
+    return toskavel_test::with_section(file, 7, seats);
+}
+
+// After a load the hand-over banner names the side to move and the person
+// playing it, as a game begun from the menus does, whoever wrote the save;
+// a save whose seats carry no names names the side as the turn line does,
+// with no player line.
+class ShellBanner : public ShellOutcome {
+  protected:
+    // A display of its own for the next game: the Escape that ended the
+    // game before can stay held on the old one.
+    void fresh_display(const std::string& name) {
+        x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / (name + "-xvfb.log"));
+        ASSERT_FALSE(x_->display().empty());
+        ASSERT_TRUE(x_->manage()) << x_->state();
+        rest_pointer();
+    }
+    void await_turn_line(const std::string& text, const std::string& name) {
+        const auto shot = grab_until([&] { return grab(); }, [&](const Shot& s) { return turn_line_reads(s, text); },
+                                     std::chrono::seconds(30));
+        if (shot) save(*shot, name);
+        ASSERT_TRUE(shot && turn_line_reads(*shot, text)) << name << ": the turn line never read " << text << "\n"
+                                                          << diagnose(*x_, game_);
+    }
+    // Vale begun with --scenario by people alone: Hollin ends his turn
+    // with Space, F5 saves in Marrak's, and the game ends.
+    void write_window_save(const std::string& path) {
+        start_on(vale(), "none", {"--save", path});
+        ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "window-hollin"));
+        x_->key(id_, "space");
+        ASSERT_NO_FATAL_FAILURE(await_turn_line("MARRAK  TURN 1", "window-marrak"));
+        x_->key(id_, "F5");
+        const auto status = quit();
+        ASSERT_TRUE(status);
+        ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+        game_ = {};
+    }
+    // LOAD GAME in the menus on the data root, the save named by --save.
+    void load_game(const std::string& path) {
+        game_ = spawn({tool_path("toskavel"), "--data", (*root_ / "root").string(), "--save", path, "--no-audio"},
+                      {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                       "SDL_AUDIODRIVER=dummy", "XDG_CACHE_HOME=" + (dir_ / "cache").string(), kNoLeakCheck},
+                      dir_.path(), "game");
+        id_ = x_->window("toskavel", std::chrono::seconds(30));
+        ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
+        for (const char* key : {"Down", "Down", "Return", "space"}) x_->key(id_, key);
+    }
+};
+
+TEST_F(ShellBanner, TheBannerAfterALoadNamesTheSideAndThePlayer) {
+    const std::string window = (dir_ / "window.sav").string(), tool = (dir_ / "tool.sav").string(),
+                      unnamed = (dir_ / "unnamed.sav").string();
+    // toskavel-scn ends Hollin's turn of the first round and saves in
+    // Marrak's, a person on every side.
+    const toskavel_test::ToolRun r =
+        toskavel_test::run_tool("toskavel-scn", {vale(), "--turns", "1", "--diplomacy", "--save", tool});
+    ASSERT_EQ(r.status, 0) << r.err;
+    toskavel_test::write_file(unnamed, without_seat_names(read_file(tool)));
+    ASSERT_NO_FATAL_FAILURE(write_window_save(window));
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        const char* turn_line;
+        const char* playing;
+        const char* player;  // "" for no player line
+    } cases[] = {
+        {"window-save-loaded",
+         [&] {
+             start_with(vale(), {"--load", window});
+             ASSERT_NO_FATAL_FAILURE(await_turn_line("MARRAK  TURN 1", "window-save-marrak"));
+             x_->key(id_, "space");
+         },
+         "YSOLDE  TURN 1", "NOW PLAYING: YSOLDE", "PLAYER: YSOLDE"},
+        {"tool-save-by-load-game", [&] { load_game(tool); }, "MARRAK  TURN 1", "NOW PLAYING: MARRAK", "PLAYER: MARRAK"},
+        {"unnamed-seats-loaded",
+         [&] {
+             start_with(vale(), {"--load", unnamed});
+         },
+         "MARRAK  TURN 1", "NOW PLAYING: MARRAK", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(fresh_display(c.name));
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        const auto up =
+            grab_until([&] { return grab(); }, [&](const Shot& s) { return banner_up(s); }, std::chrono::seconds(30));
+        ASSERT_TRUE(up && banner_up(*up)) << "no hand-over banner\n" << diagnose(*x_, game_);
+        const Shot shot = settled();
+        save(shot, c.name);
+        EXPECT_TRUE(banner_up(shot));
+        EXPECT_TRUE(turn_line_reads(shot, c.turn_line)) << "the turn line does not read " << c.turn_line;
+        EXPECT_TRUE(banner_reads(shot, 166, 227, c.playing)) << "the banner does not read " << c.playing;
+        const std::string player = c.player;
+        if (player.empty())
+            EXPECT_TRUE(banner_reads(shot, 123, 246, std::string(65, ' '))) << "the banner names a player";
+        else
+            EXPECT_TRUE(banner_centred_reads(shot, 246, player)) << "the banner does not read " << player;
+        const auto status = quit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+        game_ = {};
+    }
 }
 
 }  // namespace

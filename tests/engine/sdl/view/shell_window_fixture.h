@@ -153,6 +153,28 @@ class ShellWindow : public ::testing::Test {
                 if ((frame_px(s, x, y) == gold) != (glyphs[static_cast<size_t>(y * 640 + x)] != 0)) return false;
         return true;
     }
+    // The hand-over banner (the box at (120, 180), 400 x 120, drawn without a
+    // banner picture, which the sample has none of) shows the text with its
+    // left edge at x on row y: every pixel of its glyphs in the HUD's ink
+    // (250, 230, 140), every other pixel of its rows the banner's paper
+    // (24, 20, 16). A blank text reads when those rows are bare paper.
+    bool banner_reads(const Shot& s, int x, int y, const std::string& text) const {
+        if (s.width != 1280 || s.height != 960) return false;
+        const Rgb ink = screen({250, 230, 140}), paper = screen({24, 20, 16});
+        const int w = 6 * static_cast<int>(text.size()) - 1;
+        std::vector<uint8_t> glyphs(640 * 480, 0);
+        toskavel_hud_font_text(glyphs.data(), 640, 480, 0, x, y, text.c_str(), 1);
+        for (int j = y; j < y + 7; ++j)
+            for (int i = x; i < x + w; ++i)
+                if (frame_px(s, i, j) != (glyphs[static_cast<size_t>(j * 640 + i)] != 0 ? ink : paper)) return false;
+        return true;
+    }
+    // The same for a line the banner centres in its box.
+    bool banner_centred_reads(const Shot& s, int y, const std::string& text) const {
+        return banner_reads(s, 120 + (400 - 6 * static_cast<int>(text.size())) / 2, y, text);
+    }
+    // The hand-over banner stands on the screen: its last line reads.
+    bool banner_up(const Shot& s) const { return banner_reads(s, 260, 274, "[ENTER] BEGIN TURN"); }
     // Waits for the first whole frame: the chrome is drawn.
     Shot first_frame() {
         const Rgb light = screen(kStoneLight);
