@@ -91,9 +91,9 @@ TEST_F(ShellDescriptor, AGameSavedIntoTheFileItLoadedLeavesTheSaveAlone) {
     EXPECT_EQ(again.open_scenario(fen, "", 0, a), TOSKAVEL_OK) << "the game saved does not load";
 }
 
-// `toskavel --scenario Vale --ai-sides 2,3,4 --stats --save /dev/stdout > F`,
-// Space, Escape: F is the save alone, and the --stats report is on
-// standard error.
+// `toskavel --scenario Vale --rules Default.rul --ai-sides 2,3,4 --stats
+// --save /dev/stdout > F`, Space, Escape: F is the save alone, and the
+// --stats report is on standard error.
 TEST_F(ShellDescriptor, TheStatsReportStaysOutOfASaveOnStandardOutput) {
     const std::string f = (dir_ / "f.sav").string(), played = (dir_ / "played.sav").string();
     {
@@ -104,7 +104,8 @@ TEST_F(ShellDescriptor, TheStatsReportStaysOutOfASaveOnStandardOutput) {
     }
     const int out = open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(out, 0);
-    start_into(out, {"--scenario", vale(), "--ai-sides", "2,3,4", "--no-audio", "--stats", "--save", "/dev/stdout"});
+    start_into(out, {"--scenario", vale(), "--rules", "Default.rul", "--ai-sides", "2,3,4", "--no-audio", "--stats",
+                     "--save", "/dev/stdout"});
     close(out);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(play_one_turn_and_quit("vale"));
