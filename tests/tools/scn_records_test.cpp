@@ -5,12 +5,11 @@
 // what it lacks of them before it plays.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "lib/frontend/frontend_session.h"
 #include "tests/support/files.h"
+#include "tests/support/new_game.h"
 #include "tests/support/save_bytes.h"
 #include "tests/tools/tool_sample.h"
 
@@ -142,18 +141,7 @@ TEST(ScnRecords, AWindowGamePlayedOnWithoutDataSaysSo) {
     TempDir t;
     const std::string root = (sample() / "root").string(), vale = root + "/Scenario/Vale";
     const std::string window = (t / "window.sav").string(), then = (t / "then.sav").string();
-    {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        o.scenario_dir = vale.c_str();
-        o.data_root = root.c_str();
-        o.rules_path = "Default.rul";
-        o.seed = 1;
-        o.start_gold = 100;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), window.c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-    }
+    ASSERT_NO_FATAL_FAILURE(save_new_game(vale, window, root, "Default.rul"));
     const ToolRun bare = play(4, kNone, window, then);
     EXPECT_EQ(bare.status, 0) << bare.err;
     EXPECT_EQ(bare.err, "toskavel-scn: save '" + window +

@@ -14,9 +14,9 @@
 #include <signal.h>
 
 #include "lib/draw/fb.h"
-#include "lib/frontend/frontend_session.h"
 #include "lib/session/savegame.h"
 #include "tests/support/files.h"
+#include "tests/support/new_game.h"
 #include "tests/support/save_bytes.h"
 #include "tests/support/xwindow.h"
 
@@ -28,6 +28,28 @@ using toskavel_test::TempDir;
 const Px kGold{240, 200, 70}, kMidBlue{45, 75, 125}, kDarkBlue{14, 24, 44}, kLightGold{255, 245, 175};
 
 Px at(const Shot& s, int lx, int ly) { return s.px(2 * lx + 1, 2 * ly + 1); }
+
+// Which pixels of a line of capitals a check reads: its glyphs' ink
+// alone, or every pixel of its rows and columns.
+enum class Cells { ink, whole };
+
+// The line of 5 x 7 capitals centred on x 320 at row y reads the text:
+// every pixel of its glyphs in `colour` and, with Cells::whole, none of the
+// other pixels of its rows and columns.
+bool line_reads(const Shot& s, int y, const std::string& text, const Px& colour, Cells cells = Cells::whole) {
+    const int x0 = 320 - (6 * static_cast<int>(text.size()) - 1) / 2;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* rows = toskavel_hud_font_glyph(static_cast<uint8_t>(text[i]));
+        for (int r = 0; r < 7; ++r)
+            for (int col = 0; col < 6; ++col) {
+                if (i + 1 == text.size() && col == 5) continue;
+                const bool ink = col < 5 && (rows[r] & (0x10 >> col)) != 0;
+                if (!ink && cells == Cells::ink) continue;
+                if ((at(s, x0 + 6 * static_cast<int>(i) + col, y + r) == colour) != ink) return false;
+            }
+    }
+    return true;
+}
 
 class MenusWindow : public ::testing::Test {
   protected:
@@ -120,17 +142,8 @@ TEST_F(MenusWindow, TheBrowserNamesAScenarioFolderItLeavesOut) {
     ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     x.key(id, "Return");
     const std::string line = "SCENARIO FOLDER 'VALE' IS NOT LISTED: ITS PATH DIFFERS ONLY IN LETTER CASE FROM 'VALE'";
-    const int x0 = 320 - (6 * static_cast<int>(line.size()) - 1) / 2;
     auto foot = [&](const Shot& s) {
-        if (at(s, 86, 122) != kGold) return false;
-        for (size_t i = 0; i < line.size(); ++i) {
-            const uint8_t* rows = toskavel_hud_font_glyph(static_cast<uint8_t>(line[i]));
-            for (int r = 0; r < 7; ++r)
-                for (int col = 0; col < 5; ++col)
-                    if ((rows[r] & (0x10 >> col)) && at(s, x0 + 6 * static_cast<int>(i) + col, 467 + r) != kLightGold)
-                        return false;
-        }
-        return true;
+        return at(s, 86, 122) == kGold && line_reads(s, 467, line, kLightGold, Cells::ink);
     };
     shot = grab_until([&] { return x.grab_titled("toskavel", id); }, foot);
     if (shot) shot->save_ppm((dir_.path() / "left-out.ppm").string());
@@ -200,16 +213,7 @@ TEST_F(MenusWindow, MarginsAtAnotherResolutionAreBlackAfterTheSetupScreen) {
 TEST_F(MenusWindow, LoadGameNamesSeatsOutOfStepWithTheGame) {
     const std::string vale = (dir_.path() / "root" / "Scenario" / "Vale").string();
     const std::string whole = (dir_.path() / "whole.sav").string(), save = (dir_.path() / "seats.sav").string();
-    {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        o.scenario_dir = vale.c_str();
-        o.seed = 1;
-        o.start_gold = 100;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), whole.c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-    }
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::save_new_game(vale, whole));
     const std::string bytes = toskavel_test::read_file(whole);
     std::string seats = toskavel_test::sections_of(bytes).at(TOSKAVEL_SAVE_SEATS);
     seats.at(10) = seats.at(11) = 0;
@@ -232,17 +236,7 @@ TEST_F(MenusWindow, LoadGameNamesSeatsOutOfStepWithTheGame) {
     // Two down from NEW SCENARIO, Enter opens the load screen, Space loads.
     for (const char* key : {"Down", "Down", "Return", "space"}) x.key(id, key);
     const std::string line = "CANNOT LOAD THIS SAVED GAME: ITS PLAYER SEATS ARE DAMAGED";
-    const int x0 = 320 - (6 * static_cast<int>(line.size()) - 1) / 2;
-    auto refused = [&](const Shot& s) {
-        for (size_t i = 0; i < line.size(); ++i) {
-            const uint8_t* rows = toskavel_hud_font_glyph(static_cast<uint8_t>(line[i]));
-            for (int r = 0; r < 7; ++r)
-                for (int col = 0; col < 5; ++col)
-                    if ((rows[r] & (0x10 >> col)) && at(s, x0 + 6 * static_cast<int>(i) + col, 246 + r) != kLightGold)
-                        return false;
-        }
-        return true;
-    };
+    auto refused = [&](const Shot& s) { return line_reads(s, 246, line, kLightGold, Cells::ink); };
     shot = grab_until([&] { return x.grab_titled("toskavel", id); }, refused);
     if (shot) shot->save_ppm((dir_.path() / "seats-damaged.ppm").string());
     ASSERT_TRUE(shot && refused(*shot)) << describe(shot) << "\n" << diagnose(x, c);
@@ -334,23 +328,6 @@ TEST_F(MenusWindow, LoadGameOpensASaveMadeThroughAListedLinkThere) {
     EXPECT_EQ(toskavel_savegame_scenario(p, bytes.size(), named, sizeof named), TOSKAVEL_OK);
     EXPECT_EQ(toskavel_savegame_scenario_alias(p, bytes.size(), alias, sizeof alias), TOSKAVEL_OK);
     EXPECT_EQ(std::string(named) + "/" + alias, "Vale/ValeMod");
-}
-
-// The line of 5 x 7 capitals centred on x 320 at row y reads the text:
-// every pixel of its glyphs in `colour`, none of the other pixels of its
-// rows and columns.
-bool line_reads(const Shot& s, int y, const std::string& text, const Px& colour) {
-    const int x0 = 320 - (6 * static_cast<int>(text.size()) - 1) / 2;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t* rows = toskavel_hud_font_glyph(static_cast<uint8_t>(text[i]));
-        for (int r = 0; r < 7; ++r)
-            for (int col = 0; col < 6; ++col) {
-                if (i + 1 == text.size() && col == 5) continue;
-                const bool ink = col < 5 && (rows[r] & (0x10 >> col)) != 0;
-                if ((at(s, x0 + 6 * static_cast<int>(i) + col, y + r) == colour) != ink) return false;
-            }
-    }
-    return true;
 }
 
 // LOAD GAME as the menus open it on `--save`: a path of 139 characters

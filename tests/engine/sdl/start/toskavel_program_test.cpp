@@ -24,6 +24,7 @@
 #include "lib/core/text.h"
 #include "lib/frontend/frontend_session.h"
 #include "tests/support/files.h"
+#include "tests/support/new_game.h"
 #include "tests/support/ogg_tracks.h"
 #include "tests/support/save_bytes.h"
 
@@ -174,6 +175,44 @@ int wait_end(pid_t pid) {
     return -1;
 }
 
+// The arguments as execv takes them: pointers into `args`, then a null.
+std::vector<char*> exec_argv(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// In a forked child: runs the program on SDL's dummy video with the
+// software renderer, its per-user folders in `dir`.
+[[noreturn]] void exec_on_dummy_video(const fs::path& dir, std::vector<char*>& argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    for (const char* k : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        setenv(k, (dir / k).c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// Ends the game of child pid by SIGTERM once SDL has taken it (SDL then
+// quits the game as a closed window does). Its wait status, or -1 when it
+// was not started or ran a minute.
+int end_once_up(pid_t pid) {
+    if (pid < 0) return -1;
+    int status = 0;
+    for (int i = 0; i < 60000; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (catches_sigterm(pid)) {
+            kill(pid, SIGTERM);
+            return wait_end(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
 // SIGTERM while the music track opens, before SDL has started, ends the
 // program as it ends any other, instead of becoming a quit event that
 // nothing reads until the open is over. The program is stopped once it
@@ -196,9 +235,7 @@ TEST_F(ToskavelProgram, SigtermWhileTheMusicOpensEndsTheProgram) {
     std::vector<std::string> args = toskavel_test::program_argv(toskavel_test::tool_path("toskavel"),
                                                                 {"--data", (dir / "root").string(), "--music", "1"});
     const std::string err = (dir / "err.txt").string();
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = exec_argv(args);
     const fs::path want = fs::canonical(track);
     int runs = 0;
     bool signalled = false;
@@ -261,9 +298,7 @@ int run_ended_game(const fs::path& dir, const std::string& vale, const fs::path&
     std::vector<std::string> args = toskavel_test::program_argv(
         toskavel_test::tool_path("toskavel"),
         {"--scenario", vale, "--ai-sides", "2,3,4", "--no-audio", "--stats", "--save", save.string()});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = exec_argv(args);
     int gone[2];
     if (pipe2(gone, O_CLOEXEC) != 0) return -1;
     close(gone[0]);
@@ -274,29 +309,12 @@ int run_ended_game(const fs::path& dir, const std::string& vale, const fs::path&
         const int err_fd = err_gone ? gone[1] : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
         signal(SIGPIPE, SIG_DFL);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        for (const char* k : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            setenv(k, (dir / k).c_str(), 1);
-        execv(argv[0], argv.data());
-        _exit(127);
+        exec_on_dummy_video(dir, argv);
     }
     close(gone[1]);
-    if (pid < 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 60000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        if (catches_sigterm(pid)) {
-            kill(pid, SIGTERM);
-            return wait_end(pid);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return end_once_up(pid);
 }
 
 // A reader of the game's messages that has left (`toskavel ... 2>&1 | head
@@ -711,33 +729,14 @@ TEST_F(ToskavelProgram, LoadTellsADamagedPartFromAnotherScenario) {
 int run_game_until_up(const fs::path& dir, std::vector<std::string> args, const fs::path& err) {
     args.push_back("--no-audio");
     std::vector<std::string> argv_s = toskavel_test::program_argv(toskavel_test::tool_path("toskavel"), args);
-    std::vector<char*> argv;
-    for (std::string& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = exec_argv(argv_s);
     const pid_t pid = fork();
     if (pid == 0) {
         const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err_fd < 0 || dup2(err_fd, 2) < 0) _exit(126);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        for (const char* k : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            setenv(k, (dir / k).c_str(), 1);
-        execv(argv[0], argv.data());
-        _exit(127);
+        exec_on_dummy_video(dir, argv);
     }
-    if (pid < 0) return -1;
-    int status = 0;
-    for (int i = 0; i < 60000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        if (catches_sigterm(pid)) {
-            kill(pid, SIGTERM);
-            return wait_end(pid);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return end_once_up(pid);
 }
 
 // A game played with the sample data root's records and "Default.rul",
@@ -752,19 +751,7 @@ TEST_F(ToskavelProgram, LoadSaysWhatRecordsTheGameGoesOnWithout) {
     fs::create_directories(dir / "loose");
     fs::copy(vale, loose, fs::copy_options::recursive);
     const std::string save = (dir / "vale.sav").string(), again = (dir / "again.sav").string();
-    {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        const std::string root = (dir / "root").string();
-        o.scenario_dir = vale.c_str();
-        o.data_root = root.c_str();
-        o.rules_path = "Default.rul";
-        o.seed = 1;
-        o.start_gold = 100;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-    }
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::save_new_game(vale, save, (dir / "root").string(), "Default.rul"));
     const std::string named = toskavel_test::sections_of(toskavel_test::read_file(save)).at(13);
     ASSERT_EQ(named,
               "\x01"

@@ -130,6 +130,17 @@ class ShellOutcome : public ShellWindow {
         id_ = x_->window("toskavel", std::chrono::seconds(30));
         ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
     }
+    // LOAD GAME in the menus on the data root, on the save named by --save:
+    // two down from NEW SCENARIO, Enter opens the load screen, Space loads.
+    void load_game(const std::string& path) {
+        game_ = spawn({tool_path("toskavel"), "--data", (*root_ / "root").string(), "--save", path, "--no-audio"},
+                      {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                       "SDL_AUDIODRIVER=dummy", "XDG_CACHE_HOME=" + (dir_ / "cache").string(), kNoLeakCheck},
+                      dir_.path(), "game");
+        id_ = x_->window("toskavel", std::chrono::seconds(30));
+        ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
+        for (const char* key : {"Down", "Down", "Return", "space"}) x_->key(id_, key);
+    }
     // The window as it stands, and as the game draws it whole.
     void expect_whole(const std::string& name) {
         const Shot shown = settled();
@@ -585,15 +596,7 @@ TEST_F(ShellStartStacks, AFirstRoundSaveOpenedFromTheScenarioGivesNoNewArmy) {
 TEST_F(ShellStartStacks, AFirstRoundSaveOpenedByLoadGameGivesNoNewArmy) {
     const std::string path = (dir_ / "tarn.sav").string();
     write_tarn_without_army(vale(), path);
-    // The menus on the data root, LOAD GAME on the save named by --save:
-    // two down from NEW SCENARIO, Enter opens the load screen, Space loads.
-    game_ = spawn({tool_path("toskavel"), "--data", (*root_ / "root").string(), "--save", path, "--no-audio"},
-                  {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-                   "SDL_AUDIODRIVER=dummy", "XDG_CACHE_HOME=" + (dir_ / "cache").string(), kNoLeakCheck},
-                  dir_.path(), "game");
-    id_ = x_->window("toskavel", std::chrono::seconds(30));
-    ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
-    for (const char* key : {"Down", "Down", "Return", "space"}) x_->key(id_, key);
+    ASSERT_NO_FATAL_FAILURE(load_game(path));
     expect_tarn_without_army("load-game-tarn");
 }
 
@@ -717,16 +720,6 @@ class ShellBanner : public ShellOutcome {
         ASSERT_TRUE(status);
         ASSERT_EQ(*status, 0) << read_file(game_.err_path);
         game_ = {};
-    }
-    // LOAD GAME in the menus on the data root, the save named by --save.
-    void load_game(const std::string& path) {
-        game_ = spawn({tool_path("toskavel"), "--data", (*root_ / "root").string(), "--save", path, "--no-audio"},
-                      {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-                       "SDL_AUDIODRIVER=dummy", "XDG_CACHE_HOME=" + (dir_ / "cache").string(), kNoLeakCheck},
-                      dir_.path(), "game");
-        id_ = x_->window("toskavel", std::chrono::seconds(30));
-        ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
-        for (const char* key : {"Down", "Down", "Return", "space"}) x_->key(id_, key);
     }
 };
 
