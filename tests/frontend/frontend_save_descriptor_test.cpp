@@ -16,22 +16,26 @@ namespace {
 
 using namespace toskavel_test;
 
-// The session's save as it stands, written into a file of its own.
-std::string save_alone(toskavel_frontend_session* fs, const TempDir& dir, const char* name) {
-    const std::string path = (dir / name).string();
-    EXPECT_EQ(toskavel_frontend_session_save_file(fs, path.c_str()), TOSKAVEL_OK);
-    return read_file(path);
-}
+// A new game of the sample scenario, open to be saved.
+class FrontendSaveDescriptor : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(toskavel_frontend_session_open(fs_.get(), &opts_.o), TOSKAVEL_OK); }
+    // The session's save as it stands, written into a file of its own.
+    std::string save_alone(const char* name) {
+        const std::string path = (dir_ / name).string();
+        EXPECT_EQ(toskavel_frontend_session_save_file(fs_.get(), path.c_str()), TOSKAVEL_OK);
+        return read_file(path);
+    }
+    FrontOptions opts_;
+    FrontSession fs_;
+    TempDir dir_;
+};
 
-TEST(FrontendSaveDescriptor, EachSaveIntoAFileReplacesTheOneBefore) {
-    FrontOptions opts;
-    FrontSession fs;
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &opts.o), TOSKAVEL_OK);
-    TempDir dir;
-    const std::string first = save_alone(fs.get(), dir, "first.sav");
-    fs->ruins_searched.bits[0] = 5;
-    const std::string second = save_alone(fs.get(), dir, "second.sav");
-    fs->ruins_searched.bits[0] = 0;
+TEST_F(FrontendSaveDescriptor, EachSaveIntoAFileReplacesTheOneBefore) {
+    const std::string first = save_alone("first.sav");
+    fs_->ruins_searched.bits[0] = 5;
+    const std::string second = save_alone("second.sav");
+    fs_->ruins_searched.bits[0] = 0;
     ASSERT_NE(first, second);
     struct Case {
         const char* what;
@@ -46,7 +50,7 @@ TEST(FrontendSaveDescriptor, EachSaveIntoAFileReplacesTheOneBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A file of its own each: the game never reopens its descriptors.
-        const std::string path = (dir / (std::to_string(&c - cases) + ".sav")).string();
+        const std::string path = (dir_ / (std::to_string(&c - cases) + ".sav")).string();
         write_file(path, c.before);
         const int fd = open(path.c_str(), c.flags | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
@@ -55,25 +59,21 @@ TEST(FrontendSaveDescriptor, EachSaveIntoAFileReplacesTheOneBefore) {
         // A save, a second after the game changed, a third after it changed
         // back: the file holds the newest only.
         int error = -1;
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_OK);
         EXPECT_TRUE(read_file(path) == c.before + first);
-        fs->ruins_searched.bits[0] = 5;
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+        fs_->ruins_searched.bits[0] = 5;
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_OK);
         EXPECT_TRUE(read_file(path) == c.before + second) << "the file is not the newest save alone";
-        fs->ruins_searched.bits[0] = 0;
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+        fs_->ruins_searched.bits[0] = 0;
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_OK);
         EXPECT_TRUE(read_file(path) == c.before + first) << "the file is not the newest save alone";
         EXPECT_EQ(error, 0);
         close(fd);
     }
 }
 
-TEST(FrontendSaveDescriptor, APipeTakesOneSaveAndRefusesTheNext) {
-    FrontOptions opts;
-    FrontSession fs;
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &opts.o), TOSKAVEL_OK);
-    TempDir dir;
-    const std::string first = save_alone(fs.get(), dir, "first.sav");
+TEST_F(FrontendSaveDescriptor, APipeTakesOneSaveAndRefusesTheNext) {
+    const std::string first = save_alone("first.sav");
     int p[2];
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
     // A save is far below what a pipe holds: no reader needs to run.
@@ -81,8 +81,8 @@ TEST(FrontendSaveDescriptor, APipeTakesOneSaveAndRefusesTheNext) {
     toskavel_file_write_note_descriptors();
     const std::string named = "/dev/fd/" + std::to_string(p[1]);
     int error = -1;
-    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
-    EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_IO);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_OK);
+    EXPECT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_IO);
     EXPECT_EQ(error, TOSKAVEL_FILE_WRITE_TAKEN);
     close(p[1]);
     std::string got;
@@ -94,20 +94,16 @@ TEST(FrontendSaveDescriptor, APipeTakesOneSaveAndRefusesTheNext) {
 
 // `1<> F` over a file that holds more than the save (an older, longer
 // game): the first save into it already ends the file where it ends.
-TEST(FrontendSaveDescriptor, TheFirstSaveOverALongerFileEndsIt) {
-    FrontOptions opts;
-    FrontSession fs;
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &opts.o), TOSKAVEL_OK);
-    TempDir dir;
-    const std::string first = save_alone(fs.get(), dir, "first.sav");
-    const std::string path = (dir / "longer.sav").string();
+TEST_F(FrontendSaveDescriptor, TheFirstSaveOverALongerFileEndsIt) {
+    const std::string first = save_alone("first.sav");
+    const std::string path = (dir_ / "longer.sav").string();
     write_file(path, first + first);
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     toskavel_file_write_note_descriptors();
     const std::string named = "/dev/fd/" + std::to_string(fd);
     int error = -1;
-    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_OK);
     EXPECT_EQ(error, 0);
     EXPECT_TRUE(read_file(path) == first)
         << "the file holds " << read_file(path).size() << " bytes, the save " << first.size();
@@ -116,10 +112,7 @@ TEST(FrontendSaveDescriptor, TheFirstSaveOverALongerFileEndsIt) {
 
 // A pipe whose reader has gone took no save: each save fails with the
 // reason, the second as the first, not as if the pipe had had its one.
-TEST(FrontendSaveDescriptor, APipeWhoseReaderLeftIsNeverSaidToHaveHadOne) {
-    FrontOptions opts;
-    FrontSession fs;
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &opts.o), TOSKAVEL_OK);
+TEST_F(FrontendSaveDescriptor, APipeWhoseReaderLeftIsNeverSaidToHaveHadOne) {
     int p[2];
     ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
     close(p[0]);
@@ -128,7 +121,7 @@ TEST(FrontendSaveDescriptor, APipeWhoseReaderLeftIsNeverSaidToHaveHadOne) {
     for (const char* save : {"the first", "the second"}) {
         SCOPED_TRACE(save);
         int error = -1;
-        EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), named.c_str(), &error), TOSKAVEL_IO);
+        EXPECT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_IO);
         EXPECT_STREQ(toskavel_file_write_error_text(error), "Broken pipe");
     }
     close(p[1]);

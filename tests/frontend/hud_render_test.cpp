@@ -432,26 +432,43 @@ TEST(HudRender, AFailedSaveLeavesTheOfferMark) {
     expect_text(f, 636 - (6 * static_cast<int>(whole.size()) - 1), 6, whole.c_str(), 15, 1);
 }
 
+// A game of the sample scenario with a person on every side: each side's
+// turn opens behind the hand-over banner.
+struct BannerGame {
+    std::unique_ptr<toskavel_seats> seats = std::make_unique<toskavel_seats>(seats_of(
+        {TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
+    FrontOptions fo{false};
+    FrontSession fs;
+    // Opens it at the first side's banner.
+    void open() {
+        fo.o.seats = seats.get();
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+    }
+};
+
+// The HUD's colours as the banner tests draw it: ink 15, edges 7, paper 1.
+toskavel_hud_config inked() {
+    toskavel_hud_config cfg{};
+    cfg.colour_ink = 15;
+    cfg.colour_edge = 7;
+    cfg.colour_paper = 1;
+    return cfg;
+}
+
 // Behind the hand-over banner the lines show nothing of the map: not the
 // last player's army on the framed message line (nor "SELECT STACK TO
 // MOVE"), not its ruin's search hint on the plain bar. The key hints and
 // the other notes stay; once the banner goes, the stack's line is back.
 TEST(HudRender, TheHandOverBannerHidesTheArmyLine) {
-    auto seats = std::make_unique<toskavel_seats>(seats_of(
-        {TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
-    FrontOptions fo(false);
-    fo.o.seats = seats.get();
-    FrontSession fs;
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
-    ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+    BannerGame game;
+    ASSERT_NO_FATAL_FAILURE(game.open());
+    FrontSession& fs = game.fs;
     std::vector<uint8_t> one(1, 0);
     toskavel_indexed_image mainscr{};
     mainscr.width = mainscr.height = 1;
     mainscr.pixels = one.data();
-    toskavel_hud_config cfg{};
-    cfg.colour_ink = 15;
-    cfg.colour_edge = 7;
-    cfg.colour_paper = 1;
+    toskavel_hud_config cfg = inked();
     auto plain = std::make_unique<toskavel_hud>(), framed = std::make_unique<toskavel_hud>();
     toskavel_hud_init(plain.get(), &cfg);
     cfg.art[TOSKAVEL_HUD_ART_MAINSCR] = &mainscr;
@@ -516,23 +533,15 @@ TEST(HudRender, TheHandOverBannerNamesTheSide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto seats =
-            std::make_unique<toskavel_seats>(seats_of({TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN,
-                                                       TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
-        FrontOptions fo(false);
-        fo.o.seats = seats.get();
-        FrontSession fs;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+        BannerGame game;
+        ASSERT_NO_FATAL_FAILURE(game.open());
+        FrontSession& fs = game.fs;
         ASSERT_EQ(fs->session.game.current_side, 1);
         toskavel_seat& seat = fs->session.seats->seats[1];
         std::snprintf(seat.side_name, sizeof seat.side_name, "%s", c.side_name);
         std::snprintf(seat.player_name, sizeof seat.player_name, "%s", c.player_name);
         auto hud = std::make_unique<toskavel_hud>();
-        toskavel_hud_config cfg{};
-        cfg.colour_ink = 15;
-        cfg.colour_edge = 7;
-        cfg.colour_paper = 1;
+        const toskavel_hud_config cfg = inked();
         toskavel_hud_init(hud.get(), &cfg);
         toskavel_hud_sync(hud.get(), fs.get());
         Frame f;
@@ -593,18 +602,11 @@ TEST(HudRender, PointerCross) {
 }
 
 TEST(HudRender, HandOverBannerHidesStacksNotChrome) {
-    auto seats = std::make_unique<toskavel_seats>(seats_of(
-        {TOSKAVEL_SEAT_UNUSED, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN, TOSKAVEL_SEAT_HUMAN}));
-    FrontOptions fo(false);
-    fo.o.seats = seats.get();
-    FrontSession fs;
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
-    ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+    BannerGame game;
+    ASSERT_NO_FATAL_FAILURE(game.open());
+    FrontSession& fs = game.fs;
     auto hud = std::make_unique<toskavel_hud>();
-    toskavel_hud_config cfg{};
-    cfg.colour_ink = 15;
-    cfg.colour_edge = 7;
-    cfg.colour_paper = 1;
+    const toskavel_hud_config cfg = inked();
     toskavel_hud_init(hud.get(), &cfg);
     fs->map_view.tile = 48;
     fs->map_view.scroll_x = fs->map_view.scroll_y = 0;
