@@ -51,6 +51,24 @@ bool line_reads(const Shot& s, int y, const std::string& text, const Px& colour,
     return true;
 }
 
+// Waits for the main menu in window id of the program c.
+void await_main_menu(const Xvfb& x, const Child& c, std::string& id) {
+    auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
+    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+}
+
+// Escape twice, off the screen on show and off the main menu: the program
+// ends, with status 0.
+void escape_to_the_end(const Xvfb& x, Child& c, const std::string& id) {
+    x.key(id, "Escape");
+    x.key(id, "Escape");
+    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
+    stop(c);
+    ASSERT_TRUE(status) << diagnose(x, c);
+    EXPECT_EQ(*status, 0);
+}
+
 class MenusWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -137,23 +155,16 @@ TEST_F(MenusWindow, TheBrowserNamesAScenarioFolderItLeavesOut) {
     Child c = start(x);
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
-    auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
-    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
-    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    ASSERT_NO_FATAL_FAILURE(await_main_menu(x, c, id));
     x.key(id, "Return");
     const std::string line = "SCENARIO FOLDER 'VALE' IS NOT LISTED: ITS PATH DIFFERS ONLY IN LETTER CASE FROM 'VALE'";
     auto foot = [&](const Shot& s) {
         return at(s, 86, 122) == kGold && line_reads(s, 467, line, kLightGold, Cells::ink);
     };
-    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, foot);
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, foot);
     if (shot) shot->save_ppm((dir_.path() / "left-out.ppm").string());
     ASSERT_TRUE(shot && foot(*shot)) << describe(shot) << "\n" << diagnose(x, c);
-    x.key(id, "Escape");
-    x.key(id, "Escape");
-    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
-    stop(c);
-    ASSERT_TRUE(status) << diagnose(x, c);
-    EXPECT_EQ(*status, 0);
+    ASSERT_NO_FATAL_FAILURE(escape_to_the_end(x, c, id));
     const std::string told = "toskavel: scenario folder '" + (root / "Scenario" / "Vale").string() +
                              "' is not listed: its path differs only in letter case from '" +
                              (root / "SCENARIO" / "VALE").string() + "'\n";
@@ -230,22 +241,15 @@ TEST_F(MenusWindow, LoadGameNamesSeatsOutOfStepWithTheGame) {
         env, dir_.path(), "toskavel");
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
-    auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
-    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
-    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    ASSERT_NO_FATAL_FAILURE(await_main_menu(x, c, id));
     // Two down from NEW SCENARIO, Enter opens the load screen, Space loads.
     for (const char* key : {"Down", "Down", "Return", "space"}) x.key(id, key);
     const std::string line = "CANNOT LOAD THIS SAVED GAME: ITS PLAYER SEATS ARE DAMAGED";
     auto refused = [&](const Shot& s) { return line_reads(s, 246, line, kLightGold, Cells::ink); };
-    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, refused);
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, refused);
     if (shot) shot->save_ppm((dir_.path() / "seats-damaged.ppm").string());
     ASSERT_TRUE(shot && refused(*shot)) << describe(shot) << "\n" << diagnose(x, c);
-    x.key(id, "Escape");
-    x.key(id, "Escape");
-    const auto status = wait_exit(c.pid, std::chrono::seconds(30));
-    stop(c);
-    ASSERT_TRUE(status) << diagnose(x, c);
-    EXPECT_EQ(*status, 0);
+    ASSERT_NO_FATAL_FAILURE(escape_to_the_end(x, c, id));
     EXPECT_NE(toskavel_test::read_file(c.err_path).find(told), std::string::npos)
         << toskavel_test::read_file(c.err_path);
 
@@ -293,9 +297,7 @@ TEST_F(MenusWindow, LoadGameOpensASaveMadeThroughAListedLinkThere) {
                     dir_.path(), "toskavel");
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
-    auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
-    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
-    ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
+    ASSERT_NO_FATAL_FAILURE(await_main_menu(x, c, id));
     // The load screen's heading (light gold, rows 190 to 196) says the save
     // is ready; a refusal is a light gold line at rows 246 to 252.
     auto light_row = [](const Shot& s, int top) {
@@ -308,7 +310,7 @@ TEST_F(MenusWindow, LoadGameOpensASaveMadeThroughAListedLinkThere) {
     x.key(id, "Down");
     x.key(id, "Down");
     x.key(id, "Return");
-    shot = grab_until([&] { return x.grab_titled("toskavel", id); }, load_screen);
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, load_screen);
     ASSERT_TRUE(shot && load_screen(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     x.key(id, "Return");
     auto left = [&](const Shot& s) { return !load_screen(s) || light_row(s, 246); };
@@ -377,16 +379,14 @@ TEST_F(MenusWindow, TheLoadScreenShowsTheSaveItMeans) {
                         dir_.path(), std::string("toskavel-") + c.name);
         std::string id = x.window("toskavel");
         ASSERT_FALSE(id.empty()) << diagnose(x, g);
-        auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
-        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
-        ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, g);
+        ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
         // Two down from NEW SCENARIO is LOAD GAME.
         for (const char* key : {"Down", "Down", "Return"}) x.key(id, key);
         const auto shown = [&](const Shot& s) {
             const std::pair<int, std::string>& last = c.lines.back();
             return line_reads(s, last.first, last.second, last.first == 206 ? kGreyBlue : kGold);
         };
-        shot = grab_until([&] { return x.grab_titled("toskavel", id); }, shown);
+        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, shown);
         if (shot) shot->save_ppm((dir_.path() / (std::string(c.name) + ".ppm")).string());
         ASSERT_TRUE(shot && shown(*shot)) << describe(shot) << "\n" << diagnose(x, g);
         for (const auto& [row, text] : c.lines) {
@@ -402,12 +402,7 @@ TEST_F(MenusWindow, TheLoadScreenShowsTheSaveItMeans) {
         } else {
             EXPECT_TRUE(line_reads(*shot, 467, c.foot, kLightGold)) << "the foot does not read " << c.foot;
         }
-        x.key(id, "Escape");
-        x.key(id, "Escape");
-        const auto status = wait_exit(g.pid, std::chrono::seconds(30));
-        stop(g);
-        ASSERT_TRUE(status) << diagnose(x, g);
-        EXPECT_EQ(*status, 0);
+        ASSERT_NO_FATAL_FAILURE(escape_to_the_end(x, g, id));
         const std::string err = toskavel_test::read_file(g.err_path);
         if (!c.foot.empty()) {
             EXPECT_NE(err.find("toskavel: cannot load saved game '" + c.save + "': not a regular file\n"),
