@@ -44,6 +44,10 @@ Child spawn_with(const std::vector<std::string>& argv, const std::vector<std::st
     if (out < 0) {
         c.out_path = (cwd / (tag + ".out")).string();
         c.err_path = (cwd / (tag + ".err")).string();
+        // Emptied before the child runs: a caller that waits on what the
+        // child writes must not read what a child of the same tag wrote
+        // before this one opened the files.
+        for (const std::string& path : {c.out_path, c.err_path}) std::ofstream(path, std::ios::trunc);
     }
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) {
