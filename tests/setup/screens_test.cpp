@@ -554,7 +554,9 @@ TEST_F(Frames, InstallRunsOnItsOwnThreadAndFinishStartsTheGame) {
     in = frame(640, 480, true);
     EXPECT_TRUE(in.quit);
     const auto wait_end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(log / "launched") && std::chrono::steady_clock::now() < wait_end)
+    // The launcher's shell makes the file before it writes into it: wait
+    // for what it writes, not for the file.
+    while (read_file(log / "launched").empty() && std::chrono::steady_clock::now() < wait_end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(read_file(log / "launched"), (home / ".local/bin/vestrani3-native-port").string());
     EXPECT_FALSE(fs::exists("PWNED"));
