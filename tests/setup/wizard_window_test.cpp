@@ -137,7 +137,7 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     ASSERT_TRUE(status) << "Finish did not end the wizard";
     EXPECT_EQ(*status, 0) << read_file(child_.err);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(log_ / "launched") && std::chrono::steady_clock::now() < end)
+    while (read_file(log_ / "launched").empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(read_file(log_ / "launched"), (home / ".local/bin/vestrani3-native-port").string());
     EXPECT_FALSE(fs::exists(work_ / "PWNED"));
