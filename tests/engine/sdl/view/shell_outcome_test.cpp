@@ -664,7 +664,11 @@ TEST_F(ShellOutcome, AGameWithoutItsRecordsSaysSoAndPlays) {
     const std::string named = section_bytes(read_file(save_path), 13);
     ASSERT_EQ(named, std::string("\x01") + "Default.rul");
     start_on(loose.string(), "2,3,4", {"--load", save_path, "--save", end_path});
-    first_frame();
+    // Without a data root the window draws the plain layout, which has none
+    // of the art first_frame() waits for: the window at its size will do.
+    const auto up = grab_until([&] { return grab(); }, [](const Shot& s) { return s.width == 1280 && s.height == 960; },
+                               std::chrono::seconds(30));
+    ASSERT_TRUE(up && up->width == 1280) << describe(up) << "\n" << diagnose(*x_, game_);
     save(settled(), "without-records");
     const std::string told = "toskavel: save '" + save_path +
                              "' was played with a data root's army, hero, spell and item records and the rules "
