@@ -710,16 +710,23 @@ int32_t toskavel_savegame_scenario_name_ok(const char* name) {
 
 namespace {
 
-// A name section read from a file whose container is whole.
-toskavel_status read_name(const uint8_t* data, uint64_t size, uint32_t type, char* out, uint64_t cap) {
-    if (out && cap > 0) out[0] = '\0';
-    if (!data || !out || cap == 0) return TOSKAVEL_INVALID;
+// One section of a file whose container is whole, for the readers that
+// decode that section alone: TOSKAVEL_NOT_FOUND when the file lacks it.
+toskavel_status one_section(const uint8_t* data, uint64_t size, uint32_t type, Section* out) {
     if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
     Section sec[kTypes + 1];
     const toskavel_status st = read_directory(data, size, sec);
     if (st != TOSKAVEL_OK) return st;
-    const Section& ss = sec[type];
-    if (!ss.present) return TOSKAVEL_NOT_FOUND;
+    *out = sec[type];
+    return out->present ? TOSKAVEL_OK : TOSKAVEL_NOT_FOUND;
+}
+
+// A name section read from a file whose container is whole.
+toskavel_status read_name(const uint8_t* data, uint64_t size, uint32_t type, char* out, uint64_t cap) {
+    if (out && cap > 0) out[0] = '\0';
+    if (!data || !out || cap == 0) return TOSKAVEL_INVALID;
+    Section ss;
+    if (const toskavel_status st = one_section(data, size, type, &ss); st != TOSKAVEL_OK) return st;
     if (!scenario_ok(ss)) return TOSKAVEL_INVALID;
     if (cap <= ss.len) return TOSKAVEL_OVERRUN;
     toskavel_text::copy(out, static_cast<size_t>(cap), ss.p, static_cast<size_t>(ss.len));
@@ -749,12 +756,8 @@ int32_t toskavel_savegame_records_ok(const toskavel_save_records* records) {
 toskavel_status toskavel_savegame_records(const uint8_t* data, uint64_t size, toskavel_save_records* out) {
     if (out) *out = toskavel_save_records{};
     if (!data || !out) return TOSKAVEL_INVALID;
-    if (size > TOSKAVEL_SAVEGAME_MAX_SIZE) return TOSKAVEL_OVERRUN;
-    Section sec[kTypes + 1];
-    const toskavel_status st = read_directory(data, size, sec);
-    if (st != TOSKAVEL_OK) return st;
-    const Section& rs = sec[TOSKAVEL_SAVE_RECORDS];
-    if (!rs.present) return TOSKAVEL_NOT_FOUND;
+    Section rs;
+    if (const toskavel_status st = one_section(data, size, TOSKAVEL_SAVE_RECORDS, &rs); st != TOSKAVEL_OK) return st;
     if (!records_ok(rs)) return TOSKAVEL_INVALID;
     read_records(rs.p, rs.len, out);
     return TOSKAVEL_OK;
