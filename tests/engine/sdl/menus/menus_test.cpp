@@ -153,9 +153,14 @@ class MenusTest : public toskavel_test::SdlPadTest {
     // screen opens on START, so Enter there starts it.
     void start_random_map_game() {
         for (SDL_Keycode k : {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}) push_key(k);
-        const WhenReady setup([&] { return setup_screen_up(); }, [] { push_key(SDLK_RETURN); });
-        const WhenReady fallback([] { return false; }, push_quit, 20000);
-        EXPECT_EQ(run(), 0);
+        {
+            const WhenReady setup([&] { return setup_screen_up(); }, [] { push_key(SDLK_RETURN); });
+            const WhenReady fallback([] { return false; }, push_quit, 20000);
+            EXPECT_EQ(run(), 0);
+        }
+        // The setup wait may push its key after the game has started; left
+        // in the queue, it would be the next run's first key.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         ASSERT_EQ(started_, 1);
         ASSERT_TRUE(fs_.open);
     }
