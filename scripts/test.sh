@@ -11,6 +11,10 @@ passed=0
 failed=0
 
 status=0
+# What failed, by name, repeated beside the total so that the end of the
+# output says it.
+failures=$(mktemp)
+trap 'rm -f "$failures"' EXIT
 
 # The code's layout is clang-format's (.clang-format).
 echo "=== layout (at ${SECONDS} s) ==="
@@ -34,6 +38,8 @@ run_ctest() {
     [ "${PIPESTATUS[0]}" -ne 0 ] && rc=1
     local line
     line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+    sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' |
+        sed -E "s|^[[:space:]]+|$(basename "$dir"): |" >>"$failures" || true
     rm -f "$log"
     if [ -z "$line" ]; then
         echo "ctest in $dir ran no test" >&2
@@ -65,7 +71,13 @@ done
 # The ARM64 cross build runs the same tests under emulation.
 if [ -x scripts/test-arm64.sh ] && [ "${TOSKAVEL_SKIP_ARM64:-0}" != 1 ]; then
     echo "=== aarch64 build (emulated) (at ${SECONDS} s) ==="
-    if scripts/test-arm64.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+    if scripts/test-arm64.sh; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        status=1
+        echo "aarch64: the emulated run" >>"$failures"
+    fi
     drop_build build/aarch64
 fi
 
@@ -74,7 +86,7 @@ cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
 seconds=${FUZZ_SECONDS:-6}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$failures"' EXIT
 # Each target runs alone for its time; as many run at once as there are cores.
 fuzz_one() {
     local target=$1 seconds=$2 work=$3 name
@@ -110,5 +122,10 @@ failed=$((failed + fuzz_failed))
 [ "$fuzz_failed" -eq 0 ] || status=1
 [ $((fuzz_ok + fuzz_failed)) -eq ${#targets[@]} ] || { echo "fuzz: some targets did not report" >&2; status=1; }
 
+grep ': FAILED$' "$work/results.txt" >>"$failures" || true
+if [ -s "$failures" ]; then
+    echo "failed:"
+    cat "$failures"
+fi
 echo "total: $passed passed, $failed failed (in ${SECONDS} s)"
 exit $status
