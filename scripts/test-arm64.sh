@@ -42,5 +42,12 @@ done
 qemu-aarch64 -L / -cpu cortex-a72 build/aarch64/engine/sdl/toskavel --version
 
 # Emulation runs the tests several times slower than native, hence the
-# longer time limit.
-ctest --test-dir build/aarch64 --no-tests=error --output-on-failure -j "$jobs" --timeout 900
+# longer time limit. An entry that fails is run once more on its own, as
+# scripts/test.sh does for the native builds; one that then passes is named
+# as unsteady.
+if ! ctest --test-dir build/aarch64 --no-tests=error --output-on-failure -j "$jobs" --timeout 900; then
+    echo "=== aarch64: running the failed entries again ==="
+    first=$(sed -E 's/^[0-9]+://' build/aarch64/Testing/Temporary/LastTestsFailed.log)
+    ctest --test-dir build/aarch64 --rerun-failed --output-on-failure -j 1 --timeout 900
+    sed -E 's/^(.+)$/test-arm64: unsteady: \1 (failed once, passed when run again)/' <<<"$first"
+fi

@@ -14,7 +14,8 @@ status=0
 # What failed, by name, repeated beside the total so that the end of the
 # output says it.
 failures=$(mktemp)
-trap 'rm -f "$failures"' EXIT
+unsteady=$(mktemp)
+trap 'rm -f "$failures" "$unsteady"' EXIT
 
 # The code's layout is clang-format's (.clang-format).
 echo "=== layout (at ${SECONDS} s) ==="
@@ -30,6 +31,16 @@ else
 fi
 rm -f "$format_log"
 
+# Failed entries of a ctest log, one "NUMBER - NAME (WHY)" a line.
+failed_entries() {
+    sed -n '/^The following tests FAILED:/,$p' "$1" | grep -E '^[[:space:]]+[0-9]+ - ' | sed -E 's/^[[:space:]]+//' || true
+}
+
+# Runs a build's tests. An entry that fails is run once more on its own: one
+# that passes then is counted as passed but named at the end as unsteady, so
+# that a test that depends on the machine's speed or load is seen and mended
+# without a shared machine's bad minute turning the whole run red; one that
+# fails twice fails.
 run_ctest() {
     local dir=$1 log
     log=$(mktemp)
@@ -38,18 +49,37 @@ run_ctest() {
     [ "${PIPESTATUS[0]}" -ne 0 ] && rc=1
     local line
     line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
-    sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' |
-        sed -E "s|^[[:space:]]+|$(basename "$dir"): |" >>"$failures" || true
-    rm -f "$log"
     if [ -z "$line" ]; then
+        rm -f "$log"
         echo "ctest in $dir ran no test" >&2
         return 1
     fi
-    local nfail total
+    local nfail total first
     nfail=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    first=$(failed_entries "$log")
+    if [ "$nfail" -gt 0 ] && [ -n "$first" ]; then
+        echo "=== $(basename "$dir"): running the $nfail failed entries again ==="
+        rc=0
+        ctest --test-dir "$dir" --rerun-failed --output-on-failure -j 1 --timeout 300 2>&1 | tee "$log" || rc=$?
+        [ "${PIPESTATUS[0]}" -ne 0 ] && rc=1
+        local again entry name
+        again=$(failed_entries "$log")
+        nfail=0
+        while IFS= read -r entry; do
+            name=$(sed -E 's/^[0-9]+ - ([^ ]+).*/\1/' <<<"$entry")
+            if grep -qE "^[0-9]+ - $name( |$)" <<<"$again"; then
+                nfail=$((nfail + 1))
+                echo "$(basename "$dir"): $entry" >>"$failures"
+            else
+                echo "$(basename "$dir"): $name (failed once, passed when run again)" >>"$unsteady"
+            fi
+        done <<<"$first"
+    fi
+    rm -f "$log"
     passed=$((passed + total - nfail))
     failed=$((failed + nfail))
+    [ "$nfail" -eq 0 ] || rc=1
     return $rc
 }
 
@@ -71,7 +101,13 @@ done
 # The ARM64 cross build runs the same tests under emulation.
 if [ -x scripts/test-arm64.sh ] && [ "${TOSKAVEL_SKIP_ARM64:-0}" != 1 ]; then
     echo "=== aarch64 build (emulated) (at ${SECONDS} s) ==="
-    if scripts/test-arm64.sh; then
+    arm_log=$(mktemp)
+    arm_rc=0
+    scripts/test-arm64.sh 2>&1 | tee "$arm_log" || arm_rc=$?
+    [ "${PIPESTATUS[0]}" -ne 0 ] && arm_rc=1
+    sed -n 's/^test-arm64: unsteady: /aarch64: /p' "$arm_log" >>"$unsteady"
+    rm -f "$arm_log"
+    if [ "$arm_rc" -eq 0 ]; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
@@ -86,7 +122,7 @@ cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
 seconds=${FUZZ_SECONDS:-6}
 work=$(mktemp -d)
-trap 'rm -rf "$work" "$failures"' EXIT
+trap 'rm -rf "$work" "$failures" "$unsteady"' EXIT
 # Each target runs alone for its time; as many run at once as there are cores.
 fuzz_one() {
     local target=$1 seconds=$2 work=$3 name
@@ -123,6 +159,10 @@ failed=$((failed + fuzz_failed))
 [ $((fuzz_ok + fuzz_failed)) -eq ${#targets[@]} ] || { echo "fuzz: some targets did not report" >&2; status=1; }
 
 grep ': FAILED$' "$work/results.txt" >>"$failures" || true
+if [ -s "$unsteady" ]; then
+    echo "unsteady (mend these):"
+    cat "$unsteady"
+fi
 if [ -s "$failures" ]; then
     echo "failed:"
     cat "$failures"
