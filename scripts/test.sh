@@ -68,7 +68,7 @@ run_ctest() {
         nfail=0
         while IFS= read -r entry; do
             name=$(sed -E 's/^[0-9]+ - ([^ ]+).*/\1/' <<<"$entry")
-            if grep -qE "^[0-9]+ - $name( |$)" <<<"$again"; then
+            if grep -qF -- " - $name (" <<<"$again"; then
                 nfail=$((nfail + 1))
                 echo "$(basename "$dir"): $entry" >>"$failures"
             else

@@ -553,12 +553,7 @@ TEST_F(Frames, InstallRunsOnItsOwnThreadAndFinishStartsTheGame) {
     s_.launch_now = true;
     in = frame(640, 480, true);
     EXPECT_TRUE(in.quit);
-    const auto wait_end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // The launcher's shell makes the file before it writes into it: wait
-    // for what it writes, not for the file.
-    while (read_file(log / "launched").empty() && std::chrono::steady_clock::now() < wait_end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(read_file(log / "launched"), (home / ".local/bin/vestrani3-native-port").string());
+    EXPECT_EQ(wait_for_text(log / "launched", 10), (home / ".local/bin/vestrani3-native-port").string());
     EXPECT_FALSE(fs::exists("PWNED"));
 }
 

@@ -171,6 +171,16 @@ bool wait_for_file(const fs::path& p, int timeout_seconds) {
     return true;
 }
 
+std::string wait_for_text(const fs::path& p, int timeout_seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    std::string text = read_file(p);
+    while (text.empty() && std::chrono::steady_clock::now() <= end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        text = read_file(p);
+    }
+    return text;
+}
+
 std::string download_folder(const fs::path& log) {
     const auto args = read_fields(log / "curl.args");
     if (!args) return "";

@@ -79,6 +79,11 @@ std::vector<pid_t> alive_after(const std::vector<pid_t>& pids, int timeout_secon
 // Waits until the file exists; false after the timeout.
 bool wait_for_file(const fs::path& p, int timeout_seconds);
 
+// The file's text once it holds any; "" after the timeout. A shell's
+// redirection makes the file before its command writes into it, so a file
+// written that way is waited on for its text, not for the file.
+std::string wait_for_text(const fs::path& p, int timeout_seconds);
+
 // The temporary folder of the download the curl stub recorded in log, or
 // empty when it recorded none.
 std::string download_folder(const fs::path& log);

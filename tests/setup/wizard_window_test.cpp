@@ -136,10 +136,7 @@ TEST_F(Window, ClickedThroughAllFiveSteps) {
     auto status = wait_exit(child_.pid, std::chrono::seconds(20));
     ASSERT_TRUE(status) << "Finish did not end the wizard";
     EXPECT_EQ(*status, 0) << read_file(child_.err);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (read_file(log_ / "launched").empty() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(read_file(log_ / "launched"), (home / ".local/bin/vestrani3-native-port").string());
+    EXPECT_EQ(wait_for_text(log_ / "launched", 10), (home / ".local/bin/vestrani3-native-port").string());
     EXPECT_FALSE(fs::exists(work_ / "PWNED"));
     EXPECT_FALSE(fs::exists(work_ / "PWNED2"));
     EXPECT_NE(read_file(child_.out)
