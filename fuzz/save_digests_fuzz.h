@@ -28,3 +28,15 @@ inline std::vector<uint8_t> toskavel_fuzz_with_digests(const uint8_t* data, size
     }
     return out;
 }
+
+// Hands `load` each form of an input that the save targets load: first its
+// bytes with the digests made right, then the bytes as they came when that
+// changed them. The targets and the test that holds their kept inputs to
+// their rules go through this one function, so that an input kept with wrong
+// digests is loaded there as it is in the fuzzer.
+template <class Load>
+void toskavel_fuzz_each_save_form(const uint8_t* data, size_t size, Load&& load) {
+    const std::vector<uint8_t> fixed = toskavel_fuzz_with_digests(data, size);
+    load(fixed.data(), fixed.size());
+    if (size > 0 && std::memcmp(fixed.data(), data, size) != 0) load(data, size);
+}

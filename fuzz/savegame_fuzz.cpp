@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the save container reader over a 24 x 16 map,
 // with room for every section: once with the sections' digests made right
-// (toskavel_fuzz_with_digests), so that the sections' own checks are
+// (toskavel_fuzz_each_save_form), so that the sections' own checks are
 // reached, and as they came when that changed them. Whatever it accepts
 // must save again, and that save must load to the same bytes.
 #include <cstddef>
@@ -172,8 +172,6 @@ void one_input(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<uint8_t> fixed = toskavel_fuzz_with_digests(data, size);
-    one_input(fixed.data(), fixed.size());
-    if (size > 0 && std::memcmp(fixed.data(), data, size) != 0) one_input(data, size);
+    toskavel_fuzz_each_save_form(data, size, one_input);
     return 0;
 }

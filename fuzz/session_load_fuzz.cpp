@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the session's save loader over a 24 x 16 map,
 // with seats, a campaign play state and a searched-ruin set bound and a
 // switch set to receive the saved switches, once with the sections'
-// digests made right (toskavel_fuzz_with_digests), so that the sections' own
+// digests made right (toskavel_fuzz_each_save_form), so that the sections' own
 // checks are reached, and as the bytes came when that changed them. A refused load must leave
 // session, seats, campaign, searched ruins and switches as they were; an accepted one must leave valid seats and save
 // again, and that save must load and save to the same bytes.
@@ -102,8 +102,6 @@ void one_input(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<uint8_t> fixed = toskavel_fuzz_with_digests(data, size);
-    one_input(fixed.data(), fixed.size());
-    if (size > 0 && std::memcmp(fixed.data(), data, size) != 0) one_input(data, size);
+    toskavel_fuzz_each_save_form(data, size, one_input);
     return 0;
 }

@@ -126,6 +126,10 @@ int main() {
     // An ignored SIGCHLD (inherited) would reap every child unasked, and
     // their statuses with them.
     signal(SIGCHLD, SIG_DFL);
+    // The install's mark is the last real-time signal ignored: inherited
+    // ignored, it would mark every child of the wizard, and the orphans of
+    // the install in its own process group would never be reaped.
+    signal(SIGRTMAX, SIG_DFL);
     const sigset_t quit = QuitSignals::set();
     pthread_sigmask(SIG_BLOCK, &quit, nullptr);
     // A log line that standard output cannot take is dropped, not fatal.

@@ -1,7 +1,9 @@
 // The menus' state and what inputs and clicks do on each screen.
 #include "engine/menus/menu_screens.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -90,8 +92,9 @@ toskavel_menu_request play_random(toskavel_menu_state* s) {
 }
 
 // Opens the load screen. A path that names no save to resume though
-// something is there (a folder, a pipe) or cannot be looked at is told at
-// once: the screen says there is no save and why.
+// something is there (a folder, a pipe, a file that does not open for
+// reading) or cannot be looked at is told at once: the screen says there is
+// no save and why.
 toskavel_menu_request open_load_screen(toskavel_menu_state* s) {
     s->screen = TOSKAVEL_MENU_LOAD;
     s->load_error[0] = '\0';
@@ -250,26 +253,40 @@ void toskavel_menu_state_release(toskavel_menu_state* state) {
     state->campaign_shown = -1;
 }
 
-int32_t toskavel_menu_save_exists(const toskavel_menu_state* state) {
+namespace {
+
+constexpr int kNotRegular = -1;
+
+// Why the save's path names no save to resume: 0 for a regular file that
+// opens for reading (links followed), kNotRegular for something else there,
+// else the errno of the look or the open (ENOENT for nothing there). Only
+// what is a regular file when looked at is opened, without blocking, so a
+// pipe's writer is never woken nor the menus held by it.
+int save_fault(const char* path) {
     struct stat st {};
-    return state && state->save_path && state->save_path[0] && stat(state->save_path, &st) == 0 && S_ISREG(st.st_mode)
-               ? 1
-               : 0;
+    if (stat(path, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return kNotRegular;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular ? 0 : kNotRegular;
+}
+
+}  // namespace
+
+int32_t toskavel_menu_save_exists(const toskavel_menu_state* state) {
+    return state && state->save_path && state->save_path[0] && save_fault(state->save_path) == 0 ? 1 : 0;
 }
 
 int32_t toskavel_menu_unusable_save(const toskavel_menu_state* state, char* out, size_t cap) {
     if (!out || cap == 0) return 0;
     out[0] = '\0';
     if (!state || !state->save_path || !state->save_path[0]) return 0;
-    struct stat st {};
-    const char* why = "not a regular file";
-    if (stat(state->save_path, &st) != 0) {
-        // Nothing there, or a link to nothing: the save is still to come.
-        if (errno == ENOENT) return 0;
-        why = std::strerror(errno);
-    } else if (S_ISREG(st.st_mode)) {
-        return 0;
-    }
+    const int fault = save_fault(state->save_path);
+    // Nothing there, or a link to nothing: the save is still to come.
+    if (fault == 0 || fault == ENOENT) return 0;
+    const char* why = fault == kNotRegular ? "not a regular file" : std::strerror(fault);
     std::snprintf(out, cap, "cannot load saved game '%s': %s", toskavel_text::escaped(state->save_path).c_str(), why);
     return 1;
 }

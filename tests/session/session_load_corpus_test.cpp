@@ -1,5 +1,6 @@
 // The session_load fuzz target's rule, held over every input kept in its
-// corpus (the seeds and the findings): a save the session takes, with
+// corpus (the seeds and the findings), each in the forms the target loads
+// it in (its digests made right first): a save the session takes, with
 // seats, a campaign and searched ruins bound, saves again into one that
 // loads and saves to the same bytes; one it refuses leaves the session and
 // what is bound to it as they were. The corpus is read from the source
@@ -18,6 +19,7 @@
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
 #include "lib/session/session_seats.h"
+#include "fuzz/save_digests_fuzz.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -68,29 +70,43 @@ std::vector<uint8_t> image(const Bound& b) {
     return out;
 }
 
+// The rule on one form of an input; whether the session took it.
+bool holds_the_rule(const std::vector<uint8_t>& bytes) {
+    auto first = std::make_unique<Bound>();
+    const std::vector<uint8_t> before = image(*first);
+    if (load(first.get(), bytes) != TOSKAVEL_OK) {
+        EXPECT_EQ(image(*first), before) << "a refused load changed what was bound";
+        return false;
+    }
+    EXPECT_EQ(first->seats.game_bound, 1u);
+    EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&first->seats, &first->session.game), 1);
+    const std::vector<uint8_t> saved = save(&first->session);
+    EXPECT_FALSE(saved.empty()) << "what loaded does not save";
+    if (saved.empty()) return true;
+    auto second = std::make_unique<Bound>();
+    EXPECT_EQ(load(second.get(), saved), TOSKAVEL_OK) << "its save does not load";
+    EXPECT_EQ(save(&second->session), saved);
+    return true;
+}
+
+// The inputs kept that load: the five seeds the library's writers make, the
+// game nobody is alive in, and a copy of the plain seed kept with a wrong
+// digest, which loads once its digests are made right as the target makes
+// them. A rule held over inputs that are all refused would hold nothing.
 TEST(SessionLoadCorpus, WhatLoadsSavesIntoASaveThatLoadsAgain) {
     const fs::path dir = fs::path(TOSKAVEL_SOURCE_DIR) / "fuzz" / "corpus" / "session_load";
-    int inputs = 0;
+    int loaded = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         SCOPED_TRACE(entry.path().filename().string());
         const std::string raw = toskavel_test::read_file(entry.path().string());
         const std::vector<uint8_t> bytes(raw.begin(), raw.end());
-        ++inputs;
-        auto first = std::make_unique<Bound>();
-        const std::vector<uint8_t> before = image(*first);
-        if (load(first.get(), bytes) != TOSKAVEL_OK) {
-            EXPECT_EQ(image(*first), before) << "a refused load changed what was bound";
-            continue;
-        }
-        EXPECT_EQ(first->seats.game_bound, 1u);
-        EXPECT_EQ(toskavel_seats_with_game_invariants_ok(&first->seats, &first->session.game), 1);
-        const std::vector<uint8_t> saved = save(&first->session);
-        ASSERT_FALSE(saved.empty()) << "what loaded does not save";
-        auto second = std::make_unique<Bound>();
-        ASSERT_EQ(load(second.get(), saved), TOSKAVEL_OK) << "its save does not load";
-        EXPECT_EQ(save(&second->session), saved);
+        bool took = false;
+        toskavel_fuzz_each_save_form(bytes.data(), bytes.size(), [&](const uint8_t* data, size_t size) {
+            took |= holds_the_rule(std::vector<uint8_t>(data, data + size));
+        });
+        loaded += took ? 1 : 0;
     }
-    EXPECT_GE(inputs, 7);
+    EXPECT_GE(loaded, 7);
 }
 
 }  // namespace

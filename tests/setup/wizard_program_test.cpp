@@ -217,9 +217,10 @@ TEST_F(Program, AutorunLeavesTheScriptsBackgroundWorkAlone) {
 // What the script's background work leaves behind when its parent ends
 // comes to the wizard, which reaps it while it runs: no ended process of
 // the install lingers, also when it moved into the wizard's own process
-// group. The orphan lives until the test has seen that its parent is the
-// wizard, then ends while the script (and so the wizard) still runs: the
-// wizard, no one else, must take it from /proc.
+// group, and also from a wizard started with the last real-time signal (the
+// install's mark) ignored. The orphan lives until the test has seen that
+// its parent is the wizard, then ends while the script (and so the wizard)
+// still runs: the wizard, no one else, must take it from /proc.
 TEST_F(Program, AdoptedOrphansAreReaped) {
     const fs::path pkg =
         make_package(work_ / "pkg",
@@ -241,12 +242,29 @@ TEST_F(Program, AdoptedOrphansAreReaped) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return done();
     };
-    for (const bool join : {false, true}) {
-        SCOPED_TRACE(join ? "in the wizard's group" : "in the script's group");
+    const struct {
+        const char* name;
+        bool join;          // the orphan moves into the wizard's group
+        bool mark_ignored;  // the wizard starts with the mark's signal ignored
+    } cases[] = {
+        {"in the script's group", false, false},
+        {"in the wizard's group", true, false},
+        {"in the wizard's group, the mark's signal ignored at start", true, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool join = k.join;
         for (const char* f : {"orphan", "die", "go"}) fs::remove(log_ / f);
+        // An ignored signal stays ignored through fork and exec.
+        struct sigaction ignore {};
+        struct sigaction before {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        if (k.mark_ignored) ASSERT_EQ(sigaction(SIGRTMAX, &ignore, &before), 0);
         const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string(),
                                    std::string("STUB_JOIN=") + (join ? "1" : "")}),
                               work_.path());
+        if (k.mark_ignored) sigaction(SIGRTMAX, &before, nullptr);
         const bool written = wait_for_file(log_ / "orphan", 30);
         const std::vector<pid_t> orphan = read_pids(log_ / "orphan");
         const pid_t orphan_pid = orphan.empty() ? 0 : orphan[0];

@@ -3,13 +3,18 @@
 // coordinates and colours the menus are laid out by.
 #include "engine/menus/menu_screens.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -619,6 +624,31 @@ TEST(MenuScreens, LoadScreenSaysWhetherThereIsASave) {
     expect_text(fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
 }
 
+// The load screen without a save to resume: its two lines, the lone BACK,
+// no path, no LOAD; at the foot why the path `name` names none (the path
+// cut to its last name, as a notice's is), or nothing when `why` is "".
+void expect_no_save_shown(const Fixture& fx, const std::string& name, const std::string& why) {
+    const std::string none = "NO SAVED GAMES FOUND IN SAVES DIRECTORY";
+    expect_text(fx, none, centred_x(none, 320), 206, GREY_BLUE, DARK_BLUE);
+    const std::string hint = "(USE F5 OR MENU IN-GAME TO SAVE)";
+    expect_text(fx, hint, centred_x(hint, 320), 230, GOLD, DARK_BLUE);
+    expect_text(fx, "BACK", centred_x("BACK", 251 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+    for (int y = 190; y < 197; ++y)
+        for (int x = 97; x < 543; ++x) ASSERT_EQ(fx.at(x, y), DARK_BLUE) << x << "," << y;
+    // No LOAD button left of the lone BACK.
+    for (int x = 156; x < 251; ++x) ASSERT_EQ(fx.at(x, 352 + 16), BG) << x;
+    if (why.empty()) {
+        for (int y = 464; y < 477; ++y)
+            for (int x = 0; x < 640; ++x) ASSERT_EQ(fx.at(x, y), BG) << x << "," << y;
+        return;
+    }
+    std::string line = "CANNOT LOAD SAVED GAME '" + name + "': " + why;
+    for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(fx.at(0, 464), NEAR_BLACK);
+    EXPECT_EQ(fx.at(639, 476), NEAR_BLACK);
+    expect_text(fx, line, centred_x(line, 320), 467, LIGHT_GOLD, NEAR_BLACK);
+}
+
 // A pipe, a folder or a link that cannot be followed at the save's path is
 // no save to resume: LOAD GAME says so at once, as the screen without a
 // save does (its two lines, the lone BACK, no path, no LOAD), and the line
@@ -661,29 +691,154 @@ TEST(MenuScreens, LoadScreenTellsAtOnceWhyAPathIsNoSave) {
             EXPECT_EQ(std::string(fx.s.told), "cannot load saved game '" + save + "': " + why);
         }
         fx.draw();
-        const std::string none = "NO SAVED GAMES FOUND IN SAVES DIRECTORY";
-        expect_text(fx, none, centred_x(none, 320), 206, GREY_BLUE, DARK_BLUE);
-        const std::string hint = "(USE F5 OR MENU IN-GAME TO SAVE)";
-        expect_text(fx, hint, centred_x(hint, 320), 230, GOLD, DARK_BLUE);
-        expect_text(fx, "BACK", centred_x("BACK", 251 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
-        for (int y = 190; y < 197; ++y)
-            for (int x = 97; x < 543; ++x) ASSERT_EQ(fx.at(x, y), DARK_BLUE) << x << "," << y;
-        // No LOAD button left of the lone BACK.
-        for (int x = 156; x < 251; ++x) ASSERT_EQ(fx.at(x, 352 + 16), BG) << x;
-        if (why.empty()) {
-            for (int y = 464; y < 477; ++y)
-                for (int x = 0; x < 640; ++x) ASSERT_EQ(fx.at(x, y), BG) << x << "," << y;
-        } else {
-            std::string line = "CANNOT LOAD SAVED GAME '" + std::string(c.name) + "': " + why;
-            for (char& ch : line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            EXPECT_EQ(fx.at(0, 464), NEAR_BLACK);
-            EXPECT_EQ(fx.at(639, 476), NEAR_BLACK);
-            expect_text(fx, line, centred_x(line, 320), 467, LIGHT_GOLD, NEAR_BLACK);
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_no_save_shown(fx, c.name, why));
         // Nothing to load: activating goes back, as on the screen without a
         // save.
         EXPECT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
         EXPECT_EQ(fx.s.screen, TOSKAVEL_MENU_MAIN);
+    }
+}
+
+// What LOAD GAME showed of a save to a user whom file permissions bind.
+struct LoadSeen {
+    std::string skipped;  // why no such user could look, else ""
+    bool looked = false;  // the user could look at the path (its folder let it in)
+    int32_t chosen = -1;  // what choosing LOAD GAME asked for
+    std::string told;
+    Fixture fx;              // the load screen drawn after
+    int32_t activated = -1;  // what activating on it then asked for
+    int32_t screen = -1;     // and the screen that left
+};
+
+// LOAD GAME chosen and the load screen drawn and activated, on `save`.
+void load_game_on(Fixture& fx, const std::string& save, LoadSeen* seen) {
+    struct stat st {};
+    seen->looked = stat(save.c_str(), &st) == 0;
+    fx.add_scenarios(1);
+    fx.s.save_path = save.c_str();
+    fx.s.focus = 3;  // LOAD GAME
+    seen->chosen = toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE);
+    seen->told = fx.s.told;
+    fx.draw();
+    seen->activated = toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE);
+    seen->screen = fx.s.screen;
+    fx.s.save_path = nullptr;
+}
+
+bool write_all(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// load_game_on as a user whom file permissions bind: here without root; as
+// root in a child process run as user and group 65534, which needs every
+// folder above `save` to let others through (else `skipped` says why).
+void load_game_unprivileged(const std::string& save, LoadSeen* seen) {
+    namespace fs = std::filesystem;
+    if (!toskavel_test::permissions_ignored()) return load_game_on(seen->fx, save, seen);
+    for (fs::path p = fs::path(save).parent_path(); !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) {
+            seen->skipped = "the folder " + p.string() + " cannot be entered by other users";
+            return;
+        }
+        if (p == p.root_path()) break;
+    }
+    int link[2];
+    ASSERT_EQ(pipe(link), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(link[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        LoadSeen mine;
+        load_game_on(mine.fx, save, &mine);
+        const uint8_t looked = mine.looked ? 1 : 0;
+        const uint32_t told = static_cast<uint32_t>(mine.told.size());
+        const bool sent = write_all(link[1], &looked, 1) && write_all(link[1], &mine.chosen, 4) &&
+                          write_all(link[1], &told, 4) && write_all(link[1], mine.told.data(), told) &&
+                          write_all(link[1], &mine.activated, 4) && write_all(link[1], &mine.screen, 4) &&
+                          write_all(link[1], mine.fx.pixels.data(), mine.fx.pixels.size());
+        _exit(sent ? 0 : 101);
+    }
+    close(link[1]);
+    std::string got;
+    char buf[65536];
+    for (ssize_t n; (n = read(link[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    close(link[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child did not end normally";
+    ASSERT_NE(WEXITSTATUS(status), 100) << "cannot become user 65534";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    uint32_t told = 0;
+    ASSERT_GE(got.size(), 13u);
+    seen->looked = got[0] == 1;
+    std::memcpy(&seen->chosen, got.data() + 1, 4);
+    std::memcpy(&told, got.data() + 5, 4);
+    ASSERT_EQ(got.size(), 9u + told + 8u + seen->fx.pixels.size());
+    seen->told = got.substr(9, told);
+    std::memcpy(&seen->activated, got.data() + 9 + told, 4);
+    std::memcpy(&seen->screen, got.data() + 13 + told, 4);
+    std::memcpy(seen->fx.pixels.data(), got.data() + 17 + told, seen->fx.pixels.size());
+}
+
+// A save that does not open for reading (mode 600 of another owner; run
+// without root, a file of one's own with no permission at all) is no save
+// to resume, told at once as a folder there is, with the system's reason;
+// a save beside it that opens is offered. Looked at by a user whom the
+// permissions bind, in a folder that lets that user in.
+TEST(MenuScreens, LoadScreenTellsAtOnceASaveThatDoesNotOpen) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    const fs::path d = dir.path();
+    fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
+    const bool root = toskavel_test::permissions_ignored();
+    toskavel_test::write_file(d / "kept.sav", std::string("saved"));
+    fs::permissions(d / "kept.sav", root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+    toskavel_test::write_file(d / "open.sav", std::string("saved"));
+    fs::permissions(d / "open.sav",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const struct {
+        const char* name;
+        const char* why;  // "" for a save offered
+    } cases[] = {
+        {"kept.sav", "Permission denied"},
+        {"open.sav", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string save = (d / c.name).string(), why = c.why;
+        auto seen = std::make_unique<LoadSeen>();
+        ASSERT_NO_FATAL_FAILURE(load_game_unprivileged(save, seen.get()));
+        if (!seen->skipped.empty()) GTEST_SKIP() << seen->skipped;
+        ASSERT_TRUE(seen->looked) << "the folder did not let the user in";
+        if (why.empty()) {
+            EXPECT_EQ(seen->chosen, TOSKAVEL_MENU_REQ_REDRAW);
+            EXPECT_EQ(seen->told, "");
+            const std::string ready = "SAVED SESSION READY TO RESUME:";
+            expect_text(seen->fx, ready, centred_x(ready, 320), 190, LIGHT_GOLD, DARK_BLUE);
+            expect_text(seen->fx, save, centred_x(save, 320), 218, GOLD);
+            expect_text(seen->fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+            EXPECT_EQ(seen->activated, TOSKAVEL_MENU_REQ_LOAD);
+            continue;
+        }
+        EXPECT_EQ(seen->chosen, TOSKAVEL_MENU_REQ_TELL);
+        EXPECT_EQ(seen->told, "cannot load saved game '" + save + "': " + why);
+        ASSERT_NO_FATAL_FAILURE(expect_no_save_shown(seen->fx, c.name, why));
+        EXPECT_EQ(seen->activated, TOSKAVEL_MENU_REQ_REDRAW);
+        EXPECT_EQ(seen->screen, TOSKAVEL_MENU_MAIN);
     }
 }
 

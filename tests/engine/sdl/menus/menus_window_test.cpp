@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "lib/draw/fb.h"
 #include "lib/session/savegame.h"
@@ -410,6 +411,79 @@ TEST_F(MenusWindow, TheLoadScreenShowsTheSaveItMeans) {
                 << err;
         }
     }
+}
+
+// The command line that runs `argv` as a user whom file permissions bind:
+// as it is without root; as root through setpriv as user and group 65534,
+// which needs the program's folders to let others through (else nothing,
+// with the reason in *why).
+std::vector<std::string> as_bound_user(std::vector<std::string> argv, std::string* why) {
+    namespace fs = std::filesystem;
+    if (!toskavel_test::permissions_ignored()) return argv;
+    for (fs::path p = fs::path(argv[0]).parent_path(); !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) {
+            *why = "the folder " + p.string() + " cannot be entered by other users";
+            return {};
+        }
+        if (p == p.root_path()) break;
+    }
+    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return argv;
+}
+
+// LOAD GAME on a save its user may not read (mode 600 of another owner; run
+// without root, a file of one's own with no permission at all), in a
+// folder that lets the user in: the screen shows no save at once, its foot
+// and standard error say why, as for a folder there.
+TEST_F(MenusWindow, TheLoadScreenTellsASaveThatDoesNotOpenAtOnce) {
+    namespace fs = std::filesystem;
+    const bool root = toskavel_test::permissions_ignored();
+    const std::string save = (dir_.path() / "kept.sav").string();
+    toskavel_test::write_file(save, std::string("saved"));
+    fs::permissions(save, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+    // The user reads the data root and writes its own cache and home.
+    const fs::perms others = fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir_.path(), others, fs::perm_options::add);
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path() / "root"))
+        fs::permissions(e.path(), e.is_directory() ? others : fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(dir_.path() / "root", others, fs::perm_options::add);
+    for (const char* own : {"cache", "home"}) {
+        fs::create_directories(dir_.path() / own);
+        if (root) ASSERT_EQ(chown((dir_.path() / own).c_str(), 65534, 65534), 0);
+    }
+    std::string why;
+    const std::vector<std::string> argv = as_bound_user(
+        {toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save", save, "--no-audio"},
+        &why);
+    if (argv.empty()) GTEST_SKIP() << why;
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
+    Child g = spawn(argv,
+                    {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                     "HOME=" + (dir_.path() / "home").string(), "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(),
+                     "XDG_CONFIG_HOME", "XDG_STATE_HOME", kNoLeakCheck},
+                    dir_.path(), "toskavel");
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, g);
+    ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
+    for (const char* key : {"Down", "Down", "Return"}) x.key(id, key);
+    const Px kGreyBlue{195, 205, 225};
+    const std::string foot = "CANNOT LOAD SAVED GAME 'KEPT.SAV': PERMISSION DENIED";
+    const auto shown = [&](const Shot& s) { return line_reads(s, 467, foot, kLightGold); };
+    auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, shown);
+    if (shot) shot->save_ppm((dir_.path() / "kept.ppm").string());
+    ASSERT_TRUE(shot && shown(*shot)) << describe(shot) << "\n" << diagnose(x, g);
+    EXPECT_TRUE(line_reads(*shot, 206, "NO SAVED GAMES FOUND IN SAVES DIRECTORY", kGreyBlue));
+    EXPECT_TRUE(line_reads(*shot, 230, "(USE F5 OR MENU IN-GAME TO SAVE)", kGold));
+    // Nothing on the heading's rows: no save is announced.
+    for (int y = 190; y < 197; ++y)
+        for (int lx = 97; lx < 543; lx += 2) EXPECT_EQ(at(*shot, lx, y), kDarkBlue) << lx << "," << y;
+    ASSERT_NO_FATAL_FAILURE(escape_to_the_end(x, g, id));
+    const std::string err = toskavel_test::read_file(g.err_path);
+    EXPECT_NE(err.find("toskavel: cannot load saved game '" + save + "': Permission denied\n"), std::string::npos)
+        << err;
 }
 
 }  // namespace
