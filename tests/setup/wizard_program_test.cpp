@@ -260,7 +260,9 @@ TEST_F(Program, AdoptedOrphansAreReaped) {
         struct sigaction before {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        if (k.mark_ignored) ASSERT_EQ(sigaction(SIGRTMAX, &ignore, &before), 0);
+        if (k.mark_ignored) {
+            ASSERT_EQ(sigaction(SIGRTMAX, &ignore, &before), 0);
+        }
         const Child c = spawn(env({"VESTRANI3_SETUP_AUTORUN=1", "VESTRANI3_PKG_DIR=" + pkg.string(),
                                    std::string("STUB_JOIN=") + (join ? "1" : "")}),
                               work_.path());

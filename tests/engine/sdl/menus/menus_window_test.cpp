@@ -450,7 +450,9 @@ TEST_F(MenusWindow, TheLoadScreenTellsASaveThatDoesNotOpenAtOnce) {
     fs::permissions(dir_.path() / "root", others, fs::perm_options::add);
     for (const char* own : {"cache", "home"}) {
         fs::create_directories(dir_.path() / own);
-        if (root) ASSERT_EQ(chown((dir_.path() / own).c_str(), 65534, 65534), 0);
+        if (root) {
+            ASSERT_EQ(chown((dir_.path() / own).c_str(), 65534, 65534), 0);
+        }
     }
     std::string why;
     const std::vector<std::string> argv = as_bound_user(
