@@ -8,6 +8,7 @@
 
 #include "tests/frontend/frontend_test_support.h"
 #include "tests/support/files.h"
+#include "tests/support/game_state_text.h"
 #include "tests/support/save_bytes.h"
 
 namespace toskavel_test {
@@ -118,6 +119,40 @@ TEST(FrontendSaveSeats, TwoOrMorePeopleAreSeatedFromTheStartAsTheirSaveRecordsTh
         EXPECT_EQ(seats.active, next);
         EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
     }
+}
+
+// The computer on Hollin's and Marrak's sides, people on Ysolde's and
+// Tarn's: seated from the start, the computer plays the first two sides at
+// once, and Ysolde's first turn waits behind the banner, as a save made
+// on Hollin's turn opens once reloaded.
+TEST(FrontendSaveSeats, SeatedOnAComputersTurnTheComputerPlaysUpToTheFirstPerson) {
+    const TempDir dir;
+    FrontOptions fo;
+    fo.o.ai_mask_given = 1;
+    fo.o.ai_mask = 0x06;
+    toskavel_seats seats{}, reloaded{};
+    FrontSession unseated, fs, again;
+    ASSERT_EQ(toskavel_frontend_session_open(unseated.get(), &fo.o), TOSKAVEL_OK);
+    ASSERT_EQ(unseated.game().current_side, 1);
+    const std::string path = (dir / "hollin.sav").string();
+    ASSERT_EQ(toskavel_frontend_session_save_file(unseated.get(), path.c_str()), TOSKAVEL_OK);
+    toskavel_seats_init(&reloaded, 8);
+    FrontOptions ro;
+    ro.o.load_path = path.c_str();
+    ro.o.seats = &reloaded;
+    ASSERT_EQ(toskavel_frontend_session_open(again.get(), &ro.o), TOSKAVEL_OK);
+
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_seat_people(fs.get(), &seats), 1);
+    for (toskavel_frontend_session* played : {fs.get(), again.get()}) {
+        EXPECT_EQ(played->session.game.turn, 1);
+        EXPECT_EQ(played->session.game.current_side, 3);
+        EXPECT_EQ(toskavel_frontend_session_banner_up(played), 1);
+        ASSERT_NE(played->session.seats, nullptr);
+        EXPECT_EQ(played->session.seats->active, 3);
+    }
+    EXPECT_EQ(game_state_text(fs.game()), game_state_text(again.game()));
+    EXPECT_EQ(toskavel_frontend_session_seat_people(fs.get(), &reloaded), 0) << "seated twice";
 }
 
 }  // namespace
