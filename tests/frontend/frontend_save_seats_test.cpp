@@ -155,5 +155,34 @@ TEST(FrontendSaveSeats, SeatedOnAComputersTurnTheComputerPlaysUpToTheFirstPerson
     EXPECT_EQ(toskavel_frontend_session_seat_people(fs.get(), &reloaded), 0) << "seated twice";
 }
 
+// A save without seats (as an earlier version wrote it) of Hollin's first
+// turn, Hollin and Ysolde people: opened with the computer's sides named,
+// it is seated as a new game is, Hollin in his moves and Ysolde's turn
+// behind the banner.
+TEST(FrontendSaveSeats, ASaveWithoutSeatsOfTwoPeopleIsSeatedAsANewGame) {
+    const TempDir dir;
+    FrontOptions fo;
+    fo.o.ai_mask_given = 1;
+    fo.o.ai_mask = 0x14;
+    const std::string path = (dir / "older.sav").string();
+    {
+        FrontSession made;
+        ASSERT_EQ(toskavel_frontend_session_open(made.get(), &fo.o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(made.get(), path.c_str()), TOSKAVEL_OK);
+    }
+    write_file(path, without_section(read_file(path), 7));
+    toskavel_seats seats{};
+    FrontSession fs;
+    fo.o.load_path = path.c_str();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &fo.o), TOSKAVEL_OK);
+    ASSERT_EQ(fs->session.seats, nullptr);
+    ASSERT_EQ(toskavel_frontend_session_seat_people(fs.get(), &seats), 1);
+    EXPECT_EQ(fs.game().current_side, 1);
+    EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
+    EXPECT_EQ(toskavel_frontend_session_end_turn(fs.get()), -1);
+    EXPECT_EQ(fs.game().current_side, 3);
+    EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+}
+
 }  // namespace
 }  // namespace toskavel_test
