@@ -483,7 +483,8 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
 }
 
 int32_t toskavel_frontend_session_seat_people(toskavel_frontend_session* fs, toskavel_seats* seats) {
-    if (!fs || !fs->open || !seats || fs->session.seats) return 0;
+    // A decided game hands no turn over: it keeps the seats it is saved with.
+    if (!fs || !fs->open || !seats || fs->session.seats || fs->decided) return 0;
     toskavel_seats played{};
     if (!seats_played_by(fs, &played) || toskavel_seats_alive_human_count(&played) < 2) return 0;
     const int32_t side = fs->session.game.current_side;

@@ -254,7 +254,7 @@ void toskavel_frontend_session_attach_seats(toskavel_frontend_session* fs, toska
 // The person whose turn it is plays on in it; a computer side's turn is
 // played up to the next person's, whose turn opens behind the banner. 1
 // when bound; 0 when nothing changed (not open, null seats, seats bound
-// already, one person or none).
+// already, a decided game, one person or none).
 int32_t toskavel_frontend_session_seat_people(toskavel_frontend_session* fs, toskavel_seats* seats);
 
 // 1 and the oldest conquest by a human side that has not been shown yet
