@@ -482,6 +482,23 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
 }
 
+int32_t toskavel_frontend_session_seat_people(toskavel_frontend_session* fs, toskavel_seats* seats) {
+    // A decided game hands no turn over: it keeps the seats it is saved with.
+    if (!fs || !fs->open || !seats || fs->session.seats || fs->decided) return 0;
+    toskavel_seats played{};
+    if (!seats_played_by(fs, &played) || toskavel_seats_alive_human_count(&played) < 2) return 0;
+    const int32_t side = fs->session.game.current_side;
+    const bool in_moves = side >= 1 && side < played.side_count && side < TOSKAVEL_SEATS_MAX &&
+                          played.seats[side].type == TOSKAVEL_SEAT_HUMAN;
+    *seats = played;
+    // The computer plays at the levels its seats say, as after a reload.
+    fs->ai_levels_from_setup = 1;
+    toskavel_frontend_session_attach_seats(fs, seats);
+    if (in_moves)
+        while (toskavel_seats_confirm(seats)) {}
+    return 1;
+}
+
 int64_t toskavel_frontend_offset_behind_a_save(const char* path) {
     const int64_t at = toskavel_file_write_descriptor_place(path);
     if (at <= 0) return 0;

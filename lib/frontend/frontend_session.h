@@ -246,6 +246,16 @@ toskavel_status toskavel_frontend_session_resign(toskavel_frontend_session* fs);
 int32_t toskavel_frontend_session_winner(const toskavel_frontend_session* fs);
 // Binds seats (null unbinds) and lets the computer play up to the next human turn.
 void toskavel_frontend_session_attach_seats(toskavel_frontend_session* fs, toskavel_seats* seats);
+// A game open without bound seats that two or more people play binds, into
+// `seats` (the caller's, kept while the session is open), the seats its save
+// would record: the computer's sides at their levels, a person on every
+// other live side under the side's name. So the turn is handed over between
+// them from the first round, as it is once the game is saved and reloaded.
+// The person whose turn it is plays on in it; a computer side's turn is
+// played up to the next person's, whose turn opens behind the banner. 1
+// when bound; 0 when nothing changed (not open, null seats, seats bound
+// already, a decided game, one person or none).
+int32_t toskavel_frontend_session_seat_people(toskavel_frontend_session* fs, toskavel_seats* seats);
 
 // 1 and the oldest conquest by a human side that has not been shown yet
 // (conquests are reported one by one in the order they were made, as far

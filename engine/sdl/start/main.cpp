@@ -177,7 +177,8 @@ bool save_has_seats(const char* path) {
 // A game opened straight from a scenario folder: main owns the session,
 // the shell plays it, and main writes the save at the end. A loaded save's
 // seats are bound, so that who plays each side, the names and hot-seat
-// go on in it and into the save written at the end.
+// go on in it and into the save written at the end; a game without them
+// is given the seats its save would record when two or more people play.
 int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
     std::unique_ptr<toskavel_seats> seats;
     if (cli.load && save_has_seats(cli.load)) {
@@ -223,6 +224,18 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
         return 1;
     }
     if (cli.load) toskavel_tell_records("toskavel", cli.load, &fs->records, config.data_root, cli.rules);
+    // Without seats of its own the game is played by the seats its save
+    // will record, so two people at the machine hand the turn over behind
+    // the banner from the first round, as they do once it is reloaded.
+    if (!seats) {
+        seats.reset(new (std::nothrow) toskavel_seats{});
+        if (!seats) {
+            toskavel_frontend_session_close(fs.get());
+            std::fprintf(stderr, "toskavel: out of memory\n");
+            return 1;
+        }
+        toskavel_frontend_session_seat_people(fs.get(), seats.get());
+    }
     config.session = fs.get();
     config.save_path = cli.save;
     config.scenario_dir = cli.scenario;

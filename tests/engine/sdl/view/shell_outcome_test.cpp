@@ -713,19 +713,90 @@ class ShellBanner : public ShellOutcome {
                                                           << diagnose(*x_, game_);
     }
     // Vale begun with --scenario by people alone: Hollin ends his turn
-    // with Space, F5 saves in Marrak's, and the game ends.
+    // with Space, Marrak takes the hand-over banner with Return, F5 saves
+    // in his moves, and the game ends.
     void write_window_save(const std::string& path) {
         start_on(vale(), "none", {"--save", path});
         ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "window-hollin"));
         x_->key(id_, "space");
         ASSERT_NO_FATAL_FAILURE(await_turn_line("MARRAK  TURN 1", "window-marrak"));
+        ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: MARRAK", "PLAYER: MARRAK", "window-marrak-banner"));
+        x_->key(id_, "Return");
+        const auto moves =
+            grab_until([&] { return grab(); }, [&](const Shot& s) { return !banner_up(s); }, std::chrono::seconds(30));
+        ASSERT_TRUE(moves && !banner_up(*moves)) << "the banner stayed up\n" << diagnose(*x_, game_);
         x_->key(id_, "F5");
         const auto status = quit();
         ASSERT_TRUE(status);
         ASSERT_EQ(*status, 0) << read_file(game_.err_path);
         game_ = {};
     }
+    // The hand-over banner stands, settled, with these two lines.
+    void await_banner(const std::string& playing, const std::string& player, const std::string& name) {
+        const auto up =
+            grab_until([&] { return grab(); }, [&](const Shot& s) { return banner_up(s); }, std::chrono::seconds(30));
+        ASSERT_TRUE(up && banner_up(*up)) << name << ": no hand-over banner\n" << diagnose(*x_, game_);
+        banner_ = settled();
+        save(banner_, name);
+        EXPECT_TRUE(banner_reads(banner_, 166, 227, playing)) << name << ": the banner does not read " << playing;
+        EXPECT_TRUE(banner_centred_reads(banner_, 246, player)) << name << ": the banner does not read " << player;
+    }
+    Shot banner_;
 };
+
+// Vale begun with --scenario, Hollin and Ysolde people and the computer on
+// Marrak and Tarn: Hollin's first turn opens in his moves, and when he ends
+// it the computer plays Marrak and Ysolde's first turn opens behind the
+// hand-over banner. A save made in Hollin's turn (F5) and reopened plays
+// the same, banner and all; so does the save the game wrote at its end.
+TEST_F(ShellBanner, TwoPeopleFromTheScenarioHandOverFromTheFirstRound) {
+    const std::string path = (dir_ / "vale.sav").string(), hollin = (dir_ / "hollin.sav").string();
+    start_on(vale(), "2,4", {"--save", path});
+    ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "new-hollin"));
+    const Shot moves = settled();
+    save(moves, "new-hollin-moves");
+    EXPECT_FALSE(banner_up(moves)) << "Hollin's first turn opened behind the banner";
+    x_->key(id_, "F5");
+    // The save is renamed into place whole: once it is there it is all there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(path)) << "F5 wrote no save\n" << diagnose(*x_, game_);
+    std::filesystem::copy_file(path, hollin);
+    x_->key(id_, "space");
+    ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "new-ysolde"));
+    ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: YSOLDE", "PLAYER: YSOLDE", "new-ysolde-banner"));
+    const Shot first = banner_;
+    auto status = quit();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+    game_ = {};
+
+    ASSERT_NO_FATAL_FAILURE(fresh_display("reloaded"));
+    start_on(vale(), "2,4", {"--load", hollin});
+    ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "reloaded-hollin"));
+    const Shot reloaded = settled();
+    save(reloaded, "reloaded-hollin-moves");
+    EXPECT_FALSE(banner_up(reloaded)) << "the reloaded Hollin's turn opened behind the banner";
+    x_->key(id_, "space");
+    ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "reloaded-ysolde"));
+    ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: YSOLDE", "PLAYER: YSOLDE", "reloaded-ysolde-banner"));
+    // The same picture, the map behind the banner and all.
+    EXPECT_EQ(changed(first, banner_, 0, 0, 640, 480), 0);
+    status = quit();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(*status, 0) << read_file(game_.err_path);
+    game_ = {};
+
+    ASSERT_NO_FATAL_FAILURE(fresh_display("ended"));
+    start_on(vale(), "2,4", {"--load", path});
+    ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "ended-ysolde"));
+    ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: YSOLDE", "PLAYER: YSOLDE", "ended-ysolde-banner"));
+    status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+    game_ = {};
+}
 
 TEST_F(ShellBanner, TheBannerAfterALoadNamesTheSideAndThePlayer) {
     const std::string window = (dir_ / "window.sav").string(), tool = (dir_ / "tool.sav").string(),

@@ -2,7 +2,8 @@
 // it runs the test image and a scenario game to a quit, stops only the SDL
 // parts it started, so a sound device the caller opened before keeps
 // playing until the caller closes it, and takes no turn from the keys once
-// a game is decided.
+// a game is decided. Two people seated from the start hand the turn over
+// behind the banner.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 
 #include "engine/sdl/sound/audio.h"
 #include "engine/sdl/view/shell.h"
+#include "lib/session/seats.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/save_bytes.h"
@@ -191,6 +193,61 @@ TEST(ShellRun, TheKeysTakeNoTurnOnceTheGameIsDecided) {
     const toskavel_stack& army = g.stacks.slots[0];
     EXPECT_EQ(army.x, 13);
     EXPECT_EQ(army.y, 1);
+    toskavel_frontend_session_close(fs.get());
+}
+
+// Vale from its scenario with Hollin and Ysolde people and the computer on
+// Marrak and Tarn, seated as the program seats it, run on the dummy
+// driver: Space ends Hollin's turn, the computer plays Marrak's, and
+// Ysolde's first turn waits behind the hand-over banner, which a save
+// keeps.
+TEST(ShellRun, TwoPeopleHandOverBehindTheBannerFromTheFirstRound) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv render("SDL_RENDER_DRIVER", "software");
+    ScopedEnv sound("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string(), save = (dir / "ysolde.sav").string();
+    auto seats = std::make_unique<toskavel_seats>();
+    auto fs = std::make_unique<toskavel_frontend_session>();
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.seed = 1;
+    o.start_gold = 100;
+    o.ai_mask_given = 1;
+    o.ai_mask = 0x14;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_seat_people(fs.get(), seats.get()), 1);
+    ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
+
+    SDL_Keycode keys[] = {SDLK_SPACE, SDLK_UNKNOWN};
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    toskavel_run_config config{};
+    config.session = fs.get();
+    const SDL_TimerID timer = SDL_AddTimer(300, push_keys, keys);
+    EXPECT_EQ(toskavel_engine_run(&config), 0);
+    SDL_RemoveTimer(timer);
+    SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
+
+    EXPECT_EQ(fs->session.game.turn, 1);
+    EXPECT_EQ(fs->session.game.current_side, 3);
+    EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+    EXPECT_EQ(seats->active, 3);
+    EXPECT_STREQ(seats->seats[3].player_name, "Ysolde");
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
+    toskavel_frontend_session_close(fs.get());
+
+    // Reopened as the program reopens a save with seats.
+    auto again = std::make_unique<toskavel_seats>();
+    toskavel_seats_init(again.get(), TOSKAVEL_GAME_SIDES);
+    toskavel_frontend_opts r{};
+    r.scenario_dir = vale.c_str();
+    r.load_path = save.c_str();
+    r.seats = again.get();
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &r), TOSKAVEL_OK);
+    EXPECT_EQ(fs->session.game.current_side, 3);
+    EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
+    EXPECT_EQ(again->active, 3);
     toskavel_frontend_session_close(fs.get());
 }
 
