@@ -465,8 +465,10 @@ inline void check_pipes_of_another_user(const std::string& program, const std::v
             EXPECT_EQ(got_out, ref.out);
             EXPECT_TRUE(holds_report(got_err, "", "", "", sdl));
         } else {
-            EXPECT_EQ(got_out, "");
-            EXPECT_TRUE(holds_report(got_err, "", ref.out, "", sdl));
+            // What SDL's drivers say goes to standard output, out of the
+            // report's way.
+            EXPECT_TRUE(holds_report(got_out, "", "", "", sdl));
+            EXPECT_EQ(got_err, ref.out);
         }
     }
 }
