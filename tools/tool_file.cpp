@@ -104,11 +104,11 @@ bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t si
     return toskavel_file_write_output(path, data, size, error_out) == TOSKAVEL_OK;
 }
 
-bool toskavel_tool_output_is_stdout(const char* path) { return toskavel_file_write_reaches_stdout(path); }
-
-void toskavel_tool_report_to_stderr() {
-    std::fflush(stdout);
-    stdout = stderr;
+void toskavel_tool_keep_output_whole(int argc, char** argv, const char* option) {
+    const char* path = nullptr;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0) path = argv[i + 1];
+    toskavel_file_write_keep_output_whole(path);
 }
 
 void toskavel_tool_watch_stdout() {

@@ -58,15 +58,11 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 // words it); a temporary is removed then.
 bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);
 
-// Whether an output a person names goes to standard output's file (by one
-// of its names or another descriptor on the same file or pipe): the tool's
-// report then goes to standard error (toskavel_tool_report_to_stderr), so
-// that the output stays whole.
-bool toskavel_tool_output_is_stdout(const char* path);
-
-// Sends everything the tool prints on standard output from now on to
-// standard error (what was printed before is flushed first).
-void toskavel_tool_report_to_stderr();
+// Keeps the tool's own lines out of the output that `option` names on its
+// command line (the last one given, the value that follows it), before the
+// command line is read, so that no complaint about it lands there either:
+// toskavel_file_write_keep_output_whole.
+void toskavel_tool_keep_output_whole(int argc, char** argv, const char* option);
 
 // Standard output as the tools print their reports to it: the stream is
 // replaced by one over descriptor 1 that keeps the errno of the first write

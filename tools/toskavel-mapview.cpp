@@ -157,10 +157,11 @@ bool read_terrain_colours(const char* dir, const toskavel_scenario* scn, toskave
 }
 
 int run(int argc, char** argv) {
+    // A picture sent to standard output or error must not end with the
+    // report or hold a message.
+    toskavel_tool_keep_output_whole(argc, argv, "--dump-ppm");
     Options o;
     if (const int rc = parse_args(argc, argv, &o)) return rc;
-    // A picture sent to standard output must not end with the report.
-    if (o.out && toskavel_tool_output_is_stdout(o.out)) toskavel_tool_report_to_stderr();
 
     std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(toskavel_tool_open_scenario(kProg, o.dir));
     if (!scn) return 1;

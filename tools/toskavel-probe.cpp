@@ -6,6 +6,7 @@
 
 #include "engine/probe/probe.h"
 #include "lib/core/error.h"
+#include "lib/core/file_write.h"
 #include "tools/tool_file.h"
 
 namespace {
@@ -27,6 +28,8 @@ int run(int argc, char** argv) {
         }
     }
     const char* out = argc > 1 ? argv[argc - 1] : "-";
+    // A failure line never lands in the report's own file or pipe.
+    toskavel_file_write_keep_output_whole(std::strcmp(out, "-") == 0 ? "/dev/stdout" : out);
     int error_number = 0;
     const toskavel_status st = toskavel_probe_collect_and_write(out, nullptr, &error_number);
     if (st != TOSKAVEL_OK) {

@@ -169,6 +169,9 @@ int run_path(int argc, char** argv) {
 }
 
 int run_turn_mode(int argc, char** argv) {
+    // A save sent to standard output or error must not be interleaved with
+    // the report's or the messages' lines.
+    toskavel_tool_keep_output_whole(argc, argv, "--save");
     toskavel_scn_turn_options options;
     if (!toskavel_scn_parse_turn_options(argc, argv, &options)) return usage();
     // Said before any turn is played, not after.
@@ -177,9 +180,6 @@ int run_turn_mode(int argc, char** argv) {
                      TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
         return 1;
     }
-    // A save sent to standard output must not be interleaved with the
-    // report's lines.
-    if (options.save && toskavel_tool_output_is_stdout(options.save)) toskavel_tool_report_to_stderr();
     return toskavel_scn_run_turns(options);
 }
 

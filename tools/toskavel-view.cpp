@@ -183,6 +183,9 @@ struct ImageHolder {
 };
 
 int run(int argc, char** argv) {
+    // A picture sent to standard output or error must not begin with the
+    // report or a message.
+    toskavel_tool_keep_output_whole(argc, argv, "--dump");
     const char* data_dir = nullptr;
     const char* dump = nullptr;
     const char* file = nullptr;
@@ -206,8 +209,6 @@ int run(int argc, char** argv) {
         usage();
         return 1;
     }
-    // A picture sent to standard output must not begin with the report.
-    if (dump && toskavel_tool_output_is_stdout(dump)) toskavel_tool_report_to_stderr();
 
     const std::string shown = toskavel_tool_shown(file);
     std::vector<uint8_t> bytes;

@@ -580,6 +580,46 @@ bool toskavel_file_write_reaches_stdout(const char* path) {
     return named.open && out.open && named.device == out.device && named.inode == out.inode;
 }
 
+bool toskavel_file_write_reaches_stderr(const char* path) {
+    const int fd = toskavel_file_write_descriptor_of(path);
+    if (fd == STDERR_FILENO) return true;
+    const DescriptorState named = descriptor_from_start(fd);
+    const DescriptorState err = descriptor_from_start(STDERR_FILENO);
+    return named.open && err.open && named.device == err.device && named.inode == err.inode;
+}
+
+namespace {
+
+ssize_t discard(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+// A stream that takes every line and keeps none, for lines with no place
+// to go but the output.
+FILE* nowhere() {
+    static FILE* const stream = [] {
+        cookie_io_functions_t io{};
+        io.write = discard;
+        return fopencookie(nullptr, "w", io);
+    }();
+    return stream;
+}
+
+}  // namespace
+
+void toskavel_file_write_keep_output_whole(const char* path) {
+    if (!path || !*path) return;
+    const bool on_stdout = toskavel_file_write_reaches_stdout(path);
+    const bool on_stderr = toskavel_file_write_reaches_stderr(path);
+    if (!on_stdout && !on_stderr) return;
+    FILE* const silent = nowhere();
+    if (!silent) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    FILE* const reports = stdout;
+    FILE* const messages = stderr;
+    if (on_stdout) stdout = on_stderr ? silent : messages;
+    if (on_stderr) stderr = on_stdout || !descriptor_from_start(STDOUT_FILENO).open ? silent : reports;
+}
+
 toskavel_status toskavel_file_write_descriptor(int fd, const uint8_t* data, size_t size, int* error_out) {
     const int e = write_descriptor(fd, data, size);
     if (error_out) *error_out = e;

@@ -98,10 +98,23 @@ int64_t toskavel_file_write_descriptor_place(const char* path);
 
 // Whether a write to the output path goes into standard output's file or
 // pipe: a name of descriptor 1 (toskavel_file_write_descriptor_of), or of
-// another of the process's descriptors on the same file or pipe. A
-// program's own reports then go to standard error, so that the output
-// stays whole.
+// another of the process's descriptors on the same file or pipe.
 bool toskavel_file_write_reaches_stdout(const char* path);
+
+// The same for standard error's file or pipe: a name of descriptor 2, or of
+// another of the process's descriptors on the same file or pipe.
+bool toskavel_file_write_reaches_stderr(const char* path);
+
+// Keeps the program's own lines out of the output path: when the output
+// reaches standard output, the reports printed there (stdout) go to
+// standard error; when it reaches standard error, the messages (stderr, and
+// what the libraries print there) go to standard output; a line whose only
+// places are the output's, or a closed standard output, is dropped. Only the
+// C streams move: the output itself still goes into the descriptor it
+// names. Called once the output path is known, before the first line the
+// program may print after that, so that a refusal at the start leaves the
+// file as it was; the exit status is what still tells a failure.
+void toskavel_file_write_keep_output_whole(const char* path);
 
 // Only tests set this: called, when set, after an output's path was looked
 // at and before it is opened, to change what the path names in between.

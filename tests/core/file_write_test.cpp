@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -462,6 +463,44 @@ TEST(FileWrite, AnOutputReachesStandardOutputByAnyOfItsDescriptors) {
         if (toskavel_file_write_reaches_stdout(c.path.c_str()) != c.reaches) wrong += " " + c.path;
     dup2(saved, STDOUT_FILENO);
     for (const int fd : {saved, out, same, elsewhere}) close(fd);
+    toskavel_file_write_note_descriptors();
+    EXPECT_EQ(wrong, "");
+}
+
+// The same for standard error's file: by a name of descriptor 2, or of
+// another descriptor on the same file; a file of its own is replaced whole
+// and so reaches nothing.
+TEST(FileWrite, AnOutputReachesStandardErrorByAnyOfItsDescriptors) {
+    Dir d;
+    const fs::path file = d.path / "err", other = d.path / "other";
+    { std::ofstream(other) << ""; }
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    const int err = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    ASSERT_EQ(dup2(err, STDERR_FILENO), STDERR_FILENO);
+    const int same = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    const int elsewhere = open(other.c_str(), O_RDWR | O_CLOEXEC);
+    toskavel_file_write_note_descriptors();
+    const struct {
+        std::string path;
+        bool reaches;
+    } cases[] = {
+        {"/dev/stderr", true},
+        {"/proc/self/fd/2", true},
+        {"/dev/fd/" + std::to_string(err), true},
+        {"/dev/fd/" + std::to_string(same), true},
+        {file.string(), false},
+        {"/dev/fd/" + std::to_string(elsewhere), false},
+        {other.string(), false},
+        {"/dev/stdout", false},
+    };
+    std::string wrong;
+    for (const auto& c : cases)
+        if (toskavel_file_write_reaches_stderr(c.path.c_str()) != c.reaches) wrong += " " + c.path;
+    dup2(saved, STDERR_FILENO);
+    for (const int fd : {saved, err, same, elsewhere}) close(fd);
     toskavel_file_write_note_descriptors();
     EXPECT_EQ(wrong, "");
 }

@@ -83,13 +83,12 @@ inline std::string own_lines(const OutputProgram& p, const std::string& err) {
 inline void check_output_into_descriptors(const OutputProgram& p, const std::string& output) {
     namespace fs = std::filesystem;
     const std::string earlier = "earlier 1\nearlier 2\n";
-    const bool talks = p.sdl || !p.chatter.empty();
     struct Case {
         const char* script;
         const char* file;  // the file the case looks at
         const char* before;
         const char* after;
-        bool into_stderr;  // SDL may talk into the same file
+        bool into_stderr;  // the program's messages go to standard output instead
     } cases[] = {
         {"\"$@\" /dev/stderr 2>> log.txt", "log.txt", nullptr, "", true},
         {"\"$@\" /dev/fd/2 2>> log.txt", "log.txt", nullptr, "", true},
@@ -117,8 +116,11 @@ inline void check_output_into_descriptors(const OutputProgram& p, const std::str
         const ToolRun r = run_shell_in(dir.path(), c.script, p.command);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(own_lines(p, r.err).find(p.name + ": "), std::string::npos) << r.err;
-        EXPECT_TRUE(holds_report(read_file(dir / c.file), c.before ? c.before : earlier, output, c.after,
-                                 talks && c.into_stderr));
+        // Nothing the program or SDL says lands beside the output.
+        EXPECT_TRUE(holds_report(read_file(dir / c.file), c.before ? c.before : earlier, output, c.after, false));
+        if (c.into_stderr && !p.chatter.empty()) {
+            EXPECT_TRUE(r.out.starts_with(p.chatter)) << r.out;
+        }
         struct stat log_after {};
         ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_after), 0);
         EXPECT_EQ(log_after.st_ino, log_before.st_ino) << "the log was replaced";
@@ -463,8 +465,10 @@ inline void check_pipes_of_another_user(const std::string& program, const std::v
             EXPECT_EQ(got_out, ref.out);
             EXPECT_TRUE(holds_report(got_err, "", "", "", sdl));
         } else {
-            EXPECT_EQ(got_out, "");
-            EXPECT_TRUE(holds_report(got_err, "", ref.out, "", sdl));
+            // What SDL's drivers say goes to standard output, out of the
+            // report's way.
+            EXPECT_TRUE(holds_report(got_out, "", "", "", sdl));
+            EXPECT_EQ(got_err, ref.out);
         }
     }
 }

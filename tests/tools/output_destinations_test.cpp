@@ -555,3 +555,154 @@ TEST(OutputDestinations, TheGamesSaveOnStandardOutputIsAllThere) {
         << "a.sav holds " << read_file(dir / "a.sav").size() << " bytes, the save " << played.size();
     EXPECT_EQ(ran(dir.path(), "\"$@\" a.sav --save again.sav", fen_game), "");
 }
+
+namespace {
+
+// One way a shell sends a program's output and its standard error to the
+// same place. `script` runs the program ("$@") with the arguments after it;
+// `file` is what the case looks at afterwards; `before` what that held
+// before (a save, another scenario's save, or nothing).
+struct SharedErrorCase {
+    std::string script;
+    const char* file;
+    enum { Nothing, ThisGame, OtherGame } before;
+    bool whole;      // the file is the save; else the program refuses and the file stays
+    bool on_stdout;  // the program's messages come out on standard output
+};
+
+std::vector<SharedErrorCase> shared_error_cases(const std::string& load) {
+    const std::string run = "\"$@\" " + load;
+    return {
+        {run + " --save /dev/stderr 2> f.sav", "f.sav", SharedErrorCase::Nothing, true, true},
+        {run + " --save /dev/fd/2 2> f.sav", "f.sav", SharedErrorCase::Nothing, true, true},
+        {run + " --save /dev/stderr 2>> f.sav", "f.sav", SharedErrorCase::Nothing, true, true},
+        {run + " --save /dev/stdout > f.sav 2>&1", "f.sav", SharedErrorCase::Nothing, true, false},
+        {"/bin/bash -c '" + run + " --save /dev/stdout &> f.sav' bash \"$@\"", "f.sav", SharedErrorCase::Nothing, true,
+         false},
+        {"{ " + run + " --save /dev/stdout 2>&1; echo $? > status; } | cat > f.sav; exit $(cat status)", "f.sav",
+         SharedErrorCase::Nothing, true, false},
+        {run + " --save /dev/stdout 1<> f.sav 2>&1", "f.sav", SharedErrorCase::Nothing, true, false},
+        // Refused at the start: a save would follow the one in the file.
+        {"\"$@\" --load a.sav --save /dev/stdout >> a.sav 2>&1", "a.sav", SharedErrorCase::ThisGame, false, false},
+        // Refused at the start: the load is another scenario's.
+        {"\"$@\" --load a.sav --save /dev/stdout 1<> a.sav 2>&1", "a.sav", SharedErrorCase::OtherGame, false, false},
+        // A command line that goes wrong after the output's name.
+        {run + " --save /dev/stdout --no-such-option >> a.sav 2>&1", "a.sav", SharedErrorCase::ThisGame, false, false},
+    };
+}
+
+// Runs each case with `command`: the file is the save the same run writes
+// into a file of its own, or the refused file as it was, and what the
+// program says goes to standard output only when that is elsewhere
+// (`says`: a line it always prints there).
+void check_shared_error(const fs::path& dir, const std::vector<std::string>& command, const std::string& load,
+                        const std::string& own, const std::string& this_game, const std::string& other_game,
+                        const std::string& says) {
+    for (const SharedErrorCase& c : shared_error_cases(load)) {
+        SCOPED_TRACE(c.script);
+        fs::remove(dir / "f.sav");
+        fs::remove(dir / "a.sav");
+        const std::string before = c.before == SharedErrorCase::ThisGame    ? this_game
+                                   : c.before == SharedErrorCase::OtherGame ? other_game
+                                                                            : std::string();
+        if (c.before != SharedErrorCase::Nothing) write_file(dir / c.file, before);
+        const ToolRun r = run_shell_in(dir, c.script, command);
+        const std::string got = read_file(dir / c.file);
+        if (c.whole) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(got == own) << c.file << " holds " << got.size() << " bytes (\""
+                                    << got.substr(0, std::min<size_t>(got.size(), 40)) << "\"), the save "
+                                    << own.size();
+        } else {
+            EXPECT_NE(r.status, 0);
+            EXPECT_TRUE(got == before) << c.file << " changed: " << got.size() << " bytes, was " << before.size();
+        }
+        if (c.on_stdout) {
+            EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace
+
+// toskavel-scn's save where standard error goes too, loading a save played
+// with a data root's records and no data root now, so that it always says
+// something on standard error: every way leaves the save alone in its file
+// with status 0, or refuses at the start and leaves the file as it was.
+TEST(OutputDestinations, ScnMessagesStayOutOfTheSavesFile) {
+    TempDir dir;
+    const std::vector<std::string> scn = scn_on(vale(), {"--turns", "1", "--diplomacy"});
+    const std::string root = (sample().path() / "root").string();
+    ASSERT_EQ(ran(dir.path(), "\"$@\" --data " + shell_word(root) + " --save d.sav", scn), "");
+    const ToolRun own_run = run_shell_in(dir.path(), "\"$@\" --load d.sav --save own.sav", scn);
+    ASSERT_EQ(own_run.status, 0) << own_run.err;
+    ASSERT_TRUE(own_run.err.starts_with("toskavel-scn: ")) << "the load says nothing: the case shows nothing";
+    const std::string own = read_file(dir / "own.sav");
+    ASSERT_TRUE(own.starts_with("TKSV"));
+    ASSERT_EQ(ran(dir.path(), "\"$@\"", scn_on(vale(), {"--turns", "0", "--diplomacy", "--load", "own.sav"})), "");
+    const std::string realm = (sample().path() / "root/Scenario/Realm").string();
+    ASSERT_EQ(ran(dir.path(), "\"$@\" realm.sav", scn_on(realm, {"--turns", "1", "--diplomacy", "--save"})), "");
+    check_shared_error(dir.path(), scn, "--load d.sav", own, own, read_file(dir / "realm.sav"), "toskavel-scn: ");
+}
+
+// The game's save where standard error goes too (the renderer's line and
+// the --stats report are always said).
+TEST(OutputDestinations, TheGamesMessagesStayOutOfTheSavesFile) {
+    if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
+    TempDir dir, user;
+    const std::vector<std::string> game =
+        game_ended_once_started(user.path(), {"--scenario", vale(), "--ai-sides", "2,3,4", "--no-audio", "--stats"});
+    const ToolRun own_run = run_shell_in(dir.path(), "\"$@\" --save own.sav", game);
+    ASSERT_EQ(own_run.status, 0) << own_run.err;
+    ASSERT_TRUE(own_run.err.starts_with("toskavel: renderer=")) << own_run.err;
+    const std::string own = read_file(dir / "own.sav");
+    ASSERT_TRUE(own.starts_with("TKSV"));
+    ASSERT_EQ(ran(dir.path(), "\"$@\"", scn_on(vale(), {"--turns", "0", "--diplomacy", "--load", "own.sav"})), "");
+    const std::string realm = (sample().path() / "root/Scenario/Realm").string();
+    ASSERT_EQ(ran(dir.path(), "\"$@\" realm.sav", scn_on(realm, {"--turns", "1", "--diplomacy", "--save"})), "");
+    check_shared_error(dir.path(), game, "", own, own, read_file(dir / "realm.sav"), "toskavel --stats:\n");
+}
+
+// A tool's picture where standard error goes too, from a scenario whose
+// ruin file is damaged (named on standard error, the map drawn all the
+// same): the picture alone, netpbm reads it; a bad command line after the
+// picture's name leaves the file as it was.
+TEST(OutputDestinations, ToolMessagesStayOutOfThePicturesFile) {
+    TempDir dir;
+    ASSERT_EQ(run_host_program("/bin/cp", {"-R", vale(), (dir / "vale").string()}).status, 0);
+    write_file(dir / "vale" / "ruin.dat", std::string("x"));
+    const std::vector<std::string> mapview =
+        program_argv(tool_path("toskavel-mapview"), {(dir / "vale").string(), "--dump-ppm"});
+    const ToolRun own_run = run_shell_in(dir.path(), "\"$@\" own.ppm", mapview);
+    ASSERT_EQ(own_run.status, 0) << own_run.err;
+    ASSERT_TRUE(own_run.err.starts_with("toskavel-mapview: ")) << "nothing said: the case shows nothing";
+    const std::string own = read_file(dir / "own.ppm");
+    ASSERT_TRUE(own.starts_with("P6\n640 480\n255\n"));
+    const struct {
+        const char* script;
+        bool on_stdout;
+    } cases[] = {
+        {"\"$@\" /dev/stderr 2> f.ppm", true},
+        {"\"$@\" /dev/fd/2 2>> f.ppm", true},
+        {"\"$@\" /dev/stdout > f.ppm 2>&1", false},
+        {"\"$@\" /dev/stdout 2>&1 | cat > f.ppm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove(dir / "f.ppm");
+        const ToolRun r = run_shell_in(dir.path(), c.script, mapview);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(read_file(dir / "f.ppm") == own) << "f.ppm is not the picture alone";
+        const ToolRun file = run_host_program("/usr/bin/pnmfile", {(dir / "f.ppm").string()});
+        EXPECT_EQ(file.status, 0) << file.err;
+        EXPECT_EQ(r.out.find("toskavel-mapview: ") != std::string::npos, c.on_stdout) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    write_file(dir / "a.ppm", own);
+    const ToolRun bad = run_shell_in(dir.path(), "\"$@\" /dev/stdout --tile x >> a.ppm 2>&1", mapview);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(read_file(dir / "a.ppm") == own) << "a.ppm changed";
+}

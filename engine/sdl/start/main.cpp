@@ -254,6 +254,13 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
     return result;
 }
 
+// The file the run writes for the person, if any.
+const char* named_output(toskavel_cli_action action, const toskavel_cli& cli) {
+    if (action == toskavel_cli_action::probe)
+        return std::strcmp(cli.probe_out, "-") == 0 ? "/dev/stdout" : cli.probe_out;
+    return action == toskavel_cli_action::run || action == toskavel_cli_action::fail ? cli.save : nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,7 +268,11 @@ int main(int argc, char** argv) {
     config.pause_when_hidden = 1;
     toskavel_cli cli{};
     char message[512];
-    switch (toskavel_cli_parse(argc, argv, &cli, message, sizeof message)) {
+    const toskavel_cli_action action = toskavel_cli_parse(argc, argv, &cli, message, sizeof message);
+    // What the game and SDL say stays out of an output on standard output or
+    // error, from the first line on ("-" is standard output).
+    toskavel_file_write_keep_output_whole(named_output(action, cli));
+    switch (action) {
     case toskavel_cli_action::probe: return toskavel_probe_run(cli.probe_out);
     case toskavel_cli_action::map_controller: return toskavel_map_controller_run();
     case toskavel_cli_action::version: return print_version();
@@ -289,12 +300,6 @@ int main(int argc, char** argv) {
         std::snprintf(message, sizeof message, "cannot write save '%s': %s", toskavel_text::escaped(cli.save).c_str(),
                       TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
         return fail(message);
-    }
-    // A save into standard output is all that goes there: the --stats
-    // report goes to standard error instead, as the tools' reports do.
-    if (cli.save && toskavel_file_write_reaches_stdout(cli.save)) {
-        std::fflush(stdout);
-        stdout = stderr;
     }
     sweep_leftovers(cli.save);
     // SDL goes last of all, after the sound device.
