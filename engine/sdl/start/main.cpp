@@ -222,7 +222,7 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
         std::fprintf(stderr, "toskavel: %s\n", why);
         return 1;
     }
-    if (cli.load) toskavel_tell_records("toskavel", cli.load, &fs->records, config.data_root, cli.rules);
+    toskavel_tell_records("toskavel", cli.load, &fs->records, config.data_root, cli.rules, 1);
     config.session = fs.get();
     config.save_path = cli.save;
     config.scenario_dir = cli.scenario;
