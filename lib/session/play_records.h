@@ -2,8 +2,9 @@
 // what the program was given (the data root's army, hero, spell and item
 // records, and its rules file), a saved game goes on with those its save
 // names, so that every program plays it as it was played. Says what a
-// program lacks of those, and what it was given that the save does not
-// use, for the program to tell. Prints nothing; allocates nothing.
+// program lacks of those, what it was given that the save does not use,
+// and which of the records it has hold otherwise than the save says they
+// did, for the program to tell. Prints nothing; allocates nothing.
 #pragma once
 
 #include <cstdint>

@@ -782,10 +782,11 @@ TEST_F(ToskavelProgram, LoadSaysWhatRecordsTheGameGoesOnWithout) {
 
 // What the window says of the records a game goes on with, before it
 // plays, as toskavel-scn says it: a save played without a data root's
-// records loaded with one, rules that do not read, a data root whose
-// records of the same names hold otherwise than the game's, a rules file
-// whose name a save cannot hold; and nothing for a new game with its
-// data root's own records.
+// records loaded with one, rules that do not read (from the data root
+// found above the scenario), a data root whose records of the same names
+// hold otherwise than the game's, a rules file whose name a save cannot
+// hold; and nothing for a new game with its data root's own records, nor
+// for a save loaded with its own.
 TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
     toskavel_test::TempDir dir;
     const std::string root = (dir / "root").string(), other = (dir / "other").string();
@@ -822,8 +823,8 @@ TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
              "' was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
         {"rules that are not there",
          {"--scenario", vale, "--rules", "nothere.rul"},
-         "toskavel: --rules: cannot read or parse 'nothere.rul': '" + root +
-             "/nothere.rul': No such file or directory; using the placeholder rules\n"},
+         "toskavel: --rules: cannot read or parse 'nothere.rul': '" + vale +
+             "/../../nothere.rul': No such file or directory; using the placeholder rules\n"},
         {"other archers of the same name",
          {"--data", other, "--scenario", other + "/Scenario/Vale", "--rules", "Default.rul", "--load", played},
          "toskavel: save '" + played + "' was played with other army records than those of the data root '" + other +
@@ -839,7 +840,11 @@ TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
         SCOPED_TRACE(c.what);
         const int status = run_game_until_up(dir.path(), c.args, dir / "err.txt");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        EXPECT_EQ(toskavel_test::read_file(dir / "err.txt"), c.err);
+        // The renderer the game took is said after; it is no concern here.
+        std::string err = toskavel_test::read_file(dir / "err.txt");
+        const size_t renderer = err.find("toskavel: renderer=");
+        if (renderer != std::string::npos) err.erase(renderer, err.find('\n', renderer) + 1 - renderer);
+        EXPECT_EQ(err, c.err);
     }
 }
 
