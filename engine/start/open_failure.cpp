@@ -450,7 +450,7 @@ void new_game_lines(const toskavel_records_choice& c, const char* root, const ch
                         "; using the placeholder rules");
     if (!c.known && saves)
         lines.push_back("rules file " + quoted(rules) + ": a save cannot record its name (" +
-                        (std::strlen(rules) > TOSKAVEL_SAVEGAME_RULES_MAX
+                        (rules && std::strlen(rules) > TOSKAVEL_SAVEGAME_RULES_MAX
                              ? "it is longer than " + std::to_string(TOSKAVEL_SAVEGAME_RULES_MAX) + " bytes"
                              : std::string("it holds a control character")) +
                         "): saves of this game will not name the records it is played with");
