@@ -108,7 +108,7 @@ bool untouched(const Loaded& l) {
     return !l.game.fog.planes && !l.switches_loaded && !l.compact_count && !l.quest_count && !l.diplo_loaded &&
            !l.seats_loaded && !l.hero_count && !l.heroes_loaded && !l.ruins_loaded && !l.turn_loaded &&
            !l.start_stacks_loaded && !l.scenario_loaded && !l.scenario[0] && !l.records_loaded &&
-           !l.records.catalogue && !l.records.rules[0];
+           !l.records.catalogue && !l.records.rules[0] && !l.records.digested;
 }
 
 void clear(Loaded* l) {
@@ -132,7 +132,7 @@ void one_input(const uint8_t* data, size_t size) {
     // it accepts.
     uint32_t part = 99;
     const toskavel_status whole = toskavel_savegame_check(data, size, &part);
-    const bool named_part = part <= TOSKAVEL_SAVE_SCENARIO_ALIAS || part == TOSKAVEL_SAVEGAME_TRAILING;
+    const bool named_part = part <= TOSKAVEL_SAVE_RECORD_DIGESTS || part == TOSKAVEL_SAVEGAME_TRAILING;
     if (!named_part || (whole == TOSKAVEL_OK && part != 0)) __builtin_trap();
     // The scenario's name alone reads as the load reads it.
     char named[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
@@ -155,7 +155,9 @@ void one_input(const uint8_t* data, size_t size) {
     if (alias_st != TOSKAVEL_OK && alias_st != TOSKAVEL_NOT_FOUND) __builtin_trap();
     if ((records_st == TOSKAVEL_OK) != (first->records_loaded != 0) ||
         (records_st == TOSKAVEL_OK &&
-         (records.catalogue != first->records.catalogue || std::strcmp(records.rules, first->records.rules) != 0)) ||
+         (records.catalogue != first->records.catalogue || std::strcmp(records.rules, first->records.rules) != 0 ||
+          records.digested != first->records.digested ||
+          std::memcmp(records.digests, first->records.digests, sizeof records.digests) != 0)) ||
         (records_st != TOSKAVEL_OK && records_st != TOSKAVEL_NOT_FOUND))
         __builtin_trap();
     if (whole != TOSKAVEL_OK && part != TOSKAVEL_SAVE_CAMPAIGN) __builtin_trap();

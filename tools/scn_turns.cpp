@@ -144,28 +144,6 @@ bool save_session(const toskavel_session* session, const char* path) {
 // Why the catalogue took no rules from the file `rules` of the data root:
 // the file named with what is wrong with it ("'D/x.rul': not a regular
 // file"), or where its text breaks the grammar.
-std::string rules_failure(const toskavel_vfs* vfs, const char* root, const char* rules) {
-    uint8_t* bytes = nullptr;
-    size_t size = 0;
-    const toskavel_status read = toskavel_vfs_read_file_max(vfs, rules, TOSKAVEL_GAMEDATA_MAX_RULES, &bytes, &size);
-    if (read != TOSKAVEL_OK) {
-        char why[4400];
-        toskavel_explain_file(root, rules, TOSKAVEL_GAMEDATA_MAX_RULES, read, why, sizeof why);
-        return why;
-    }
-    toskavel_rul doc{};
-    int32_t line = 0;
-    toskavel_status st = toskavel_rul_parse(reinterpret_cast<const char*>(bytes), size, &doc, &line);
-    std::free(bytes);
-    if (st == TOSKAVEL_OK) {
-        const std::unique_ptr<toskavel_rules> model(new (std::nothrow) toskavel_rules{});
-        st = model ? toskavel_rules_load(&doc, model.get()) : TOSKAVEL_NO_MEMORY;
-    }
-    toskavel_rul_free(&doc);
-    std::string why = toskavel_strerror(st);
-    if (line > 0) why += " at line " + std::to_string(line);
-    return why;
-}
 
 // Reads the save --load names whole; false, said, when it cannot.
 bool read_save(const char* path, std::unique_ptr<uint8_t, FreeDeleter>* bytes, size_t* size) {
@@ -190,20 +168,6 @@ bool read_save(const char* path, std::unique_ptr<uint8_t, FreeDeleter>* bytes, s
         return false;
     }
     return true;
-}
-
-// What a saved game goes on with that the options did not ask for: the
-// records it lacks, and the data root (with its rules) or the rules it
-// leaves unused.
-void tell_records(const toskavel_scn_turn_options& o, const toskavel_records_choice& records) {
-    if (!records.root_unused) {
-        toskavel_tell_records("toskavel-scn", o.load, &records, o.data, o.rules);
-        return;
-    }
-    std::fprintf(stderr,
-                 "toskavel-scn: save '%s' was played without a data root's records: it goes on without those of "
-                 "--data '%s'\n",
-                 toskavel_text::escaped(o.load).c_str(), toskavel_text::escaped(o.data).c_str());
 }
 
 }  // namespace
@@ -278,10 +242,10 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
         std::printf("  data: %zu ARM, %zu HER, %zu SPL, %zu ITM, rules %s\n", static_cast<size_t>(data->arm_count),
                     static_cast<size_t>(data->her_count), static_cast<size_t>(data->spell_count),
                     static_cast<size_t>(data->item_count), data->rules_loaded ? "loaded" : "placeholder");
-        if (!says && o.rules && o.rules[0] != '\0' && !data->rules_loaded)
-            std::fprintf(stderr, "toskavel-scn: --rules: cannot read or parse '%s': %s; using the placeholder rules\n",
-                         toskavel_text::escaped(o.rules).c_str(), rules_failure(vfs.get(), o.data, o.rules).c_str());
     }
+    // A new game's records are told before it is played, a saved game's
+    // once its save is taken.
+    if (!says) toskavel_tell_records("toskavel-scn", o.load, &records, o.data, o.rules, o.save != nullptr);
     vfs.reset();
     toskavel_gamedata_cfg(records.attach ? data.get() : nullptr, &cfg, &switches);
 
@@ -334,7 +298,7 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             return 1;
         }
         // Said once the save is taken, before it is played.
-        if (says) tell_records(o, records);
+        if (says) toskavel_tell_records("toskavel-scn", o.load, &records, o.data, o.rules, 1);
         if (!toskavel_savegame_lists(bytes, size, TOSKAVEL_SAVE_TURN) &&
             !(had_seats && saved_in_a_persons_turn(seats.get())))
             play.game()->turn_begun = 0;

@@ -13,11 +13,13 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/core/file_read.h"
 #include "lib/core/text.h"
 #include "lib/formats/scenario.h"
 #include "lib/formats/vfs.h"
+#include "lib/game/gamedata.h"
 #include "lib/mechanics/city.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/play_records.h"
@@ -223,7 +225,8 @@ const char* damaged_part(uint32_t section) {
     case TOSKAVEL_SAVE_SCENARIO_ALIAS: return "its second scenario name is damaged";
     case TOSKAVEL_SAVE_TURN: return "its turn is damaged";
     case TOSKAVEL_SAVE_START_STACKS: return "its starting armies are damaged";
-    case TOSKAVEL_SAVE_RECORDS: return "its records are damaged";
+    case TOSKAVEL_SAVE_RECORDS:
+    case TOSKAVEL_SAVE_RECORD_DIGESTS: return "its records are damaged";
     default: return nullptr;
     }
 }
@@ -402,40 +405,102 @@ void toskavel_explain_unnamed_scenario(const char* folder, const char* name, cha
             "their scenario");
 }
 
-void toskavel_explain_records(const char* save, const toskavel_records_choice* choice, const char* root, char* out,
-                              size_t cap) {
-    put(out, cap, "");
-    if (!choice || !choice->lacking) return;
-    const toskavel_save_records& played = choice->played;
-    const std::string rules = "the rules '" + toskavel_text::escaped(played.rules) + "'";
-    std::string text = "save '" + toskavel_text::escaped(save ? save : "") + "' was played with ";
-    if (choice->lacking & TOSKAVEL_RECORDS_LACK_CATALOGUE) {
-        text += "a data root's army, hero, spell and item records";
-        if (played.rules[0]) text += " and " + rules;
-        text += "; without a data root it goes on without them";
-    } else {
-        text += rules + ", which the data root '" + toskavel_text::escaped(root ? root : "") +
-                "' does not give: it goes on without them";
+namespace {
+
+std::string quoted(const char* text) { return "'" + toskavel_text::escaped(text ? text : "") + "'"; }
+
+// ", not with --rules 'X'" where the game leaves the --rules given unused.
+std::string rules_left(const toskavel_records_choice& c, const char* rules) {
+    return c.rules_unused ? ", not with --rules " + quoted(rules) : std::string();
+}
+
+// Why a new game's rules file did not load.
+std::string rules_failure(const toskavel_records_choice& c, const char* root, const char* rules) {
+    if (c.rules_read_status != TOSKAVEL_OK) {
+        char why[4400];
+        toskavel_explain_file(root, rules, TOSKAVEL_GAMEDATA_MAX_RULES, c.rules_read_status, why, sizeof why);
+        return why;
     }
+    std::string why = toskavel_strerror(c.rules_status);
+    if (c.rules_line > 0) why += " at line " + std::to_string(c.rules_line);
+    return why;
+}
+
+// "army and spell records and rules 'R'": the parts of the save's records
+// the data root holds otherwise.
+std::string differing_parts(const toskavel_records_choice& c) {
+    static const char* const kKinds[] = {"army", "hero", "spell", "item"};
+    std::vector<std::string> kinds;
+    for (uint32_t k = 0; k < 4; ++k)
+        if (c.differ & (1u << k)) kinds.emplace_back(kKinds[k]);
+    std::string text;
+    for (size_t i = 0; i < kinds.size(); ++i) text += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+    if (!kinds.empty()) text += " records";
+    if (c.differ & (1u << TOSKAVEL_SAVE_RECORD_RULES))
+        text += (kinds.empty() ? "rules " : " and rules ") + quoted(c.played.rules);
+    return text;
+}
+
+void new_game_lines(const toskavel_records_choice& c, const char* root, const char* rules, bool saves,
+                    std::vector<std::string>& lines) {
+    if (c.rules_unused)
+        lines.push_back("--rules " + quoted(rules) + " is not used: there is no data root to read it from");
+    if (c.rules_failed)
+        lines.push_back("--rules: cannot read or parse " + quoted(rules) + ": " + rules_failure(c, root, rules) +
+                        "; using the placeholder rules");
+    if (!c.known && saves)
+        lines.push_back("rules file " + quoted(rules) + ": a save cannot record its name (" +
+                        (rules && std::strlen(rules) > TOSKAVEL_SAVEGAME_RULES_MAX
+                             ? "it is longer than " + std::to_string(TOSKAVEL_SAVEGAME_RULES_MAX) + " bytes"
+                             : std::string("it holds a control character")) +
+                        "): saves of this game will not name the records it is played with");
+}
+
+void saved_game_lines(const toskavel_records_choice& c, const char* save, const char* root, const char* rules,
+                      std::vector<std::string>& lines) {
+    const std::string played = "save " + quoted(save) + " was played with";
+    const std::string saved_rules = "the rules " + quoted(c.played.rules);
+    if (!c.played.catalogue) {
+        if (c.root_unused)
+            lines.push_back(played + "out a data root's records: it goes on without those of --data " + quoted(root) +
+                            (c.rules_unused ? " and --rules " + quoted(rules) : ""));
+        else if (c.rules_unused)
+            lines.push_back(played + "out a data root's records: it goes on without --rules " + quoted(rules));
+    } else if (c.lacking & TOSKAVEL_RECORDS_LACK_CATALOGUE) {
+        lines.push_back(played + " a data root's army, hero, spell and item records" +
+                        (c.played.rules[0] ? " and " + saved_rules : "") +
+                        "; without a data root it goes on without them" + rules_left(c, rules));
+    } else if (c.lacking & TOSKAVEL_RECORDS_LACK_RULES) {
+        lines.push_back(played + " " + saved_rules + ", which the data root " + quoted(root) +
+                        " does not give: it goes on without them" + rules_left(c, rules));
+    } else if (c.rules_unused) {
+        lines.push_back(played + " " + (c.played.rules[0] ? saved_rules : std::string("no rules file")) +
+                        ": it goes on so" + rules_left(c, rules));
+    }
+    if (c.differ)
+        lines.push_back(played + " other " + differing_parts(c) + " than those of the data root " + quoted(root) +
+                        ": it goes on with the data root's");
+}
+
+}  // namespace
+
+void toskavel_explain_records(const char* program, const char* save, const toskavel_records_choice* choice,
+                              const char* root, const char* rules, int32_t saves, char* out, size_t cap) {
+    put(out, cap, "");
+    if (!choice) return;
+    std::vector<std::string> lines;
+    if (choice->from_save)
+        saved_game_lines(*choice, save, root, rules, lines);
+    else
+        new_game_lines(*choice, root, rules, saves != 0, lines);
+    std::string text;
+    for (const std::string& line : lines) text += std::string(program ? program : "") + ": " + line + "\n";
     put(out, cap, text);
 }
 
-void toskavel_explain_rules_unused(const char* save, const toskavel_records_choice* choice, const char* rules,
-                                   char* out, size_t cap) {
-    put(out, cap, "");
-    if (!choice || !choice->rules_unused) return;
-    const char* played = choice->played.rules;
-    put(out, cap,
-        "save '" + toskavel_text::escaped(save ? save : "") + "' was played with " +
-            (played[0] ? "the rules '" + toskavel_text::escaped(played) + "'" : std::string("no rules file")) +
-            ": it goes on so, not with --rules '" + toskavel_text::escaped(rules ? rules : "") + "'");
-}
-
 void toskavel_tell_records(const char* program, const char* save, const toskavel_records_choice* choice,
-                           const char* root, const char* rules) {
-    char line[1400];
-    toskavel_explain_records(save, choice, root, line, sizeof line);
-    if (line[0]) std::fprintf(stderr, "%s: %s\n", program, line);
-    toskavel_explain_rules_unused(save, choice, rules, line, sizeof line);
-    if (line[0]) std::fprintf(stderr, "%s: %s\n", program, line);
+                           const char* root, const char* rules, int32_t saves) {
+    char text[16384];
+    toskavel_explain_records(program, save, choice, root, rules, saves, text, sizeof text);
+    std::fputs(text, stderr);
 }

@@ -109,24 +109,29 @@ void toskavel_explain_save_short(const toskavel_frontend_open_report* report, ch
 // terminated as above.
 void toskavel_explain_unnamed_scenario(const char* folder, const char* name, char* out, size_t cap);
 
-// What of the records the saved game `save` was played with the program
-// goes on without (choice's lacking bits; `root` the data root it was
-// given): "save 'S' was played with a data root's army, hero, spell and
-// item records and the rules 'Default.rul'; without a data root it goes
-// on without them", "save 'S' was played with the rules 'R', which
-// the data root 'D' does not give: it goes on without them". "" when
-// nothing is lacking. Cut and terminated as above.
-void toskavel_explain_records(const char* save, const toskavel_records_choice* choice, const char* root, char* out,
-                              size_t cap);
+// What a program says of the records a game goes on with, before it is
+// played, each a line "PROGRAM: ...\n" (`root` the data root and `rules`
+// the --rules it was given, either null). A new game (`choice` not from a
+// save, also a save that names no records): "--rules 'X' is not used:
+// there is no data root to read it from", "--rules: cannot read or parse
+// 'X': WHY; using the placeholder rules", and, when `saves` (the program
+// can save the game), "rules file 'X': a save cannot record its name (it
+// holds a control character): saves of this game will not name the
+// records it is played with". A saved game `save`: what it goes on
+// without of its records ("save 'S' was played with a data root's army,
+// hero, spell and item records and the rules 'R'; without a data root it
+// goes on without them", "save 'S' was played with the rules 'R', which
+// the data root 'D' does not give: it goes on without them"), or without
+// those given ("save 'S' was played without a data root's records: it
+// goes on without those of --data 'D'", "save 'S' was played with the
+// rules 'R': it goes on so, not with --rules 'X'"), each thing said once;
+// and "save 'S' was played with other army and spell records than those
+// of the data root 'D': it goes on with the data root's" when what the
+// records hold differs. "" when nothing is said. Cut and terminated as
+// above.
+void toskavel_explain_records(const char* program, const char* save, const toskavel_records_choice* choice,
+                              const char* root, const char* rules, int32_t saves, char* out, size_t cap);
 
-// When the saved game `save` goes on with other rules than the --rules
-// `rules` given (choice's rules_unused): "save 'S' was played with the
-// rules 'R' (no rules file): it goes on so, not with --rules 'X'"; else
-// "". Cut and terminated as above.
-void toskavel_explain_rules_unused(const char* save, const toskavel_records_choice* choice, const char* rules,
-                                   char* out, size_t cap);
-
-// Both of the above on standard error, each a line "PROGRAM: ..." when it
-// says something, before a saved game is played on.
+// The above on standard error.
 void toskavel_tell_records(const char* program, const char* save, const toskavel_records_choice* choice,
-                           const char* root, const char* rules);
+                           const char* root, const char* rules, int32_t saves);

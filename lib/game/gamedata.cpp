@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "lib/core/sha256.h"
 #include "lib/game/game.h"
 #include "lib/formats/rul.h"
 #include "lib/formats/vfs.h"
@@ -49,10 +50,22 @@ void stem_of(std::string_view path, char (&out)[TOSKAVEL_GAMEDATA_STEM]) {
     out[n] = '\0';
 }
 
+// A record as it goes into its kind's digest: its stem (which binds items
+// and spells), its size and its bytes.
+void digest_record(toskavel_sha256* ctx, const char* stem, const uint8_t* bytes, size_t size) {
+    toskavel_sha256_update(ctx, stem, std::strlen(stem) + 1);
+    uint8_t le[8];
+    for (int i = 0; i < 8; ++i) le[i] = static_cast<uint8_t>(static_cast<uint64_t>(size) >> (8 * i));
+    toskavel_sha256_update(ctx, le, sizeof le);
+    toskavel_sha256_update(ctx, bytes, size);
+}
+
 template <typename Record, typename Reader>
 void load_kind(const toskavel_vfs* vfs, std::string_view dir, std::string_view ext, Record* table,
                char (*stems)[TOSKAVEL_GAMEDATA_STEM], uint64_t capacity, uint64_t& count, uint64_t& rejected,
-               Reader reader) {
+               uint8_t (&digest)[32], Reader reader) {
+    toskavel_sha256 ctx;
+    toskavel_sha256_init(&ctx);
     // With an overlay a path can be listed twice (base and overlay); the read
     // goes to the overlay file either way, so the second listing is skipped.
     std::unordered_set<std::string> seen;
@@ -75,15 +88,18 @@ void load_kind(const toskavel_vfs* vfs, std::string_view dir, std::string_view e
             continue;
         }
         const toskavel_status st = reader(bytes, static_cast<uint64_t>(size), &table[count]);
-        std::free(bytes);
         if (st != TOSKAVEL_OK) {
+            std::free(bytes);
             table[count] = Record{};
             ++rejected;
             continue;
         }
         stem_of(p, stems[count]);
+        digest_record(&ctx, stems[count], bytes, size);
+        std::free(bytes);
         ++count;
     }
+    toskavel_sha256_final(&ctx, digest);
 }
 
 template <typename T, size_t N>
@@ -107,6 +123,10 @@ void clear(toskavel_gamedata* d) {
     d->item_count = d->item_rejected = 0;
     d->rules_loaded = 0;
     d->rules = toskavel_rules{};
+    d->rules_read_status = TOSKAVEL_OK;
+    d->rules_status = TOSKAVEL_OK;
+    d->rules_line = 0;
+    std::memset(d->digests, 0, sizeof d->digests);
     d->loaded = 0;
 }
 
@@ -114,11 +134,16 @@ void load_rules(toskavel_gamedata* d, const toskavel_vfs* vfs, const char* rules
     if (!rules_path || rules_path[0] == '\0') return;
     uint8_t* bytes = nullptr;
     size_t size = 0;
-    if (toskavel_vfs_read_file_max(vfs, rules_path, TOSKAVEL_GAMEDATA_MAX_RULES, &bytes, &size) != TOSKAVEL_OK) return;
+    d->rules_read_status = toskavel_vfs_read_file_max(vfs, rules_path, TOSKAVEL_GAMEDATA_MAX_RULES, &bytes, &size);
+    if (d->rules_read_status != TOSKAVEL_OK) return;
     toskavel_rul doc{};
-    const toskavel_status parsed = toskavel_rul_parse(reinterpret_cast<const char*>(bytes), size, &doc, nullptr);
+    d->rules_status = toskavel_rul_parse(reinterpret_cast<const char*>(bytes), size, &doc, &d->rules_line);
+    if (d->rules_status == TOSKAVEL_OK) d->rules_status = toskavel_rules_load(&doc, &d->rules);
+    if (d->rules_status == TOSKAVEL_OK) {
+        d->rules_loaded = 1;
+        toskavel_sha256_compute(bytes, size, d->digests[TOSKAVEL_GAMEDATA_DIGESTS - 1]);
+    }
     std::free(bytes);
-    if (parsed == TOSKAVEL_OK && toskavel_rules_load(&doc, &d->rules) == TOSKAVEL_OK) d->rules_loaded = 1;
     // The model copies what it needs; the document is not kept.
     toskavel_rul_free(&doc);
     if (!d->rules_loaded) d->rules = toskavel_rules{};
@@ -130,13 +155,13 @@ toskavel_status toskavel_gamedata_load(toskavel_gamedata* data, const toskavel_v
     if (!data || !vfs) return TOSKAVEL_INVALID;
     clear(data);
     load_kind(vfs, "army", "arm", data->arms, data->arm_stems, TOSKAVEL_GAMEDATA_ARMS, data->arm_count,
-              data->arm_rejected, toskavel_arm_read);
+              data->arm_rejected, data->digests[0], toskavel_arm_read);
     load_kind(vfs, "hero", "her", data->hers, data->her_stems, TOSKAVEL_GAMEDATA_HERS, data->her_count,
-              data->her_rejected, toskavel_her_read);
+              data->her_rejected, data->digests[1], toskavel_her_read);
     load_kind(vfs, "spell", "spl", data->spells, data->spell_stems, TOSKAVEL_GAMEDATA_SPELLS, data->spell_count,
-              data->spell_rejected, toskavel_spl_read_lenient);
+              data->spell_rejected, data->digests[2], toskavel_spl_read_lenient);
     load_kind(vfs, "items", "itm", data->items, data->item_stems, TOSKAVEL_GAMEDATA_ITEMS, data->item_count,
-              data->item_rejected, toskavel_itm_read);
+              data->item_rejected, data->digests[3], toskavel_itm_read);
     load_rules(data, vfs, rules_path);
     for (uint64_t i = 0; i < data->spell_count; ++i) data->spell_stem_ptrs[i] = data->spell_stems[i];
     data->loaded = 1;

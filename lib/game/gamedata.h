@@ -25,6 +25,9 @@ inline constexpr uint64_t TOSKAVEL_GAMEDATA_ITEMS = 128;
 inline constexpr uint64_t TOSKAVEL_GAMEDATA_STEM = 16;  // 15 characters + terminator
 // Rules texts are a few hundred lines; a larger file is refused unread.
 inline constexpr uint64_t TOSKAVEL_GAMEDATA_MAX_RULES = uint64_t{4} << 20;
+// One digest each of the army, hero, spell and item records and of the
+// rules file, in that order.
+inline constexpr uint32_t TOSKAVEL_GAMEDATA_DIGESTS = 5;
 
 struct toskavel_gamedata {
     toskavel_arm arms[TOSKAVEL_GAMEDATA_ARMS];
@@ -50,6 +53,18 @@ struct toskavel_gamedata {
 
     uint32_t rules_loaded;
     toskavel_rules rules;
+    // Why a rules file given did not load: the read's status (TOSKAVEL_OK
+    // when it read), else the parse's or the rules model's, and the line a
+    // parse failed at (0: none).
+    toskavel_status rules_read_status;
+    toskavel_status rules_status;
+    int32_t rules_line;
+
+    // SHA-256 of what the game is played with, taken as it is loaded: per
+    // kind, each record's stem, size and bytes in table order; the rules
+    // file's bytes (all zero without rules). Two data roots whose records
+    // would play a game otherwise differ here.
+    uint8_t digests[TOSKAVEL_GAMEDATA_DIGESTS][32];
 
     uint32_t loaded;
 

@@ -1,23 +1,53 @@
 #include "lib/session/play_records.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "lib/core/text.h"
 #include "lib/game/gamedata.h"
 
 namespace {
 
+static_assert(TOSKAVEL_GAMEDATA_DIGESTS == TOSKAVEL_SAVEGAME_RECORD_PARTS);
+
 bool given(const char* text) { return text && text[0] != '\0'; }
+
+// A rules path as the data-root index looks it up.
+std::string_view rules_key(const char* path, char (&out)[TOSKAVEL_SAVEGAME_RULES_MAX + 2]) {
+    size_t n = 0;
+    for (const char* p = path ? path : ""; *p && n < sizeof out - 1; ++p) {
+        const char c = *p == '\\' ? '/' : *p;
+        if (c == '/' && n == 0) continue;
+        out[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return std::string_view(out, n);
+}
+
+// What the catalogue was loaded with, as saves record it.
+void take_digests(const toskavel_gamedata& data, toskavel_save_records* played) {
+    played->digested = 1;
+    std::memcpy(played->digests, data.digests, sizeof played->digests);
+}
 
 // A new game: what the program has is what it plays with.
 void choose_new(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* rules_path,
                 toskavel_records_choice* out) {
     out->known = 1;
-    if (!data || !vfs) return;
+    if (!data || !vfs) {
+        out->rules_unused = given(rules_path) ? 1 : 0;
+        return;
+    }
     toskavel_gamedata_load(data, vfs, rules_path);
     out->attach = 1;
     out->played.catalogue = 1;
-    if (!data->rules_loaded) return;
+    take_digests(*data, &out->played);
+    if (!data->rules_loaded) {
+        out->rules_failed = given(rules_path) ? 1 : 0;
+        out->rules_read_status = data->rules_read_status;
+        out->rules_status = data->rules_status;
+        out->rules_line = data->rules_line;
+        return;
+    }
     if (std::strlen(rules_path) > TOSKAVEL_SAVEGAME_RULES_MAX) {
         out->known = 0;
         return;
@@ -26,10 +56,22 @@ void choose_new(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* ru
     if (!toskavel_savegame_records_ok(&out->played)) out->known = 0;
 }
 
+// Which parts of the save's records the loaded catalogue holds otherwise;
+// rules it lacks are told as lacking instead.
+uint32_t differing(const toskavel_gamedata& data, const toskavel_save_records& saved) {
+    uint32_t bits = 0;
+    for (uint32_t part = 0; part < TOSKAVEL_SAVEGAME_RECORD_PARTS; ++part) {
+        if (part == TOSKAVEL_SAVE_RECORD_RULES && !data.rules_loaded) continue;
+        if (std::memcmp(data.digests[part], saved.digests[part], 32) != 0) bits |= 1u << part;
+    }
+    return bits;
+}
+
 void choose_saved(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* rules_path,
                   const toskavel_save_records& saved, toskavel_records_choice* out) {
     out->played = saved;
     out->known = 1;
+    out->from_save = 1;
     const char* rules = saved.catalogue && saved.rules[0] ? saved.rules : nullptr;
     if (!saved.catalogue) {
         out->root_unused = vfs ? 1 : 0;
@@ -37,14 +79,22 @@ void choose_saved(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* 
         toskavel_gamedata_load(data, vfs, rules);
         out->attach = 1;
         if (rules && !data->rules_loaded) out->lacking |= TOSKAVEL_RECORDS_LACK_RULES;
+        if (saved.digested)
+            out->differ = differing(*data, saved);
+        else if (!out->lacking)
+            take_digests(*data, &out->played);
     } else {
         out->lacking |= TOSKAVEL_RECORDS_LACK_CATALOGUE | (rules ? TOSKAVEL_RECORDS_LACK_RULES : 0u);
     }
-    // The index folds letter case; so does the comparison.
-    if (given(rules_path) && (!rules || !toskavel_text::equal_fold(rules_path, rules))) out->rules_unused = 1;
+    if (given(rules_path) && (!rules || !toskavel_records_same_rules(rules_path, rules))) out->rules_unused = 1;
 }
 
 }  // namespace
+
+int32_t toskavel_records_same_rules(const char* a, const char* b) {
+    char ka[TOSKAVEL_SAVEGAME_RULES_MAX + 2], kb[TOSKAVEL_SAVEGAME_RULES_MAX + 2];
+    return rules_key(a, ka) == rules_key(b, kb) ? 1 : 0;
+}
 
 void toskavel_records_choose(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* rules_path,
                              const toskavel_save_records* saved, toskavel_records_choice* out) {

@@ -2,8 +2,9 @@
 // what the program was given (the data root's army, hero, spell and item
 // records, and its rules file), a saved game goes on with those its save
 // names, so that every program plays it as it was played. Says what a
-// program lacks of those, and what it was given that the save does not
-// use, for the program to tell. Prints nothing; allocates nothing.
+// program lacks of those, what it was given that the save does not use,
+// and which of the records it has hold otherwise than the save says they
+// did, for the program to tell. Prints nothing; allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +22,31 @@ enum toskavel_records_lack : uint32_t {
 
 struct toskavel_records_choice {
     // The records the game is played with, as its saves record them; the
-    // save's own also where something of them is lacking.
+    // save's own also where something of them is lacking or differs.
     toskavel_save_records played;
-    uint32_t known;    // 0: a rules path no save can hold; saves say nothing
-    uint32_t attach;   // 1: the catalogue goes to the game's configuration
-    uint32_t lacking;  // toskavel_records_lack bits
-    // The program was given a data root, or a rules file, that the saved
-    // game does not play with.
+    uint32_t known;      // 0: a rules path no save can hold; saves say nothing
+    uint32_t attach;     // 1: the catalogue goes to the game's configuration
+    uint32_t from_save;  // 1: the game goes on with what a save names
+    uint32_t lacking;    // toskavel_records_lack bits
+    // Bit 1 << toskavel_save_record_part for each part of the save's
+    // records that the data root holds otherwise under the same names.
+    uint32_t differ;
+    // The program was given a data root, or a rules file, that the game
+    // does not play with (a new game: rules without a data root).
     uint32_t root_unused;
     uint32_t rules_unused;
+    // A new game's rules file that did not load from the data root: the
+    // read's status (TOSKAVEL_OK: it read), else the parse's, and its line.
+    uint32_t rules_failed;
+    toskavel_status rules_read_status;
+    toskavel_status rules_status;
+    int32_t rules_line;
 };
+
+// 1 when the rules paths `a` and `b` name one file of a data root, as its
+// index looks them up (letter case, leading separators and '\\' for '/'
+// aside), else 0; null reads as "".
+int32_t toskavel_records_same_rules(const char* a, const char* b);
 
 // Loads the catalogue `data` from the index `vfs` (either null: no data
 // root) for a game played with the rules file `rules_path` given to the

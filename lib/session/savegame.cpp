@@ -20,7 +20,7 @@ namespace {
 using toskavel_bytes::LeReader;
 using toskavel_bytes::LeWriter;
 
-constexpr uint32_t kTypes = 14;
+constexpr uint32_t kTypes = 15;
 
 bool known_type(uint32_t type) { return type >= 1 && type <= kTypes; }
 
@@ -62,10 +62,15 @@ bool records_bytes_ok(const uint8_t* p, uint64_t len) {
     return true;
 }
 
-void read_records(const uint8_t* p, uint64_t len, toskavel_save_records* out) {
+// The digests are read only beside records that name the catalogue, the
+// only ones they are written with.
+void read_records(const uint8_t* p, uint64_t len, const uint8_t* digests, toskavel_save_records* out) {
     *out = toskavel_save_records{};
     out->catalogue = p[0];
     toskavel_text::copy(out->rules, sizeof out->rules, p + 1, static_cast<size_t>(len - 1));
+    if (!digests || !out->catalogue) return;
+    out->digested = 1;
+    std::memcpy(out->digests, digests, sizeof out->digests);
 }
 
 const toskavel_codepatch* switch_set(const toskavel_savegame_view* v) {
@@ -114,6 +119,8 @@ bool plan(const toskavel_savegame_view* v, uint64_t (&sizes)[kTypes + 1]) {
     if (v->records) {
         if (!toskavel_savegame_records_ok(v->records)) return false;
         sizes[TOSKAVEL_SAVE_RECORDS] = 1 + std::strlen(v->records->rules);
+        if (v->records->digested && v->records->catalogue)
+            sizes[TOSKAVEL_SAVE_RECORD_DIGESTS] = TOSKAVEL_SAVEGAME_RECORD_DIGESTS_SIZE;
     }
     return true;
 }
@@ -215,6 +222,7 @@ uint64_t write_section(const toskavel_savegame_view* view, uint32_t t, uint8_t* 
         dst[0] = view->records->catalogue ? 1 : 0;
         std::memcpy(dst + 1, view->records->rules, static_cast<size_t>(len - 1));
         return len;
+    case TOSKAVEL_SAVE_RECORD_DIGESTS: std::memcpy(dst, view->records->digests, static_cast<size_t>(len)); return len;
     default: return 0;
     }
 }
@@ -344,6 +352,8 @@ bool start_stacks_ok(const Section& ss) {
 }
 bool scenario_ok(const Section& ss) { return !ss.present || scenario_bytes_ok(ss.p, ss.len); }
 bool records_ok(const Section& rs) { return !rs.present || records_bytes_ok(rs.p, rs.len); }
+// Any bytes are digests; only the length is checked.
+bool record_digests_ok(const Section& ds) { return !ds.present || ds.len == TOSKAVEL_SAVEGAME_RECORD_DIGESTS_SIZE; }
 
 void read_ruins(const Section& rs, toskavel_ruin_searched* out) {
     LeReader r(rs.p, rs.len);
@@ -396,6 +406,7 @@ toskavel_status section_whole(uint32_t type, const Section& s) {
     case TOSKAVEL_SAVE_SCENARIO_ALIAS: return scenario_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     case TOSKAVEL_SAVE_START_STACKS: return start_stacks_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     case TOSKAVEL_SAVE_RECORDS: return records_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
+    case TOSKAVEL_SAVE_RECORD_DIGESTS: return record_digests_ok(s) ? TOSKAVEL_OK : TOSKAVEL_INVALID;
     default: return TOSKAVEL_INVALID;
     }
 }
@@ -556,7 +567,9 @@ void hand_over(const toskavel_savegame_load_view* view, const Section (&sec)[kTy
     if (st.present && view->start_stacks) *view->start_stacks = toskavel_bytes::le32(st.p);
     const Section& rec = sec[TOSKAVEL_SAVE_RECORDS];
     if (view->records_loaded) *view->records_loaded = rec.present && view->records ? 1 : 0;
-    if (rec.present && view->records) read_records(rec.p, rec.len, view->records);
+    const Section& digests = sec[TOSKAVEL_SAVE_RECORD_DIGESTS];
+    if (rec.present && view->records)
+        read_records(rec.p, rec.len, digests.present ? digests.p : nullptr, view->records);
 }
 
 void hand_over_heroes(const toskavel_savegame_load_view* view, const Section& hs, const HeroPlan& plan) {
@@ -637,7 +650,8 @@ toskavel_status toskavel_savegame_load(const toskavel_savegame_load_view* view, 
     if (!ruins_ok(sec[TOSKAVEL_SAVE_RUINS])) return TOSKAVEL_INVALID;
     if (!turn_ok(sec[TOSKAVEL_SAVE_TURN])) return TOSKAVEL_INVALID;
     if (!start_stacks_ok(sec[TOSKAVEL_SAVE_START_STACKS])) return TOSKAVEL_INVALID;
-    if (!records_ok(sec[TOSKAVEL_SAVE_RECORDS])) return TOSKAVEL_INVALID;
+    if (!records_ok(sec[TOSKAVEL_SAVE_RECORDS]) || !record_digests_ok(sec[TOSKAVEL_SAVE_RECORD_DIGESTS]))
+        return TOSKAVEL_INVALID;
     const Section& ss = sec[TOSKAVEL_SAVE_SCENARIO];
     if (!scenario_ok(ss) || !scenario_ok(sec[TOSKAVEL_SAVE_SCENARIO_ALIAS])) return TOSKAVEL_INVALID;
     if (ss.present && view->scenario && view->scenario_cap <= ss.len) return TOSKAVEL_OVERRUN;
@@ -756,10 +770,11 @@ int32_t toskavel_savegame_records_ok(const toskavel_save_records* records) {
 toskavel_status toskavel_savegame_records(const uint8_t* data, uint64_t size, toskavel_save_records* out) {
     if (out) *out = toskavel_save_records{};
     if (!data || !out) return TOSKAVEL_INVALID;
-    Section rs;
+    Section rs, ds;
     if (const toskavel_status st = one_section(data, size, TOSKAVEL_SAVE_RECORDS, &rs); st != TOSKAVEL_OK) return st;
-    if (!records_ok(rs)) return TOSKAVEL_INVALID;
-    read_records(rs.p, rs.len, out);
+    const toskavel_status digests = one_section(data, size, TOSKAVEL_SAVE_RECORD_DIGESTS, &ds);
+    if (!records_ok(rs) || !record_digests_ok(ds)) return TOSKAVEL_INVALID;
+    read_records(rs.p, rs.len, digests == TOSKAVEL_OK ? ds.p : nullptr, out);
     return TOSKAVEL_OK;
 }
 

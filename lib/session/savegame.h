@@ -87,13 +87,35 @@ enum toskavel_save_section : uint16_t {
     // name; this one tells which of them the game was played from. Saves
     // written before it existed simply lack it.
     TOSKAVEL_SAVE_SCENARIO_ALIAS = 14,
+    // 160 bytes, only beside a records section whose byte 0 is 1: the
+    // SHA-256 of what the game's army, hero, spell and item records held
+    // and of its rules file (32 zero bytes: none), in that order, so that a
+    // reader given other records than those of the same name can tell.
+    // Saves written before it existed lack it: their records are judged by
+    // name alone.
+    TOSKAVEL_SAVE_RECORD_DIGESTS = 15,
 };
+
+// The parts of a game's records that the digests section holds, in order.
+enum toskavel_save_record_part : uint32_t {
+    TOSKAVEL_SAVE_RECORD_ARMY = 0,
+    TOSKAVEL_SAVE_RECORD_HERO = 1,
+    TOSKAVEL_SAVE_RECORD_SPELL = 2,
+    TOSKAVEL_SAVE_RECORD_ITEM = 3,
+    TOSKAVEL_SAVE_RECORD_RULES = 4,
+};
+inline constexpr uint32_t TOSKAVEL_SAVEGAME_RECORD_PARTS = 5;
+inline constexpr uint64_t TOSKAVEL_SAVEGAME_RECORD_DIGESTS_SIZE = 32 * TOSKAVEL_SAVEGAME_RECORD_PARTS;
 
 // Which of a data root's records a game is played with, as its saves
 // record them.
 struct toskavel_save_records {
     uint32_t catalogue;                           // 1: the army, hero, spell and item records
     char rules[TOSKAVEL_SAVEGAME_RULES_MAX + 1];  // the rules file's path in the data root; "": none
+    // 1: `digests` hold what the records held (only with the catalogue);
+    // 0: the save does not say.
+    uint32_t digested = 0;
+    uint8_t digests[TOSKAVEL_SAVEGAME_RECORD_PARTS][32] = {};
 };
 
 // What toskavel_savegame_check names, in place of a section, for a file
@@ -226,7 +248,8 @@ toskavel_status toskavel_savegame_scenario_alias(const uint8_t* data, uint64_t s
 // toskavel_savegame_scenario reads the name: TOSKAVEL_OK with them in
 // *out; TOSKAVEL_NOT_FOUND for a save that does not say (older saves);
 // the container's statuses, TOSKAVEL_INVALID for a malformed records
-// section or null arguments. *out is cleared unless TOSKAVEL_OK.
+// section or null arguments. *out is cleared unless TOSKAVEL_OK. The
+// digests come along when the save has them beside the catalogue.
 toskavel_status toskavel_savegame_records(const uint8_t* data, uint64_t size, toskavel_save_records* out);
 // 1 when the file's section directory, read whole within `size`, lists a
 // section of that type; looks at nothing else.

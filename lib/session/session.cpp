@@ -462,8 +462,17 @@ void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_co
     // The game goes on with the records it was played with, also where
     // this program lacks them; an older save keeps the program's own.
     if (p->records_loaded) {
+        const toskavel_save_records own = tmp.records;
+        const bool had_own = tmp.records_known != 0;
         tmp.records = p->records;
         tmp.records_known = 1;
+        // A save from before the records' digests were kept takes those of
+        // the records it names, where the program has just those.
+        if (!tmp.records.digested && had_own && own.digested && own.catalogue == tmp.records.catalogue &&
+            std::strcmp(own.rules, tmp.records.rules) == 0) {
+            tmp.records.digested = 1;
+            std::memcpy(tmp.records.digests, own.digests, sizeof own.digests);
+        }
     }
     std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
 

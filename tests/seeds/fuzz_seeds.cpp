@@ -60,7 +60,9 @@ TEST_F(SaveGameSeeds, Write) {
     all.quests = &quest;
     all.quest_count = 1;
     all.scenario = "Vale";
-    const toskavel_save_records records{1, "Default.rul"};
+    toskavel_save_records records{1, "Default.rul"};
+    records.digested = 1;
+    for (uint32_t i = 0; i < sizeof records.digests; ++i) records.digests[i / 32][i % 32] = static_cast<uint8_t>(i);
     all.records = &records;
     toskavel_savegame_view game_only{};
     game_only.game = &game_.g;
@@ -75,8 +77,8 @@ TEST_F(SaveGameSeeds, Write) {
 }
 
 // Whole-session saves of the sample scenario: plain, with seats after a
-// turn, with a campaign bound, with searched ruins and with the scenario's
-// name.
+// turn, with a campaign bound, with searched ruins, with the scenario's
+// name and with the records the game is played with.
 class SessionSeeds : public toskavel_test::SampleSession {
   protected:
     std::vector<uint8_t> save() {
@@ -110,8 +112,15 @@ TEST_F(SessionSeeds, Write) {
     toskavel_session_attach_ruins(s_.get(), nullptr);
     EXPECT_EQ(toskavel_session_name_scenario(s_.get(), "Vale"), TOSKAVEL_OK);
     const auto with_scenario = save();
+    toskavel_save_records records{1, "Default.rul"};
+    records.digested = 1;
+    for (uint32_t i = 0; i < sizeof records.digests; ++i)
+        records.digests[i / 32][i % 32] = static_cast<uint8_t>(255 - i);
+    EXPECT_EQ(toskavel_session_note_records(s_.get(), &records), TOSKAVEL_OK);
+    const auto with_records = save();
     toskavel_test::write_file(dir / "plain", plain);
     toskavel_test::write_file(dir / "with_scenario", with_scenario);
+    toskavel_test::write_file(dir / "with_records", with_records);
     toskavel_test::write_file(dir / "with_ruins", with_ruins);
     toskavel_test::write_file(dir / "with_seats", with_seats);
     toskavel_test::write_file(dir / "with_campaign", with_campaign);

@@ -15,5 +15,5 @@ for f in "$out"/*/*; do
     cmp "$f" "$corpus/$rel" || { echo "seeds_match: $rel differs from the kept seed"; exit 1; }
     count=$((count + 1))
 done
-[ "$count" -eq 9 ] || { echo "seeds_match: expected 9 seeds, the writer made $count"; exit 1; }
+[ "$count" -eq 10 ] || { echo "seeds_match: expected 10 seeds, the writer made $count"; exit 1; }
 echo "seeds_match: $count seeds as kept"

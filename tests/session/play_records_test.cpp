@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -30,11 +31,12 @@ TEST(PlayRecords, ANewGameTakesWhatTheProgramHas) {
         uint32_t catalogue;
         std::string recorded;  // the rules path saves name
         uint32_t known;
+        uint32_t rules_unused, rules_failed;
     } cases[] = {
-        {"no data root", false, "Default.rul", 0, "", 1},
-        {"a data root without rules", true, nullptr, 1, "", 1},
-        {"a data root and its rules", true, "default.RUL", 1, "default.RUL", 1},
-        {"rules that are not there", true, "Other.rul", 1, "", 1},
+        {"no data root", false, "Default.rul", 0, "", 1, 1, 0},
+        {"a data root without rules", true, nullptr, 1, "", 1, 0, 0},
+        {"a data root and its rules", true, "default.RUL", 1, "default.RUL", 1, 0, 0},
+        {"rules that are not there", true, "Other.rul", 1, "", 1, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -46,7 +48,10 @@ TEST(PlayRecords, ANewGameTakesWhatTheProgramHas) {
         EXPECT_EQ(std::string(choice.played.rules), c.recorded);
         EXPECT_EQ(choice.known, c.known);
         EXPECT_EQ(choice.lacking, 0u);
-        EXPECT_EQ(choice.root_unused + choice.rules_unused, 0u);
+        EXPECT_EQ(choice.root_unused, 0u);
+        EXPECT_EQ(choice.rules_unused, c.rules_unused);
+        EXPECT_EQ(choice.rules_failed, c.rules_failed);
+        EXPECT_EQ(choice.from_save, 0u);
     }
 }
 
@@ -103,6 +108,62 @@ TEST(PlayRecords, ASavedGameTakesWhatItsSaveNames) {
         EXPECT_EQ(choice.played.catalogue, c.saved.catalogue);
         EXPECT_STREQ(choice.played.rules, c.saved.rules);
     }
+}
+
+// Two spellings of one rules file are the same file, as the data root's
+// index finds it: letter case, leading separators and backslashes aside.
+TEST(PlayRecords, OneRulesFileHowEverItIsSpelt) {
+    const struct {
+        const char *a, *b;
+        int32_t same;
+    } cases[] = {
+        {"Default.rul", "Default.rul", 1},
+        {"/Default.rul", "Default.rul", 1},
+        {"\\DEFAULT.RUL", "default.rul", 1},
+        {"Rules\\Mine.rul", "rules/mine.RUL", 1},
+        {"//Default.rul", "Default.rul", 1},
+        {"Default.rul", "Other.rul", 0},
+        {"Default.rul", "Default.rul ", 0},
+        {"Rules/Default.rul", "Default.rul", 0},
+        {nullptr, "", 1},
+        {nullptr, "Default.rul", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a ? c.a : "(null)") + " / " + c.b);
+        EXPECT_EQ(toskavel_records_same_rules(c.a, c.b), c.same);
+        EXPECT_EQ(toskavel_records_same_rules(c.b, c.a), c.same);
+    }
+}
+
+// A saved game judges the data root's records by what the save says they
+// held: each part that holds otherwise is named, and the save's own are
+// what its next save records; a save that does not say takes what the
+// records it names hold now.
+TEST(PlayRecords, ASavedGameTellsRecordsThatHoldOtherwise) {
+    Index index;
+    auto data = std::make_unique<toskavel_gamedata>();
+    toskavel_records_choice fresh{};
+    toskavel_records_choose(data.get(), index.vfs, "Default.rul", nullptr, &fresh);
+    ASSERT_EQ(fresh.played.digested, 1u);
+    for (uint32_t part = 0; part < TOSKAVEL_SAVEGAME_RECORD_PARTS; ++part) {
+        SCOPED_TRACE(part);
+        toskavel_save_records saved = fresh.played;
+        saved.digests[part][31] ^= 1;
+        toskavel_records_choice choice{};
+        toskavel_records_choose(data.get(), index.vfs, nullptr, &saved, &choice);
+        EXPECT_EQ(choice.differ, 1u << part);
+        EXPECT_EQ(choice.lacking, 0u);
+        EXPECT_EQ(std::memcmp(choice.played.digests, saved.digests, sizeof saved.digests), 0);
+    }
+    toskavel_records_choice same{};
+    toskavel_records_choose(data.get(), index.vfs, nullptr, &fresh.played, &same);
+    EXPECT_EQ(same.differ, 0u);
+    toskavel_save_records older{1, "Default.rul"};
+    toskavel_records_choice taken{};
+    toskavel_records_choose(data.get(), index.vfs, nullptr, &older, &taken);
+    EXPECT_EQ(taken.differ, 0u);
+    EXPECT_EQ(taken.played.digested, 1u);
+    EXPECT_EQ(std::memcmp(taken.played.digests, fresh.played.digests, sizeof older.digests), 0);
 }
 
 }  // namespace

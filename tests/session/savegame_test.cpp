@@ -17,6 +17,7 @@
 #include "lib/core/sha256.h"
 #include "tests/support/bytes.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/save_bytes.h"
 #include "tests/support/savegame_fixture.h"
 
 using toskavel_test::Game;
@@ -877,10 +878,10 @@ TEST_F(SaveGame, TheFlagSectionsSayWhatTheyHold) {
     uint32_t named = 0;
     EXPECT_EQ(toskavel_savegame_check(names.data(), names.size(), &named), TOSKAVEL_INVALID);
     EXPECT_EQ(named, 10u);
-    const std::vector<uint8_t> fifteen = container({{1, section_of(file, 0)}, {15, {1, 0, 0, 0}}});
+    const std::vector<uint8_t> sixteen = container({{1, section_of(file, 0)}, {16, {1, 0, 0, 0}}});
     Game g;
     auto lv = load_view(g);
-    EXPECT_EQ(toskavel_savegame_load(&lv, fifteen.data(), fifteen.size()), TOSKAVEL_INVALID) << "type 15";
+    EXPECT_EQ(toskavel_savegame_load(&lv, sixteen.data(), sixteen.size()), TOSKAVEL_INVALID) << "type 16";
 }
 
 // The scenario's name rides along as the last section, its bytes as
@@ -1286,7 +1287,7 @@ TEST_F(SaveGame, TheRecordsAreCheckedBothWays) {
         EXPECT_EQ(part, 13u);
     }
     // A section type after the last this version knows is no save's still.
-    const std::vector<uint8_t> later = container({{1, game}, {15, std::vector<uint8_t>{0}}});
+    const std::vector<uint8_t> later = container({{1, game}, {16, std::vector<uint8_t>{0}}});
     EXPECT_EQ(toskavel_savegame_check(later.data(), later.size()), TOSKAVEL_INVALID);
     EXPECT_EQ(toskavel_savegame_records_ok(nullptr), 0);
     toskavel_save_records read{};
@@ -1295,4 +1296,61 @@ TEST_F(SaveGame, TheRecordsAreCheckedBothWays) {
     EXPECT_EQ(toskavel_savegame_records(whole.data(), whole.size(), nullptr), TOSKAVEL_INVALID);
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 20);
     EXPECT_EQ(toskavel_savegame_records(cut.data(), cut.size(), &read), TOSKAVEL_TRUNCATED);
+}
+
+// What the records held rides along after them, 160 bytes, only beside
+// records of a data root; it comes back with the load and with the
+// records' own reader, and a section of another length is the records
+// damaged.
+TEST_F(SaveGame, WhatTheRecordsHeldRidesAlongWithThem) {
+    toskavel_save_records r{1, "Default.rul"};
+    r.digested = 1;
+    std::string held;
+    for (uint32_t i = 0; i < 160; ++i) {
+        r.digests[i / 32][i % 32] = static_cast<uint8_t>(i * 7 + 1);
+        held += static_cast<char>(i * 7 + 1);
+    }
+    auto v = view_;
+    v.records = &r;
+    const std::vector<uint8_t> file = save(v);
+    const std::vector<uint8_t> game = section_of(file, 0);
+    const auto sections = toskavel_test::sections_of(std::string(file.begin(), file.end()));
+    ASSERT_EQ(sections.count(15), 1u);
+    EXPECT_EQ(sections.at(15), held);
+    Game loaded;
+    toskavel_save_records back{};
+    auto lv = load_view(loaded);
+    lv.records = &back;
+    ASSERT_EQ(toskavel_savegame_load(&lv, file.data(), file.size()), TOSKAVEL_OK);
+    EXPECT_EQ(back.digested, 1u);
+    EXPECT_EQ(std::memcmp(back.digests, r.digests, sizeof r.digests), 0);
+    toskavel_save_records read{};
+    ASSERT_EQ(toskavel_savegame_records(file.data(), file.size(), &read), TOSKAVEL_OK);
+    EXPECT_EQ(read.digested, 1u);
+    EXPECT_EQ(std::memcmp(read.digests, r.digests, sizeof r.digests), 0);
+
+    // Records without a data root's hold nothing to say.
+    toskavel_save_records none{};
+    none.digested = 1;
+    v.records = &none;
+    std::vector<uint8_t> plain = save(v);
+    EXPECT_EQ(toskavel_savegame_lists(plain.data(), plain.size(), 15), 0);
+    // Nor do records whose save does not say.
+    r.digested = 0;
+    v.records = &r;
+    plain = save(v);
+    EXPECT_EQ(toskavel_savegame_lists(plain.data(), plain.size(), 15), 0);
+
+    const std::vector<uint8_t> records{1, 'D'};
+    for (const size_t len : {size_t{0}, size_t{159}, size_t{161}}) {
+        SCOPED_TRACE(len);
+        const std::vector<uint8_t> bad = container({{1, game}, {13, records}, {15, std::vector<uint8_t>(len, 1)}});
+        uint32_t part = 99;
+        EXPECT_EQ(toskavel_savegame_check(bad.data(), bad.size(), &part), TOSKAVEL_INVALID);
+        EXPECT_EQ(part, 15u);
+        Game g;
+        auto lv2 = load_view(g);
+        EXPECT_EQ(toskavel_savegame_load(&lv2, bad.data(), bad.size()), TOSKAVEL_INVALID);
+        EXPECT_EQ(toskavel_savegame_records(bad.data(), bad.size(), &read), TOSKAVEL_INVALID);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/new_game.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/save_bytes.h"
 #include "tests/tools/tool_sample.h"
 
@@ -46,6 +47,27 @@ std::string records_of(const std::string& file) {
     return it == sections.end() ? "-" : it->second;
 }
 
+// A data root of the sample's records in `dir`, made afresh.
+std::string fresh_root(const TempDir& t, const std::string& name) {
+    const std::string root = (t / name).string();
+    EXPECT_EQ(run_tool("toskavel-make-sample", {root, (t / (name + ".manifest")).string()}).status, 0);
+    return root;
+}
+
+// The sample's Archers record with another strength (7) and moves (3).
+void write_other_archers(const std::string& root) {
+    ArmFields f;
+    f.name = "Archers";
+    f.id = "archer";
+    f.description = "Bowmen from the eastern woods.";
+    f.stats = {0, 7, 10, 3, 2, 0, 0};
+    f.type = "Infantry";
+    f.abilities = {"ranged", "forest", "", ""};
+    f.placement = "Forest";
+    f.cost = 80;
+    write_file(root + "/army/Archers.arm", arm_bytes(f));
+}
+
 }  // namespace
 
 // A Vale game of four computer sides: one side-turn with one set of
@@ -59,7 +81,8 @@ TEST(ScnRecords, AGameGoesOnWithTheRecordsItWasPlayedWith) {
         std::string err;  // after "toskavel-scn: save 'S' "
     } cases[] = {
         {"without records, then with --data", kNone, with_data(),
-         "was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
+         "was played without a data root's records: it goes on without those of --data '" + root +
+             "' and --rules 'Default.rul'\n"},
         {"without records, then with --data alone", kNone, with_data(""),
          "was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
         {"with records and rules, then with --data alone", with_data(), with_data(""), ""},
@@ -151,4 +174,107 @@ TEST(ScnRecords, AWindowGamePlayedOnWithoutDataSaysSo) {
     const ToolRun with = play(4, with_data(""), window, then);
     EXPECT_EQ(with.status, 0) << with.err;
     EXPECT_EQ(with.err, "");
+}
+
+// A game played on the sample data root, played on by a run given a data
+// root whose records of the same names hold otherwise: the run names the
+// save and which records differ, and plays on with its own. A root that
+// holds the same records, wherever it lies, says nothing; nor does a save
+// from before what the records held was kept.
+TEST(ScnRecords, ARunGivenOtherRecordsOfTheSameNamesSaysWhichDiffer) {
+    TempDir t;
+    const std::string first = (t / "first.sav").string(), then = (t / "then.sav").string();
+    ASSERT_EQ(play(1, with_data(), "", first).status, 0);
+    const std::string same = fresh_root(t, "same"), archers = fresh_root(t, "archers"), more = fresh_root(t, "more");
+    write_other_archers(archers);
+    // One army record more, sorting first: every army kind is renumbered.
+    // And the rules file with one comment more.
+    ArmFields first_army;
+    first_army.name = "Aardvarks";
+    first_army.id = "aardvark";
+    first_army.stats = {0, 1, 1, 1, 1, 0, 0};
+    write_file(more + "/army/Aardvarks.arm", arm_bytes(first_army));
+    write_file(more + "/Default.rul", read_file(more + "/Default.rul") + "// one more line\r\n");
+    const std::string said = "toskavel-scn: save '" + first + "' was played with other ";
+    const struct {
+        const char* what;
+        std::string root;
+        std::string err;
+    } cases[] = {
+        {"the same records elsewhere", same, ""},
+        {"other archers", archers,
+         said + "army records than those of the data root '" + archers + "': it goes on with the data root's\n"},
+        {"an army more and other rules", more,
+         said + "army records and rules 'Default.rul' than those of the data root '" + more +
+             "': it goes on with the data root's\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun rest = play(3, {"--data", c.root, "--rules", "Default.rul"}, first, then);
+        EXPECT_EQ(rest.status, 0) << rest.err;
+        EXPECT_EQ(rest.err, c.err);
+        EXPECT_EQ(round_lines(rest.out).size(), 3u);
+        // Its save still holds what the game was played with.
+        EXPECT_EQ(sections_of(read_file(then)).at(15), sections_of(read_file(first)).at(15));
+    }
+    // A save without what its records held is judged by their names.
+    const std::string older = (t / "older.sav").string();
+    write_file(older, without_section(read_file(first), 15));
+    const ToolRun rest = play(3, {"--data", archers, "--rules", "Default.rul"}, older, then);
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.err, "");
+}
+
+// What toskavel-scn says of the records given it, each thing once: rules
+// without a data root, a --rules naming the save's own file otherwise
+// spelt, a --rules beside a save whose rules the root lacks, and a rules
+// file whose name a save cannot hold.
+TEST(ScnRecords, EachThingSaidOnceAndTruly) {
+    TempDir t;
+    const std::string root = (sample() / "root").string(), vale = root + "/Scenario/Vale";
+    const std::string mine = fresh_root(t, "mine");
+    write_file(mine + "/Mine.rul", read_file(mine + "/Default.rul"));
+    const std::string tab = "Tab\tRules.rul";
+    write_file(mine + "/" + tab, read_file(mine + "/Default.rul"));
+    std::string deep = "Rules";
+    while (deep.size() < 300) deep += "/Deeper";
+    std::filesystem::create_directories(mine + "/" + deep);
+    deep += "/Long.rul";
+    write_file(mine + "/" + deep, read_file(mine + "/Default.rul"));
+    const std::string played = (t / "played.sav").string(), mined = (t / "mine.sav").string(),
+                      then = (t / "then.sav").string();
+    ASSERT_EQ(play(1, with_data(), "", played).status, 0);
+    ASSERT_EQ(play(1, {"--data", mine, "--rules", "Mine.rul"}, "", mined).status, 0);
+    const std::string unnamed = "': a save cannot record its name (";
+    const std::string unrecorded = "): saves of this game will not name the records it is played with\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> records;
+        std::string load;
+        std::string err;
+    } cases[] = {
+        {"--rules without --data",
+         {"--rules", "Default.rul"},
+         "",
+         "toskavel-scn: --rules 'Default.rul' is not used: there is no data root to read it from\n"},
+        {"--rules naming the save's rules from the root", with_data("/Default.rul"), played, ""},
+        {"--rules naming the save's rules in capitals", with_data("\\DEFAULT.RUL"), played, ""},
+        {"--rules beside a save whose rules the root lacks", with_data(), mined,
+         "toskavel-scn: save '" + mined + "' was played with the rules 'Mine.rul', which the data root '" + root +
+             "' does not give: it goes on without them, not with --rules 'Default.rul'\n"},
+        {"a rules file with a tab in its name",
+         {"--data", mine, "--rules", tab},
+         "",
+         "toskavel-scn: rules file 'Tab\\tRules.rul" + unnamed + "it holds a control character" + unrecorded},
+        {"a rules file whose path is too long",
+         {"--data", mine, "--rules", deep},
+         "",
+         "toskavel-scn: rules file '" + deep + unnamed + "it is longer than 255 bytes" + unrecorded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = play(1, c.records, c.load, then);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.err);
+    }
 }

@@ -1314,7 +1314,7 @@ TEST(ScnTurns, ASaveKeepsWhatTheEngineWrote) {
     const std::string engine = (t / "engine.sav").string();
     write_engine_save(engine);
     const auto before = sections_of(read_file(engine));
-    ASSERT_EQ(types_of(before), (std::vector<int>{1, 2, 6, 7, 9, 10, 11, 12, 13}));
+    ASSERT_EQ(types_of(before), (std::vector<int>{1, 2, 6, 7, 9, 10, 11, 12, 13, 15}));
     const std::string ruins(1, '\x03');
     ASSERT_EQ(before.at(9), ruins + std::string(31, '\0'));
 
@@ -1356,7 +1356,7 @@ TEST(ScnTurns, ASaveKeepsWhatTheEngineWrote) {
     const std::string fresh = (t / "fresh.sav").string();
     ASSERT_EQ(run_tool("toskavel-scn", full_args(2, {"--save", fresh})).status, 0);
     const auto started = sections_of(read_file(fresh));
-    EXPECT_EQ(types_of(started), (std::vector<int>{1, 2, 6, 7, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(types_of(started), (std::vector<int>{1, 2, 6, 7, 9, 10, 11, 12, 13, 15}));
     EXPECT_EQ(started.at(9), std::string(32, '\0'));
     // It gave no side a starting army, and says they were given: nobody
     // gives them to this game any more.

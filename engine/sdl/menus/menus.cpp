@@ -192,7 +192,7 @@ const char* listed_name(const toskavel_menu_scenario& s) {
 // cannot be handed over.
 bool started_in(Run& r, int32_t i) {
     toskavel_tell_records("toskavel", r.config->setup_save_path, &r.fs->records, r.config->data_root,
-                          r.config->rules_path);
+                          r.config->rules_path, r.config->setup_save_path != nullptr);
     r.config->scenario_name = nullptr;
     r.config->scenario_source = nullptr;
     if (!hand_over(r, r.scenarios[i].path)) {

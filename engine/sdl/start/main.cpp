@@ -223,7 +223,7 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
         std::fprintf(stderr, "toskavel: %s\n", why);
         return 1;
     }
-    if (cli.load) toskavel_tell_records("toskavel", cli.load, &fs->records, config.data_root, cli.rules);
+    toskavel_tell_records("toskavel", cli.load, &fs->records, config.data_root, cli.rules, cli.save != nullptr);
     // Without seats of its own the game is played by the seats its save
     // will record, so two people at the machine hand the turn over behind
     // the banner from the first round, as they do once it is reloaded.

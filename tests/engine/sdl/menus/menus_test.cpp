@@ -1422,8 +1422,8 @@ TEST_F(MenusTest, IdleMenusDrawNothingForTenSeconds) {
 // A Vale game played in a copy of the scenario outside any data root, so
 // without the data root's army, hero, spell and item records and rules:
 // LOAD GAME on the data root (started with --rules Default.rul) plays it
-// on without them, says that it leaves the rules given unused, and its
-// next save says it is played without them still.
+// on without them, says that it leaves the data root and rules given
+// unused, and its next save says it is played without them still.
 TEST_F(MenusTest, LoadGamePlaysAGameOnWithoutTheRecordsItWasPlayedWithout) {
     const std::filesystem::path loose = dir_.path() / "loose" / "Vale";
     std::filesystem::create_directories(loose.parent_path());
@@ -1453,7 +1453,8 @@ TEST_F(MenusTest, LoadGamePlaysAGameOnWithoutTheRecordsItWasPlayedWithout) {
     EXPECT_EQ(fs_.session.game.arm_count, 0u) << "the data root's army records were taken";
     EXPECT_EQ(fs_.session.game.rules, nullptr) << "the data root's rules were taken";
     EXPECT_EQ(err, "toskavel: save '" + save +
-                       "' was played with no rules file: it goes on so, not with --rules 'Default.rul'\n");
+                       "' was played without a data root's records: it goes on without those of --data '" + root_ +
+                       "' and --rules 'Default.rul'\n");
     const std::string again = (dir_.path() / "again.sav").string();
     ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, again.c_str()), TOSKAVEL_OK);
     EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(again)).at(13), std::string(1, '\0'));

@@ -26,6 +26,7 @@
 #include "tests/support/files.h"
 #include "tests/support/new_game.h"
 #include "tests/support/ogg_tracks.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/save_bytes.h"
 
 extern char** environ;
@@ -777,6 +778,75 @@ TEST_F(ToskavelProgram, LoadSaysWhatRecordsTheGameGoesOnWithout) {
                              {"twice.sav", "its records are damaged"},
                              {"ruleless.sav", "its records are damaged"},
                          });
+}
+
+// What the window says of the records a game goes on with, before it
+// plays, as toskavel-scn says it: a save played without a data root's
+// records loaded with one, rules that do not read (from the data root
+// found above the scenario), a data root whose records of the same names
+// hold otherwise than the game's, a rules file whose name a save cannot
+// hold; and nothing for a new game with its data root's own records, nor
+// for a save loaded with its own.
+TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
+    toskavel_test::TempDir dir;
+    const std::string root = (dir / "root").string(), other = (dir / "other").string();
+    ASSERT_EQ(run_tool("toskavel-make-sample", {root, (dir / "manifest").string()}).status, 0);
+    ASSERT_EQ(run_tool("toskavel-make-sample", {other, (dir / "other.manifest").string()}).status, 0);
+    // The other root's Archers have another strength (7) and moves (3).
+    toskavel_test::ArmFields archers;
+    archers.name = "Archers";
+    archers.id = "archer";
+    archers.description = "Bowmen from the eastern woods.";
+    archers.stats = {0, 7, 10, 3, 2, 0, 0};
+    archers.type = "Infantry";
+    archers.abilities = {"ranged", "forest", "", ""};
+    archers.placement = "Forest";
+    archers.cost = 80;
+    toskavel_test::write_file(other + "/army/Archers.arm", toskavel_test::arm_bytes(archers));
+    const std::string tab = "Tab\tRules.rul";
+    toskavel_test::write_file(root + "/" + tab, toskavel_test::read_file(root + "/Default.rul"));
+    const std::string vale = root + "/Scenario/Vale", bare = (dir / "bare.sav").string(),
+                      played = (dir / "played.sav").string();
+    ASSERT_EQ(run_tool("toskavel-scn", {vale, "--turns", "2", "--diplomacy", "--save", bare}).status, 0);
+    ASSERT_EQ(run_tool("toskavel-scn", {vale, "--turns", "2", "--diplomacy", "--data", root, "--rules", "Default.rul",
+                                        "--save", played})
+                  .status,
+              0);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"a save without records loaded with a data root",
+         {"--data", root, "--scenario", vale, "--load", bare},
+         "toskavel: save '" + bare +
+             "' was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
+        {"rules that are not there",
+         {"--scenario", vale, "--rules", "nothere.rul"},
+         "toskavel: --rules: cannot read or parse 'nothere.rul': '" + vale +
+             "/../../nothere.rul': No such file or directory; using the placeholder rules\n"},
+        {"other archers of the same name",
+         {"--data", other, "--scenario", other + "/Scenario/Vale", "--rules", "Default.rul", "--load", played},
+         "toskavel: save '" + played + "' was played with other army records than those of the data root '" + other +
+             "': it goes on with the data root's\n"},
+        {"the same records", {"--data", root, "--scenario", vale, "--rules", "/Default.rul", "--load", played}, ""},
+        {"a rules file with a tab in its name",
+         {"--scenario", vale, "--rules", tab, "--save", (dir / "tab.sav").string()},
+         "toskavel: rules file 'Tab\\tRules.rul': a save cannot record its name (it holds a control character): "
+         "saves of this game will not name the records it is played with\n"},
+        {"a new game with its data root's records", {"--scenario", vale, "--rules", "Default.rul"}, ""},
+        {"a rules file with a tab in its name, not saved", {"--scenario", vale, "--rules", tab}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int status = run_game_until_up(dir.path(), c.args, dir / "err.txt");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        // The renderer the game took is said after; it is no concern here.
+        std::string err = toskavel_test::read_file(dir / "err.txt");
+        const size_t renderer = err.find("toskavel: renderer=");
+        if (renderer != std::string::npos) err.erase(renderer, err.find('\n', renderer) + 1 - renderer);
+        EXPECT_EQ(err, c.err);
+    }
 }
 
 }  // namespace
