@@ -94,7 +94,7 @@ run_ctest() {
 }
 
 # TOSKAVEL_DROP_BUILDS=1 (as .ci/run sets) removes each build once its tests
-# have run, so that the disk holds one build at a time.
+# have run, so that the disk holds at most two builds at a time.
 drop_build() {
     [ "${TOSKAVEL_DROP_BUILDS:-0}" = 1 ] && rm -rf "$1"
     return 0
@@ -105,8 +105,7 @@ drop_build() {
 # programs they start, their time limits), and a build at the lowest
 # scheduling class (SCHED_IDLE, below nice 19) takes only the time they leave
 # idle, so the tests run as fast as they would alone. A build's output is
-# kept and shown when the run reaches it. With TOSKAVEL_DROP_BUILDS=1 at most
-# two builds are on disk at a time: the one being tested and the next.
+# kept and shown when the run reaches it.
 flavours=(release asan)
 [ -x scripts/test-arm64.sh ] && [ "${TOSKAVEL_SKIP_ARM64:-0}" != 1 ] && flavours+=(aarch64)
 flavours+=(fuzz)
