@@ -6,9 +6,41 @@
 # Debian's arm64 architecture installed beside amd64. Tests that start a
 # program in a window on Xvfb run natively only (TOSKAVEL_X_PROGRAM_TESTS in
 # tests/CMakeLists.txt).
-# TOSKAVEL_JOBS sets the parallelism (default: the number of cores).
+# TOSKAVEL_JOBS sets the parallelism (default: the number of cores). With
+# "build" it only builds, with "test" it only tests (scripts/test.sh builds
+# while the build before it is tested); with neither it does both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+step=${1:-all}
+case $step in
+    all | build | test) ;;
+    *)
+        echo "usage: scripts/test-arm64.sh [build | test]" >&2
+        exit 2
+        ;;
+esac
+jobs=${TOSKAVEL_JOBS:-$(nproc)}
+
+# The tests under emulation.
+run_tests() {
+    qemu-aarch64 -L / -cpu cortex-a72 build/aarch64/engine/sdl/toskavel --version
+    # Emulation runs the tests several times slower than native, hence the
+    # longer time limit. An entry that fails is run once more on its own, as
+    # scripts/test.sh does for the native builds; one that then passes is
+    # named as unsteady.
+    if ! ctest --test-dir build/aarch64 --no-tests=error --output-on-failure -j "$jobs" --timeout 900; then
+        echo "=== aarch64: running the failed entries again ==="
+        local first
+        first=$(sed -E 's/^[0-9]+://' build/aarch64/Testing/Temporary/LastTestsFailed.log)
+        ctest --test-dir build/aarch64 --rerun-failed --output-on-failure -j 1 --timeout 900
+        sed -E 's/^(.+)$/test-arm64: unsteady: \1 (failed once, passed when run again)/' <<<"$first"
+    fi
+}
+if [ "$step" = test ]; then
+    run_tests
+    exit 0
+fi
+
 . scripts/deps.sh
 toskavel_install_deps "${TOSKAVEL_BUILD_PACKAGES[@]}" "${TOSKAVEL_ARM64_PACKAGES[@]}"
 
@@ -28,7 +60,6 @@ for lib in libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1; do
     fi
 done
 
-jobs=${TOSKAVEL_JOBS:-$(nproc)}
 cmake --preset aarch64 -DTOSKAVEL_WERROR=ON >/dev/null
 cmake --build build/aarch64 -j "$jobs"
 
@@ -39,15 +70,6 @@ for program in build/aarch64/engine/sdl/toskavel build/aarch64/setup/Vestrani3-S
         exit 1
     fi
 done
-qemu-aarch64 -L / -cpu cortex-a72 build/aarch64/engine/sdl/toskavel --version
-
-# Emulation runs the tests several times slower than native, hence the
-# longer time limit. An entry that fails is run once more on its own, as
-# scripts/test.sh does for the native builds; one that then passes is named
-# as unsteady.
-if ! ctest --test-dir build/aarch64 --no-tests=error --output-on-failure -j "$jobs" --timeout 900; then
-    echo "=== aarch64: running the failed entries again ==="
-    first=$(sed -E 's/^[0-9]+://' build/aarch64/Testing/Temporary/LastTestsFailed.log)
-    ctest --test-dir build/aarch64 --rerun-failed --output-on-failure -j 1 --timeout 900
-    sed -E 's/^(.+)$/test-arm64: unsteady: \1 (failed once, passed when run again)/' <<<"$first"
+if [ "$step" != build ]; then
+    run_tests
 fi

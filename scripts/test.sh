@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds release and asan, runs every test through ctest, then runs each fuzz
+# Builds release, asan, the ARM64 cross build and the fuzz targets, runs every
+# test through ctest (the ARM64 ones under emulation), then runs each fuzz
 # target briefly. FUZZ_SECONDS sets the time per fuzz target (default 6).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,16 @@ status=0
 # output says it.
 failures=$(mktemp)
 unsteady=$(mktemp)
-trap 'rm -f "$failures" "$unsteady"' EXIT
+work=$(mktemp -d)
+# The build running in the background, if any (its own process group).
+background_pid=""
+cleanup() {
+    [ -z "$background_pid" ] || kill -- -"$background_pid" 2>/dev/null || true
+    rm -rf "$failures" "$unsteady" "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The code's layout is clang-format's (.clang-format).
 echo "=== layout (at ${SECONDS} s) ==="
@@ -84,45 +94,102 @@ run_ctest() {
 }
 
 # TOSKAVEL_DROP_BUILDS=1 (as .ci/run sets) removes each build once its tests
-# have run, so that the disk holds one build at a time.
+# have run, so that the disk holds at most two builds at a time.
 drop_build() {
     [ "${TOSKAVEL_DROP_BUILDS:-0}" = 1 ] && rm -rf "$1"
     return 0
 }
 
-for flavour in release asan; do
-    echo "=== $flavour build (at ${SECONDS} s) ==="
-    cmake --preset "$flavour" -DTOSKAVEL_WERROR=ON >/dev/null
-    cmake --build "build/$flavour" -j "$jobs"
-    run_ctest "build/$flavour" || status=1
+# Each build after the first compiles while the tests of the one before it
+# run. Those tests spend much of their time waiting (windows on Xvfb, the
+# programs they start, their time limits), and a build at the lowest
+# scheduling class (SCHED_IDLE, below nice 19) takes only the time they leave
+# idle, so the tests run as fast as they would alone. A build's output is
+# kept and shown when the run reaches it.
+flavours=(release asan)
+[ -x scripts/test-arm64.sh ] && [ "${TOSKAVEL_SKIP_ARM64:-0}" != 1 ] && flavours+=(aarch64)
+flavours+=(fuzz)
+
+build_flavour() {
+    case $1 in
+        aarch64) scripts/test-arm64.sh build ;;
+        fuzz)
+            cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null
+            cmake --build build/fuzz -j "$jobs" --target toskavel_fuzz_targets
+            ;;
+        *)
+            cmake --preset "$1" -DTOSKAVEL_WERROR=ON >/dev/null
+            cmake --build "build/$1" -j "$jobs"
+            ;;
+    esac
+}
+
+# Starts a build in the background, in a process group of its own, at the
+# lowest priority the system grants.
+background_began=0
+start_build() {
+    background_began=$SECONDS
+    set -m
+    (
+        chrt --idle --pid 0 "$BASHPID" 2>/dev/null || true
+        renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+        build_flavour "$1"
+    ) >"$work/$1.build.log" 2>&1 &
+    background_pid=$!
+    set +m
+}
+# Waits for the background build, shows its output and stops the run if it
+# failed.
+finish_build() {
+    local rc=0
+    wait "$background_pid" || rc=$?
+    background_pid=""
+    echo "=== $1 build (at ${SECONDS} s; begun at ${background_began} s beside the tests before it) ==="
+    cat "$work/$1.build.log"
+    if [ "$rc" -ne 0 ]; then
+        echo "$1 build: FAILED"
+        exit 1
+    fi
+}
+# The tests of one build.
+test_flavour() {
+    case $1 in
+        release | asan) run_ctest "build/$1" || status=1 ;;
+        aarch64)
+            echo "=== aarch64 tests (emulated) (at ${SECONDS} s) ==="
+            local arm_log arm_rc=0
+            arm_log=$(mktemp)
+            scripts/test-arm64.sh test 2>&1 | tee "$arm_log" || arm_rc=$?
+            [ "${PIPESTATUS[0]}" -ne 0 ] && arm_rc=1
+            sed -n 's/^test-arm64: unsteady: /aarch64: /p' "$arm_log" >>"$unsteady"
+            rm -f "$arm_log"
+            if [ "$arm_rc" -eq 0 ]; then
+                passed=$((passed + 1))
+            else
+                failed=$((failed + 1))
+                status=1
+                echo "aarch64: the emulated run" >>"$failures"
+            fi
+            ;;
+    esac
+}
+
+echo "=== release build (at ${SECONDS} s) ==="
+build_flavour release
+for ((i = 0; i < ${#flavours[@]}; i++)); do
+    flavour=${flavours[i]}
+    if [ "$i" -gt 0 ]; then
+        finish_build "$flavour"
+    fi
+    [ "$flavour" = fuzz ] && break
+    start_build "${flavours[i + 1]}"
+    [ "$flavour" = aarch64 ] || echo "=== $flavour tests (at ${SECONDS} s) ==="
+    test_flavour "$flavour"
     drop_build "build/$flavour"
 done
 
-# The ARM64 cross build runs the same tests under emulation.
-if [ -x scripts/test-arm64.sh ] && [ "${TOSKAVEL_SKIP_ARM64:-0}" != 1 ]; then
-    echo "=== aarch64 build (emulated) (at ${SECONDS} s) ==="
-    arm_log=$(mktemp)
-    arm_rc=0
-    scripts/test-arm64.sh 2>&1 | tee "$arm_log" || arm_rc=$?
-    [ "${PIPESTATUS[0]}" -ne 0 ] && arm_rc=1
-    sed -n 's/^test-arm64: unsteady: /aarch64: /p' "$arm_log" >>"$unsteady"
-    rm -f "$arm_log"
-    if [ "$arm_rc" -eq 0 ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        status=1
-        echo "aarch64: the emulated run" >>"$failures"
-    fi
-    drop_build build/aarch64
-fi
-
 echo "=== fuzz targets (at ${SECONDS} s) ==="
-cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null
-cmake --build build/fuzz -j "$jobs"
 seconds=${FUZZ_SECONDS:-6}
-work=$(mktemp -d)
-trap 'rm -rf "$work" "$failures" "$unsteady"' EXIT
 # Each target runs alone for its time; as many run at once as there are cores.
 fuzz_one() {
     local target=$1 seconds=$2 work=$3 name
