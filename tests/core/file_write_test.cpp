@@ -430,77 +430,63 @@ TEST(FileWrite, AStreamWhoseReaderLeftHadNoOutput) {
     toskavel_file_write_note_descriptors();
 }
 
-// Whether an output goes into standard output's file: by a name of
-// descriptor 1, or of another descriptor on the same file; not a file of
-// its own, nor a descriptor on another file.
-TEST(FileWrite, AnOutputReachesStandardOutputByAnyOfItsDescriptors) {
+// The paths among a standard descriptor's names that `reaches` judges
+// otherwise than expected, with that descriptor (1 or 2) moved onto a file
+// of the test's own for the while: "/dev/stdout" or "/dev/stderr",
+// "/proc/self/fd/N", a second descriptor on the same file and the file's
+// own name reach it as the process sees it (the file's name only through
+// standard output, the file a plain path would be replaced whole
+// otherwise); a descriptor on another file, that file and the other
+// standard descriptor do not.
+namespace {
+
+std::string misjudged(int standard, bool (*reaches)(const char*)) {
     Dir d;
     const fs::path file = d.path / "out", other = d.path / "other";
     { std::ofstream(other) << ""; }
-    const int saved = dup(STDOUT_FILENO);
-    ASSERT_GE(saved, 0);
+    std::fflush(standard == STDOUT_FILENO ? stdout : stderr);
+    const int saved = dup(standard);
     const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(out, 0);
-    ASSERT_EQ(dup2(out, STDOUT_FILENO), STDOUT_FILENO);
+    if (saved < 0 || out < 0 || dup2(out, standard) != standard) return "cannot move the descriptor";
     const int same = open(file.c_str(), O_RDWR | O_CLOEXEC);
     const int elsewhere = open(other.c_str(), O_RDWR | O_CLOEXEC);
     toskavel_file_write_note_descriptors();
+    const std::string own = standard == STDOUT_FILENO ? "/dev/stdout" : "/dev/stderr";
+    const std::string other_standard = standard == STDOUT_FILENO ? "/dev/stderr" : "/dev/stdout";
     const struct {
         std::string path;
         bool reaches;
     } cases[] = {
-        {"/dev/stdout", true},
-        {"/proc/self/fd/1", true},
+        {own, true},
+        {"/proc/self/fd/" + std::to_string(standard), true},
         {"/dev/fd/" + std::to_string(out), true},
         {"/dev/fd/" + std::to_string(same), true},
-        {file.string(), true},
+        {file.string(), standard == STDOUT_FILENO},
         {"/dev/fd/" + std::to_string(elsewhere), false},
         {other.string(), false},
-        {"/dev/stderr", false},
+        {other_standard, false},
     };
     std::string wrong;
     for (const auto& c : cases)
-        if (toskavel_file_write_reaches_stdout(c.path.c_str()) != c.reaches) wrong += " " + c.path;
-    dup2(saved, STDOUT_FILENO);
+        if (reaches(c.path.c_str()) != c.reaches) wrong += " " + c.path;
+    dup2(saved, standard);
     for (const int fd : {saved, out, same, elsewhere}) close(fd);
     toskavel_file_write_note_descriptors();
-    EXPECT_EQ(wrong, "");
+    return wrong;
+}
+
+}  // namespace
+
+// Whether an output goes into standard output's file: by a name of
+// descriptor 1, or of another descriptor on the same file (its path too);
+// not a file of its own, nor a descriptor on another file.
+TEST(FileWrite, AnOutputReachesStandardOutputByAnyOfItsDescriptors) {
+    EXPECT_EQ(misjudged(STDOUT_FILENO, toskavel_file_write_reaches_stdout), "");
 }
 
 // The same for standard error's file: by a name of descriptor 2, or of
-// another descriptor on the same file; a file of its own is replaced whole
-// and so reaches nothing.
+// another descriptor on the same file; a file named by its path is
+// replaced whole and so reaches nothing.
 TEST(FileWrite, AnOutputReachesStandardErrorByAnyOfItsDescriptors) {
-    Dir d;
-    const fs::path file = d.path / "err", other = d.path / "other";
-    { std::ofstream(other) << ""; }
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    ASSERT_GE(saved, 0);
-    const int err = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(err, 0);
-    ASSERT_EQ(dup2(err, STDERR_FILENO), STDERR_FILENO);
-    const int same = open(file.c_str(), O_RDWR | O_CLOEXEC);
-    const int elsewhere = open(other.c_str(), O_RDWR | O_CLOEXEC);
-    toskavel_file_write_note_descriptors();
-    const struct {
-        std::string path;
-        bool reaches;
-    } cases[] = {
-        {"/dev/stderr", true},
-        {"/proc/self/fd/2", true},
-        {"/dev/fd/" + std::to_string(err), true},
-        {"/dev/fd/" + std::to_string(same), true},
-        {file.string(), false},
-        {"/dev/fd/" + std::to_string(elsewhere), false},
-        {other.string(), false},
-        {"/dev/stdout", false},
-    };
-    std::string wrong;
-    for (const auto& c : cases)
-        if (toskavel_file_write_reaches_stderr(c.path.c_str()) != c.reaches) wrong += " " + c.path;
-    dup2(saved, STDERR_FILENO);
-    for (const int fd : {saved, err, same, elsewhere}) close(fd);
-    toskavel_file_write_note_descriptors();
-    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(misjudged(STDERR_FILENO, toskavel_file_write_reaches_stderr), "");
 }

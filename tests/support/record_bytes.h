@@ -44,6 +44,21 @@ inline std::vector<uint8_t> arm_bytes(const ArmFields& f) {
     return b.vec();  // 252 bytes
 }
 
+// The sample data root's Archers record with another strength (7) and
+// moves (3): a record of the same name that holds otherwise.
+inline std::vector<uint8_t> other_archers_bytes() {
+    ArmFields f;
+    f.name = "Archers";
+    f.id = "archer";
+    f.description = "Bowmen from the eastern woods.";
+    f.stats = {0, 7, 10, 3, 2, 0, 0};
+    f.type = "Infantry";
+    f.abilities = {"ranged", "forest", "", ""};
+    f.placement = "Forest";
+    f.cost = 80;
+    return arm_bytes(f);
+}
+
 struct ItmFields {
     std::string name, description, id;
     uint16_t value = 0;

@@ -54,19 +54,8 @@ std::string fresh_root(const TempDir& t, const std::string& name) {
     return root;
 }
 
-// The sample's Archers record with another strength (7) and moves (3).
-void write_other_archers(const std::string& root) {
-    ArmFields f;
-    f.name = "Archers";
-    f.id = "archer";
-    f.description = "Bowmen from the eastern woods.";
-    f.stats = {0, 7, 10, 3, 2, 0, 0};
-    f.type = "Infantry";
-    f.abilities = {"ranged", "forest", "", ""};
-    f.placement = "Forest";
-    f.cost = 80;
-    write_file(root + "/army/Archers.arm", arm_bytes(f));
-}
+// The sample's Archers record with another strength and moves.
+void write_other_archers(const std::string& root) { write_file(root + "/army/Archers.arm", other_archers_bytes()); }
 
 }  // namespace
 

@@ -792,17 +792,8 @@ TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
     const std::string root = (dir / "root").string(), other = (dir / "other").string();
     ASSERT_EQ(run_tool("toskavel-make-sample", {root, (dir / "manifest").string()}).status, 0);
     ASSERT_EQ(run_tool("toskavel-make-sample", {other, (dir / "other.manifest").string()}).status, 0);
-    // The other root's Archers have another strength (7) and moves (3).
-    toskavel_test::ArmFields archers;
-    archers.name = "Archers";
-    archers.id = "archer";
-    archers.description = "Bowmen from the eastern woods.";
-    archers.stats = {0, 7, 10, 3, 2, 0, 0};
-    archers.type = "Infantry";
-    archers.abilities = {"ranged", "forest", "", ""};
-    archers.placement = "Forest";
-    archers.cost = 80;
-    toskavel_test::write_file(other + "/army/Archers.arm", toskavel_test::arm_bytes(archers));
+    // The other root's Archers have another strength and moves.
+    toskavel_test::write_file(other + "/army/Archers.arm", toskavel_test::other_archers_bytes());
     const std::string tab = "Tab\tRules.rul";
     toskavel_test::write_file(root + "/" + tab, toskavel_test::read_file(root + "/Default.rul"));
     const std::string vale = root + "/Scenario/Vale", bare = (dir / "bare.sav").string(),
