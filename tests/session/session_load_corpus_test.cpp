@@ -89,7 +89,7 @@ bool holds_the_rule(const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-// The inputs kept that load: the five seeds the library's writers make, the
+// The inputs kept that load: the six seeds the library's writers make, the
 // game nobody is alive in, and a copy of the plain seed kept with a wrong
 // digest, which loads once its digests are made right as the target makes
 // them. A rule held over inputs that are all refused would hold nothing.
@@ -106,7 +106,7 @@ TEST(SessionLoadCorpus, WhatLoadsSavesIntoASaveThatLoadsAgain) {
         });
         loaded += took ? 1 : 0;
     }
-    EXPECT_GE(loaded, 7);
+    EXPECT_GE(loaded, 8);
 }
 
 }  // namespace
