@@ -572,21 +572,23 @@ int64_t toskavel_file_write_descriptor_place(const char* path) {
     return static_cast<int64_t>(write_place(fd, d.flags, st));
 }
 
-bool toskavel_file_write_reaches_stdout(const char* path) {
+namespace {
+
+// Whether the output path goes into the file or pipe of the standard
+// descriptor `standard`: a name of it, or of another descriptor on the same.
+bool reaches_standard(const char* path, int standard) {
     const int fd = toskavel_file_write_descriptor_of(path);
-    if (fd == STDOUT_FILENO) return true;
+    if (fd == standard) return true;
     const DescriptorState named = descriptor_from_start(fd);
-    const DescriptorState out = descriptor_from_start(STDOUT_FILENO);
-    return named.open && out.open && named.device == out.device && named.inode == out.inode;
+    const DescriptorState target = descriptor_from_start(standard);
+    return named.open && target.open && named.device == target.device && named.inode == target.inode;
 }
 
-bool toskavel_file_write_reaches_stderr(const char* path) {
-    const int fd = toskavel_file_write_descriptor_of(path);
-    if (fd == STDERR_FILENO) return true;
-    const DescriptorState named = descriptor_from_start(fd);
-    const DescriptorState err = descriptor_from_start(STDERR_FILENO);
-    return named.open && err.open && named.device == err.device && named.inode == err.inode;
-}
+}  // namespace
+
+bool toskavel_file_write_reaches_stdout(const char* path) { return reaches_standard(path, STDOUT_FILENO); }
+
+bool toskavel_file_write_reaches_stderr(const char* path) { return reaches_standard(path, STDERR_FILENO); }
 
 namespace {
 
