@@ -24,7 +24,8 @@ void toskavel_x11_drop_stale_wakeups() {
     static bool installed = false;
     if (installed || !std::getenv("DISPLAY")) return;
     // Kept open for the life of the process: SDL opens and closes the same
-    // library with each start of its video, and the handler lives in it.
+    // library with each start and end of its video, and Xlib keeps the
+    // handler in its own state.
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!xlib) return;
     const auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"));

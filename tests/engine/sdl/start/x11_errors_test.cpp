@@ -13,65 +13,29 @@
 #include <optional>
 #include <string>
 
-#include <X11/Xlib.h>
-
 #include "engine/sdl/start/x11_errors.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/support/x11_errors.h"
 #include "tests/support/xwindow.h"
 
 namespace {
 
 namespace xw = toskavel_xwindow;
 
-// A window made and destroyed on a connection of its own, gone at the server
-// when this returns.
-Window gone_window() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return None;
-    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
-    XDestroyWindow(d, w);
-    XSync(d, False);
-    XCloseDisplay(d);
-    return w;
-}
-
-// What SDL's wakeup does, on a second connection as SDL's is: an event to the
-// window, flushed; the error comes back when the connection is next read,
-// here as it closes.
-void send_to(Window w) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) std::exit(3);
-    XClientMessageEvent event{};
-    event.type = ClientMessage;
-    event.display = d;
-    event.window = w;
-    event.format = 8;
-    XSendEvent(d, w, False, NoEventMask, reinterpret_cast<XEvent*>(&event));
-    XFlush(d);
-    XCloseDisplay(d);
-}
-
-void map(Window w) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) std::exit(3);
-    XMapWindow(d, w);
-    XCloseDisplay(d);
-}
-
 // The program's life: the error before SDL's video, while a window of SDL's
 // is open and after SDL has ended, as the game meets SDL over a session.
 void a_program_meets_stale_wakeups(Window w) {
-    send_to(w);
+    toskavel_test::send_to_window(w);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(4);
     SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, 0);
     if (!window) std::exit(4);
-    send_to(w);
+    toskavel_test::send_to_window(w);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    send_to(w);
+    toskavel_test::send_to_window(w);
     SDL_Quit();
-    send_to(w);
+    toskavel_test::send_to_window(w);
 }
 
 class X11Errors : public ::testing::Test {
@@ -82,7 +46,7 @@ class X11Errors : public ::testing::Test {
         x_ = std::make_unique<xw::Xvfb>(320, 240, dir_ / "xvfb.log");
         ASSERT_FALSE(x_->display().empty());
         display_.emplace("DISPLAY", x_->display().c_str());
-        w_ = gone_window();
+        w_ = toskavel_test::gone_window();
         ASSERT_NE(w_, static_cast<Window>(None));
     }
 
@@ -96,14 +60,14 @@ class X11Errors : public ::testing::Test {
 TEST_F(X11Errors, WithoutTheHandlerAStaleWakeupEndsTheProgram) {
     EXPECT_EXIT(
         {
-            send_to(w_);
+            toskavel_test::send_to_window(w_);
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "X Error of failed request:  BadWindow");
     EXPECT_EXIT(
         {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(4);
-            send_to(w_);
+            toskavel_test::send_to_window(w_);
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "X Error of failed request:  BadWindow");
@@ -131,7 +95,7 @@ TEST_F(X11Errors, EveryOtherErrorStillEndsTheProgram) {
             {
                 toskavel_x11_drop_stale_wakeups();
                 if (c.sdl && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(4);
-                map(w_);
+                toskavel_test::map_window(w_);
                 std::exit(0);
             },
             ::testing::ExitedWithCode(1), "X Error of failed request:  BadWindow.*\n.*X_MapWindow");

@@ -1,0 +1,34 @@
+#include "setup/x11_errors.h"
+
+#include <cstdlib>
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <dlfcn.h>
+
+namespace {
+
+using Handler = int (*)(Display*, XErrorEvent*);
+using SetHandler = Handler (*)(Handler);
+
+Handler previous_handler = nullptr;
+
+int drop_stale_wakeups(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return previous_handler ? previous_handler(display, error) : 0;
+}
+
+}  // namespace
+
+void drop_stale_x11_wakeups() {
+    static bool installed = false;
+    if (installed || !std::getenv("DISPLAY")) return;
+    // Kept open for the life of the process: SDL closes the library when its
+    // video ends, and Xlib keeps the handler in its own state.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xlib) return;
+    const auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"));
+    if (!set) return;
+    previous_handler = set(drop_stale_wakeups);
+    installed = true;
+}
