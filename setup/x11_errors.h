@@ -1,14 +1,14 @@
-// SDL wakes its own wait by sending an event to the window through a second
-// connection to the X server. A click that ends the wizard arrives during
-// that wait, so the wakeup can still be on its way when the window is
-// destroyed, and the server may take the destruction first; Xlib's default
-// handler then prints "X Error of failed request" as SDL closes its
-// connections and ends the wizard with status 1 after a clean quit.
+// SDL asks the X server about windows that another client, or SDL itself,
+// may destroy at any moment, and Xlib's default handler ends the program
+// with status 1 on the error that follows: SDL's wakeup of its own wait can
+// reach the window after the wizard's quit destroyed it, and the window
+// manager can replace the frame around the window between two of SDL's
+// questions about it.
 #pragma once
 
-// Installs, before SDL loads Xlib, a handler that drops that one error (a
-// window already gone, named by an event sent to it) and passes every other
-// error to the handler that was there before (Xlib's own, which prints it and
-// ends the program). SDL chains to it and puts it back when its video ends.
-// Does nothing without an X display or Xlib; once is enough.
-void drop_stale_x11_wakeups();
+// Installs, before SDL loads Xlib, a handler that drops every error naming a
+// window that is gone (the request it failed had no effect) and passes every
+// other error to the handler that was there before (Xlib's own, which prints
+// it and ends the program). SDL chains to it and puts it back when its video
+// ends. Does nothing without an X display or Xlib; once is enough.
+void drop_x11_windows_gone();

@@ -1,6 +1,7 @@
-// The wizard's quit races SDL's own wakeup event to the window it destroys;
-// the cases make the error that race leaves (tests/support/x11_errors.h) in
-// a program that runs SDL's video as the wizard does.
+// SDL's questions about windows race their end (its wakeup at the wizard's
+// quit, the window manager's frame); the cases make the errors those races
+// leave (tests/support/x11_errors.h) in a program that runs SDL's video as
+// the wizard does.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -37,17 +38,19 @@ class WizardX11Errors : public ::testing::Test {
     Window w_ = None;
 };
 
-TEST_F(WizardX11Errors, AStaleWakeupLeavesTheWizardsQuitClean) {
+TEST_F(WizardX11Errors, AWindowGoneLeavesTheWizardsQuitClean) {
     EXPECT_EXIT(
         {
-            drop_stale_x11_wakeups();
+            drop_x11_windows_gone();
             if (SDL_Init(SDL_INIT_VIDEO) != 0) std::exit(4);
             SDL_Window* window = SDL_CreateWindow("wizard", 0, 0, 64, 64, 0);
             if (!window) std::exit(4);
             toskavel_test::send_to_window(w_);
+            toskavel_test::ask_place_of(w_);
             SDL_DestroyWindow(window);
             SDL_Quit();
             toskavel_test::send_to_window(w_);
+            toskavel_test::ask_place_of(w_);
             std::fprintf(stderr, "ended\n");
             std::exit(0);
         },
@@ -57,12 +60,12 @@ TEST_F(WizardX11Errors, AStaleWakeupLeavesTheWizardsQuitClean) {
 TEST_F(WizardX11Errors, EveryOtherErrorStillEndsTheWizard) {
     EXPECT_EXIT(
         {
-            drop_stale_x11_wakeups();
+            drop_x11_windows_gone();
             if (SDL_Init(SDL_INIT_VIDEO) != 0) std::exit(4);
-            toskavel_test::map_window(w_);
+            toskavel_test::ask_name_of_no_atom();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(1), "X Error of failed request:  BadWindow.*\n.*X_MapWindow");
+        ::testing::ExitedWithCode(1), "X Error of failed request:  BadAtom.*\n.*X_GetAtomName");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The X error that SDL's wakeup leaves when it races the end of a window,
-// made on connections of the test's own (the race itself cannot be ordered
-// from outside). The tests that include this link Xlib.
+// The X errors SDL meets when a window it asks about is gone (its wakeup
+// racing the end of its own window, its question about the window manager's
+// frame racing the frame's end), made on connections of the test's own: the
+// races themselves cannot be ordered from outside. The tests that include
+// this link Xlib.
 #pragma once
 
 #include <cstdlib>
@@ -37,11 +39,22 @@ inline void send_to_window(Window w) {
     XCloseDisplay(d);
 }
 
-// Another error on the same window: mapping it.
-inline void map_window(Window w) {
+// What SDL asks of the frame around its window when the window moves: the
+// frame's place on the screen.
+inline void ask_place_of(Window w) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) std::exit(3);
-    XMapWindow(d, w);
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XCloseDisplay(d);
+}
+
+// An error of another kind: the name of an atom that does not exist.
+inline void ask_name_of_no_atom() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) std::exit(3);
+    if (char* name = XGetAtomName(d, static_cast<Atom>(0x0fffffff))) XFree(name);
     XCloseDisplay(d);
 }
 

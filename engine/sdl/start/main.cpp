@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     // What the game and SDL say stays out of an output on standard output or
     // error, from the first line on ("-" is standard output).
     toskavel_file_write_keep_output_whole(named_output(action, cli));
-    toskavel_x11_drop_stale_wakeups();
+    toskavel_x11_drop_windows_gone();
     switch (action) {
     case toskavel_cli_action::probe: return toskavel_probe_run(cli.probe_out);
     case toskavel_cli_action::map_controller: return toskavel_map_controller_run();

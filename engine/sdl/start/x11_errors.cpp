@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <dlfcn.h>
 
 namespace {
@@ -13,14 +12,14 @@ using SetHandler = Handler (*)(Handler);
 
 Handler previous_handler = nullptr;
 
-int drop_stale_wakeups(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+int drop_windows_gone(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
     return previous_handler ? previous_handler(display, error) : 0;
 }
 
 }  // namespace
 
-void toskavel_x11_drop_stale_wakeups() {
+void toskavel_x11_drop_windows_gone() {
     static bool installed = false;
     if (installed || !std::getenv("DISPLAY")) return;
     // Kept open for the life of the process: SDL opens and closes the same
@@ -30,6 +29,6 @@ void toskavel_x11_drop_stale_wakeups() {
     if (!xlib) return;
     const auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"));
     if (!set) return;
-    previous_handler = set(drop_stale_wakeups);
+    previous_handler = set(drop_windows_gone);
     installed = true;
 }

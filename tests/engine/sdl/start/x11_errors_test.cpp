@@ -1,9 +1,10 @@
-// The game's quit races SDL's own wakeup event to the window it destroys.
-// The race itself cannot be ordered from outside, so each case makes the
-// error it leaves (an event sent, on a connection of its own, to a window
-// already gone) and reads the exit status and the messages of a program that
-// meets it, with and without the handler, before SDL's video starts, while it
-// runs and after it ends.
+// SDL asks about windows that can be gone by the time the server answers
+// (its wakeup racing the end of its own window at a quit, its question about
+// the window manager's frame racing the frame's end). Those races cannot be
+// ordered from outside, so each case makes the error they leave, on
+// connections of its own, and reads the exit status and the messages of a
+// program that meets it, with and without the handler, before SDL's video
+// starts, while it runs and after it ends.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -23,19 +24,25 @@ namespace {
 
 namespace xw = toskavel_xwindow;
 
-// The program's life: the error before SDL's video, while a window of SDL's
-// is open and after SDL has ended, as the game meets SDL over a session.
-void a_program_meets_stale_wakeups(Window w) {
+// Each way SDL meets a window that is gone.
+void meet_windows_gone(Window w) {
     toskavel_test::send_to_window(w);
+    toskavel_test::ask_place_of(w);
+}
+
+// The program's life: the errors before SDL's video, while a window of SDL's
+// is open and after SDL has ended, as the game meets SDL over a session.
+void a_program_meets_windows_gone(Window w) {
+    meet_windows_gone(w);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(4);
     SDL_Window* window = SDL_CreateWindow("x11 errors", 0, 0, 64, 64, 0);
     if (!window) std::exit(4);
-    toskavel_test::send_to_window(w);
+    meet_windows_gone(w);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    toskavel_test::send_to_window(w);
+    meet_windows_gone(w);
     SDL_Quit();
-    toskavel_test::send_to_window(w);
+    meet_windows_gone(w);
 }
 
 class X11Errors : public ::testing::Test {
@@ -57,27 +64,38 @@ class X11Errors : public ::testing::Test {
     Window w_ = None;
 };
 
-TEST_F(X11Errors, WithoutTheHandlerAStaleWakeupEndsTheProgram) {
-    EXPECT_EXIT(
-        {
-            toskavel_test::send_to_window(w_);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "X Error of failed request:  BadWindow");
-    EXPECT_EXIT(
-        {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(4);
-            toskavel_test::send_to_window(w_);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "X Error of failed request:  BadWindow");
+TEST_F(X11Errors, WithoutTheHandlerAWindowGoneEndsTheProgram) {
+    const struct {
+        const char* name;
+        void (*meet)(Window);
+        const char* said;
+    } cases[] = {
+        {"wakeup", toskavel_test::send_to_window, "BadWindow.*\n.*X_SendEvent"},
+        {"frame", toskavel_test::ask_place_of, "BadWindow.*\n.*X_TranslateCoords"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                c.meet(w_);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), std::string("X Error of failed request:  ") + c.said);
+        EXPECT_EXIT(
+            {
+                if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(4);
+                c.meet(w_);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), std::string("X Error of failed request:  ") + c.said);
+    }
 }
 
-TEST_F(X11Errors, TheHandlerDropsStaleWakeupsForTheWholeProgram) {
+TEST_F(X11Errors, TheHandlerDropsWindowsGoneForTheWholeProgram) {
     EXPECT_EXIT(
         {
-            toskavel_x11_drop_stale_wakeups();
-            a_program_meets_stale_wakeups(w_);
+            toskavel_x11_drop_windows_gone();
+            a_program_meets_windows_gone(w_);
             std::fprintf(stderr, "ended\n");
             std::exit(0);
         },
@@ -93,12 +111,12 @@ TEST_F(X11Errors, EveryOtherErrorStillEndsTheProgram) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                toskavel_x11_drop_stale_wakeups();
+                toskavel_x11_drop_windows_gone();
                 if (c.sdl && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(4);
-                toskavel_test::map_window(w_);
+                toskavel_test::ask_name_of_no_atom();
                 std::exit(0);
             },
-            ::testing::ExitedWithCode(1), "X Error of failed request:  BadWindow.*\n.*X_MapWindow");
+            ::testing::ExitedWithCode(1), "X Error of failed request:  BadAtom.*\n.*X_GetAtomName");
     }
 }
 

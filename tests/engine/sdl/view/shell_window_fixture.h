@@ -191,10 +191,19 @@ class ShellWindow : public ::testing::Test {
     // The window grabbed after it has stopped changing for 300 ms.
     Shot settled() {
         std::optional<Shot> last = grab();
+        int missing = last ? 0 : 1;
         for (int i = 0; i < 100; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             std::optional<Shot> now = grab();
             if (now && last && now->rgb == last->rgb) return *now;
+            // A window not found three times over (each grab looks for it
+            // for seconds) is gone with its game: say so and why rather than
+            // look on past the test's time limit.
+            missing = now ? 0 : missing + 1;
+            if (missing == 3) {
+                ADD_FAILURE() << "the game's window is gone\n" << diagnose(*x_, game_);
+                return Shot{};
+            }
             last = now;
         }
         ADD_FAILURE() << "the window never settled";
