@@ -25,12 +25,17 @@ using namespace setup_test;
 namespace xw = toskavel_xwindow;
 
 // The wizard's shown window, polled for a while.
+// The wizard's visible window now, or "".
+std::string find_wizard_window(const xw::Xvfb& x) {
+    std::string id = x.x("xdotool search --onlyvisible --name 'Setup Wizard' 2>/dev/null | head -n 1");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+}
+
 std::string wizard_window(const xw::Xvfb& x) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
-        std::string id = x.x("xdotool search --onlyvisible --name 'Setup Wizard' 2>/dev/null | head -n 1");
-        while (!id.empty() && id.back() == '\n') id.pop_back();
-        if (!id.empty()) return id;
+        if (std::string id = find_wizard_window(x); !id.empty()) return id;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return "";
@@ -70,6 +75,10 @@ class Window : public Program {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
             last_ = x.grab(id_);
+            // SDL makes the window again when the default renderer needs
+            // OpenGL, so the window first found can be gone: look again.
+            if (!last_)
+                if (std::string again = find_wizard_window(x); !again.empty()) id_ = again;
             if (last_ && last_->width == 860 && last_->height == 520 &&
                 std::all_of(spots.begin(), spots.end(), [&](const Spot& p) { return last_->px(p.x, p.y) == p.colour; }))
                 return ::testing::AssertionSuccess();
@@ -83,6 +92,26 @@ class Window : public Program {
               << "," << p.colour[1] << "," << p.colour[2] << "; ";
         }
         return f;
+    }
+    // The window manager's close (alt+F4 to the window made active), asked
+    // again every few seconds until the wizard ends, for at most 30 s: on a
+    // loaded machine the window manager can take the key before the window
+    // is active and then closes nothing, while the wizard draws on. The
+    // wizard's status as wait_exit gives it.
+    std::optional<int> close_from_window_manager(const xw::Xvfb& x) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            x.x("xdotool windowactivate --sync " + id_ + " key --clearmodifiers alt+F4");
+            if (const auto status = wait_exit(child_.pid, std::chrono::seconds(3))) return status;
+            if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+        }
+    }
+    // The wizard's end after the window manager's close (sig 0) or the
+    // signal.
+    std::optional<int> end_by(const xw::Xvfb& x, int sig) {
+        if (sig == 0) return close_from_window_manager(x);
+        kill(child_.pid, sig);
+        return wait_exit(child_.pid, std::chrono::seconds(30));
     }
     Child child_;
     std::string id_;
@@ -190,12 +219,7 @@ TEST_F(Window, QuitDuringAnInstallStopsIt) {
         x.click(id_, 680, 490);  // Install
         const bool ready = wait_for_file(log / (c.in_download ? "ready" : "install.args"), 30);
         ASSERT_TRUE(shows(x, {{15, band_y(3), kBand}}));
-        if (c.sig == 0) {
-            x.x("xdotool windowactivate --sync " + id_ + " key --clearmodifiers alt+F4");
-        } else {
-            kill(child_.pid, c.sig);
-        }
-        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
+        const auto status = end_by(x, c.sig);
         const std::vector<pid_t> left = processes_with(mark);
         kill_processes_with(mark);
         const std::string tmp = download_folder(log.path());
@@ -231,12 +255,7 @@ TEST_F(Window, QuitEndsWhatTheScriptStartedWhereverItMoved) {
         ASSERT_TRUE(shows(x, {{15, band_y(2), kBand}}));
         x.click(id_, 680, 490);  // Install
         const bool ready = wait_for_file(log / "ready", 30);
-        if (c.sig == 0) {
-            x.x("xdotool windowactivate --sync " + id_ + " key --clearmodifiers alt+F4");
-        } else {
-            kill(child_.pid, c.sig);
-        }
-        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
+        const auto status = end_by(x, c.sig);
         const std::vector<pid_t> pids = read_pids(log / "pids");
         const std::vector<pid_t> alive = alive_after(pids, 10);
         const std::vector<pid_t> left = processes_with(mark);
