@@ -114,12 +114,12 @@ build_flavour() {
     case $1 in
         aarch64) scripts/test-arm64.sh build ;;
         fuzz)
-            cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null
-            cmake --build build/fuzz -j "$jobs" --target toskavel_fuzz_targets
+            cmake --preset fuzz -DTOSKAVEL_WERROR=ON >/dev/null &&
+                cmake --build build/fuzz -j "$jobs" --target toskavel_fuzz_targets
             ;;
         *)
-            cmake --preset "$1" -DTOSKAVEL_WERROR=ON >/dev/null
-            cmake --build "build/$1" -j "$jobs"
+            cmake --preset "$1" -DTOSKAVEL_WERROR=ON >/dev/null &&
+                cmake --build "build/$1" -j "$jobs"
             ;;
     esac
 }
@@ -138,18 +138,24 @@ start_build() {
     background_pid=$!
     set +m
 }
-# Waits for the background build, shows its output and stops the run if it
-# failed.
+# A build that failed counts as one failed entry and its tests are not run;
+# the builds after it still run, so that one broken flavour does not hide
+# what the others would say.
+build_failed() {
+    echo "$1 build: FAILED"
+    echo "$1: the build" >>"$failures"
+    failed=$((failed + 1))
+    status=1
+}
+# Waits for the background build and shows its output; false when it failed.
 finish_build() {
     local rc=0
     wait "$background_pid" || rc=$?
     background_pid=""
     echo "=== $1 build (at ${SECONDS} s; begun at ${background_began} s beside the tests before it) ==="
     cat "$work/$1.build.log"
-    if [ "$rc" -ne 0 ]; then
-        echo "$1 build: FAILED"
-        exit 1
-    fi
+    [ "$rc" -eq 0 ] || build_failed "$1"
+    return "$rc"
 }
 # The tests of one build.
 test_flavour() {
@@ -175,16 +181,20 @@ test_flavour() {
 }
 
 echo "=== release build (at ${SECONDS} s) ==="
-build_flavour release
+built=1
+build_flavour release || { built=0; build_failed release; }
 for ((i = 0; i < ${#flavours[@]}; i++)); do
     flavour=${flavours[i]}
     if [ "$i" -gt 0 ]; then
-        finish_build "$flavour"
+        built=1
+        finish_build "$flavour" || built=0
     fi
     [ "$flavour" = fuzz ] && break
     start_build "${flavours[i + 1]}"
-    [ "$flavour" = aarch64 ] || echo "=== $flavour tests (at ${SECONDS} s) ==="
-    test_flavour "$flavour"
+    if [ "$built" = 1 ]; then
+        [ "$flavour" = aarch64 ] || echo "=== $flavour tests (at ${SECONDS} s) ==="
+        test_flavour "$flavour"
+    fi
     drop_build "build/$flavour"
 done
 
@@ -213,10 +223,16 @@ fuzz_one() {
 }
 export -f fuzz_one
 targets=()
-for target in build/fuzz/fuzz/*_fuzz; do
-    [ -x "$target" ] && targets+=("$target")
-done
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$@"' _ {} "$seconds" "$work" >"$work/results.txt"
+# Targets left by an earlier build are not this source's: a failed fuzz build
+# runs none.
+if [ "$built" = 1 ]; then
+    for target in build/fuzz/fuzz/*_fuzz; do
+        [ -x "$target" ] && targets+=("$target")
+    done
+fi
+: >"$work/results.txt"
+[ ${#targets[@]} -eq 0 ] ||
+    printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$@"' _ {} "$seconds" "$work" >"$work/results.txt"
 cat "$work/results.txt"
 fuzz_ok=$(grep -c ': ok (' "$work/results.txt" || true)
 fuzz_failed=$(grep -c ': FAILED$' "$work/results.txt" || true)
