@@ -14,11 +14,11 @@
 
 namespace {
 
-// Characters of a save note that fit: the framed screen's message line
-// before its key hints at x 302; the status bar from the end of the widest
-// gold figure (x 401) to its right edge, or from one blank after the offer
-// mark's three characters at x 452 when the mark is shown.
-constexpr size_t kMessageChars = 40;
+// Characters of a save note that fit: the status bar from the end of the
+// widest gold figure (x 401) to its right edge, or from one blank after the
+// offer mark's three characters at x 452 when the mark is shown. The framed
+// screen's message line gives a failed save the hints' place as well, up to
+// the side panel at x 528, which holds any note whole.
 constexpr size_t kBarNoteChars = 39;
 constexpr size_t kBarNoteCharsBesideMark = 26;
 
@@ -174,9 +174,11 @@ bool winner_line(const hud_draw_ctx& c, bool named, char* out, size_t cap) {
 void message_line(const hud_draw_ctx& c) {
     const toskavel_hud* h = c.hud;
     const bool behind_banner = c.fs != nullptr && toskavel_frontend_session_banner_up(c.fs);
-    char text[64] = "";
-    if (h->save_note[0] != '\0')
-        toskavel_text::copy(text, kMessageChars + 1, h->save_note, sizeof h->save_note);
+    char text[TOSKAVEL_HUD_NOTE_MAX] = "";
+    static_assert(58 + 6 * (TOSKAVEL_HUD_NOTE_MAX - 1) <= 528, "a save note fits the message line whole");
+    const bool save_failed = h->save_note[0] != '\0';
+    if (save_failed)
+        toskavel_text::copy(text, sizeof text, h->save_note, sizeof h->save_note);
     else if (h->refuse_no_targets)
         std::snprintf(text, sizeof text, "NO TARGETS AT WAR");
     else if (h->refuse_bribe)
@@ -195,10 +197,11 @@ void message_line(const hud_draw_ctx& c) {
     }
     // A failed save outranks the winner: the player must learn that the
     // finished game was not written.
-    if (h->save_note[0] == '\0') winner_line(c, true, text, sizeof text);
+    if (!save_failed) winner_line(c, true, text, sizeof text);
     hud_draw_text(&c.fb, 58, 465, text, h->colour_gold);
-    // A decided game takes none of these keys any more.
-    if (toskavel_frontend_session_winner(c.fs) < 0)
+    // A decided game takes none of these keys any more, and while a save
+    // has failed the player reads why rather than the keys.
+    if (!save_failed && toskavel_frontend_session_winner(c.fs) < 0)
         hud_draw_text(&c.fb, 302, 465, "[S]RUIN [P]PEACE [SPC]TURN", h->colour_gold);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/file_write.h"
 #include "lib/draw/fb.h"
 #include "lib/mechanics/fog.h"
 #include "lib/mechanics/stack.h"
@@ -264,9 +265,10 @@ TEST(HudRender, StatusBarTexts) {
 
 // A failed save shows "SAVE FAILED: " and the system's reason: in the
 // plain status bar ending at its right edge (x 636) in place of the hints,
-// in the framed screen's message line at (58, 465); a reason too long is
-// cut (39 and 40 characters there). A save that works, or a new turn,
-// takes the note away.
+// cut to the 39 characters there; in the framed screen's message line at
+// (58, 465) whole, the key hints (from x 302) giving it their place up to
+// the side panel (x 528). A save that works, or a new turn, takes the note
+// away.
 TEST(HudRender, SaveFailureInTheStatusLine) {
     RenderGame g;
     g.sync();
@@ -280,6 +282,7 @@ TEST(HudRender, SaveFailureInTheStatusLine) {
         {TOSKAVEL_IO, EACCES, "SAVE FAILED: PERMISSION DENIED"},
         {TOSKAVEL_IO, EINVAL, "SAVE FAILED: NOT A REGULAR FILE"},
         {TOSKAVEL_IO, ELOOP, "SAVE FAILED: TOO MANY LEVELS OF SYMBOLIC LINKS"},
+        {TOSKAVEL_IO, TOSKAVEL_FILE_WRITE_TAKEN, "SAVE FAILED: A PIPE TAKES ONE SAVE ONLY, AND IT HAD ONE"},
     };
     std::vector<uint8_t> main_px(640 * 480, 3);
     toskavel_indexed_image mainscr{};
@@ -290,7 +293,7 @@ TEST(HudRender, SaveFailureInTheStatusLine) {
         toskavel_hud_note_save(g.hud.get(), c.status, c.error);
         std::string shown = c.note;
         for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        const std::string bar = shown.substr(0, 39), line = shown.substr(0, 40);
+        const std::string bar = shown.substr(0, 39), line = shown;
         Frame f;
         toskavel_hud_render(g.hud.get(), g.fs.get(), f.px.data(), W, H, 0);
         const int note_x = 636 - (6 * static_cast<int>(bar.size()) - 1);
@@ -311,9 +314,9 @@ TEST(HudRender, SaveFailureInTheStatusLine) {
         Frame ff;
         toskavel_hud_render(&framed, g.fs.get(), ff.px.data(), W, H, 0);
         expect_text(ff, 58, 465, line.c_str(), framed.colour_gold);
-        // Nothing more before the key hints at x 302.
+        // Nothing more up to the side panel: no key hints.
         const int end = 58 + 6 * static_cast<int>(line.size());
-        EXPECT_EQ(ff.count(end, 465, 302 - end, 7, framed.colour_gold), 0) << c.note;
+        EXPECT_EQ(ff.count(end, 465, 528 - end, 7, framed.colour_gold), 0) << c.note;
     }
     // Success is silent and clears the note: the hints are back.
     toskavel_hud_note_save(g.hud.get(), TOSKAVEL_OK, 0);
@@ -506,7 +509,11 @@ TEST(HudRender, TheHandOverBannerHidesTheArmyLine) {
             Frame noted;
             toskavel_hud_render(framed.get(), fs.get(), noted.px.data(), W, H, 0);
             expect_text(noted, 58, 465, "SAVE FAILED: PERMISSION DENIED", gold);
+            EXPECT_EQ(noted.count(58 + 6 * 30, 465, 528 - (58 + 6 * 30), 7, gold), 0) << "the hints beside the note";
             toskavel_hud_note_save(framed.get(), TOSKAVEL_OK, 0);
+            Frame cleared;
+            toskavel_hud_render(framed.get(), fs.get(), cleared.px.data(), W, H, 0);
+            expect_text(cleared, 302, 465, "[S]RUIN [P]PEACE [SPC]TURN", gold);
             ASSERT_EQ(toskavel_frontend_session_confirm(fs.get()), 1);
             ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
         }

@@ -3,6 +3,7 @@
 // the picture the game draws from scratch once the window is unmapped and
 // mapped again (which redraws the whole frame).
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,12 +106,13 @@ class ShellOutcome : public ShellWindow {
     // The framed screen's message line, from (58, 465) to the key hints at
     // x 302, reads the text: every pixel of the text's glyphs in the HUD's
     // gold, none of the line's other pixels.
-    bool line_reads(const Shot& s, const std::string& text) const {
+    // Up to `end`: the key hints' place (302), or the side panel's (528).
+    bool line_reads(const Shot& s, const std::string& text, int end = 302) const {
         const Rgb gold = screen({255, 220, 100});
         std::vector<uint8_t> glyphs(640 * 480, 0);
         toskavel_hud_font_text(glyphs.data(), 640, 480, 0, 58, 465, text.c_str(), 1);
         for (int y = 465; y < 472; ++y)
-            for (int x = 58; x < 302; ++x) {
+            for (int x = 58; x < end; ++x) {
                 const bool ink = glyphs[static_cast<size_t>(y * 640 + x)] != 0;
                 if ((frame_px(s, x, y) == gold) != ink) return false;
             }
@@ -293,6 +295,57 @@ TEST_F(ShellOutcome, AFailedSaveShowsItsReason) {
     const auto status = quit();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
+}
+
+// A save into a pipe: the first F5 fills it; the second cannot, and the
+// message line tells why in words too long for the place left of the key
+// hints: the whole reason is shown, and the hints give it their place.
+TEST_F(ShellOutcome, ASecondSaveIntoAPipeShowsTheWholeReason) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const std::filesystem::path err_path = dir_ / "pipe-game.err";
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", vale(),       "--ai-sides", "2,3,4",
+                                     "--no-audio",          "--save",     "/dev/stdout"};
+    game_ = spawn_into(argv,
+                       {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                        "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
+                       dir_.path(), ends[1], err);
+    close(ends[1]);
+    close(err);
+    std::string piped;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<size_t>(n));
+        close(ends[0]);
+    });
+    id_ = x_->window("toskavel", std::chrono::seconds(30));
+    if (id_.empty()) {
+        kill(game_.pid, SIGKILL);
+        reader.join();
+        FAIL() << diagnose(*x_, game_);
+    }
+    first_frame();
+    const Shot before = settled();
+    const std::string note = "SAVE FAILED: A PIPE TAKES ONE SAVE ONLY, AND IT HAD ONE";
+    x_->key(id_, "F5");
+    x_->key(id_, "F5");
+    const auto shows_note = [&](const Shot& s) { return line_reads(s, note, 528); };
+    const auto noted = grab_until([&] { return grab(); }, shows_note, std::chrono::seconds(20));
+    EXPECT_TRUE(noted && shows_note(*noted)) << "the message line does not show the whole reason";
+    if (noted) {
+        save(*noted, "pipe-save-failed");
+        EXPECT_EQ(changed(before, *noted, 0, 0, 640, 460), 0) << "only the message line changes";
+    }
+    // The save at the end has nowhere to go either.
+    const auto status = quit();
+    reader.join();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(piped.substr(0, 4), "TKSV");
+    EXPECT_NE(read_file(err_path).find("a pipe takes one save only, and it had one"), std::string::npos)
+        << read_file(err_path);
 }
 
 // F5 into a folder that is not there says so; once the folder is made, a
