@@ -4,6 +4,7 @@
 // mapped again (which redraws the whole frame).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -809,6 +810,9 @@ TEST_F(ShellBanner, TwoQuickSpacesLeaveTheNextBannerUp) {
     start_on(vale(), "2,4", {});
     ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "quick-hollin"));
     ASSERT_EQ(kill(game_.pid, SIGSTOP), 0);
+    int ws = 0;
+    ASSERT_EQ(waitpid(game_.pid, &ws, WUNTRACED), game_.pid);
+    ASSERT_TRUE(WIFSTOPPED(ws)) << "the game ended instead of stopping\n" << read_file(game_.err_path);
     x_->key(id_, "space space");
     ASSERT_EQ(kill(game_.pid, SIGCONT), 0);
     ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "quick-ysolde"));
