@@ -382,3 +382,27 @@ void toskavel_gameview_auto_confirm(toskavel_frontend_session* fs, toskavel_hud*
         confirmed = true;
     if (hud != nullptr && confirmed) toskavel_hud_sync(hud, fs);
 }
+
+void toskavel_gameview_banner_presented(toskavel_gameview_banner_seen* seen, int32_t banner_up, uint64_t now) {
+    if (seen == nullptr) return;
+    if (!banner_up) {
+        toskavel_gameview_banner_forget(seen);
+    } else if (!seen->shown) {
+        seen->shown = 1;
+        seen->shown_at = now;
+    }
+}
+
+void toskavel_gameview_banner_forget(toskavel_gameview_banner_seen* seen) {
+    if (seen != nullptr) *seen = toskavel_gameview_banner_seen{};
+}
+
+int32_t toskavel_gameview_banner_press_counts(const toskavel_gameview_banner_seen* seen, uint32_t pressed_at,
+                                              uint64_t now) {
+    if (seen == nullptr || !seen->shown) return 0;
+    // How long before `now` the press was made, within one turn of the
+    // 32-bit clock; half a turn or more reads as a stamp from the future.
+    const uint32_t before = static_cast<uint32_t>(now) - pressed_at;
+    if (before >= 0x80000000u || before > now) return 0;
+    return now - before >= seen->shown_at ? 1 : 0;
+}

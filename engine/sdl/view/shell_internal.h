@@ -70,6 +70,9 @@ struct toskavel_shell_run {
     // again once the map has moved under it.
     int64_t seen_scroll_x, seen_scroll_y;
     uint32_t seen_tile;
+    // When the hand-over banner up now first reached the screen: only a
+    // press made after that takes it down.
+    toskavel_gameview_banner_seen banner_seen;
 
     // The one transform between window and frame; every present refits it,
     // and pointer, mouse and touch points are mapped through it.

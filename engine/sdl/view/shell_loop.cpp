@@ -138,10 +138,21 @@ void after_turn_change(toskavel_shell_run* run) {
     toskavel_hud_sync(&run->hud, run->fs);
 }
 
-void session_part(toskavel_shell_run* run, uint32_t action, int32_t zoom, const toskavel_shell_gate& g, uint32_t now) {
+// A confirm or end-turn press on the hand-over banner counts only when it
+// was made once the banner was on the screen; one queued before it went up
+// (the second of two quick Spaces) would show the next person's armies to
+// the one who ended the turn.
+bool press_confirms(const toskavel_shell_run* run, uint32_t pressed_at) {
+    if (!toskavel_frontend_session_banner_up(run->fs)) return true;
+    return toskavel_gameview_banner_press_counts(&run->banner_seen, pressed_at, SDL_GetTicks64()) != 0;
+}
+
+void session_part(toskavel_shell_run* run, uint32_t action, int32_t zoom, const toskavel_shell_gate& g, uint32_t now,
+                  uint32_t pressed_at) {
     toskavel_frontend_session* fs = run->fs;
     if (g.gate && !g.dialog && (action == TOSKAVEL_HUD_ACTION_CONFIRM || action == TOSKAVEL_HUD_ACTION_END_TURN)) {
-        if (toskavel_frontend_session_confirm(fs)) {
+        if (press_confirms(run, pressed_at) && toskavel_frontend_session_confirm(fs)) {
+            toskavel_gameview_banner_forget(&run->banner_seen);
             after_turn_change(run);
             toskavel_redraw_mark_all(&run->redraw);
         }
@@ -153,6 +164,7 @@ void session_part(toskavel_shell_run* run, uint32_t action, int32_t zoom, const 
         toskavel_hud_apply_action(&run->hud, fs, action, &result);
         if (result == TOSKAVEL_HUD_RESULT_END_TURN) {
             toskavel_frontend_session_end_turn(fs);
+            toskavel_gameview_banner_forget(&run->banner_seen);
             after_turn_change(run);
             toskavel_gameview_seed_stacks(fs, &run->hud);
             toskavel_redraw_mark_all(&run->redraw);
@@ -185,7 +197,7 @@ int32_t dispatch(toskavel_shell_run* run, const SDL_Event* event) {
     toskavel_shell_event_rule(run, event, &g, now, &cmd);
     if (cmd.mark_all) toskavel_redraw_mark_all(&run->redraw);
     const uint32_t action = game_view_part(run, cmd, g, now);
-    if (run->fs) session_part(run, action, cmd.zoom, g, now);
+    if (run->fs) session_part(run, action, cmd.zoom, g, now, event->common.timestamp);
     return cmd.quit;
 }
 
@@ -237,6 +249,9 @@ void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_regio
     const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
     SDL_RenderCopyEx(renderer, run->shell.texture, nullptr, &dst, 90.0 * p.rotation, nullptr, SDL_FLIP_NONE);
     SDL_RenderPresent(renderer);
+    if (run->fs)
+        toskavel_gameview_banner_presented(&run->banner_seen, toskavel_frontend_session_banner_up(run->fs),
+                                           SDL_GetTicks64());
 }
 
 int32_t toskavel_shell_save(toskavel_shell_run* run, int32_t in_play) {

@@ -425,5 +425,67 @@ TEST(GameviewAutoConfirm, WithoutSeatsOrSessionNothingHappens) {
     toskavel_gameview_auto_confirm(v.fs.get(), nullptr);
 }
 
+// ---- the hand-over banner's presses ----
+
+// A press takes the banner down only when it was made at or after the
+// present that first showed the banner; stamps carry the clock's low 32
+// bits. Expected values by hand, around time 0, around the 32-bit wrap
+// (2^32 = 4294967296) and 60 days (5184000000 ms) after it was shown.
+TEST(GameviewBanner, APressCountsOnlyFromThePresentThatShowedTheBanner) {
+    constexpr uint64_t kWrap = uint64_t{1} << 32;
+    constexpr uint64_t kDays60 = 60ull * 86400000ull;
+    const struct {
+        const char* name;
+        uint64_t shown_at;
+        uint32_t pressed;
+        uint64_t now;
+        int32_t counts;
+    } cases[] = {
+        {"before the present", 1000, 999, 1005, 0},
+        {"in the present's millisecond", 1000, 1000, 1000, 1},
+        {"after the present", 1000, 1001, 1005, 1},
+        {"shown at time 0, pressed then", 0, 0, 0, 1},
+        {"shown at 1, pressed at 0", 1, 0, 3, 0},
+        {"before time 0", 0, 0xFFFFFFF0u, 5, 0},
+        {"just before the wrap, shown after it", kWrap + 1, 0xFFFFFFFFu, kWrap + 3, 0},
+        {"shown before the wrap, pressed after it", kWrap - 2, 1, kWrap + 3, 1},
+        {"shown before the wrap, pressed before the present", kWrap - 2, 0xFFFFFFFDu, kWrap + 3, 0},
+        {"shown before the wrap, handled on it", kWrap - 2, 0xFFFFFFFEu, kWrap, 1},
+        {"up for 60 days", 1000, static_cast<uint32_t>(1000 + kDays60 - 10), 1000 + kDays60, 1},
+        {"60 days on, before the present", 1000 + kDays60, static_cast<uint32_t>(1000 + kDays60 - 1), 1000 + kDays60,
+         0},
+        {"a stamp later than now", 1000, 2001, 2000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toskavel_gameview_banner_seen seen{};
+        toskavel_gameview_banner_presented(&seen, 1, c.shown_at);
+        EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, c.pressed, c.now), c.counts);
+    }
+}
+
+// The first present of a banner sets its time; later presents keep it; a
+// present without the banner, or forgetting it, leaves the next banner
+// unseen until it is presented.
+TEST(GameviewBanner, TheFirstPresentOfEachBannerCounts) {
+    toskavel_gameview_banner_seen seen{};
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 50, 60), 0);  // never shown
+    toskavel_gameview_banner_presented(&seen, 0, 10);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 50, 60), 0);  // no banner was up
+    toskavel_gameview_banner_presented(&seen, 1, 20);
+    toskavel_gameview_banner_presented(&seen, 1, 40);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 30, 60), 1);  // the first present
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 19, 60), 0);
+    toskavel_gameview_banner_forget(&seen);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 30, 60), 0);
+    toskavel_gameview_banner_presented(&seen, 1, 70);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 65, 80), 0);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 75, 80), 1);
+    toskavel_gameview_banner_presented(&seen, 0, 90);
+    toskavel_gameview_banner_presented(&seen, 1, 100);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 95, 110), 0);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(nullptr, 95, 110), 0);
+}
+
 }  // namespace
 }  // namespace toskavel_test

@@ -4,6 +4,7 @@
 // mapped again (which redraws the whole frame).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -846,6 +847,45 @@ TEST_F(ShellBanner, TwoPeopleFromTheScenarioHandOverFromTheFirstRound) {
     ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "ended-ysolde"));
     ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: YSOLDE", "PLAYER: YSOLDE", "ended-ysolde-banner"));
     status = quit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+    game_ = {};
+}
+
+// Hollin ends his first turn with two quick Spaces, both made before the
+// computer has played Marrak: Ysolde's banner goes up and stays up, with
+// none of her armies in the side panel; a Space on the banner once it is
+// on the screen takes it down and shows them. The game is held stopped
+// while the two Spaces are sent, so both wait in its queue however fast
+// either side is.
+TEST_F(ShellBanner, TwoQuickSpacesLeaveTheNextBannerUp) {
+    start_on(vale(), "2,4", {});
+    ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "quick-hollin"));
+    ASSERT_EQ(kill(game_.pid, SIGSTOP), 0);
+    int ws = 0;
+    ASSERT_EQ(waitpid(game_.pid, &ws, WUNTRACED), game_.pid);
+    ASSERT_TRUE(WIFSTOPPED(ws)) << "the game ended instead of stopping\n" << read_file(game_.err_path);
+    x_->key(id_, "space space");
+    ASSERT_EQ(kill(game_.pid, SIGCONT), 0);
+    ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "quick-ysolde"));
+    ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: YSOLDE", "PLAYER: YSOLDE", "quick-ysolde-banner"));
+    const Shot up = banner_;
+    ASSERT_TRUE(banner_up(up)) << "the second Space took the banner down";
+    EXPECT_TRUE(turn_line_reads(up, "YSOLDE  TURN 1"));
+    x_->key(id_, "space");
+    const auto down =
+        grab_until([&] { return grab(); }, [&](const Shot& s) { return !banner_up(s); }, std::chrono::seconds(30));
+    ASSERT_TRUE(down && !banner_up(*down)) << "Space on the banner left it up\n" << diagnose(*x_, game_);
+    const Shot moves = settled();
+    save(moves, "quick-ysolde-moves");
+    EXPECT_TRUE(turn_line_reads(moves, "YSOLDE  TURN 1"));
+    // The side panel's first army slot (533, 257), 47 x 47: empty while
+    // the banner hides her armies, her army's first unit once it is down.
+    EXPECT_GT(changed(up, moves, 533, 257, 47, 47), 0) << "the side panel showed Ysolde's army behind the banner";
+    // Her city's lower part below the banner, from (150, 300), 150 x 100:
+    // bare grass behind the banner, the city once it is down.
+    EXPECT_GT(changed(up, moves, 150, 300, 150, 100), 0) << "the map showed Ysolde's city behind the banner";
+    const auto status = quit();
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << read_file(game_.err_path);
     game_ = {};

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/sdl/sound/audio.h"
 #include "engine/sdl/view/shell.h"
@@ -249,6 +250,102 @@ TEST(ShellRun, TwoPeopleHandOverBehindTheBannerFromTheFirstRound) {
     EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1);
     EXPECT_EQ(again->active, 3);
     toskavel_frontend_session_close(fs.get());
+}
+
+// Presses that arrive together, as SDL reads them in one go from a quick
+// hand, then the end of the run: added at once with the time they were
+// read, as SDL stamps them (SDL_PushEvent would stamp each anew).
+uint32_t add_burst(uint32_t, void* events) {
+    auto* burst = static_cast<std::vector<SDL_Event>*>(events);
+    for (SDL_Event& e : *burst) e.common.timestamp = SDL_GetTicks();
+    SDL_PeepEvents(burst->data(), static_cast<int>(burst->size()), SDL_ADDEVENT, 0, 0);
+    return 0;
+}
+
+SDL_Event key_press(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+SDL_Event pad_press(SDL_GameControllerButton button) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.button = static_cast<uint8_t>(button);
+    e.cbutton.state = SDL_PRESSED;
+    return e;
+}
+
+// A left click at the middle of the 640 x 480 window, on the banner.
+SDL_Event banner_click() {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.clicks = 1;
+    e.button.x = 320;
+    e.button.y = 240;
+    return e;
+}
+
+// Vale from its scenario with Hollin and Ysolde people and the computer on
+// Marrak and Tarn: Hollin ends his turn with a press and, in the same
+// burst, makes a second one that would confirm or end a turn. The
+// computer plays Marrak and Ysolde's banner goes up, and the second press,
+// made before the banner was ever drawn, leaves it up: Ysolde's armies and
+// cities stay hidden from Hollin.
+TEST(ShellRun, APressMadeBeforeTheBannerWasDrawnLeavesItUp) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv render("SDL_RENDER_DRIVER", "software");
+    ScopedEnv sound("SDL_AUDIODRIVER", "dummy");
+    TempDir dir;
+    ASSERT_EQ(run_tool("toskavel-make-sample", {(dir / "root").string(), (dir / "manifest").string()}).status, 0);
+    const std::string vale = (dir / "root/Scenario/Vale").string();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    const struct {
+        const char* name;
+        SDL_Event first, second;
+    } cases[] = {
+        {"Space, Space", key_press(SDLK_SPACE), key_press(SDLK_SPACE)},
+        {"Return, Return", key_press(SDLK_RETURN), key_press(SDLK_RETURN)},
+        {"Space, Return", key_press(SDLK_SPACE), key_press(SDLK_RETURN)},
+        {"Space, keypad Enter", key_press(SDLK_SPACE), key_press(SDLK_KP_ENTER)},
+        {"Start, Start", pad_press(SDL_CONTROLLER_BUTTON_START), pad_press(SDL_CONTROLLER_BUTTON_START)},
+        {"Start, A", pad_press(SDL_CONTROLLER_BUTTON_START), pad_press(SDL_CONTROLLER_BUTTON_A)},
+        {"Space, a click", key_press(SDLK_SPACE), banner_click()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto seats = std::make_unique<toskavel_seats>();
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        o.scenario_dir = vale.c_str();
+        o.seed = 1;
+        o.start_gold = 100;
+        o.ai_mask_given = 1;
+        o.ai_mask = 0x14;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_seat_people(fs.get(), seats.get()), 1);
+        ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
+
+        std::vector<SDL_Event> burst = {c.first, c.second, quit};
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        toskavel_run_config config{};
+        config.session = fs.get();
+        const SDL_TimerID timer = SDL_AddTimer(300, add_burst, &burst);
+        EXPECT_EQ(toskavel_engine_run(&config), 0);
+        SDL_RemoveTimer(timer);
+        SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
+
+        EXPECT_EQ(fs->session.game.turn, 1);
+        EXPECT_EQ(fs->session.game.current_side, 3);
+        EXPECT_EQ(toskavel_frontend_session_banner_up(fs.get()), 1) << "the banner came down unseen";
+        EXPECT_EQ(toskavel_frontend_session_sprites_hidden(fs.get()), 1) << "Ysolde's armies are shown";
+        toskavel_frontend_session_close(fs.get());
+    }
 }
 
 }  // namespace
