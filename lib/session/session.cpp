@@ -470,7 +470,7 @@ void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_co
         std::memcpy(tmp.scenario, p->scenario, sizeof tmp.scenario);
     }
     // The game goes on with the records it was played with, also where
-    // this program lacks them; an older save keeps the program's own.
+    // this program lacks them; a save that names none keeps the program's.
     if (p->records_loaded && !noted_as_played(tmp, p->records)) {
         tmp.records = p->records;
         tmp.records_known = 1;
