@@ -67,6 +67,16 @@ uint32_t differing(const toskavel_gamedata& data, const toskavel_save_records& s
     return bits;
 }
 
+// A saved game goes on with the data root's records where they hold
+// otherwise than the save's, and its saves name what it goes on with: the
+// next program given other records than those tells them from these. Rules
+// the data root lacks keep the save's digest, as the save keeps their name.
+void go_on_with_root(const toskavel_gamedata& data, toskavel_records_choice* out) {
+    out->differ = differing(data, out->played);
+    for (uint32_t part = 0; part < TOSKAVEL_SAVEGAME_RECORD_PARTS; ++part)
+        if (out->differ & (1u << part)) std::memcpy(out->played.digests[part], data.digests[part], 32);
+}
+
 void choose_saved(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* rules_path,
                   const toskavel_save_records& saved, toskavel_records_choice* out) {
     out->played = saved;
@@ -80,7 +90,7 @@ void choose_saved(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* 
         out->attach = 1;
         if (rules && !data->rules_loaded) out->lacking |= TOSKAVEL_RECORDS_LACK_RULES;
         if (saved.digested)
-            out->differ = differing(*data, saved);
+            go_on_with_root(*data, out);
         else if (!out->lacking)
             take_digests(*data, &out->played);
     } else {

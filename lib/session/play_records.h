@@ -21,8 +21,11 @@ enum toskavel_records_lack : uint32_t {
 };
 
 struct toskavel_records_choice {
-    // The records the game is played with, as its saves record them; the
-    // save's own also where something of them is lacking or differs.
+    // The records the game is played with, as its saves record them: the
+    // save's own also where something of them is lacking; where the data
+    // root holds otherwise under the same names, the data root's digests of
+    // those parts, for the next program to tell them; a save that did not
+    // say what its records held takes what they hold now.
     toskavel_save_records played;
     uint32_t known;      // 0: a rules path no save can hold; saves say nothing
     uint32_t attach;     // 1: the catalogue goes to the game's configuration

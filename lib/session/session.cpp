@@ -432,6 +432,16 @@ bool load_refused(const toskavel_session* session, const LoadParts& p, const tos
            (p.switches_loaded && !switches_out) || (p.heroes_loaded && p.hero_count > p.hero_capacity);
 }
 
+// The records the program noted are those the save names, with what they
+// hold as it plays them: toskavel_records_choose read the save and noted
+// the data root's where theirs hold otherwise, and what they hold now for a
+// save that did not say. The save's own would hide both from the next
+// program.
+bool noted_as_played(const toskavel_session& s, const toskavel_save_records& saved) {
+    return s.records_known && s.records.digested && s.records.catalogue == saved.catalogue &&
+           std::strcmp(s.records.rules, saved.rules) == 0;
+}
+
 void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_config* config,
                  toskavel_codepatch* switches_out, bool by_alias) {
     toskavel_session& tmp = p->tmp;
@@ -460,19 +470,10 @@ void commit_load(toskavel_session* session, LoadParts* p, const toskavel_game_co
         std::memcpy(tmp.scenario, p->scenario, sizeof tmp.scenario);
     }
     // The game goes on with the records it was played with, also where
-    // this program lacks them; an older save keeps the program's own.
-    if (p->records_loaded) {
-        const toskavel_save_records own = tmp.records;
-        const bool had_own = tmp.records_known != 0;
+    // this program lacks them; a save that names none keeps the program's.
+    if (p->records_loaded && !noted_as_played(tmp, p->records)) {
         tmp.records = p->records;
         tmp.records_known = 1;
-        // A save from before the records' digests were kept takes those of
-        // the records it names, where the program has just those.
-        if (!tmp.records.digested && had_own && own.digested && own.catalogue == tmp.records.catalogue &&
-            std::strcmp(own.rules, tmp.records.rules) == 0) {
-            tmp.records.digested = 1;
-            std::memcpy(tmp.records.digests, own.digests, sizeof own.digests);
-        }
     }
     std::memcpy(static_cast<void*>(session), &tmp, sizeof tmp);
 

@@ -144,7 +144,9 @@ toskavel_status toskavel_session_save_seated(const toskavel_session* session, co
 // switches, else with the configuration's. The session's scenario name
 // becomes the one the save records; a save without one keeps the name the
 // session had before the load; so do the records the game is played
-// with. Whether the starting stacks were given is
+// with, and records noted before the load that name the same as the
+// save's, with what they hold, stand (toskavel_records_choose notes what a
+// saved game goes on with). Whether the starting stacks were given is
 // the save's word; a save without it had them given once past its first
 // round. Heroes of the save are copied
 // over the configuration's hero table. Session, bound seats, campaign and

@@ -12,6 +12,7 @@
 
 #include "lib/formats/vfs.h"
 #include "lib/game/gamedata.h"
+#include "tests/support/records_digest_model.h"
 #include "tests/wholegame/whole_game.h"
 
 namespace {
@@ -136,15 +137,18 @@ TEST(PlayRecords, OneRulesFileHowEverItIsSpelt) {
 }
 
 // A saved game judges the data root's records by what the save says they
-// held: each part that holds otherwise is named, and the save's own are
-// what its next save records; a save that does not say takes what the
-// records it names hold now.
+// held: each part that holds otherwise is named, and the game goes on with
+// the data root's, so its next save records what those hold (for the next
+// program to judge by); a save that does not say takes what the records it
+// names hold now.
 TEST(PlayRecords, ASavedGameTellsRecordsThatHoldOtherwise) {
     Index index;
     auto data = std::make_unique<toskavel_gamedata>();
     toskavel_records_choice fresh{};
     toskavel_records_choose(data.get(), index.vfs, "Default.rul", nullptr, &fresh);
     ASSERT_EQ(fresh.played.digested, 1u);
+    const std::string held = toskavel_test::sample_record_digests(toskavel_test::sample_data_root().string());
+    ASSERT_TRUE(std::string(reinterpret_cast<const char*>(fresh.played.digests), sizeof fresh.played.digests) == held);
     for (uint32_t part = 0; part < TOSKAVEL_SAVEGAME_RECORD_PARTS; ++part) {
         SCOPED_TRACE(part);
         toskavel_save_records saved = fresh.played;
@@ -153,17 +157,53 @@ TEST(PlayRecords, ASavedGameTellsRecordsThatHoldOtherwise) {
         toskavel_records_choose(data.get(), index.vfs, nullptr, &saved, &choice);
         EXPECT_EQ(choice.differ, 1u << part);
         EXPECT_EQ(choice.lacking, 0u);
-        EXPECT_EQ(std::memcmp(choice.played.digests, saved.digests, sizeof saved.digests), 0);
+        EXPECT_EQ(choice.played.digested, 1u);
+        EXPECT_EQ(std::memcmp(choice.played.digests, fresh.played.digests, sizeof saved.digests), 0);
     }
     toskavel_records_choice same{};
     toskavel_records_choose(data.get(), index.vfs, nullptr, &fresh.played, &same);
     EXPECT_EQ(same.differ, 0u);
+    EXPECT_EQ(std::memcmp(same.played.digests, fresh.played.digests, sizeof fresh.played.digests), 0);
     toskavel_save_records older{1, "Default.rul"};
     toskavel_records_choice taken{};
     toskavel_records_choose(data.get(), index.vfs, nullptr, &older, &taken);
     EXPECT_EQ(taken.differ, 0u);
     EXPECT_EQ(taken.played.digested, 1u);
     EXPECT_EQ(std::memcmp(taken.played.digests, fresh.played.digests, sizeof older.digests), 0);
+}
+
+// Rules the data root lacks are named as lacking, not as differing: the
+// save's name and digest of them stay, for a program that has them; the
+// records the data root holds otherwise are its own. Without a data root,
+// and for a save that names rules the root lacks and does not say what its
+// records held, the save's records stay as they are.
+TEST(PlayRecords, WhatTheProgramLacksStaysAsTheSaveNamesIt) {
+    Index index;
+    auto data = std::make_unique<toskavel_gamedata>();
+    toskavel_records_choice fresh{};
+    toskavel_records_choose(data.get(), index.vfs, "Default.rul", nullptr, &fresh);
+    toskavel_save_records gone = fresh.played;
+    std::strcpy(gone.rules, "Gone.rul");
+    gone.digests[TOSKAVEL_SAVE_RECORD_ARMY][0] ^= 1;
+    gone.digests[TOSKAVEL_SAVE_RECORD_RULES][0] ^= 1;
+    toskavel_records_choice choice{};
+    toskavel_records_choose(data.get(), index.vfs, nullptr, &gone, &choice);
+    EXPECT_EQ(choice.lacking, static_cast<uint32_t>(TOSKAVEL_RECORDS_LACK_RULES));
+    EXPECT_EQ(choice.differ, 1u << TOSKAVEL_SAVE_RECORD_ARMY);
+    EXPECT_STREQ(choice.played.rules, "Gone.rul");
+    for (uint32_t part = 0; part < TOSKAVEL_SAVEGAME_RECORD_PARTS; ++part) {
+        SCOPED_TRACE(part);
+        const uint8_t* want = part == TOSKAVEL_SAVE_RECORD_RULES ? gone.digests[part] : fresh.played.digests[part];
+        EXPECT_EQ(std::memcmp(choice.played.digests[part], want, 32), 0);
+    }
+    toskavel_records_choice bare{};
+    toskavel_records_choose(data.get(), nullptr, nullptr, &gone, &bare);
+    EXPECT_EQ(bare.differ, 0u);
+    EXPECT_EQ(std::memcmp(bare.played.digests, gone.digests, sizeof gone.digests), 0);
+    toskavel_save_records older{1, "Gone.rul"};
+    toskavel_records_choice kept{};
+    toskavel_records_choose(data.get(), index.vfs, nullptr, &older, &kept);
+    EXPECT_EQ(kept.played.digested, 0u);
 }
 
 }  // namespace

@@ -366,6 +366,67 @@ TEST_F(SaveLoad, SaveThenLoadThenSaveGivesTheSameBytes) {
     EXPECT_EQ(save_of(into_.get()), first);
 }
 
+// A loaded game goes on with the records its save names, and its next save
+// names them. A program that read the save first notes those same records
+// with what they hold as it plays them (the data root's where they hold
+// otherwise, what they hold now for a save that did not say): that note
+// stands. A note without what the records held, or of other records, gives
+// way to the save's; a save that names none keeps the note.
+TEST_F(SaveLoad, ALoadedGameGoesOnWithTheRecordsNotedForItsSave) {
+    const auto records = [](uint32_t catalogue, const char* rules, int fill) {
+        toskavel_save_records r{catalogue, ""};
+        std::strcpy(r.rules, rules);
+        r.digested = fill ? 1 : 0;
+        for (uint32_t i = 0; fill && i < sizeof r.digests; ++i)
+            r.digests[i / 32][i % 32] = static_cast<uint8_t>(i * fill + 1);
+        return r;
+    };
+    const toskavel_save_records saved = records(1, "Default.rul", 3), older = records(1, "Default.rul", 0),
+                                held_otherwise = records(1, "Default.rul", 5), unheld = records(1, "Default.rul", 0),
+                                other_rules = records(1, "Other.rul", 5), bare = records(0, "", 0);
+    const auto file_of = [&](const toskavel_save_records* r) {
+        EXPECT_EQ(toskavel_session_note_records(s_.get(), r), TOSKAVEL_OK);
+        return save_of(s_.get());
+    };
+    const auto with_saved = file_of(&saved), with_older = file_of(&older), without = file_of(nullptr);
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& file;
+        const toskavel_save_records* noted;
+        const toskavel_save_records* want;  // null: saves name none
+    } cases[] = {
+        {"nothing noted", with_saved, nullptr, &saved},
+        {"the same records, held otherwise", with_saved, &held_otherwise, &held_otherwise},
+        {"the same records, not what they held", with_saved, &unheld, &saved},
+        {"other rules", with_saved, &other_rules, &saved},
+        {"no data root's records", with_saved, &bare, &saved},
+        {"a save that did not say what they held", with_older, &held_otherwise, &held_otherwise},
+        {"a save that did not say, nothing noted", with_older, nullptr, &older},
+        {"a save naming none", without, &held_otherwise, &held_otherwise},
+        {"a save naming none, nothing noted", without, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeapSession into;
+        ASSERT_EQ(toskavel_session_note_records(into.get(), c.noted), TOSKAVEL_OK);
+        toskavel_codepatch loaded{};
+        ASSERT_EQ(toskavel_session_load(into.get(), c.file.data(), c.file.size(), scn_.map(), &cfg_, &loaded),
+                  TOSKAVEL_OK);
+        const auto next = save_of(into.get());
+        toskavel_save_records named{};
+        const toskavel_status st = toskavel_savegame_records(next.data(), next.size(), &named);
+        if (!c.want) {
+            EXPECT_NE(st, TOSKAVEL_OK);
+            continue;
+        }
+        ASSERT_EQ(st, TOSKAVEL_OK);
+        EXPECT_EQ(named.catalogue, c.want->catalogue);
+        EXPECT_STREQ(named.rules, c.want->rules);
+        EXPECT_EQ(named.digested, c.want->digested);
+        EXPECT_EQ(std::memcmp(named.digests, c.want->digests, sizeof named.digests), 0);
+    }
+}
+
 TEST_F(SaveLoad, TheBoundSearchedRuinsTravelWithTheSave) {
     toskavel_ruin_searched searched, into_set;
     toskavel_ruin_search_init(&searched);

@@ -59,6 +59,16 @@ inline std::vector<uint8_t> other_archers_bytes() {
     return arm_bytes(f);
 }
 
+// An army record named to sort before every army record of the sample
+// data root: a root with it beside them numbers every army kind anew.
+inline std::vector<uint8_t> aardvarks_bytes() {
+    ArmFields f;
+    f.name = "Aardvarks";
+    f.id = "aardvark";
+    f.stats = {0, 1, 1, 1, 1, 0, 0};
+    return arm_bytes(f);
+}
+
 struct ItmFields {
     std::string name, description, id;
     uint16_t value = 0;

@@ -11,6 +11,7 @@
 #include "tests/support/files.h"
 #include "tests/support/new_game.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/records_digest_model.h"
 #include "tests/support/save_bytes.h"
 #include "tests/tools/tool_sample.h"
 
@@ -167,9 +168,9 @@ TEST(ScnRecords, AWindowGamePlayedOnWithoutDataSaysSo) {
 
 // A game played on the sample data root, played on by a run given a data
 // root whose records of the same names hold otherwise: the run names the
-// save and which records differ, and plays on with its own. A root that
-// holds the same records, wherever it lies, says nothing; nor does a save
-// from before what the records held was kept.
+// save and which records differ, and plays on with its own, which its save
+// then names. A root that holds the same records, wherever it lies, says
+// nothing; nor does a save from before what the records held was kept.
 TEST(ScnRecords, ARunGivenOtherRecordsOfTheSameNamesSaysWhichDiffer) {
     TempDir t;
     const std::string first = (t / "first.sav").string(), then = (t / "then.sav").string();
@@ -203,8 +204,8 @@ TEST(ScnRecords, ARunGivenOtherRecordsOfTheSameNamesSaysWhichDiffer) {
         EXPECT_EQ(rest.status, 0) << rest.err;
         EXPECT_EQ(rest.err, c.err);
         EXPECT_EQ(round_lines(rest.out).size(), 3u);
-        // Its save still holds what the game was played with.
-        EXPECT_EQ(sections_of(read_file(then)).at(15), sections_of(read_file(first)).at(15));
+        // Its save holds what the records it went on with held.
+        EXPECT_TRUE(sections_of(read_file(then)).at(15) == sample_record_digests(c.root));
     }
     // A save without what its records held is judged by their names.
     const std::string older = (t / "older.sav").string();
@@ -265,5 +266,99 @@ TEST(ScnRecords, EachThingSaidOnceAndTruly) {
         const ToolRun run = play(1, c.records, c.load, then);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// A game played on in legs, each on the data root it is given: a leg whose
+// records of the same names hold otherwise than those the save names says
+// so and goes on with its own, and its save names what it played with
+// (checked against what a model without toskavel makes of that root), so
+// that every later leg on other records says so again and one on the same
+// records as the last says nothing. A leg without a data root, or without
+// the rules file, keeps what the save names of them. A save from an
+// earlier version (without what its records held, or without its records)
+// plays on with the records given, as it did.
+TEST(ScnRecords, EachLegOnOtherRecordsThanItsSavesSaysSo) {
+    TempDir t;
+    const std::string root = fresh_root(t, "root"), more = fresh_root(t, "more"), ruleless = fresh_root(t, "ruleless"),
+                      more_ruleless = fresh_root(t, "more_ruleless");
+    // One army record more, sorting first, renumbers every army kind.
+    for (const std::string& r : {more, more_ruleless}) write_file(r + "/army/Aardvarks.arm", aardvarks_bytes());
+    for (const std::string& r : {ruleless, more_ruleless}) std::filesystem::remove(r + "/Default.rul");
+    const std::string of_root = sample_record_digests(root), of_more = sample_record_digests(more);
+    ASSERT_EQ(of_root.size(), 160u);
+    ASSERT_NE(of_root.substr(0, 32), of_more.substr(0, 32));
+    ASSERT_EQ(of_root.substr(32), of_more.substr(32));
+
+    const auto other = [](const std::string& r) {
+        return "was played with other army records than those of the data root '" + r +
+               "': it goes on with the data root's\n";
+    };
+    const auto lacks = [](const std::string& r) {
+        return "was played with the rules 'Default.rul', which the data root '" + r +
+               "' does not give: it goes on without them\n";
+    };
+    const std::string bare =
+        "was played with a data root's army, hero, spell and item records and the rules 'Default.rul'; without a "
+        "data root it goes on without them\n";
+    struct Leg {
+        std::string root;               // "": no data root
+        std::vector<std::string> said;  // after "toskavel-scn: save 'S' "
+        const std::string* held;        // what its save says the records held
+    };
+    const struct {
+        const char* what;
+        int older;  // the section the first leg's save is stripped of (0: none)
+        std::vector<Leg> legs;
+    } chains[] = {
+        {"ROOT, B, ROOT", 0, {{more, {other(more)}, &of_more}, {root, {other(root)}, &of_root}}},
+        {"ROOT, B, B", 0, {{more, {other(more)}, &of_more}, {more, {}, &of_more}}},
+        {"ROOT, B, ROOT, B",
+         0,
+         {{more, {other(more)}, &of_more}, {root, {other(root)}, &of_root}, {more, {other(more)}, &of_more}}},
+        {"ROOT, no data root, ROOT", 0, {{"", {bare}, &of_root}, {root, {}, &of_root}}},
+        {"ROOT, B, no data root, B",
+         0,
+         {{more, {other(more)}, &of_more}, {"", {bare}, &of_more}, {more, {}, &of_more}}},
+        {"ROOT, B, no data root, ROOT",
+         0,
+         {{more, {other(more)}, &of_more}, {"", {bare}, &of_more}, {root, {other(root)}, &of_root}}},
+        {"ROOT, ROOT without the rules, ROOT", 0, {{ruleless, {lacks(ruleless)}, &of_root}, {root, {}, &of_root}}},
+        {"ROOT, B without the rules, ROOT",
+         0,
+         {{more_ruleless, {lacks(more_ruleless), other(more_ruleless)}, &of_more}, {root, {other(root)}, &of_root}}},
+        {"ROOT saved without what its records held, B, ROOT",
+         15,
+         {{more, {}, &of_more}, {root, {other(root)}, &of_root}}},
+        {"ROOT saved without its records, B, ROOT", 13, {{more, {}, &of_more}, {root, {other(root)}, &of_root}}},
+    };
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.what);
+        TempDir legs;
+        std::string save = (legs / "leg1.sav").string();
+        const ToolRun first = play(7, {"--data", root, "--rules", "Default.rul"}, "", save);
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(first.err, "");
+        EXPECT_EQ(sections_of(read_file(save)).at(15), of_root);
+        if (chain.older) write_file(save, without_section(read_file(save), static_cast<uint16_t>(chain.older)));
+        int turns = 6;
+        for (const Leg& leg : chain.legs) {
+            SCOPED_TRACE("leg " + std::to_string(&leg - chain.legs.data() + 2));
+            const std::string next = (legs / ("leg" + std::to_string(&leg - chain.legs.data() + 2) + ".sav")).string();
+            const std::vector<std::string> records =
+                leg.root.empty() ? kNone : std::vector<std::string>{"--data", leg.root, "--rules", "Default.rul"};
+            const ToolRun run = play(turns, records, save, next);
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::string err;
+            for (const std::string& line : leg.said) err += "toskavel-scn: save '" + save + "' " + line;
+            EXPECT_EQ(run.err, err);
+            EXPECT_EQ(round_lines(run.out).size(), static_cast<size_t>(turns));
+            const auto sections = sections_of(read_file(next));
+            EXPECT_EQ(sections.at(13), std::string("\x01") + "Default.rul");
+            ASSERT_EQ(sections.count(15), 1u);
+            EXPECT_TRUE(sections.at(15) == *leg.held) << "the save does not hold what its leg's records held";
+            save = next;
+            --turns;
+        }
     }
 }

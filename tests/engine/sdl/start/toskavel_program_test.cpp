@@ -27,6 +27,7 @@
 #include "tests/support/new_game.h"
 #include "tests/support/ogg_tracks.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/records_digest_model.h"
 #include "tests/support/save_bytes.h"
 
 extern char** environ;
@@ -837,6 +838,78 @@ TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
         const size_t renderer = err.find("toskavel: renderer=");
         if (renderer != std::string::npos) err.erase(renderer, err.find('\n', renderer) + 1 - renderer);
         EXPECT_EQ(err, c.err);
+    }
+}
+
+// A game played on in legs by the window, each leg on the data root it is
+// given (one with an army record more, sorting first, renumbers the army
+// kinds): a leg whose records hold otherwise than those its save names
+// says so before it plays, and its save names what it played with (checked
+// against a model without toskavel), so that the next leg on other records
+// says so again and one on the same records as the last says nothing. A
+// leg without a data root (the scenario copied outside it) keeps what the
+// save names.
+TEST_F(ToskavelProgram, EachLegOnOtherRecordsThanItsSavesSaysSo) {
+    toskavel_test::TempDir dir;
+    const std::string root = (dir / "root").string(), more = (dir / "more").string();
+    ASSERT_EQ(run_tool("toskavel-make-sample", {root, (dir / "manifest").string()}).status, 0);
+    ASSERT_EQ(run_tool("toskavel-make-sample", {more, (dir / "more.manifest").string()}).status, 0);
+    toskavel_test::write_file(more + "/army/Aardvarks.arm", toskavel_test::aardvarks_bytes());
+    const std::string loose = (dir / "loose/Vale").string();
+    fs::create_directories(dir / "loose");
+    fs::copy(root + "/Scenario/Vale", loose, fs::copy_options::recursive);
+    const std::string of_root = toskavel_test::sample_record_digests(root),
+                      of_more = toskavel_test::sample_record_digests(more);
+    ASSERT_NE(of_root, of_more);
+    const auto other = [](const std::string& r) {
+        return "was played with other army records than those of the data root '" + r +
+               "': it goes on with the data root's\n";
+    };
+    const std::string bare =
+        "was played with a data root's army, hero, spell and item records and the rules 'Default.rul'; without a "
+        "data root it goes on without them\n";
+    struct Leg {
+        std::string root;  // "": the copy outside any data root
+        std::string said;  // after "toskavel: save 'S' "
+        const std::string* held;
+    };
+    const struct {
+        const char* what;
+        std::vector<Leg> legs;
+    } chains[] = {
+        {"ROOT, B, ROOT", {{more, other(more), &of_more}, {root, other(root), &of_root}}},
+        {"ROOT, B, B", {{more, other(more), &of_more}, {more, "", &of_more}}},
+        {"ROOT, no data root, ROOT", {{"", bare, &of_root}, {root, "", &of_root}}},
+    };
+    for (const auto& chain : chains) {
+        SCOPED_TRACE(chain.what);
+        std::string save = (dir / "leg1.sav").string();
+        ASSERT_EQ(run_tool("toskavel-scn", {root + "/Scenario/Vale", "--turns", "7", "--diplomacy", "--data", root,
+                                            "--rules", "Default.rul", "--save", save})
+                      .status,
+                  0);
+        for (size_t i = 0; i < chain.legs.size(); ++i) {
+            const Leg& leg = chain.legs[i];
+            SCOPED_TRACE("leg " + std::to_string(i + 2));
+            const std::string next = (dir / ("leg" + std::to_string(i + 2) + ".sav")).string();
+            std::vector<std::string> args = {"--load", save, "--save", next};
+            if (leg.root.empty())
+                args.insert(args.begin(), {"--scenario", loose});
+            else
+                args.insert(args.begin(),
+                            {"--data", leg.root, "--scenario", leg.root + "/Scenario/Vale", "--rules", "Default.rul"});
+            const int status = run_game_until_up(dir.path(), args, dir / "err.txt");
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            std::string err = toskavel_test::read_file(dir / "err.txt");
+            const size_t renderer = err.find("toskavel: renderer=");
+            if (renderer != std::string::npos) err.erase(renderer, err.find('\n', renderer) + 1 - renderer);
+            EXPECT_EQ(err, leg.said.empty() ? "" : "toskavel: save '" + save + "' " + leg.said);
+            const auto sections = toskavel_test::sections_of(toskavel_test::read_file(next));
+            EXPECT_EQ(sections.at(13), std::string("\x01") + "Default.rul");
+            ASSERT_EQ(sections.count(15), 1u);
+            EXPECT_TRUE(sections.at(15) == *leg.held) << "the save does not hold what its leg's records held";
+            save = next;
+        }
     }
 }
 
