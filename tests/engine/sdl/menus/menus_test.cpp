@@ -1459,3 +1459,110 @@ TEST_F(MenusTest, LoadGamePlaysAGameOnWithoutTheRecordsItWasPlayedWithout) {
     ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, again.c_str()), TOSKAVEL_OK);
     EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(again)).at(13), std::string(1, '\0'));
 }
+
+// Every way the menus start a game says of its rules what `--scenario`
+// says, once, on standard error, as LOAD GAME says what a save goes on
+// with (the game starts at once, so the foot line never shows it): NEW
+// SCENARIO, a campaign, a random map and PLAY TUTORIAL, each with START on
+// the setup screen, with rules that are not there, rules whose name no
+// save can hold, and the data root's rules spelt with "." parts. What the
+// game's saves name: the rules played with under their plain name, none on
+// the placeholder rules, nothing at all for a name no save holds.
+TEST_F(MenusTest, EveryNewGameSaysWhatRulesItIsPlayedWith) {
+    const std::filesystem::path root = dir_.path() / "records";
+    toskavel_test::write_sample_root(root, dir_.path() / "records.manifest");
+    const std::string tab = "Tab\tRules.rul";
+    toskavel_test::write_file(root / tab, toskavel_test::read_file(root / "Default.rul"));
+    const std::string data = root.string(), save = (dir_.path() / "played.sav").string();
+    const ScopedEnv state("XDG_STATE_HOME", (dir_.path() / "state").c_str());
+    config_.data_root = data.c_str();
+    config_.setup_save_path = save.c_str();
+    const std::string none = "no records section";
+    const struct {
+        const char* what;
+        std::vector<SDL_Keycode> keys;  // from the main menu to the setup screen
+        std::string folder;             // the scenario played, in the data root
+    } starts[] = {
+        {"NEW SCENARIO", {SDLK_RETURN, SDLK_RETURN}, "/Scenario/Crag"},
+        {"NEW CAMPAIGN", {SDLK_UP, SDLK_RETURN, SDLK_RETURN}, "/Scenario/Vale"},
+        {"RANDOM MAP", {SDLK_DOWN, SDLK_RETURN, SDLK_KP_ENTER}, "elsewhere"},
+        {"PLAY TUTORIAL", {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, "/Scenario/Tutorial"},
+    };
+    const struct {
+        std::string rules, err, named;
+    } rules[] = {
+        {"nothere.rul",
+         "toskavel: --rules: cannot read or parse 'nothere.rul': '" + data +
+             "/nothere.rul': No such file or directory; using the placeholder rules\n",
+         "\x01"},
+        {tab,
+         "toskavel: rules file 'Tab\\tRules.rul': a save cannot record its name (it holds a control character): "
+         "saves of this game will not name the records it is played with\n",
+         none},
+        {"././Default.rul", "",
+         "\x01"
+         "Default.rul"},
+    };
+    for (const auto& start : starts) {
+        for (const auto& r : rules) {
+            SCOPED_TRACE(std::string(start.what) + " with --rules " + r.rules);
+            config_.rules_path = r.rules.c_str();
+            seats_->side_count = 0;
+            started_ = -1;
+            for (SDL_Keycode k : start.keys) push_key(k);
+            testing::internal::CaptureStderr();
+            {
+                const WhenReady setup([&] { return setup_screen_up(); }, [] { push_key(SDLK_RETURN); });
+                const WhenReady fallback([] { return false; }, push_quit, 20000);
+                EXPECT_EQ(run(), 0);
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            ASSERT_EQ(started_, 1);
+            ASSERT_TRUE(fs_.open);
+            EXPECT_EQ(err, r.err);
+            const std::string folder(dir_buf_.data());
+            EXPECT_EQ(folder.rfind(data, 0) == 0 ? folder.substr(data.size()) : "elsewhere", start.folder);
+            ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, save.c_str()), TOSKAVEL_OK);
+            const auto sections = toskavel_test::sections_of(toskavel_test::read_file(save));
+            EXPECT_EQ(sections.count(13) ? sections.at(13) : none, r.named);
+            toskavel_frontend_session_close(&fs_);
+            toskavel_frontend_menu_cleanup();
+            std::filesystem::remove(save);
+        }
+    }
+}
+
+// LOAD GAME on a game played with the data root's "Default.rul", the menus
+// started with the same rules spelt "./Default.rul": the same rules file,
+// so the game goes on with it and nothing is said.
+TEST_F(MenusTest, LoadGameTakesTheSameRulesHowEverTheyAreSpelt) {
+    const std::string save = (dir_.path() / "played.sav").string();
+    {
+        auto fs = std::make_unique<toskavel_frontend_session>();
+        toskavel_frontend_opts o{};
+        const std::string dir = root_ + "/Scenario/Vale";
+        o.scenario_dir = dir.c_str();
+        o.data_root = root_.c_str();
+        o.rules_path = "Default.rul";
+        o.seed = 1;
+        o.start_gold = 100;
+        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
+        toskavel_frontend_session_close(fs.get());
+    }
+    config_.setup_save_path = save.c_str();
+    for (const char* spelt : {"./Default.rul", "././default.rul"}) {
+        SCOPED_TRACE(spelt);
+        config_.rules_path = spelt;
+        started_ = -1;
+        for (SDL_Keycode k : {SDLK_DOWN, SDLK_s, SDLK_RETURN, SDLK_SPACE}) push_key(k);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(started_, 1);
+        ASSERT_TRUE(fs_.open);
+        EXPECT_NE(fs_.session.game.rules, nullptr) << "the rules the game was played with were left";
+        toskavel_frontend_session_close(&fs_);
+    }
+}
