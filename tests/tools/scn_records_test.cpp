@@ -70,10 +70,10 @@ TEST(ScnRecords, AGameGoesOnWithTheRecordsItWasPlayedWith) {
         std::string err;  // after "toskavel-scn: save 'S' "
     } cases[] = {
         {"without records, then with --data", kNone, with_data(),
-         "was played without a data root's records: it goes on without those of --data '" + root +
+         "was played without a data root's records: it goes on without those of the data root '" + root +
              "' and --rules 'Default.rul'\n"},
         {"without records, then with --data alone", kNone, with_data(""),
-         "was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
+         "was played without a data root's records: it goes on without those of the data root '" + root + "'\n"},
         {"with records and rules, then with --data alone", with_data(), with_data(""), ""},
         {"with records and rules, then other rules", with_data(), with_data("Other.rul"),
          "was played with the rules 'Default.rul': it goes on so, not with --rules 'Other.rul'\n"},

@@ -180,6 +180,11 @@ TEST(Cli, DataRootFromTheScenarioFolder) {
         EXPECT_TRUE(toskavel_cli_derive_data_root(f.scenario.c_str(), out, sizeof out));
         EXPECT_EQ(std::string(out), f.root);
     }
+    // A relative scenario path gives a relative root.
+    const std::string relative = std::filesystem::relative(root + "/Scenario/Vale").string();
+    ASSERT_NE(relative[0], '/');
+    EXPECT_TRUE(toskavel_cli_derive_data_root(relative.c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), std::filesystem::relative(root).string());
     // A link on the way: "LINK/Vale/../.." is the folder above the link's
     // target, which is the folder named (by its real path), not the one
     // dropping two parts of the text would give.

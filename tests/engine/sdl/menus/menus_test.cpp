@@ -1453,8 +1453,8 @@ TEST_F(MenusTest, LoadGamePlaysAGameOnWithoutTheRecordsItWasPlayedWithout) {
     EXPECT_EQ(fs_.session.game.arm_count, 0u) << "the data root's army records were taken";
     EXPECT_EQ(fs_.session.game.rules, nullptr) << "the data root's rules were taken";
     EXPECT_EQ(err, "toskavel: save '" + save +
-                       "' was played without a data root's records: it goes on without those of --data '" + root_ +
-                       "' and --rules 'Default.rul'\n");
+                       "' was played without a data root's records: it goes on without those of the data root '" +
+                       root_ + "' and --rules 'Default.rul'\n");
     const std::string again = (dir_.path() / "again.sav").string();
     ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, again.c_str()), TOSKAVEL_OK);
     EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(again)).at(13), std::string(1, '\0'));
