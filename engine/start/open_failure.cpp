@@ -450,9 +450,11 @@ void new_game_lines(const toskavel_records_choice& c, const char* root, const ch
                         "; using the placeholder rules");
     if (!c.known && saves)
         lines.push_back("rules file " + quoted(rules) + ": a save cannot record its name (" +
-                        (rules && std::strlen(rules) > TOSKAVEL_SAVEGAME_RULES_MAX
-                             ? "it is longer than " + std::to_string(TOSKAVEL_SAVEGAME_RULES_MAX) + " bytes"
-                             : std::string("it holds a control character")) +
+                        // A name that fits is kept in the choice; "./" parts
+                        // given make no name longer.
+                        (c.played.rules[0]
+                             ? std::string("it holds a control character")
+                             : "it is longer than " + std::to_string(TOSKAVEL_SAVEGAME_RULES_MAX) + " bytes") +
                         "): saves of this game will not name the records it is played with");
 }
 

@@ -235,6 +235,9 @@ TEST(ScnRecords, EachThingSaidOnceAndTruly) {
     ASSERT_EQ(play(1, with_data(), "", played).status, 0);
     ASSERT_EQ(play(1, {"--data", mine, "--rules", "Mine.rul"}, "", mined).status, 0);
     const std::string unnamed = "': a save cannot record its name (";
+    // More than 255 bytes spelt, a name a save could hold but for the tab.
+    std::string dotted;
+    while (dotted.size() < 300) dotted += "./";
     const std::string unrecorded = "): saves of this game will not name the records it is played with\n";
     const struct {
         const char* what;
@@ -255,6 +258,11 @@ TEST(ScnRecords, EachThingSaidOnceAndTruly) {
          {"--data", mine, "--rules", tab},
          "",
          "toskavel-scn: rules file 'Tab\\tRules.rul" + unnamed + "it holds a control character" + unrecorded},
+        {"a rules file with a tab in its name, spelt long",
+         {"--data", mine, "--rules", dotted + tab},
+         "",
+         "toskavel-scn: rules file '" + dotted + "Tab\\tRules.rul" + unnamed + "it holds a control character" +
+             unrecorded},
         {"a rules file whose path is too long",
          {"--data", mine, "--rules", deep},
          "",
