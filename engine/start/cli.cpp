@@ -1,12 +1,18 @@
 #include "engine/start/cli.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/formats/vfs.h"
 #include "lib/core/text.h"
@@ -107,6 +113,44 @@ int take_argument(int argc, const char* const* argv, int i, toskavel_cli* cli, c
     return -1;
 }
 
+// `path` with `up` parts more dropped from its end, worked out on the text
+// alone: empty and "." parts go, ".." takes the part before it. "." for a
+// relative path climbed to its start, "/" for an absolute one.
+std::string lexical_parent(const char* path, int up) {
+    std::vector<std::string_view> parts;
+    const std::string_view whole(path);
+    const bool absolute = !whole.empty() && whole.front() == '/';
+    auto take = [&](std::string_view part) {
+        if (part.empty() || part == ".") return;
+        if (part != "..") {
+            parts.push_back(part);
+        } else if (!parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+        } else if (!absolute) {
+            parts.push_back(part);
+        }
+    };
+    for (size_t at = 0; at <= whole.size();) {
+        const size_t cut = std::min(whole.find('/', at), whole.size());
+        take(whole.substr(at, cut - at));
+        at = cut + 1;
+    }
+    for (int i = 0; i < up; ++i) take("..");
+    std::string text = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += '/';
+        text += parts[i];
+    }
+    return text.empty() ? "." : text;
+}
+
+// Whether the paths `a` and `b` lead to one folder.
+bool same_folder(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 toskavel_cli_action toskavel_cli_parse(int argc, const char* const* argv, toskavel_cli* cli, char* message,
@@ -152,19 +196,26 @@ bool toskavel_cli_derive_data_root(const char* scenario, char* out, size_t out_s
     if (!out || out_size == 0) return false;
     out[0] = '\0';
     if (!scenario) return false;
-    const size_t need = std::strlen(scenario) + std::strlen("/../..") + 1;
-    if (need > out_size || need > TOSKAVEL_CLI_PATH_MAX) return false;
-    std::snprintf(out, out_size, "%s/../..", scenario);
+    const std::string above = std::string(scenario) + "/../..";
+    std::string root = lexical_parent(scenario, 2);
+    if (!same_folder(root, above)) {
+        // A link on the way: the name drops two parts of its target, not of
+        // the link. The folder the system climbs to is the one named.
+        char real[PATH_MAX];
+        if (!realpath(above.c_str(), real)) return false;
+        root = real;
+    }
+    if (root.size() + 1 > out_size || root.size() + 1 > TOSKAVEL_CLI_PATH_MAX) return false;
     toskavel_vfs* index = nullptr;
     bool found = false;
-    if (toskavel_vfs_open(&index, out, nullptr, nullptr) == TOSKAVEL_OK) {
+    if (toskavel_vfs_open(&index, root.c_str(), nullptr, nullptr) == TOSKAVEL_OK) {
         uint8_t* bytes = nullptr;
         size_t size = 0;
         found = toskavel_vfs_read_file(index, "terrain/data/plains0.pcx", &bytes, &size) == TOSKAVEL_OK;
         std::free(bytes);
         toskavel_vfs_close(index);
     }
-    if (!found) out[0] = '\0';
+    if (found) std::memcpy(out, root.c_str(), root.size() + 1);
     return found;
 }
 

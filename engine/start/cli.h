@@ -54,9 +54,13 @@ bool toskavel_cli_check_combinations(const toskavel_cli* cli, char* message, siz
 // (given with --data or derived from the scenario folder).
 bool toskavel_cli_check_setup(const toskavel_cli* cli, bool have_data_root, char* message, size_t message_size);
 
-// The data root guessed from a scenario folder: "SCENARIO/../..", when that
-// folder holds "terrain/data/plains0.pcx" in any letter case. False (and
-// `out` empty) when the path would not fit or the file cannot be read.
+// The data root guessed from a scenario folder: the folder two above it
+// ("SCENARIO/../.."), when that folder holds "terrain/data/plains0.pcx" in
+// any letter case. Named as a clean path, as messages show it: the
+// scenario's path with its last two parts dropped ("root/Scenario/Vale" is
+// "root", "Vale" is ".."), or, where links make that another folder, the
+// real path of the one above. False (and `out` empty) when the path would
+// not fit or the file cannot be read.
 bool toskavel_cli_derive_data_root(const char* scenario, char* out, size_t out_size);
 
 // Parses `--ai-difficulty`: a whole base-10 number in 1..3.

@@ -87,8 +87,8 @@ std::string find_entry(const std::string& folder, std::string_view name) {
 
 // The path below `folder` of the relative name `name` ('/' or a backslash
 // between its parts, each found ignoring letter case, as the index finds
-// files); false, with the path as far as it was found and the rest as
-// written, when a part is not there.
+// files, which also passes over "." parts); false, with the path as far as
+// it was found and the rest as written, when a part is not there.
 bool find_path(const char* folder, const char* name, std::string* path) {
     *path = folder;
     std::string_view rest(name);
@@ -97,7 +97,7 @@ bool find_path(const char* folder, const char* name, std::string* path) {
         const size_t cut = rest.find_first_of("/\\");
         const std::string_view part = rest.substr(0, cut);
         rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-        if (part.empty()) continue;
+        if (part.empty() || part == ".") continue;
         named = true;
         const std::string entry = found ? find_entry(*path, part) : "";
         if (entry.empty()) found = false;
@@ -450,9 +450,11 @@ void new_game_lines(const toskavel_records_choice& c, const char* root, const ch
                         "; using the placeholder rules");
     if (!c.known && saves)
         lines.push_back("rules file " + quoted(rules) + ": a save cannot record its name (" +
-                        (rules && std::strlen(rules) > TOSKAVEL_SAVEGAME_RULES_MAX
-                             ? "it is longer than " + std::to_string(TOSKAVEL_SAVEGAME_RULES_MAX) + " bytes"
-                             : std::string("it holds a control character")) +
+                        // A name that fits is kept in the choice; "./" parts
+                        // given make no name longer.
+                        (c.played.rules[0]
+                             ? std::string("it holds a control character")
+                             : "it is longer than " + std::to_string(TOSKAVEL_SAVEGAME_RULES_MAX) + " bytes") +
                         "): saves of this game will not name the records it is played with");
 }
 
@@ -462,8 +464,8 @@ void saved_game_lines(const toskavel_records_choice& c, const char* save, const 
     const std::string saved_rules = "the rules " + quoted(c.played.rules);
     if (!c.played.catalogue) {
         if (c.root_unused)
-            lines.push_back(played + "out a data root's records: it goes on without those of --data " + quoted(root) +
-                            (c.rules_unused ? " and --rules " + quoted(rules) : ""));
+            lines.push_back(played + "out a data root's records: it goes on without those of the data root " +
+                            quoted(root) + (c.rules_unused ? " and --rules " + quoted(rules) : ""));
         else if (c.rules_unused)
             lines.push_back(played + "out a data root's records: it goes on without --rules " + quoted(rules));
     } else if (c.lacking & TOSKAVEL_RECORDS_LACK_CATALOGUE) {

@@ -123,7 +123,7 @@ void toskavel_explain_unnamed_scenario(const char* folder, const char* name, cha
 // goes on without them", "save 'S' was played with the rules 'R', which
 // the data root 'D' does not give: it goes on without them"), or without
 // those given ("save 'S' was played without a data root's records: it
-// goes on without those of --data 'D'", "save 'S' was played with the
+// goes on without those of the data root 'D'", "save 'S' was played with the
 // rules 'R': it goes on so, not with --rules 'X'"), each thing said once;
 // and "save 'S' was played with other army and spell records than those
 // of the data root 'D': it goes on with the data root's" when what the

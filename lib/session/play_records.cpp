@@ -12,16 +12,57 @@ static_assert(TOSKAVEL_GAMEDATA_DIGESTS == TOSKAVEL_SAVEGAME_RECORD_PARTS);
 
 bool given(const char* text) { return text && text[0] != '\0'; }
 
-// A rules path as the data-root index looks it up.
+// A rules path's parts, as the data-root index reads them: '/' or '\\'
+// between them, empty and "." parts naming nothing. Calls each(part) in
+// order; ".." is a part like any other (the index never finds it).
+template <typename Each>
+void each_rules_part(const char* path, Each each) {
+    std::string_view rest(path ? path : "");
+    while (!rest.empty()) {
+        const size_t cut = rest.find_first_of("/\\");
+        const std::string_view part = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (!part.empty() && part != ".") each(part);
+    }
+}
+
+// A rules path as the data-root index looks it up: its parts, lowered.
 std::string_view rules_key(const char* path, char (&out)[TOSKAVEL_SAVEGAME_RULES_MAX + 2]) {
     size_t n = 0;
-    for (const char* p = path ? path : ""; *p && n < sizeof out - 1; ++p) {
-        const char c = *p == '\\' ? '/' : *p;
-        if (c == '/' && n == 0) continue;
-        out[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    each_rules_part(path, [&](std::string_view part) {
+        if (n > 0 && n < sizeof out - 1) out[n++] = '/';
+        for (const char c : part)
+            if (n < sizeof out - 1) out[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     return std::string_view(out, n);
 }
+
+// Longest rules path read by its parts' name; a longer one is read as
+// given (the index refuses it, as it refuses any path that long).
+constexpr size_t kRulesNameMax = 4096;
+
+// The rules file at `path` named as saves record it and as it is read: its
+// parts as spelt, '/' between them, so that "./Default.rul", "/Default.rul"
+// and "Default.rul" are one name. A path that names no part, or whose name
+// does not fit, is read as given.
+struct RulesName {
+    char text[kRulesNameMax + 1] = {};
+    size_t size = 0;
+    const char* read = nullptr;  // what the data root is asked for
+    explicit RulesName(const char* path) {
+        bool fits = true;
+        each_rules_part(path, [&](std::string_view part) {
+            if (size + (size ? 1 : 0) + part.size() > kRulesNameMax) fits = false;
+            if (!fits) return;
+            if (size) text[size++] = '/';
+            std::memcpy(text + size, part.data(), part.size());
+            size += part.size();
+        });
+        if (!fits) size = 0;
+        text[size] = '\0';
+        read = size ? text : path;
+    }
+};
 
 // What the catalogue was loaded with, as saves record it.
 void take_digests(const toskavel_gamedata& data, toskavel_save_records* played) {
@@ -37,7 +78,8 @@ void choose_new(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* ru
         out->rules_unused = given(rules_path) ? 1 : 0;
         return;
     }
-    toskavel_gamedata_load(data, vfs, rules_path);
+    const RulesName name(rules_path);
+    toskavel_gamedata_load(data, vfs, name.read);
     out->attach = 1;
     out->played.catalogue = 1;
     take_digests(*data, &out->played);
@@ -48,11 +90,11 @@ void choose_new(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* ru
         out->rules_line = data->rules_line;
         return;
     }
-    if (std::strlen(rules_path) > TOSKAVEL_SAVEGAME_RULES_MAX) {
+    if (name.size == 0 || name.size > TOSKAVEL_SAVEGAME_RULES_MAX) {
         out->known = 0;
         return;
     }
-    toskavel_text::copy(out->played.rules, sizeof out->played.rules, std::string_view(rules_path));
+    toskavel_text::copy(out->played.rules, sizeof out->played.rules, std::string_view(name.text, name.size));
     if (!toskavel_savegame_records_ok(&out->played)) out->known = 0;
 }
 
@@ -86,7 +128,8 @@ void choose_saved(toskavel_gamedata* data, const toskavel_vfs* vfs, const char* 
     if (!saved.catalogue) {
         out->root_unused = vfs ? 1 : 0;
     } else if (data && vfs) {
-        toskavel_gamedata_load(data, vfs, rules);
+        const RulesName name(rules);
+        toskavel_gamedata_load(data, vfs, name.read);
         out->attach = 1;
         if (rules && !data->rules_loaded) out->lacking |= TOSKAVEL_RECORDS_LACK_RULES;
         if (saved.digested)

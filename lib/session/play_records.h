@@ -47,8 +47,10 @@ struct toskavel_records_choice {
 };
 
 // 1 when the rules paths `a` and `b` name one file of a data root, as its
-// index looks them up (letter case, leading separators and '\\' for '/'
-// aside), else 0; null reads as "".
+// index looks them up (letter case, '\\' for '/', and leading or doubled
+// separators and "." parts aside), else 0; null reads as "". A new game's
+// saves record its rules file's name in that form, as spelt
+// ("./Rules/Hard.rul" as "Rules/Hard.rul").
 int32_t toskavel_records_same_rules(const char* a, const char* b);
 
 // Loads the catalogue `data` from the index `vfs` (either null: no data

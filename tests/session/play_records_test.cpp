@@ -38,6 +38,14 @@ TEST(PlayRecords, ANewGameTakesWhatTheProgramHas) {
         {"a data root without rules", true, nullptr, 1, "", 1, 0, 0},
         {"a data root and its rules", true, "default.RUL", 1, "default.RUL", 1, 0, 0},
         {"rules that are not there", true, "Other.rul", 1, "", 1, 0, 1},
+        // "." parts and separators name nothing: the file read and named
+        // is the one the plain name gives.
+        {"the rules after ./", true, "./Default.rul", 1, "Default.rul", 1, 0, 0},
+        {"the rules after ././", true, "././Default.rul", 1, "Default.rul", 1, 0, 0},
+        {"the rules after a separator", true, "/Default.rul", 1, "Default.rul", 1, 0, 0},
+        {"the rules after .\\", true, ".\\DEFAULT.RUL", 1, "DEFAULT.RUL", 1, 0, 0},
+        // ".." is not climbed: what it climbs out of may be a link.
+        {"the rules through ..", true, "Army/../Default.rul", 1, "", 1, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +120,8 @@ TEST(PlayRecords, ASavedGameTakesWhatItsSaveNames) {
 }
 
 // Two spellings of one rules file are the same file, as the data root's
-// index finds it: letter case, leading separators and backslashes aside.
+// index finds it: letter case, leading and doubled separators, "." parts
+// and backslashes aside; ".." is no way to the same file.
 TEST(PlayRecords, OneRulesFileHowEverItIsSpelt) {
     const struct {
         const char *a, *b;
@@ -123,6 +132,13 @@ TEST(PlayRecords, OneRulesFileHowEverItIsSpelt) {
         {"\\DEFAULT.RUL", "default.rul", 1},
         {"Rules\\Mine.rul", "rules/mine.RUL", 1},
         {"//Default.rul", "Default.rul", 1},
+        {"./Default.rul", "Default.rul", 1},
+        {"././Default.rul", "/Default.rul", 1},
+        {".\\.\\default.rul", "DEFAULT.RUL", 1},
+        {"Rules/./Mine.rul", "rules//mine.rul", 1},
+        {"Rules/../Default.rul", "Default.rul", 0},
+        {"../Default.rul", "Default.rul", 0},
+        {"./", "", 1},
         {"Default.rul", "Other.rul", 0},
         {"Default.rul", "Default.rul ", 0},
         {"Rules/Default.rul", "Default.rul", 0},

@@ -71,10 +71,10 @@ TEST(ScnRecords, AGameGoesOnWithTheRecordsItWasPlayedWith) {
         std::string err;  // after "toskavel-scn: save 'S' "
     } cases[] = {
         {"without records, then with --data", kNone, with_data(),
-         "was played without a data root's records: it goes on without those of --data '" + root +
+         "was played without a data root's records: it goes on without those of the data root '" + root +
              "' and --rules 'Default.rul'\n"},
         {"without records, then with --data alone", kNone, with_data(""),
-         "was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
+         "was played without a data root's records: it goes on without those of the data root '" + root + "'\n"},
         {"with records and rules, then with --data alone", with_data(), with_data(""), ""},
         {"with records and rules, then other rules", with_data(), with_data("Other.rul"),
          "was played with the rules 'Default.rul': it goes on so, not with --rules 'Other.rul'\n"},
@@ -236,6 +236,9 @@ TEST(ScnRecords, EachThingSaidOnceAndTruly) {
     ASSERT_EQ(play(1, with_data(), "", played).status, 0);
     ASSERT_EQ(play(1, {"--data", mine, "--rules", "Mine.rul"}, "", mined).status, 0);
     const std::string unnamed = "': a save cannot record its name (";
+    // More than 255 bytes spelt, a name a save could hold but for the tab.
+    std::string dotted;
+    while (dotted.size() < 300) dotted += "./";
     const std::string unrecorded = "): saves of this game will not name the records it is played with\n";
     const struct {
         const char* what;
@@ -256,6 +259,11 @@ TEST(ScnRecords, EachThingSaidOnceAndTruly) {
          {"--data", mine, "--rules", tab},
          "",
          "toskavel-scn: rules file 'Tab\\tRules.rul" + unnamed + "it holds a control character" + unrecorded},
+        {"a rules file with a tab in its name, spelt long",
+         {"--data", mine, "--rules", dotted + tab},
+         "",
+         "toskavel-scn: rules file '" + dotted + "Tab\\tRules.rul" + unnamed + "it holds a control character" +
+             unrecorded},
         {"a rules file whose path is too long",
          {"--data", mine, "--rules", deep},
          "",

@@ -15,6 +15,7 @@
 #include "engine/start/run_config.h"
 #include "lib/core/text.h"
 #include "lib/formats/scenario.h"
+#include "lib/frontend/frontend_session.h"
 #include "lib/frontend/setup_render.h"
 #include "lib/frontend/setup_screen.h"
 #include "lib/session/seats.h"
@@ -151,6 +152,10 @@ Next start_game(Run& run) {
                       toskavel_text::escaped(dir).c_str(), game);
         return Next::fail;
     }
+    // Said as every start says it, once the game is there to be played.
+    const toskavel_run_config* c = run.config;
+    toskavel_tell_records("toskavel", nullptr, &run.fs->records, c->data_root, c->rules_path,
+                          c->setup_save_path != nullptr || c->save_path != nullptr);
     run.started = 1;
     return Next::leave;
 }

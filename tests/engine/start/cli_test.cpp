@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,8 +164,42 @@ TEST(Cli, DataRootFromTheScenarioFolder) {
     toskavel_test::write_file(root + "/Scenario/Vale/MAP.DAT", "m");
     toskavel_test::write_file(dir.str() + "/bare/Scenario/Vale/MAP.DAT", "m");
     char out[TOSKAVEL_CLI_PATH_MAX];
-    EXPECT_TRUE(toskavel_cli_derive_data_root((root + "/Scenario/Vale").c_str(), out, sizeof out));
-    EXPECT_EQ(std::string(out), root + "/Scenario/Vale/../..");
+    std::filesystem::create_directories(root + "/Scenario/Other");
+    // Named as the folder it is, never through the scenario's own path.
+    const struct {
+        std::string scenario, root;
+    } found[] = {
+        {root + "/Scenario/Vale", root},
+        {root + "/Scenario/Vale/", root},
+        {root + "/./Scenario//Vale/.", root},
+        {root + "/Scenario/Other/../Vale", root},
+        {root + "/Terrain/../Scenario/Vale", root},
+    };
+    for (const auto& f : found) {
+        SCOPED_TRACE(f.scenario);
+        EXPECT_TRUE(toskavel_cli_derive_data_root(f.scenario.c_str(), out, sizeof out));
+        EXPECT_EQ(std::string(out), f.root);
+    }
+    // A relative scenario path gives a relative root.
+    const std::string relative = std::filesystem::relative(root + "/Scenario/Vale").string();
+    ASSERT_NE(relative[0], '/');
+    EXPECT_TRUE(toskavel_cli_derive_data_root(relative.c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), std::filesystem::relative(root).string());
+    // A link on the way: "LINK/Vale/../.." is the folder above the link's
+    // target, which is the folder named (by its real path), not the one
+    // dropping two parts of the text would give.
+    std::filesystem::create_directory_symlink(root + "/Scenario", dir.path() / "linked");
+    const std::string real = std::filesystem::canonical(root).string();
+    EXPECT_TRUE(toskavel_cli_derive_data_root((dir.str() + "/linked/Vale").c_str(), out, sizeof out));
+    EXPECT_EQ(std::string(out), real);
+    // A scenario folder that is itself a link: the folder two above its
+    // target, wherever the link is.
+    for (const std::string& link : {dir.str() + "/Vale", root + "/Scenario/Other/Vale"}) {
+        SCOPED_TRACE(link);
+        std::filesystem::create_directory_symlink(root + "/Scenario/Vale", link);
+        EXPECT_TRUE(toskavel_cli_derive_data_root(link.c_str(), out, sizeof out));
+        EXPECT_EQ(std::string(out), real);
+    }
     EXPECT_FALSE(toskavel_cli_derive_data_root((dir.str() + "/bare/Scenario/Vale").c_str(), out, sizeof out));
     EXPECT_STREQ(out, "");
     const std::string long_path(TOSKAVEL_CLI_PATH_MAX, 'a');

@@ -35,8 +35,6 @@
 #include "tests/sample/sample_root.h"
 #include "tests/support/campaign_bytes.h"
 #include "tests/support/files.h"
-#include "tests/support/record_bytes.h"
-#include "tests/support/records_digest_model.h"
 #include "tests/support/save_bytes.h"
 #include "tests/support/started_game.h"
 
@@ -1420,80 +1418,3 @@ TEST_F(MenusTest, IdleMenusDrawNothingForTenSeconds) {
 }
 
 }  // namespace
-
-// LOAD GAME of a game whose last leg was played on another data root (one
-// army record more, sorting first: the army kinds renumbered) says so, and
-// the game's next save names what this data root's records hold.
-TEST_F(MenusTest, LoadGameSaysRecordsOtherThanTheLastLegs) {
-    const std::string more = (dir_.path() / "more").string(), first = (dir_.path() / "first.sav").string(),
-                      second = (dir_.path() / "second.sav").string();
-    toskavel_test::write_sample_root(more, dir_.path() / "more.manifest");
-    toskavel_test::write_file(more + "/army/Aardvarks.arm", toskavel_test::aardvarks_bytes());
-    for (const auto& [r, load, save] : {std::array<std::string, 3>{root_, "", first}, {more, first, second}}) {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        const std::string vale = r + "/Scenario/Vale";
-        o.scenario_dir = vale.c_str();
-        o.data_root = r.c_str();
-        o.rules_path = "Default.rul";
-        o.load_path = load.empty() ? nullptr : load.c_str();
-        o.seed = 1;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-    }
-    config_.setup_save_path = second.c_str();
-    config_.rules_path = "Default.rul";
-    for (SDL_Keycode k : {SDLK_DOWN, SDLK_s, SDLK_RETURN, SDLK_SPACE}) push_key(k);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run(), 0);
-    const std::string other = "' was played with other army records than those of the data root '";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "toskavel: save '" + second + other + root_ + "': it goes on with the data root's\n");
-    ASSERT_TRUE(fs_.open);
-    const std::string again = (dir_.path() / "again.sav").string();
-    ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, again.c_str()), TOSKAVEL_OK);
-    EXPECT_TRUE(toskavel_test::sections_of(toskavel_test::read_file(again)).at(15) ==
-                toskavel_test::sample_record_digests(root_));
-}
-
-// A Vale game played in a copy of the scenario outside any data root, so
-// without the data root's army, hero, spell and item records and rules:
-// LOAD GAME on the data root (started with --rules Default.rul) plays it
-// on without them, says that it leaves the data root and rules given
-// unused, and its next save says it is played without them still.
-TEST_F(MenusTest, LoadGamePlaysAGameOnWithoutTheRecordsItWasPlayedWithout) {
-    const std::filesystem::path loose = dir_.path() / "loose" / "Vale";
-    std::filesystem::create_directories(loose.parent_path());
-    std::filesystem::copy(root_ + "/Scenario/Vale", loose, std::filesystem::copy_options::recursive);
-    const std::string save = (dir_.path() / "loose.sav").string();
-    {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        const std::string dir = loose.string();
-        o.scenario_dir = dir.c_str();
-        o.seed = 1;
-        o.start_gold = 100;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        ASSERT_EQ(fs->session.game.arm_count, 0u);
-        ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), save.c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-    }
-    config_.setup_save_path = save.c_str();
-    config_.rules_path = "Default.rul";
-    for (SDL_Keycode k : {SDLK_DOWN, SDLK_s, SDLK_RETURN, SDLK_SPACE}) push_key(k);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run(), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(started_, 1);
-    ASSERT_TRUE(fs_.open);
-    EXPECT_EQ(std::string(dir_buf_.data()).substr(root_.size()), "/Scenario/Vale");
-    EXPECT_EQ(fs_.session.game.arm_count, 0u) << "the data root's army records were taken";
-    EXPECT_EQ(fs_.session.game.rules, nullptr) << "the data root's rules were taken";
-    EXPECT_EQ(err, "toskavel: save '" + save +
-                       "' was played without a data root's records: it goes on without those of --data '" + root_ +
-                       "' and --rules 'Default.rul'\n");
-    const std::string again = (dir_.path() / "again.sav").string();
-    ASSERT_EQ(toskavel_frontend_session_save_file(&fs_, again.c_str()), TOSKAVEL_OK);
-    EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(again)).at(13), std::string(1, '\0'));
-}

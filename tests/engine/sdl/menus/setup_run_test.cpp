@@ -25,6 +25,7 @@
 #include "tests/engine/sdl/shell_fixture.h"
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
+#include "tests/support/save_bytes.h"
 
 namespace {
 
@@ -179,6 +180,48 @@ TEST_F(SetupRun, EnterOnASideRowStartsAndKeepsTheLastSetupPerUser) {
     // Never a fixed name in the shared temporary folder.
     if (!shared_before) {
         EXPECT_FALSE(fs::exists("/tmp/toskavel_last_setup.seats"));
+    }
+}
+
+// `--setup --scenario` with rules: START says of them what `--scenario`
+// says, once, on standard error: without a data root they are not used;
+// from the data root, rules that are not there give the placeholder rules,
+// and "./Default.rul" is the data root's "Default.rul", which the game's
+// saves name so.
+TEST_F(SetupRun, StartSaysWhatRulesTheGameIsPlayedWith) {
+    const std::string save = (dir_ / "game.sav").string();
+    config_run_.save_path = save.c_str();
+    const struct {
+        const char* what;
+        bool root;
+        const char* rules;
+        std::string err;
+        std::string named;
+    } cases[] = {
+        {"no data root", false, "Default.rul",
+         "toskavel: --rules 'Default.rul' is not used: there is no data root to read it from\n", std::string(1, '\0')},
+        {"rules that are not there", true, "nothere.rul",
+         "toskavel: --rules: cannot read or parse 'nothere.rul': '" + data_root_ +
+             "/nothere.rul': No such file or directory; using the placeholder rules\n",
+         "\x01"},
+        {"the data root's rules after ./", true, "./Default.rul", "",
+         "\x01"
+         "Default.rul"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        config_run_.data_root = c.root ? data_root_.c_str() : nullptr;
+        config_run_.rules_path = c.rules;
+        key(SDLK_RETURN);
+        testing::internal::CaptureStderr();
+        const Outcome o = run();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(o.started, 1);
+        ASSERT_EQ(session_->open, 1u);
+        ASSERT_EQ(toskavel_frontend_session_save_file(session_.get(), save.c_str()), TOSKAVEL_OK);
+        const auto sections = sections_of(read_file(save));
+        EXPECT_EQ(sections.count(13) ? sections.at(13) : "none", c.named);
+        toskavel_frontend_session_close(session_.get());
     }
 }
 

@@ -7,16 +7,21 @@
 // colour by hand.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
 #include "tests/support/files.h"
+#include "tests/support/save_bytes.h"
 #include "tests/support/xwindow.h"
 
 namespace {
@@ -74,6 +79,14 @@ std::string mismatches(const Shot& s, const Probe* probes, size_t n) {
                    "): " + std::to_string(got[0]) + "," + std::to_string(got[1]) + "," + std::to_string(got[2]) + "; ";
     }
     return out;
+}
+
+// The lines of `text`, each without its newline.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 Px logical(const Shot& s, int x, int y) { return s.px(kScale * x + 1, kScale * y + 1); }
@@ -432,6 +445,71 @@ TEST_F(SetupWindow, EscapeLeavesWithoutAGame) {
     ASSERT_TRUE(status) << diagnose(x, c);
     EXPECT_EQ(*status, 0) << diagnose(x, c);
     EXPECT_FALSE(fs::exists(dir_ / "state" / "toskavel" / "last_setup.seats"));
+}
+
+// `toskavel --setup --scenario VALE --rules R --save S`, Return on START:
+// the game says of its rules what `--scenario` says, once, on standard
+// error, and its save (written as the game is ended) names the rules it
+// was played with: none on the placeholder rules of a rules file that is
+// not there, none with the scenario outside any data root.
+TEST_F(SetupWindow, StartSaysWhatRulesTheGameIsPlayedWith) {
+    const std::string root = (dir_ / "root").string();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err, named;
+    } cases[] = {
+        {"a data root, rules not there",
+         {"--data", root, "--scenario", root + "/" + kSampleScenarioDir, "--rules", "nothere.rul"},
+         "toskavel: --rules: cannot read or parse 'nothere.rul': '" + root +
+             "/nothere.rul': No such file or directory; using the placeholder rules\n",
+         "\x01"},
+        {"outside a data root",
+         {"--scenario", play_.string(), "--rules", "Default.rul"},
+         "toskavel: --rules 'Default.rul' is not used: there is no data root to read it from\n",
+         std::string(1, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Xvfb x(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
+        ASSERT_FALSE(x.display().empty()) << x.state();
+        ASSERT_TRUE(x.manage()) << x.state();
+        const fs::path written = dir_ / "game.sav", last = dir_ / "state" / "toskavel" / "last_setup.seats";
+        fs::remove(written);
+        fs::remove(last);
+        std::vector<std::string> argv = {tool_path("toskavel"), "--setup", "--no-audio", "--save", written.string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Child g = spawn(argv,
+                        {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software", kNoLeakCheck,
+                         "XDG_STATE_HOME=" + (dir_ / "state").string(), "XDG_CACHE_HOME=" + (dir_ / "cache").string(),
+                         "HOME=" + dir_.str()},
+                        dir_.path(), "toskavel");
+        std::string id = x.window("toskavel");
+        ASSERT_FALSE(id.empty()) << diagnose(x, g);
+        auto shot =
+            grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return mismatches(s, kOpening, 1).empty(); });
+        ASSERT_TRUE(shot) << diagnose(x, g);
+        x.key(id, "Return");
+        // The line-up is kept as the game starts; the game then shows.
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!fs::exists(last) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(fs::exists(last)) << diagnose(x, g);
+        shot =
+            grab_until([&] { return grab(x, id); }, [&](const Shot& s) { return !mismatches(s, kOpening, 1).empty(); });
+        save(shot, std::string("rules-game-") + (&c == cases ? "root" : "alone"));
+        ASSERT_TRUE(shot) << diagnose(x, g);
+        kill(g.pid, SIGTERM);
+        const auto status = wait_exit(g.pid, 60s);
+        ASSERT_TRUE(status) << diagnose(x, g);
+        EXPECT_EQ(*status, 0) << diagnose(x, g);
+        // The renderer the game took is said too; it is no concern here.
+        std::string err;
+        for (const std::string& line : lines_of(read_file(g.err_path)))
+            if (line.rfind("toskavel: renderer=", 0) != 0) err += line + "\n";
+        EXPECT_EQ(err, c.err);
+        const auto sections = sections_of(read_file(written));
+        EXPECT_EQ(sections.count(13) ? sections.at(13) : "none", c.named);
+    }
 }
 
 }  // namespace

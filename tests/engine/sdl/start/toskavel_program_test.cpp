@@ -783,11 +783,15 @@ TEST_F(ToskavelProgram, LoadSaysWhatRecordsTheGameGoesOnWithout) {
 
 // What the window says of the records a game goes on with, before it
 // plays, as toskavel-scn says it: a save played without a data root's
-// records loaded with one, rules that do not read (from the data root
-// found above the scenario), a data root whose records of the same names
-// hold otherwise than the game's, a rules file whose name a save cannot
-// hold; and nothing for a new game with its data root's own records, nor
-// for a save loaded with its own.
+// records loaded with one (given, or found above the scenario and named
+// as the folder it is), rules that do not read (from the data root found
+// above the scenario), a data root whose records of the same names hold
+// otherwise than the game's, a rules file whose name a save cannot hold;
+// and nothing for a new game with its data root's own records, nor for a
+// save loaded with its own, however the rules file is spelt. What the
+// game's save names of its records: the rules it played with, under their
+// plain name ("\x01" and the name), none when it played on the
+// placeholder rules, nothing at all when no save can hold their name.
 TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
     toskavel_test::TempDir dir;
     const std::string root = (dir / "root").string(), other = (dir / "other").string();
@@ -798,39 +802,67 @@ TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
     const std::string tab = "Tab\tRules.rul";
     toskavel_test::write_file(root + "/" + tab, toskavel_test::read_file(root + "/Default.rul"));
     const std::string vale = root + "/Scenario/Vale", bare = (dir / "bare.sav").string(),
-                      played = (dir / "played.sav").string();
+                      played = (dir / "played.sav").string(), out = (dir / "out.sav").string();
     ASSERT_EQ(run_tool("toskavel-scn", {vale, "--turns", "2", "--diplomacy", "--save", bare}).status, 0);
     ASSERT_EQ(run_tool("toskavel-scn", {vale, "--turns", "2", "--diplomacy", "--data", root, "--rules", "Default.rul",
                                         "--save", played})
                   .status,
               0);
+    const std::string none = "no records section";
     const struct {
         const char* what;
         std::vector<std::string> args;
         std::string err;
+        std::string named = "";  // section 13 of the save written to `out`; "" for no save
     } cases[] = {
         {"a save without records loaded with a data root",
          {"--data", root, "--scenario", vale, "--load", bare},
          "toskavel: save '" + bare +
-             "' was played without a data root's records: it goes on without those of --data '" + root + "'\n"},
+             "' was played without a data root's records: it goes on without those of the data root '" + root + "'\n"},
+        {"a save without records loaded with the data root above the scenario",
+         {"--scenario", vale, "--load", bare},
+         "toskavel: save '" + bare +
+             "' was played without a data root's records: it goes on without those of the data root '" + root + "'\n"},
         {"rules that are not there",
-         {"--scenario", vale, "--rules", "nothere.rul"},
-         "toskavel: --rules: cannot read or parse 'nothere.rul': '" + vale +
-             "/../../nothere.rul': No such file or directory; using the placeholder rules\n"},
+         {"--scenario", vale, "--rules", "nothere.rul", "--save", out},
+         "toskavel: --rules: cannot read or parse 'nothere.rul': '" + root +
+             "/nothere.rul': No such file or directory; using the placeholder rules\n",
+         "\x01"},
+        {"rules that are not there, after ./",
+         {"--scenario", vale, "--rules", "./nothere.rul", "--save", out},
+         "toskavel: --rules: cannot read or parse './nothere.rul': '" + root +
+             "/nothere.rul': No such file or directory; using the placeholder rules\n",
+         "\x01"},
         {"other archers of the same name",
          {"--data", other, "--scenario", other + "/Scenario/Vale", "--rules", "Default.rul", "--load", played},
          "toskavel: save '" + played + "' was played with other army records than those of the data root '" + other +
              "': it goes on with the data root's\n"},
         {"the same records", {"--data", root, "--scenario", vale, "--rules", "/Default.rul", "--load", played}, ""},
+        {"the same records, the rules after ././",
+         {"--data", root, "--scenario", vale, "--rules", "././Default.rul", "--load", played, "--save", out},
+         "",
+         "\x01"
+         "Default.rul"},
         {"a rules file with a tab in its name",
-         {"--scenario", vale, "--rules", tab, "--save", (dir / "tab.sav").string()},
+         {"--scenario", vale, "--rules", tab, "--save", out},
          "toskavel: rules file 'Tab\\tRules.rul': a save cannot record its name (it holds a control character): "
-         "saves of this game will not name the records it is played with\n"},
-        {"a new game with its data root's records", {"--scenario", vale, "--rules", "Default.rul"}, ""},
+         "saves of this game will not name the records it is played with\n",
+         none},
+        {"a new game with its data root's records",
+         {"--scenario", vale, "--rules", "Default.rul", "--save", out},
+         "",
+         "\x01"
+         "Default.rul"},
+        {"a new game with its data root's rules after ./",
+         {"--scenario", vale, "--rules", "./Default.rul", "--save", out},
+         "",
+         "\x01"
+         "Default.rul"},
         {"a rules file with a tab in its name, not saved", {"--scenario", vale, "--rules", tab}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        fs::remove(out);
         const int status = run_game_until_up(dir.path(), c.args, dir / "err.txt");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         // The renderer the game took is said after; it is no concern here.
@@ -838,6 +870,9 @@ TEST_F(ToskavelProgram, SaysWhatRecordsTheGameGoesOnWith) {
         const size_t renderer = err.find("toskavel: renderer=");
         if (renderer != std::string::npos) err.erase(renderer, err.find('\n', renderer) + 1 - renderer);
         EXPECT_EQ(err, c.err);
+        if (c.named.empty()) continue;
+        const auto sections = toskavel_test::sections_of(toskavel_test::read_file(out));
+        EXPECT_EQ(sections.count(13) ? sections.at(13) : none, c.named);
     }
 }
 
