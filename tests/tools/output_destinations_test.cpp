@@ -590,6 +590,8 @@ std::vector<SharedErrorCase> shared_error_cases(const std::string& load) {
         {"{ " + run + " --save /dev/stdout 2>&1; echo $? > status; } | cat > f.sav; exit $(cat status)", "f.sav",
          SharedErrorCase::Nothing, true, false},
         {run + " --save /dev/stdout 1<> f.sav 2>&1", "f.sav", SharedErrorCase::Nothing, true, false},
+        // Standard error's file by its own name: replaced by the save.
+        {run + " --save f.sav 2>> f.sav", "f.sav", SharedErrorCase::Nothing, true, true},
         // Refused at the start: a save would follow the one in the file.
         {"\"$@\" --load a.sav --save /dev/stdout >> a.sav 2>&1", "a.sav", SharedErrorCase::ThisGame, false, false},
         // Refused at the start: the load is another scenario's.
