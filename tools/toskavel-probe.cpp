@@ -21,15 +21,15 @@ void usage() {
 }
 
 int run(int argc, char** argv) {
+    const char* out = argc > 1 ? argv[argc - 1] : "-";
+    // A failure line never lands in the report's own file or pipe.
+    toskavel_file_write_keep_output_whole(std::strcmp(out, "-") == 0 ? "/dev/stdout" : out);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage();
             return 0;
         }
     }
-    const char* out = argc > 1 ? argv[argc - 1] : "-";
-    // A failure line never lands in the report's own file or pipe.
-    toskavel_file_write_keep_output_whole(std::strcmp(out, "-") == 0 ? "/dev/stdout" : out);
     int error_number = 0;
     const toskavel_status st = toskavel_probe_collect_and_write(out, nullptr, &error_number);
     if (st != TOSKAVEL_OK) {

@@ -169,9 +169,6 @@ int run_path(int argc, char** argv) {
 }
 
 int run_turn_mode(int argc, char** argv) {
-    // A save sent to standard output or error must not be interleaved with
-    // the report's or the messages' lines.
-    toskavel_tool_keep_output_whole(argc, argv, "--save");
     toskavel_scn_turn_options options;
     if (!toskavel_scn_parse_turn_options(argc, argv, &options)) return usage();
     // Said before any turn is played, not after.
@@ -184,6 +181,11 @@ int run_turn_mode(int argc, char** argv) {
 }
 
 int run(int argc, char** argv) {
+    // A save sent to standard output or error must not be interleaved with
+    // the report's or the messages' lines, nor hold the complaint of a
+    // command line whose "--save" a mode other than --turns takes for a
+    // folder, or that --turns itself refuses.
+    toskavel_tool_keep_output_whole(argc, argv, "--save");
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--preset") == 0) {
         if (argc != 3) return usage();

@@ -101,7 +101,9 @@ int take_argument(int argc, const char* const* argv, int i, toskavel_cli* cli, c
     }
     for (const ValueOption& option : kValueOptions) {
         if (word != option.name) continue;
-        if (i + 1 >= argc) {
+        // An empty save name can never be written: refused before the
+        // game is played, not when it is lost at the end.
+        if (i + 1 >= argc || (option.field == &toskavel_cli::save && argv[i + 1][0] == '\0')) {
             say(message, size, "%s requires a %s argument", option.name, option.what);
             return -1;
         }

@@ -584,6 +584,15 @@ bool reaches_standard(const char* path, int standard) {
     return named.open && target.open && named.device == target.device && named.inode == target.inode;
 }
 
+// Whether the path is, by its name, the regular file standard error is
+// open on (`--save F 2>> F`): a message there lands in F whenever F is not
+// replaced, as on a run refused before it writes.
+bool is_stderr_file(const char* path) {
+    const DescriptorState err = descriptor_from_start(STDERR_FILENO);
+    struct stat st {};
+    return err.open && stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == err.device && st.st_ino == err.inode;
+}
+
 }  // namespace
 
 bool toskavel_file_write_reaches_stdout(const char* path) { return reaches_standard(path, STDOUT_FILENO); }
@@ -607,10 +616,16 @@ FILE* nowhere() {
 
 }  // namespace
 
-void toskavel_file_write_keep_output_whole(const char* path) {
-    if (!path || !*path) return;
-    const bool on_stdout = toskavel_file_write_reaches_stdout(path);
-    const bool on_stderr = toskavel_file_write_reaches_stderr(path);
+void toskavel_file_write_keep_output_whole(const char* path) { toskavel_file_write_keep_outputs_whole(&path, 1); }
+
+void toskavel_file_write_keep_outputs_whole(const char* const* paths, size_t count) {
+    bool on_stdout = false, on_stderr = false;
+    for (size_t i = 0; i < count; ++i) {
+        const char* const path = paths[i];
+        if (!path || !*path) continue;
+        on_stdout = on_stdout || toskavel_file_write_reaches_stdout(path);
+        on_stderr = on_stderr || toskavel_file_write_reaches_stderr(path) || is_stderr_file(path);
+    }
     if (!on_stdout && !on_stderr) return;
     FILE* const silent = nowhere();
     if (!silent) return;

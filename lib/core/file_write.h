@@ -116,6 +116,14 @@ bool toskavel_file_write_reaches_stderr(const char* path);
 // file as it was; the exit status is what still tells a failure.
 void toskavel_file_write_keep_output_whole(const char* path);
 
+// The same for every output a command line names (a null or empty path is
+// no output): the lines move once, as for the outputs together, so that a
+// program calls it first thing with each value of its output's option,
+// before the line is read and anything about it is said. A path that is
+// the regular file standard error is open on, by its own name, counts as standard
+// error's: a run refused before it replaces that file leaves it whole.
+void toskavel_file_write_keep_outputs_whole(const char* const* paths, size_t count);
+
 // Only tests set this: called, when set, after an output's path was looked
 // at and before it is opened, to change what the path names in between.
 inline void (*toskavel_file_write_between_look_and_open)(const char* path) = nullptr;

@@ -422,6 +422,14 @@ TEST(OutputDestinations, ASaveAfterTheSaveInItsFileIsRefusedAtTheStart) {
 
 namespace {
 
+// The first message of a program in text, from what its messages begin
+// with (`name`, "toskavel-scn: ") to the end of its line, or "" when none is
+// there. A message may follow a save's last byte on its line.
+std::string said_in(const std::string& text, const std::string& name) {
+    const size_t at = text.find(name);
+    return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
 // Runs a script in dir and says why it failed, or "".
 std::string ran(const fs::path& dir, const std::string& script, const std::vector<std::string>& command) {
     const ToolRun r = run_shell_in(dir, script, command);
@@ -582,6 +590,8 @@ std::vector<SharedErrorCase> shared_error_cases(const std::string& load) {
         {"{ " + run + " --save /dev/stdout 2>&1; echo $? > status; } | cat > f.sav; exit $(cat status)", "f.sav",
          SharedErrorCase::Nothing, true, false},
         {run + " --save /dev/stdout 1<> f.sav 2>&1", "f.sav", SharedErrorCase::Nothing, true, false},
+        // Standard error's file by its own name: replaced by the save.
+        {run + " --save f.sav 2>> f.sav", "f.sav", SharedErrorCase::Nothing, true, true},
         // Refused at the start: a save would follow the one in the file.
         {"\"$@\" --load a.sav --save /dev/stdout >> a.sav 2>&1", "a.sav", SharedErrorCase::ThisGame, false, false},
         // Refused at the start: the load is another scenario's.
@@ -594,10 +604,11 @@ std::vector<SharedErrorCase> shared_error_cases(const std::string& load) {
 // Runs each case with `command`: the file is the save the same run writes
 // into a file of its own, or the refused file as it was, and what the
 // program says goes to standard output only when that is elsewhere
-// (`says`: a line it always prints there).
+// (`says`: a line it always prints there), never into the file standard
+// error goes to (`name`: how its messages begin).
 void check_shared_error(const fs::path& dir, const std::vector<std::string>& command, const std::string& load,
                         const std::string& own, const std::string& this_game, const std::string& other_game,
-                        const std::string& says) {
+                        const std::string& says, const std::string& name) {
     for (const SharedErrorCase& c : shared_error_cases(load)) {
         SCOPED_TRACE(c.script);
         fs::remove(dir / "f.sav");
@@ -622,7 +633,8 @@ void check_shared_error(const fs::path& dir, const std::vector<std::string>& com
         } else {
             EXPECT_EQ(r.out, "");
         }
-        EXPECT_EQ(r.err, "");
+        // Standard error is the file here: nothing the program says is in it.
+        EXPECT_EQ(said_in(got, name), "") << c.file << " is standard error's file";
     }
 }
 
@@ -645,7 +657,8 @@ TEST(OutputDestinations, ScnMessagesStayOutOfTheSavesFile) {
     ASSERT_EQ(ran(dir.path(), "\"$@\"", scn_on(vale(), {"--turns", "0", "--diplomacy", "--load", "own.sav"})), "");
     const std::string realm = (sample().path() / "root/Scenario/Realm").string();
     ASSERT_EQ(ran(dir.path(), "\"$@\" realm.sav", scn_on(realm, {"--turns", "1", "--diplomacy", "--save"})), "");
-    check_shared_error(dir.path(), scn, "--load d.sav", own, own, read_file(dir / "realm.sav"), "toskavel-scn: ");
+    check_shared_error(dir.path(), scn, "--load d.sav", own, own, read_file(dir / "realm.sav"),
+                       "toskavel-scn: ", "toskavel-scn: ");
 }
 
 // The game's save where standard error goes too (the renderer's line and
@@ -663,7 +676,8 @@ TEST(OutputDestinations, TheGamesMessagesStayOutOfTheSavesFile) {
     ASSERT_EQ(ran(dir.path(), "\"$@\"", scn_on(vale(), {"--turns", "0", "--diplomacy", "--load", "own.sav"})), "");
     const std::string realm = (sample().path() / "root/Scenario/Realm").string();
     ASSERT_EQ(ran(dir.path(), "\"$@\" realm.sav", scn_on(realm, {"--turns", "1", "--diplomacy", "--save"})), "");
-    check_shared_error(dir.path(), game, "", own, own, read_file(dir / "realm.sav"), "toskavel --stats:\n");
+    check_shared_error(dir.path(), game, "", own, own, read_file(dir / "realm.sav"), "toskavel --stats:\n",
+                       "toskavel: ");
 }
 
 // A tool's picture where standard error goes too, from a scenario whose
@@ -699,10 +713,90 @@ TEST(OutputDestinations, ToolMessagesStayOutOfThePicturesFile) {
         const ToolRun file = run_host_program("/usr/bin/pnmfile", {(dir / "f.ppm").string()});
         EXPECT_EQ(file.status, 0) << file.err;
         EXPECT_EQ(r.out.find("toskavel-mapview: ") != std::string::npos, c.on_stdout) << r.out;
-        EXPECT_EQ(r.err, "");
+        // Standard error is the file here: nothing the tool says is in it.
+        EXPECT_EQ(said_in(read_file(dir / "f.ppm"), "toskavel-mapview: "), "") << "f.ppm is standard error's file";
     }
     write_file(dir / "a.ppm", own);
     const ToolRun bad = run_shell_in(dir.path(), "\"$@\" /dev/stdout --tile x >> a.ppm 2>&1", mapview);
     EXPECT_EQ(bad.status, 2);
     EXPECT_TRUE(read_file(dir / "a.ppm") == own) << "a.ppm changed";
+}
+
+namespace {
+
+// A command line refused, with its output's name anywhere on it (or named
+// twice), where standard error goes into A, a good save: the program ends
+// with a failure and A stays byte for byte, whatever it refuses and
+// wherever the mistake stands.
+struct RefusedLineCase {
+    std::string program;
+    std::vector<std::string> args;  // the whole command line, in the folder A is in
+    std::string redirect;
+};
+
+std::vector<RefusedLineCase> refused_line_cases() {
+    const std::string v = vale();
+    const std::string bmp = v + "/Strat_L.bmp";
+    const std::vector<std::string> game = {"--scenario", v, "--no-audio"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& more) {
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    return {
+        // A mistyped option before the save's name.
+        {"toskavel", with(game, {"--ai-side", "2,4", "--save", "/dev/stdout"}), ">> A 2>&1"},
+        {"toskavel", with({"--bogus"}, with(game, {"--save", "/dev/stdout"})), "1<> A 2>&1"},
+        {"toskavel", with(game, {"--ai-side", "2,4", "--save", "A"}), "2>> A"},
+        {"toskavel", with(game, {"--save", "/dev/stderr", "--save", ""}), "2>> A"},
+        {"toskavel", {"--bogus", "--probe", "/dev/stdout"}, ">> A 2>&1"},
+        // --turns not straight after the folder: the folder check.
+        {"toskavel-scn", {v, "--save", "/dev/stdout", "--turns", "1", "--diplomacy", "--load", "A"}, ">> A 2>&1"},
+        {"toskavel-scn", {v, "--save", "/dev/stdout", "--turns", "1", "--diplomacy", "--load", "A"}, "1<> A 2>&1"},
+        {"toskavel-scn", {v, "--save", "A", "--turns", "1", "--diplomacy", "--load", "A"}, "2>> A"},
+        {"toskavel-scn", {v, v, "--turns", "1", "--diplomacy", "--save", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-scn", {"--preset", "P", "--save", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-scn", {v, "--path", "1", "1", "5", "5", "--save", "/dev/stdout"}, ">> A 2>&1"},
+        // A folder path with an unquoted space.
+        {"toskavel-scn", {v + "/my", "vale", "--turns", "1", "--diplomacy", "--save", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--save", "/dev/stderr", "--save", ""}, "2>> A"},
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--save", "/dev/stdout", "--save"}, ">> A 2>&1"},
+        {"toskavel-mapview", {v, "--dump-ppm", "/dev/stderr", "--dump-ppm", ""}, "2>> A"},
+        {"toskavel-mapview", {"--dump-ppm", "A", v, "--tile", "x"}, "2>> A"},
+        {"toskavel-view", {bmp, "--dump", "/dev/stderr", "--dump", ""}, "2>> A"},
+        {"toskavel-view", {"--dump", "A", bmp, "extra"}, "2>> A"},
+    };
+}
+
+}  // namespace
+
+TEST(OutputDestinations, ARefusedCommandLineLeavesTheOutputsFileWhole) {
+    TempDir dir, user;
+    ASSERT_EQ(ran(dir.path(), "\"$@\" a.sav", scn_on(vale(), {"--turns", "2", "--diplomacy", "--save"})), "");
+    const std::string saved = read_file(dir / "a.sav");
+    ASSERT_TRUE(saved.starts_with("TKSV"));
+    for (const RefusedLineCase& c : refused_line_cases()) {
+        std::string shown = c.program;
+        for (const std::string& a : c.args) shown += " " + shell_word(a);
+        SCOPED_TRACE(shown + " " + c.redirect);
+        if (!built(c.program)) continue;  // the programs of SDL, in a build without it
+        write_file(dir / "A", saved);
+        // The game, should it play, ends once it has started.
+        const std::vector<std::string> command = c.program == "toskavel" ? game_ended_once_started(user.path(), c.args)
+                                                                         : program_argv(tool_path(c.program), c.args);
+        const ToolRun r = run_shell_in(dir.path(), "\"$@\" " + c.redirect, command);
+        EXPECT_NE(r.status, 0);
+        const std::string got = read_file(dir / "A");
+        EXPECT_TRUE(got == saved) << "A changed: " << got.size() << " bytes, was " << saved.size() << ": "
+                                  << said_in(got, c.program + ": ");
+    }
+}
+
+// An empty save name is refused before the game is played, in one line.
+TEST(OutputDestinations, TheGameRefusesAnEmptySaveNameAtTheStart) {
+    if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
+    TempDir dir, user;
+    const ToolRun r = run_shell_in(
+        dir.path(), "\"$@\"", game_ended_once_started(user.path(), {"--scenario", vale(), "--no-audio", "--save", ""}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "toskavel: --save requires a FILE argument\n");
 }

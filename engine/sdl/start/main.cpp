@@ -255,24 +255,33 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
     return result;
 }
 
-// The file the run writes for the person, if any.
-const char* named_output(toskavel_cli_action action, const toskavel_cli& cli) {
-    if (action == toskavel_cli_action::probe)
-        return std::strcmp(cli.probe_out, "-") == 0 ? "/dev/stdout" : cli.probe_out;
-    return action == toskavel_cli_action::run || action == toskavel_cli_action::fail ? cli.save : nullptr;
+// Keeps what the game and SDL say out of every file the command line names
+// for the person to have (each --save's, the probe's report: "-" or none is
+// standard output), wherever it stands, before any of the line is read:
+// a refusal of the line itself stays out of it too.
+void keep_outputs_whole(int argc, char** argv) {
+    std::unique_ptr<const char*[]> outputs(new (std::nothrow) const char*[static_cast<size_t>(argc)]);
+    if (!outputs) return;
+    size_t count = 0;
+    for (int i = 1; i < argc; ++i) {
+        const bool probe = std::strcmp(argv[i], "--probe") == 0;
+        if (!probe && std::strcmp(argv[i], "--save") != 0) continue;
+        const char* value = i + 1 < argc ? argv[i + 1] : probe && i == 1 ? "-" : nullptr;
+        if (value && probe && std::strcmp(value, "-") == 0) value = "/dev/stdout";
+        if (value) outputs[count++] = value;
+    }
+    toskavel_file_write_keep_outputs_whole(outputs.get(), count);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_outputs_whole(argc, argv);
     toskavel_run_config config{};
     config.pause_when_hidden = 1;
     toskavel_cli cli{};
     char message[512];
     const toskavel_cli_action action = toskavel_cli_parse(argc, argv, &cli, message, sizeof message);
-    // What the game and SDL say stays out of an output on standard output or
-    // error, from the first line on ("-" is standard output).
-    toskavel_file_write_keep_output_whole(named_output(action, cli));
     toskavel_x11_drop_windows_gone();
     switch (action) {
     case toskavel_cli_action::probe: return toskavel_probe_run(cli.probe_out);

@@ -44,6 +44,10 @@ TEST(Cli, RefusalsNameTheArgument) {
         {{"--scenario"}, "--scenario requires a DIR argument"},
         {{"--load"}, "--load requires a FILE argument"},
         {{"--save"}, "--save requires a FILE argument"},
+        // A save that no file can take is refused before the game is played.
+        {{"--scenario", "Vale", "--save", ""}, "--save requires a FILE argument"},
+        {{"--save", "", "--scenario", "Vale"}, "--save requires a FILE argument"},
+        {{"--save", "a.sav", "--save", ""}, "--save requires a FILE argument"},
         {{"--ai-sides"}, "--ai-sides requires a LIST argument"},
         {{"--ai-difficulty"}, "--ai-difficulty requires a NUMBER argument"},
         {{"--movie"}, "--movie requires a FILE argument"},
