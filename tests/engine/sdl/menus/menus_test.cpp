@@ -1102,7 +1102,10 @@ TEST_F(MenusTest, LoadTellsWhyTheSaveItOfferedHasChanged) {
         started_ = -1;
         const bool refused = change == "garbage";
         const int row = refused ? 246 : 467;
-        std::atomic<bool> told{false}, fell_back{false};
+        // The frame is the last case's until this case's loop draws: it is
+        // cleared, and the reason is looked for once the save has changed.
+        std::fill(screen_.pixels.begin(), screen_.pixels.end(), uint8_t{0});
+        std::atomic<bool> changed{false}, told{false}, fell_back{false};
         for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}) push_key(k);
         testing::internal::CaptureStderr();
         {
@@ -1112,9 +1115,10 @@ TEST_F(MenusTest, LoadTellsWhyTheSaveItOfferedHasChanged) {
                                         if (change == "folder") fs::create_directory(save);
                                         if (change == "pipe") fs::rename(pipe, save);
                                         if (change == "garbage") toskavel_test::write_file(save, std::string(200, 'x'));
+                                        changed = true;
                                         push_key(SDLK_RETURN);
                                     });
-            const WhenReady shown([&] { return line_shown(screen_, row, c.shown, kLightGold); },
+            const WhenReady shown([&] { return changed && line_shown(screen_, row, c.shown, kLightGold); },
                                   [&] {
                                       told = true;
                                       keep_shot(screen_, "offered-" + change);
