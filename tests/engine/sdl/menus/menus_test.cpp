@@ -1118,13 +1118,17 @@ TEST_F(MenusTest, LoadTellsWhyTheSaveItOfferedHasChanged) {
                                         changed = true;
                                         push_key(SDLK_RETURN);
                                     });
-            const WhenReady shown([&] { return changed && line_shown(screen_, row, c.shown, kLightGold); },
-                                  [&] {
-                                      told = true;
-                                      keep_shot(screen_, "offered-" + change);
-                                      push_key(refused ? SDLK_ESCAPE : SDLK_RETURN);
-                                      push_key(SDLK_ESCAPE);
-                                  });
+            // Its act comes after 30 s all the same: `told` is what was seen.
+            const WhenReady shown(
+                [&] {
+                    told = changed && line_shown(screen_, row, c.shown, kLightGold);
+                    return told.load();
+                },
+                [&] {
+                    keep_shot(screen_, "offered-" + change);
+                    push_key(refused ? SDLK_ESCAPE : SDLK_RETURN);
+                    push_key(SDLK_ESCAPE);
+                });
             const WhenReady fallback([] { return false; },
                                      [&] {
                                          fell_back = true;
