@@ -1,8 +1,6 @@
 // The menus' state and what inputs and clicks do on each screen.
 #include "engine/menus/menu_screens.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "engine/menus/menu_draw.h"
 #include "engine/menus/menu_screens_internal.h"
 #include "lib/core/error.h"
+#include "lib/core/file_read.h"
 #include "lib/core/text.h"
 #include "lib/formats/pcx.h"
 
@@ -91,6 +90,31 @@ toskavel_menu_request play_random(toskavel_menu_state* s) {
     return s->scenario_count > 0 ? TOSKAVEL_MENU_REQ_RANDOM : TOSKAVEL_MENU_REQ_NONE;
 }
 
+constexpr int kNotRegular = -1;
+
+// Why the save's path names no save to resume: 0 for a regular file that
+// opens for reading (links followed), kNotRegular for something else there,
+// else the errno of the look or the open (ENOENT for nothing there). Only a
+// regular file is opened, and only through what was looked at, so a pipe's
+// writer is never woken nor the menus held by it, even when a pipe is
+// renamed into the path's place meanwhile.
+int save_fault(const char* path) {
+    if (!path || !path[0]) return ENOENT;
+    toskavel_read_result read{};
+    const int fd = toskavel_read_open_regular(path, &read);
+    if (fd >= 0) {
+        close(fd);
+        return 0;
+    }
+    return read.fault == TOSKAVEL_READ_NOT_REGULAR ? kNotRegular : read.error_number;
+}
+
+// "cannot load saved game 'PATH': WHY" for the fault into `out`.
+void unusable_text(const char* path, int fault, char* out, size_t cap) {
+    const char* why = fault == kNotRegular ? "not a regular file" : std::strerror(fault);
+    std::snprintf(out, cap, "cannot load saved game '%s': %s", toskavel_text::escaped(path).c_str(), why);
+}
+
 // Opens the load screen. A path that names no save to resume though
 // something is there (a folder, a pipe, a file that does not open for
 // reading) or cannot be looked at is told at once: the screen says there is
@@ -98,12 +122,21 @@ toskavel_menu_request play_random(toskavel_menu_state* s) {
 toskavel_menu_request open_load_screen(toskavel_menu_state* s) {
     s->screen = TOSKAVEL_MENU_LOAD;
     s->load_error[0] = '\0';
+    s->load_offered = toskavel_menu_save_exists(s);
     return toskavel_menu_unusable_save(s, s->told, sizeof s->told) ? TOSKAVEL_MENU_REQ_TELL : TOSKAVEL_MENU_REQ_REDRAW;
 }
 
+// LOAD, or BACK where the screen offered no save. A save the screen offered
+// that is gone or no save to resume by now is told as the screen tells it
+// when it opens (a file gone too: the offer is what changed), and the
+// screen then shows no save.
 toskavel_menu_request load_game(toskavel_menu_state* s) {
-    if (toskavel_menu_save_exists(s) && s->scenario_count > 0) return TOSKAVEL_MENU_REQ_LOAD;
-    return to_main(s);
+    const int fault = save_fault(s->save_path);
+    if (fault == 0 && s->scenario_count > 0) return TOSKAVEL_MENU_REQ_LOAD;
+    if (fault == 0 || !s->load_offered) return to_main(s);
+    s->load_offered = 0;
+    unusable_text(s->save_path, fault, s->told, sizeof s->told);
+    return TOSKAVEL_MENU_REQ_TELL;
 }
 
 toskavel_menu_request main_effect(toskavel_menu_state* s, int32_t button) {
@@ -225,7 +258,7 @@ toskavel_menu_request click_random(toskavel_menu_state* s, int32_t x, int32_t y)
 }
 
 toskavel_menu_request click_load(toskavel_menu_state* s, int32_t x, int32_t y) {
-    if (toskavel_menu_save_exists(s)) {
+    if (s->load_offered || toskavel_menu_save_exists(s)) {
         if (on_button(x, y, kSelectX, kButtonY)) return load_game(s);
         if (on_button(x, y, kCancelX, kButtonY)) return to_main(s);
         return TOSKAVEL_MENU_REQ_NONE;
@@ -253,30 +286,8 @@ void toskavel_menu_state_release(toskavel_menu_state* state) {
     state->campaign_shown = -1;
 }
 
-namespace {
-
-constexpr int kNotRegular = -1;
-
-// Why the save's path names no save to resume: 0 for a regular file that
-// opens for reading (links followed), kNotRegular for something else there,
-// else the errno of the look or the open (ENOENT for nothing there). Only
-// what is a regular file when looked at is opened, without blocking, so a
-// pipe's writer is never woken nor the menus held by it.
-int save_fault(const char* path) {
-    struct stat st {};
-    if (stat(path, &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return kNotRegular;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return regular ? 0 : kNotRegular;
-}
-
-}  // namespace
-
 int32_t toskavel_menu_save_exists(const toskavel_menu_state* state) {
-    return state && state->save_path && state->save_path[0] && save_fault(state->save_path) == 0 ? 1 : 0;
+    return state && save_fault(state->save_path) == 0 ? 1 : 0;
 }
 
 int32_t toskavel_menu_unusable_save(const toskavel_menu_state* state, char* out, size_t cap) {
@@ -286,8 +297,7 @@ int32_t toskavel_menu_unusable_save(const toskavel_menu_state* state, char* out,
     const int fault = save_fault(state->save_path);
     // Nothing there, or a link to nothing: the save is still to come.
     if (fault == 0 || fault == ENOENT) return 0;
-    const char* why = fault == kNotRegular ? "not a regular file" : std::strerror(fault);
-    std::snprintf(out, cap, "cannot load saved game '%s': %s", toskavel_text::escaped(state->save_path).c_str(), why);
+    unusable_text(state->save_path, fault, out, cap);
     return 1;
 }
 

@@ -78,6 +78,9 @@ struct toskavel_menu_state {
     int32_t campaign_count;
     const char* data_root;
     const char* save_path;  // may be null
+    // 1 when the load screen as last drawn (or opened) offered the save:
+    // LOAD then means that save, and a save gone since is told.
+    int32_t load_offered;
     // Shown on the load screen when the save could not be loaded.
     char load_error[96];
     // Shown at the foot of every screen when what was chosen cannot be
@@ -125,7 +128,8 @@ int32_t toskavel_menu_main_hit(int32_t x, int32_t y);
 // opens for reading: a save the load screen offers to resume, whose fault,
 // if it has one, the load names; 0 for no path, nothing there, a file that
 // does not open or anything else there. Nothing but a regular file is
-// opened (a pipe never).
+// opened (a pipe never, not even one renamed into the path's place while it
+// is looked at).
 int32_t toskavel_menu_save_exists(const toskavel_menu_state* state);
 // 1 when the save file's path names no save to resume though something is
 // there (a folder, a pipe: "not a regular file"), or the system cannot look
@@ -142,7 +146,8 @@ void toskavel_menu_notice(toskavel_menu_state* state, const char* text);
 void toskavel_menu_left_out_note(toskavel_menu_state* state, const char* text);
 
 // Draws the current screen into the frame (palette included); the pointer
-// is the caller's. Loads the campaign picture when the selection changed.
+// is the caller's. Loads the campaign picture when the selection changed;
+// notes whether the load screen drawn offers the save (load_offered).
 void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state, const toskavel_menu_art* art);
 
 // Draws an 8-bit BMP of at most 256 × 256 with its top-left at (x, y),

@@ -294,7 +294,7 @@ void draw_load(toskavel_shell_frame* f, const toskavel_menu_state* s, const tosk
                const toskavel_menu_colours& c) {
     heading(f, c, "LOAD SAVED GAME");
     panel(f, c, 96, 130, 448, 196);
-    if (toskavel_menu_save_exists(s)) {
+    if (s->load_offered) {
         // A save a load has refused is announced no more.
         if (!s->load_error[0]) toskavel_menu_text_centered(f, 320, 190, "SAVED SESSION READY TO RESUME:", c.light_gold);
         toskavel_menu_text_centered(f, 320, 218, shown_save_path(s->save_path).c_str(), c.gold);
@@ -344,7 +344,11 @@ void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state,
     case TOSKAVEL_MENU_SCENARIOS: draw_scenarios(frame, state, art, c); break;
     case TOSKAVEL_MENU_CAMPAIGNS: draw_campaigns(frame, state, art, c); break;
     case TOSKAVEL_MENU_RANDOM: draw_random(frame, state, art, c); break;
-    case TOSKAVEL_MENU_LOAD: draw_load(frame, state, art, c); break;
+    case TOSKAVEL_MENU_LOAD:
+        // What is drawn is what LOAD then means.
+        state->load_offered = toskavel_menu_save_exists(state);
+        draw_load(frame, state, art, c);
+        break;
     default: draw_credits(frame, art, c); break;
     }
     char load_foot[sizeof state->notice] = "";

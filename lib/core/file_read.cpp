@@ -27,17 +27,19 @@ toskavel_status fail(toskavel_read_result* r, toskavel_read_fault fault, int err
     return st;
 }
 
-// Opens path without blocking and checks that it is a regular file; its
-// size into *size. TOSKAVEL_OK or the failure, recorded in r.
+// The same for an open that gives a descriptor: -1.
+int refuse(toskavel_read_result* r, toskavel_read_fault fault, int error_number) {
+    fail(r, fault, error_number, TOSKAVEL_IO);
+    return -1;
+}
+
+// Opens the regular file at path; its size into *size. TOSKAVEL_OK or the
+// failure, recorded in r.
 toskavel_status open_regular(const char* path, Fd* f, uint64_t* size, toskavel_read_result* r) {
-    // Non-blocking, so that opening a FIFO with no writer returns at once;
-    // the mode only matters for what is refused below.
-    f->fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (f->fd < 0) return fail(r, TOSKAVEL_READ_OPEN, errno, TOSKAVEL_IO);
-    struct stat st;
-    if (fstat(f->fd, &st) != 0) return fail(r, TOSKAVEL_READ_OPEN, errno, TOSKAVEL_IO);
-    if (!S_ISREG(st.st_mode) || st.st_size < 0) return fail(r, TOSKAVEL_READ_NOT_REGULAR, 0, TOSKAVEL_IO);
-    *size = static_cast<uint64_t>(st.st_size);
+    toskavel_read_result opened{};
+    f->fd = toskavel_read_open_regular(path, &opened);
+    if (f->fd < 0) return fail(r, opened.fault, opened.error_number, TOSKAVEL_IO);
+    *size = opened.size;
     if (r) r->size = *size;
     return TOSKAVEL_OK;
 }
@@ -58,6 +60,41 @@ uint64_t read_up_to(int fd, uint8_t* buf, uint64_t n, int* error_number) {
 }
 
 }  // namespace
+
+int toskavel_file_open_held(int held, const char* path, int flags) {
+    char again[32];
+    std::snprintf(again, sizeof again, "/proc/self/fd/%d", held);
+    const int fd = open(again, flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    struct stat proc {};
+    if (stat("/proc/self/fd", &proc) != 0) return open(path, flags);
+    errno = ENOENT;
+    return -1;
+}
+
+int toskavel_read_open_regular(const char* path, toskavel_read_result* result) {
+    toskavel_read_result none{};
+    toskavel_read_result* r = result ? result : &none;
+    *r = toskavel_read_result{};
+    Fd held;
+    held.fd = path ? open(path, O_PATH | O_CLOEXEC) : -1;
+    if (held.fd < 0) return refuse(r, TOSKAVEL_READ_OPEN, path ? errno : EINVAL);
+    struct stat st {};
+    if (fstat(held.fd, &st) != 0) return refuse(r, TOSKAVEL_READ_OPEN, errno);
+    if (!S_ISREG(st.st_mode)) return refuse(r, TOSKAVEL_READ_NOT_REGULAR, 0);
+    if (toskavel_read_between_look_and_open) toskavel_read_between_look_and_open(path);
+    // Non-blocking all the same: without /proc the path is opened again by
+    // name, and a pipe found there then must not stall the caller.
+    Fd f;
+    f.fd = toskavel_file_open_held(held.fd, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (f.fd < 0) return refuse(r, TOSKAVEL_READ_OPEN, errno);
+    if (fstat(f.fd, &st) != 0) return refuse(r, TOSKAVEL_READ_OPEN, errno);
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) return refuse(r, TOSKAVEL_READ_NOT_REGULAR, 0);
+    r->size = static_cast<uint64_t>(st.st_size);
+    const int fd = f.fd;
+    f.fd = -1;
+    return fd;
+}
 
 toskavel_status toskavel_read_file(const char* path, uint64_t max_size, uint8_t** data_out, size_t* size_out,
                                    toskavel_read_result* result) {

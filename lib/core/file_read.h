@@ -1,7 +1,8 @@
 // The one file reader of the project, whole or the first bytes. It opens
-// without blocking (a pipe or a device never stalls the caller), insists on a
-// regular file and refuses one above the caller's limit before anything is
-// allocated, so a sparse giant or /dev/zero costs nothing.
+// only a regular file (a pipe or a device is never opened, so it neither
+// stalls the caller nor wakes a pipe's writer) and refuses one above the
+// caller's limit before anything is allocated, so a sparse giant or
+// /dev/zero costs nothing.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,28 @@ struct toskavel_read_result {
 // characters and always terminated; "" for a read that did not fail.
 // Nothing for a null buf or cap 0.
 void toskavel_read_result_text(const toskavel_read_result* result, char* buf, size_t cap);
+
+// Opens `path` with `flags` through `held`, a descriptor that holds what
+// the path named without access (O_PATH): what was looked at through
+// `held` is what opens, whatever the name has come to name since. Without
+// /proc the path is opened again by name. The descriptor, else -1 with
+// errno set. The file writer's outputs open the same way.
+int toskavel_file_open_held(int held, const char* path, int flags);
+
+// Opens the regular file at path for reading and nothing else: the path is
+// held first without access, which opens no pipe (its writer stays
+// waiting) nor device, and only once what it holds is seen to be a regular
+// file is that opened, through the held descriptor, so that a pipe renamed
+// into its place in between is never opened either. The descriptor (the
+// caller closes it), with the file's size in result->size; else -1 and
+// result's fault: TOSKAVEL_READ_OPEN with the errno, or
+// TOSKAVEL_READ_NOT_REGULAR. `result` may be null.
+int toskavel_read_open_regular(const char* path, toskavel_read_result* result);
+
+// Only tests set this: called, when set, once the path's file has been
+// seen to be a regular file and before it is opened for reading, to change
+// what the path names in between.
+inline void (*toskavel_read_between_look_and_open)(const char* path) = nullptr;
 
 // Reads the regular file at path, of at most max_size bytes, into a new
 // buffer of size + 1 bytes (the last one NUL, so text can be scanned safely)

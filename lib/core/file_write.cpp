@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/core/file_read.h"
+
 namespace {
 
 // Closes a descriptor and removes the temporary it belongs to unless the
@@ -248,22 +250,6 @@ namespace {
 // regular file: the caller replaces it whole or refuses it.
 constexpr int kOpenedARegularFile = -100;
 
-// Opens what the path names for writing, through a descriptor that only
-// holds it (O_PATH never waits for a pipe's reader nor fails for want of
-// one): the name may change after that, and then neither decides what is
-// written into nor the reason of a refusal. Without /proc the path is
-// opened again by name. -1 with errno set.
-int open_held(int held, const char* path, int flags) {
-    char again[32];
-    std::snprintf(again, sizeof again, "/proc/self/fd/%d", held);
-    const int fd = open(again, flags);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    struct stat proc {};
-    if (stat("/proc/self/fd", &proc) != 0) return open(path, flags);
-    errno = ENOENT;
-    return -1;
-}
-
 // Opens the path for an output that must not wait for a pipe's reader: a
 // pipe, or anything else but a device, is refused before it is opened for
 // writing (a pipe opened without waiting would fail for want of a reader,
@@ -284,7 +270,7 @@ int open_no_fifo(const char* path, int* e) {
     else
         *e = S_ISCHR(st.st_mode) ? 0 : EINVAL;
     // A device that waits for a line to come up is not waited for either.
-    const int fd = *e == 0 ? open_held(held, path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
+    const int fd = *e == 0 ? toskavel_file_open_held(held, path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
     if (*e == 0 && fd < 0) *e = errno;
     close(held);
     return fd;

@@ -1,7 +1,11 @@
 #include "lib/core/file_read.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -145,4 +149,103 @@ TEST(FileRead, ResultTextSaysWhy) {
     EXPECT_STREQ(text, "");
     toskavel_read_result_text(nullptr, text, sizeof text);
     EXPECT_STREQ(text, "");
+}
+
+namespace {
+
+// Reads `path` whole and its first bytes: what each gave.
+struct BothReads {
+    toskavel_status whole, first;
+    std::string whole_bytes, first_bytes;
+    toskavel_read_result whole_result, first_result;
+};
+
+BothReads read_both(const std::string& path) {
+    BothReads b{};
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    b.whole = toskavel_read_file(path.c_str(), 100, &data, &size, &b.whole_result);
+    if (b.whole == TOSKAVEL_OK) b.whole_bytes.assign(reinterpret_cast<char*>(data), size);
+    std::free(data);
+    const Prefix p = prefix(path, 4);
+    b.first = p.status;
+    b.first_bytes = p.bytes;
+    b.first_result = p.result;
+    return b;
+}
+
+// Whether a writer could open the pipe now without waiting: only while a
+// reader holds it open.
+bool pipe_has_a_reader(const std::filesystem::path& pipe) {
+    const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int e = errno;
+    if (fd >= 0) close(fd);
+    EXPECT_TRUE(fd >= 0 || e == ENXIO) << std::strerror(e);
+    return fd >= 0;
+}
+
+// The path a test renames a pipe onto between the reader's look and its open.
+struct PipeSwap {
+    static inline std::filesystem::path pipe, onto;
+    static void now(const char*) { std::filesystem::rename(pipe, onto); }
+};
+
+struct HookSet {
+    explicit HookSet(void (*hook)(const char*)) { toskavel_read_between_look_and_open = hook; }
+    ~HookSet() { toskavel_read_between_look_and_open = nullptr; }
+};
+
+}  // namespace
+
+// A named pipe is refused as not a regular file without being opened: a
+// writer waiting on it would be woken by any open for reading, even one
+// that does not block and is closed at once.
+TEST(FileRead, APipeIsNeverOpened) {
+    TempDir t;
+    const std::filesystem::path pipe = t / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    toskavel_test::OpenWatch watch(pipe);
+    if (!watch.why().empty()) GTEST_SKIP() << watch.why();
+    const BothReads b = read_both(pipe.string());
+    EXPECT_EQ(b.whole, TOSKAVEL_IO);
+    EXPECT_EQ(b.whole_result.fault, TOSKAVEL_READ_NOT_REGULAR);
+    EXPECT_EQ(b.first, TOSKAVEL_IO);
+    EXPECT_EQ(b.first_result.fault, TOSKAVEL_READ_NOT_REGULAR);
+    toskavel_read_result r{};
+    EXPECT_EQ(toskavel_read_open_regular(pipe.c_str(), &r), -1);
+    EXPECT_EQ(r.fault, TOSKAVEL_READ_NOT_REGULAR);
+    EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
+    EXPECT_FALSE(pipe_has_a_reader(pipe));
+}
+
+// A pipe renamed onto the path once the reader has seen a regular file
+// there: what was looked at is what is read, the pipe is never opened.
+TEST(FileRead, APipeRenamedInAfterTheLookIsNeverOpened) {
+    TempDir t;
+    const std::filesystem::path file = t / "file";
+    PipeSwap::pipe = t / "pipe";
+    PipeSwap::onto = file;
+    const HookSet hook(&PipeSwap::now);
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "first bytes");
+        write_file(file, kText);
+        ASSERT_EQ(mkfifo(PipeSwap::pipe.c_str(), 0600), 0);
+        toskavel_test::OpenWatch watch(PipeSwap::pipe);
+        if (!watch.why().empty()) GTEST_SKIP() << watch.why();
+        if (whole) {
+            uint8_t* data = nullptr;
+            size_t size = 0;
+            toskavel_read_result r{};
+            ASSERT_EQ(toskavel_read_file(file.c_str(), 100, &data, &size, &r), TOSKAVEL_OK);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), kText);
+            std::free(data);
+        } else {
+            const Prefix p = prefix(file.string(), 4);
+            ASSERT_EQ(p.status, TOSKAVEL_OK);
+            EXPECT_EQ(p.bytes, "0123");
+        }
+        ASSERT_TRUE(std::filesystem::is_fifo(file)) << "the pipe was not renamed in between";
+        EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
+        std::filesystem::remove(file);
+    }
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +243,34 @@ UnprivilegedRun run_tool_unprivileged(const std::string& program, const std::vec
     u.run.out = read_file(box / "out");
     u.run.err = read_file(box / "err");
     return u;
+}
+
+OpenWatch::OpenWatch(const fs::path& file) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0 || inotify_add_watch(fd_, file.c_str(), IN_OPEN) < 0) {
+        why_ = "cannot watch " + file.string() + ": " + std::strerror(errno);
+        return;
+    }
+    // The watch must tell a hold from an open.
+    const int held = open(file.c_str(), O_PATH | O_CLOEXEC);
+    if (held >= 0) close(held);
+    if (opens() != 0) why_ = "this kernel reports a descriptor that only holds a path as an open";
+    opens_ = 0;
+}
+
+OpenWatch::~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int OpenWatch::opens() {
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; fd_ >= 0 && (n = read(fd_, buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            if (e->mask & IN_OPEN) ++opens_;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    return opens_;
 }
 
 }  // namespace toskavel_test

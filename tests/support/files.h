@@ -81,4 +81,27 @@ std::string tool_path(const std::string& program);
 // (running as root), so permission tests must be skipped.
 bool permissions_ignored();
 
+// Counts the opens of one file (a named pipe, say), by any process, from
+// the watch's making on, wherever the file is renamed to: inotify's
+// IN_OPEN, which the kernel queues within every open that gives access,
+// so the count is whole once an open has returned. A descriptor that only
+// holds the path (O_PATH) is no open, and is not counted: a look that
+// opens nothing leaves the count at 0. `why` says why the count cannot be
+// had (no watch; a kernel that reports such a hold as an open).
+class OpenWatch {
+  public:
+    explicit OpenWatch(const std::filesystem::path& file);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    const std::string& why() const { return why_; }
+    // The opens so far.
+    int opens();
+
+  private:
+    int fd_ = -1;
+    int opens_ = 0;
+    std::string why_;
+};
+
 }  // namespace toskavel_test

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/file_read.h"
 #include "lib/draw/fb.h"
 #include "tests/support/files.h"
 #include "tests/support/scenario_bytes.h"
@@ -840,6 +841,100 @@ TEST(MenuScreens, LoadScreenTellsAtOnceASaveThatDoesNotOpen) {
         EXPECT_EQ(seen->activated, TOSKAVEL_MENU_REQ_REDRAW);
         EXPECT_EQ(seen->screen, TOSKAVEL_MENU_MAIN);
     }
+}
+
+// The save the load screen offered, changed before LOAD is chosen (Return
+// or a click): gone, or a folder or a named pipe in its place, it is told
+// as the screen tells such a path when it opens, a file gone too (what
+// changed is the offer): the whole line for standard error and the foot,
+// which shows it in capitals with the path cut to its last name. The screen
+// then shows no save, and activating goes back to the main menu. The pipe
+// is never opened. A file still there that is no save is for the load to
+// tell.
+TEST(MenuScreens, LoadTellsWhyTheSaveItOfferedHasChanged) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* change;
+        const char* why;  // "" for a load asked for
+    } cases[] = {
+        {"removed", "No such file or directory"},
+        {"folder", "not a regular file"},
+        {"pipe", "not a regular file"},
+        {"garbage", ""},
+    };
+    for (const auto& c : cases)
+        for (const bool click : {false, true}) {
+            SCOPED_TRACE(std::string(c.change) + (click ? ", LOAD clicked" : ", Return"));
+            toskavel_test::TempDir dir;
+            const std::string save = (dir.path() / "kept.sav").string(), why = c.why, change = c.change;
+            toskavel_test::write_file(save, std::string("saved"));
+            auto fx = std::make_unique<Fixture>();
+            fx->add_scenarios(1);
+            fx->s.save_path = save.c_str();
+            fx->s.focus = 3;  // LOAD GAME
+            ASSERT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
+            fx->draw();
+            expect_text(*fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+            const fs::path pipe = dir.path() / "pipe";
+            ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+            toskavel_test::OpenWatch watch(pipe);
+            if (change == "pipe" && !watch.why().empty()) GTEST_SKIP() << watch.why();
+            if (change != "garbage") fs::remove(save);
+            if (change == "folder") fs::create_directory(save);
+            if (change == "pipe") fs::rename(pipe, save);
+            if (change == "garbage") toskavel_test::write_file(save, std::string("x"));
+            const toskavel_menu_request asked = click ? toskavel_menu_click(&fx->s, 156 + 69, 352 + 16)
+                                                      : toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE);
+            EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
+            if (why.empty()) {
+                EXPECT_EQ(asked, TOSKAVEL_MENU_REQ_LOAD);
+                continue;
+            }
+            ASSERT_EQ(asked, TOSKAVEL_MENU_REQ_TELL);
+            EXPECT_EQ(std::string(fx->s.told), "cannot load saved game '" + save + "': " + why);
+            EXPECT_EQ(fx->s.screen, TOSKAVEL_MENU_LOAD);
+            // What the menus' loop does with it, and the screen after.
+            toskavel_menu_notice(&fx->s, fx->s.told);
+            fx->draw();
+            ASSERT_NO_FATAL_FAILURE(expect_no_save_shown(*fx, "kept.sav", why));
+            EXPECT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
+            EXPECT_EQ(fx->s.screen, TOSKAVEL_MENU_MAIN);
+            EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
+        }
+}
+
+// A pipe renamed onto the save's path while LOAD looks at the save the
+// screen offered, between its look and its open: the look saw a regular
+// file, and that is what is opened (the load that follows reads the path
+// afresh and tells the pipe); the pipe is never opened.
+TEST(MenuScreens, LoadNeverOpensAPipeRenamedOntoTheSave) {
+    namespace fs = std::filesystem;
+    toskavel_test::TempDir dir;
+    const std::string save = (dir.path() / "kept.sav").string();
+    toskavel_test::write_file(save, std::string("saved"));
+    Fixture fx;
+    fx.add_scenarios(1);
+    fx.s.save_path = save.c_str();
+    fx.s.focus = 3;  // LOAD GAME
+    ASSERT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
+    fx.draw();
+    static fs::path pipe, onto;
+    pipe = dir.path() / "pipe";
+    onto = save;
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    toskavel_test::OpenWatch watch(pipe);
+    if (!watch.why().empty()) GTEST_SKIP() << watch.why();
+    struct Hook {
+        Hook() {
+            toskavel_read_between_look_and_open = [](const char*) {
+                if (fs::is_fifo(pipe)) fs::rename(pipe, onto);
+            };
+        }
+        ~Hook() { toskavel_read_between_look_and_open = nullptr; }
+    } hook;
+    EXPECT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_LOAD);
+    ASSERT_TRUE(fs::is_fifo(save)) << "the pipe was not renamed in between";
+    EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
 }
 
 // A save's path too long for the load panel (its line holds 72 characters,

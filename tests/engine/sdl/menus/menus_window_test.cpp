@@ -488,4 +488,74 @@ TEST_F(MenusWindow, TheLoadScreenTellsASaveThatDoesNotOpenAtOnce) {
         << err;
 }
 
+// The real program: LOAD GAME offers a good save, which is then removed or
+// has a named pipe renamed into its place; Return on LOAD says why at the
+// foot of the screen and in one line on standard error, as the screen says
+// it of such a path when it opens, and the pipe is never opened. Return
+// then goes back to the main menu (LOAD GAME focused), and Escape ends the
+// program with status 0.
+TEST_F(MenusWindow, LoadTellsWhyTheSaveItOfferedHasChanged) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* change;
+        const char* why;
+        const char* foot;
+    } cases[] = {
+        {"removed", "No such file or directory", "CANNOT LOAD SAVED GAME 'KEPT.SAV': NO SUCH FILE OR DIRECTORY"},
+        {"pipe", "not a regular file", "CANNOT LOAD SAVED GAME 'KEPT.SAV': NOT A REGULAR FILE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string change = c.change;
+        const fs::path d = dir_.path() / change;
+        const std::string save = (d / "kept.sav").string();
+        toskavel_test::write_file(save, std::string("saved"));
+        const fs::path pipe = d / "pipe";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        toskavel_test::OpenWatch watch(pipe);
+        if (change == "pipe" && !watch.why().empty()) GTEST_SKIP() << watch.why();
+        Xvfb x(1600, 1200, dir_.path() / (change + "-xvfb.log"));
+        ASSERT_FALSE(x.display().empty());
+        ASSERT_TRUE(x.manage()) << x.state();
+        Child g = spawn({toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save",
+                         save, "--no-audio"},
+                        {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                         "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
+                        dir_.path(), "toskavel-" + change);
+        std::string id = x.window("toskavel");
+        ASSERT_FALSE(id.empty()) << diagnose(x, g);
+        ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
+        for (const char* key : {"Down", "Down", "Return"}) x.key(id, key);
+        const auto offered = [&](const Shot& s) {
+            return line_reads(s, 190, "SAVED SESSION READY TO RESUME:", kLightGold);
+        };
+        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, offered);
+        ASSERT_TRUE(shot && offered(*shot)) << describe(shot) << "\n" << diagnose(x, g);
+        fs::remove(save);
+        if (change == "pipe") fs::rename(pipe, save);
+        x.key(id, "Return");
+        const auto told = [&](const Shot& s) { return line_reads(s, 467, c.foot, kLightGold); };
+        shot = grab_until([&] { return x.grab_titled("toskavel", id); }, told);
+        if (shot) shot->save_ppm((dir_.path() / (change + ".ppm")).string());
+        ASSERT_TRUE(shot && told(*shot)) << describe(shot) << "\n" << diagnose(x, g);
+        const Px kGreyBlue{195, 205, 225};
+        EXPECT_TRUE(line_reads(*shot, 206, "NO SAVED GAMES FOUND IN SAVES DIRECTORY", kGreyBlue));
+        x.key(id, "Return");
+        const auto main_menu = [](const Shot& s) {
+            return s.width == 1280 && at(s, 204, 243) == kGold && at(s, 205, 244) == kMidBlue &&
+                   at(s, 204, 170) != kGold;
+        };
+        shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
+        ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, g);
+        ASSERT_NO_FATAL_FAILURE(escape_to_the_end(x, g, id));
+        const std::string err = toskavel_test::read_file(g.err_path);
+        const std::string line = "toskavel: cannot load saved game '" + save + "': " + c.why + "\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        size_t lines = 0;
+        for (size_t from = 0; (from = err.find("cannot load", from)) != std::string::npos; ++from) ++lines;
+        EXPECT_EQ(lines, 1u) << err;
+        EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
+    }
+}
+
 }  // namespace
