@@ -1,10 +1,13 @@
 // Vestrani3-Setup: the graphical installer of the native port.
 #include <SDL.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,21 @@ namespace {
 
 constexpr const char* kTitle = "Vestrani III: Ombrevels Ascent \xE2\x80\x94 Setup Wizard (toskavel v1.0.0)";
 constexpr const char* kPlaceholder = "~/Downloads/setup_vestrani_iii_ombrevels_ascent_1.02_(28472).exe";
+
+// A standard stream the wizard was started without (`>&-`) is given
+// /dev/null before anything is opened: left closed, its number went to the
+// first file or connection opened (SDL's to the X server), and the log lines
+// echoed to standard output went into that. Without O_CLOEXEC, as the
+// stream it stands for.
+void open_closed_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened < 0 || opened == fd) continue;
+        dup2(opened, fd);
+        close(opened);
+    }
+}
 
 std::atomic<bool> g_quit_signal{false};
 // Whether SDL's event queue exists for the signal thread to wake it.
@@ -114,7 +132,12 @@ int run_window(WizardState& s, const std::string& screenshot) {
     // From here on, whatever the install leaves behind is the wizard's; the
     // helpers SDL has started, or starts later, are not.
     adopt_orphans();
+    watch_x11_window(window);
     const int status = wizard_frame_loop(r, s, screenshot, &g_quit_signal);
+    unwatch_x11_window(window);
+    if (x11_window_gone())
+        std::fprintf(stderr, "Vestrani3-Setup: the window was destroyed by another program: %s\n",
+                     s.cancel.requested() ? "the install is cancelled" : "ending");
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(window);
     set_events_up(false);
@@ -125,6 +148,7 @@ int run_window(WizardState& s, const std::string& screenshot) {
 }  // namespace
 
 int main() {
+    open_closed_standard_streams();
     // An ignored SIGCHLD (inherited) would reap every child unasked, and
     // their statuses with them.
     signal(SIGCHLD, SIG_DFL);

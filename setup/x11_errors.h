@@ -12,3 +12,17 @@
 // it and ends the program). SDL chains to it and puts it back when its video
 // ends. Does nothing without an X display or Xlib; once is enough.
 void drop_x11_windows_gone();
+
+// The wizard's window, once SDL has made it for good (with its renderer).
+// Another program may destroy it (`xdotool windowclose`), which SDL never
+// says: the server's word of it, or an error naming it as a window or a
+// drawable (SDL drawing into it), is the sign. SDL is then given a quit,
+// as at the window's close, so a running install is cancelled, and
+// x11_window_gone() tells it from then on; the error is dropped. The wizard
+// lets go of the window before destroying it; errors about it are dropped
+// from then on. Does nothing for a window that is not X11's. The watch takes
+// SDL's event filter.
+struct SDL_Window;
+void watch_x11_window(SDL_Window* window);
+void unwatch_x11_window(SDL_Window* window);
+bool x11_window_gone();

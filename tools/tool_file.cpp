@@ -26,6 +26,12 @@ namespace {
 int stdout_error = 0;
 
 ssize_t write_stdout(void*, const char* data, size_t size) {
+    // Standard output closed at the start holds /dev/null now: a report
+    // that went there would be lost without a word.
+    if (!toskavel_file_write_open_at_start(STDOUT_FILENO)) {
+        if (stdout_error == 0) stdout_error = EBADF;
+        return 0;
+    }
     size_t done = 0;
     while (done < size) {
         const ssize_t n = write(STDOUT_FILENO, data + done, size - done);

@@ -352,7 +352,28 @@ NotedDescriptors& noted() {
     return n;
 }
 
-__attribute__((constructor)) void note_descriptors_at_start() { toskavel_file_write_note_descriptors(); }
+// A standard stream the program was started without (`2>&-`) is given
+// /dev/null, so that what is printed for it is dropped: left closed, its
+// number went to the first file or connection the program opened (SDL's to
+// the X server), and the program's lines went into that. It comes after the
+// note, which still holds the stream closed for an output that names it;
+// without O_CLOEXEC, so that what the program starts inherits it too.
+void open_closed_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened < 0 || opened == fd) continue;
+        dup2(opened, fd);
+        close(opened);
+    }
+}
+
+// Before any other constructor of the program, so that none opens a file
+// on a standard stream's number first.
+__attribute__((constructor(101))) void note_descriptors_at_start() {
+    toskavel_file_write_note_descriptors();
+    open_closed_standard_streams();
+}
 
 // The descriptor as it is now, if it was open at the start: one the
 // program moved elsewhere since (dup2) is where its output now goes, while
@@ -527,6 +548,8 @@ void toskavel_file_write_note_descriptors() {
     for (int fd = 0; fd < kNotedDescriptors; ++fd) n.open[fd] = fcntl(fd, F_GETFD) >= 0;
     n.taken = true;
 }
+
+bool toskavel_file_write_open_at_start(int fd) { return descriptor_from_start(fd).open; }
 
 namespace {
 

@@ -50,6 +50,12 @@ inline constexpr int TOSKAVEL_FILE_WRITE_OTHER_PROCESS = -2;
 // descriptors of its own and names them.
 void toskavel_file_write_note_descriptors();
 
+// Whether descriptor fd is open and was open as the program started. A
+// standard stream the program was started without is given /dev/null
+// before main, so that what is printed there is dropped; a program that
+// must say it could not print (a report on standard output) asks this.
+bool toskavel_file_write_open_at_start(int fd);
+
 // The process's own descriptor a path names: "/dev/stdin", "/dev/stdout",
 // "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N", "/proc/thread-self/fd/N",
 // "/proc/<its pid>/fd/N" (or a task of it), a symbolic link to one of these

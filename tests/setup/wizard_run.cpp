@@ -29,7 +29,10 @@ Child spawn(const std::vector<std::string>& env, const fs::path& dir, int stdout
     if (c.pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (!freopen("/dev/null", "r", stdin) || !freopen(c.err.c_str(), "w", stderr)) _exit(126);
-        if (stdout_fd >= 0 ? dup2(stdout_fd, 1) != 1 : !freopen(c.out.c_str(), "w", stdout)) _exit(126);
+        if (stdout_fd == kStdoutClosed ? close(1) != 0
+            : stdout_fd >= 0           ? dup2(stdout_fd, 1) != 1
+                                       : !freopen(c.out.c_str(), "w", stdout))
+            _exit(126);
         std::vector<char*> e;
         for (const std::string& s : envs) e.push_back(const_cast<char*>(s.c_str()));
         e.push_back(nullptr);

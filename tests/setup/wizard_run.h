@@ -48,7 +48,8 @@ struct Child {
 
 // Starts the wizard in dir with these environment entries (NAME=VALUE
 // replaces, NAME alone removes); its standard output goes to a file, or to
-// stdout_fd when one is given.
+// stdout_fd when one is given, or is closed with kStdoutClosed.
+inline constexpr int kStdoutClosed = -2;
 Child spawn(const std::vector<std::string>& env, const fs::path& dir, int stdout_fd = -1);
 
 // The exit status once the child has ended, or nothing after the timeout.

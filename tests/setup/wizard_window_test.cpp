@@ -346,4 +346,99 @@ TEST_F(Window, KeepsDrawingWhenStandardOutputTakesNothing) {
     }
 }
 
+// Standard output closed as the wizard starts: an install runs to Complete
+// and Finish ends the wizard, and a stalled install is cancelled by the
+// window's close, leaving nothing running. Before, the X connection took
+// descriptor 1 and the install's log lines went into it: the window hung
+// and the install could not be cancelled.
+TEST_F(Window, StandardOutputClosedInstallsAndCancels) {
+    xw::Xvfb x(1024, 768, work_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    start_wm(x);
+    const std::string pkg = make_local_package(work_ / "pkg").string();
+    std::string output;
+    for (int i = 0; i < 200; ++i) output += "copying file " + std::to_string(i) + "\n";
+    write_file(work_ / "output", output);
+    start(x, {"VESTRANI3_SETUP_STEP=2", "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string()},
+          kStdoutClosed);
+    ASSERT_TRUE(shows(x, {{15, band_y(2), kBand}}));
+    x.click(id_, 680, 490);  // Install
+    ASSERT_TRUE(shows(x, {{15, band_y(4), kBand}})) << read_file(child_.err);
+    x.click(id_, 260, 298);  // untick "launch now"
+    ASSERT_TRUE(shows(x, {{240, 293, {45, 45, 60}}}));
+    x.click(id_, 680, 490);  // Finish
+    auto status = wait_exit(child_.pid, std::chrono::seconds(20));
+    ASSERT_TRUE(status) << "Finish did not end the wizard";
+    EXPECT_EQ(*status, 0) << read_file(child_.err);
+    child_ = {};
+
+    TempDir log;
+    const std::string mark = "STUB_LOG=" + log.path().string();
+    start(x,
+          {mark, "VESTRANI3_SETUP_STEP=2", "VESTRANI3_PKG_DIR=" + pkg, "STUB_OUTPUT=" + (work_ / "output").string(),
+           "STUB_SLEEP=300"},
+          kStdoutClosed);
+    ASSERT_TRUE(shows(x, {{15, band_y(2), kBand}}));
+    x.click(id_, 680, 490);  // Install
+    const bool ready = wait_for_file(log / "install.args", 30);
+    ASSERT_TRUE(shows(x, {{15, band_y(3), kBand}})) << read_file(child_.err);
+    status = close_from_window_manager(x);
+    const std::vector<pid_t> left = processes_with(mark);
+    kill_processes_with(mark);
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(status) << "the close did not end the wizard";
+    EXPECT_EQ(*status, 1) << read_file(child_.err);
+    EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+    child_ = {};
+}
+
+// Another program destroys the window (xdotool windowclose): during an
+// install, the install is cancelled as at the window's close (status 1,
+// nothing it started left running, its temporary folder gone); with no
+// install running, the wizard ends with 0. Either way a line says why.
+// Before, Xlib's handler ended the wizard at once with "BadDrawable" or
+// "BadWindow" and status 1, leaving the install's processes and folder.
+TEST_F(Window, AWindowDestroyedFromOutsideEndsAsAClose) {
+    xw::Xvfb x(1024, 768, work_ / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    start_wm(x);
+    const fs::path pkg = make_package(work_ / "pkg", kEscapingScript);
+    for (bool installing : {true, false}) {
+        SCOPED_TRACE(installing ? "during an install" : "on the options");
+        TempDir log;
+        const std::string mark = "STUB_LOG=" + log.path().string();
+        start(x, {mark, "VESTRANI3_SETUP_STEP=2", "VESTRANI3_PKG_DIR=" + pkg.string()});
+        ASSERT_TRUE(shows(x, {{15, band_y(2), kBand}}));
+        bool ready = true;
+        if (installing) {
+            x.click(id_, 680, 490);  // Install
+            ready = wait_for_file(log / "ready", 30);
+            // Also finds the window SDL made for its renderer.
+            ASSERT_TRUE(shows(x, {{15, band_y(3), kBand}}));
+        }
+        x.x("xdotool windowclose " + id_);
+        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
+        const std::vector<pid_t> pids = read_pids(log / "pids");
+        const std::vector<pid_t> alive = alive_after(pids, 10);
+        const std::vector<pid_t> left = processes_with(mark);
+        kill_processes_with(mark);
+        const std::string tmp = download_folder(log.path());
+        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
+        if (tmp_left) fs::remove_all(tmp);
+        ASSERT_TRUE(ready) << read_file(child_.out);
+        ASSERT_TRUE(status) << "the wizard did not end";
+        const std::string err = read_file(child_.err);
+        EXPECT_EQ(*status, installing ? 1 : 0) << err;
+        const std::string line = std::string("Vestrani3-Setup: the window was destroyed by another program: ") +
+                                 (installing ? "the install is cancelled" : "ending") + "\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
+        EXPECT_EQ(pids.size(), installing ? 3u : 0u);
+        EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_FALSE(tmp_left) << tmp << " was left";
+        child_ = {};
+    }
+}
+
 }  // namespace

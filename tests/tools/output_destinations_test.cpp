@@ -206,6 +206,26 @@ TEST(OutputDestinations, StandardOutputThatCannotBeWritten) {
     }
 }
 
+// Standard output closed as the program starts: the program holds
+// /dev/null there (so that no file or connection it opens takes the
+// number), yet a report it cannot give is still said with the system's
+// reason, and the outputs asked for are written all the same.
+TEST(OutputDestinations, StandardOutputClosedAtTheStart) {
+    const ShortRoot short_root;
+    TempDir out;
+    for (const PrintingRun& c : printing_runs(short_root.dir.path(), out.path(), "Bad file descriptor")) {
+        SCOPED_TRACE(c.program + (c.args.empty() ? "" : " " + c.args[0]));
+        if (!built(c.program)) continue;
+        const ToolRun closed = run_shell_in(out.path(), "\"$@\" >&-", program_argv(tool_path(c.program), c.args));
+        EXPECT_EQ(closed.status, 1);
+        EXPECT_EQ(closed.err, c.line);
+    }
+    EXPECT_TRUE(read_file(out / "map.ppm").starts_with("P6\n640 480\n255\n"));
+    if (built("toskavel-view")) {
+        EXPECT_TRUE(read_file(out / "town.ppm").starts_with("P6\n"));
+    }
+}
+
 // Standard output a pipe whose reader has gone (Python hands the program
 // the default action of SIGPIPE): the same line with "Broken pipe" and
 // status 1, not a silent death by the signal, and the outputs asked for are

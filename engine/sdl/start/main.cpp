@@ -16,6 +16,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/menus/scenario_list.h"
 #include "engine/sdl/pads/map_controller.h"
@@ -64,11 +65,14 @@ int print_version() {
     SDL_version linked{};
     SDL_GetVersion(&linked);
     std::printf("toskavel %s (SDL %u.%u.%u)\n", kVersion, linked.major, linked.minor, linked.patch);
-    // The line is far below the buffer, so the flush is the write that fails.
+    // The line is far below the buffer, so the flush is the write that fails;
+    // standard output closed at the start holds /dev/null, which takes it.
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written || !toskavel_file_write_open_at_start(STDOUT_FILENO)) {
+        const int why = !written && errno != 0 ? errno : written ? EBADF : EIO;
         std::fprintf(stderr, "toskavel: cannot write the version to standard output: %s\n",
-                     toskavel_file_write_error_text(errno != 0 ? errno : EIO));
+                     toskavel_file_write_error_text(why));
         return 1;
     }
     return 0;

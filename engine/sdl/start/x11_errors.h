@@ -18,3 +18,17 @@
 // stays for every window of the process. Does nothing where there is no X
 // display or no Xlib. Call it before the first SDL_Init of video.
 void toskavel_x11_drop_windows_gone();
+
+// The game's window, once SDL has made it for good (with its renderer).
+// Another program may destroy it (`xdotool windowclose`), and SDL never says
+// so: the server's word of it, or an error naming it as a window or a
+// drawable (SDL drawing into it, asking its size), is the sign. Then SDL is
+// given a quit, as at SIGTERM, so the game ends the way it does then, with
+// its save, and toskavel_x11_window_gone() tells it from then on; the error
+// is dropped. Before the game destroys the window itself it lets go of it,
+// and errors about it are dropped from then on. Does nothing for a window
+// that is not X11's. The watch takes SDL's event filter.
+struct SDL_Window;
+void toskavel_x11_watch_window(SDL_Window* window);
+void toskavel_x11_unwatch_window(SDL_Window* window);
+bool toskavel_x11_window_gone();

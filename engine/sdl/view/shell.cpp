@@ -12,6 +12,7 @@
 
 #include "engine/sdl/menus/menus.h"
 #include "engine/sdl/sound/movie_prelude.h"
+#include "engine/sdl/start/x11_errors.h"
 #include "engine/sdl/menus/setup_run.h"
 #include "engine/sdl/view/shell_internal.h"
 #include "engine/start/open_failure.h"
@@ -62,6 +63,11 @@ SDL_Renderer* make_renderer(SDL_Window* window) {
 // Releases what set-up made, in reverse, and stops only the subsystems this
 // run started.
 void teardown(toskavel_shell_run* run) {
+    toskavel_x11_unwatch_window(run->shell.window);
+    // A game whose window another program destroyed ends as at SIGTERM.
+    if (run->shell.window && toskavel_x11_window_gone())
+        std::fprintf(stderr, "toskavel: the window was destroyed by another program: %s\n",
+                     run->fs && run->config.save_path ? "saving the game and ending" : "ending");
     toskavel_pads_close();
     toskavel_shell_art_free(run);
     toskavel_shell_input* input = toskavel_shell_input_state();
@@ -111,6 +117,7 @@ int32_t open_window(toskavel_shell_run* run) {
     input->start_ms = SDL_GetTicks();
     run->shell.renderer = make_renderer(run->shell.window);
     if (!run->shell.renderer) return fail(run, "SDL_CreateRenderer");
+    toskavel_x11_watch_window(run->shell.window);
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(run->shell.renderer, &info) == 0 && info.name)
         std::fprintf(stderr, "toskavel: renderer=%s\n", info.name);
