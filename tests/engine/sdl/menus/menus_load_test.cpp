@@ -20,6 +20,7 @@
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
 #include "tests/engine/sdl/sdl_fixture.h"
+#include "tests/engine/sdl/menus/menus_fixture.h"
 #include "tests/engine/sdl/shell_fixture.h"
 #include "tests/sample/sample_root.h"
 #include "tests/support/files.h"
@@ -32,98 +33,7 @@ using toskavel_test::WhenReady;
 
 using Shell = toskavel_test::ShellWindow;
 
-constexpr uint32_t kLightGold = 0xFFF5AF;
-
-class MenusLoad : public toskavel_test::SdlPadTest {
-  protected:
-    static void SetUpTestSuite() {
-        SdlPadTest::SetUpTestSuite();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
-        root_dir_ = new TempDir;
-        toskavel_test::write_sample_root(root_dir_->path() / "root", root_dir_->path() / "MANIFEST");
-    }
-    static void TearDownTestSuite() {
-        delete root_dir_;
-        SdlPadTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        SdlPadTest::SetUp();
-        cache_ = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", (dir_.path() / "cache").c_str());
-        toskavel_shell_input* in = toskavel_shell_input_state();
-        in->pointer = toskavel_stick_pointer{320.0f, 240.0f, 320, 240, 0, 0};
-        in->last_touch_ms = 0;
-        in->motion_seen = 1;
-        root_ = (root_dir_->path() / "root").string();
-        config_.data_root = root_.c_str();
-        config_.seed = 1;
-        config_.start_gold = 100;
-    }
-    void TearDown() override {
-        toskavel_frontend_session_close(&fs_);
-        toskavel_pads_close();
-        SdlPadTest::TearDown();
-    }
-
-    int32_t run() {
-        dir_buf_.assign(512, '\0');
-        return toskavel_frontend_menu_run(&screen_.shell, &config_, &fs_, seats_.get(), &started_, dir_buf_.data(),
-                                          dir_buf_.size());
-    }
-    static void push_key(SDL_Keycode key) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = key;
-        SDL_PushEvent(&e);
-    }
-    static void push_quit() { toskavel_test::quit_event(); }
-    // The load screen announces the save as ready to resume: its heading's
-    // rows, light gold, inside the panel.
-    bool heading_shown() const {
-        for (int y = 190; y < 197; ++y)
-            for (int x = 97; x < 543; ++x)
-                if (screen_.rgb(x, y) == kLightGold) return true;
-        return false;
-    }
-    // A good save of the sample's scenario, in the test's folder.
-    std::string save_of(const char* scenario) {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        const std::string dir = root_ + "/Scenario/" + scenario;
-        o.scenario_dir = dir.c_str();
-        o.seed = 3;
-        o.start_gold = 100;
-        EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        const std::string path = (dir_.path() / "game.sav").string();
-        EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-        return path;
-    }
-
-    static TempDir* root_dir_;
-    std::string root_;
-    Shell screen_;
-    toskavel_run_config config_{};
-    toskavel_frontend_session fs_;
-    std::unique_ptr<toskavel_seats> seats_ = std::make_unique<toskavel_seats>();
-    int32_t started_ = -1;
-    std::vector<char> dir_buf_;
-    std::unique_ptr<ScopedEnv> cache_;
-};
-
-TempDir* MenusLoad::root_dir_ = nullptr;
-
-// The frame as a PPM in the folder TOSKAVEL_KEEP_SHOTS names, if it is set.
-void keep_shot(const Shell& screen, const std::string& name) {
-    const char* keep = std::getenv("TOSKAVEL_KEEP_SHOTS");
-    if (!keep) return;
-    std::string ppm = "P6\n640 480\n255\n";
-    for (int j = 0; j < 480; ++j)
-        for (int i = 0; i < 640; ++i) {
-            const uint32_t c = screen.rgb(i, j);
-            ppm += {char(c >> 16), char(c >> 8), char(c)};
-        }
-    toskavel_test::write_file(std::filesystem::path(keep) / (name + ".ppm"), ppm);
-}
+class MenusLoad : public toskavel_test::MenusLoop {};
 
 // The line of 5 x 7 capitals centred on x = 320 at row y reads `text` in
 // `colour`: every pixel of its glyphs in it, no other pixel of their cells.
@@ -199,7 +109,7 @@ TEST_F(MenusLoad, TellsWhyTheSaveItOfferedHasChanged) {
                     return told.load();
                 },
                 [&] {
-                    keep_shot(screen_, "offered-" + change);
+                    toskavel_test::keep_shot(screen_, "offered-" + change);
                     push_key(refused ? SDLK_ESCAPE : SDLK_RETURN);
                     push_key(SDLK_ESCAPE);
                 });

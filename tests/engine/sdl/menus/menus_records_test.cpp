@@ -16,6 +16,7 @@
 #include "lib/frontend/frontend_session.h"
 #include "lib/session/seats.h"
 #include "tests/engine/sdl/sdl_fixture.h"
+#include "tests/engine/sdl/menus/menus_fixture.h"
 #include "tests/engine/sdl/shell_fixture.h"
 #include "tests/sample/sample_root.h"
 #include "tests/support/files.h"
@@ -29,65 +30,14 @@ using toskavel_test::ScopedEnv;
 using toskavel_test::TempDir;
 using toskavel_test::WhenReady;
 
-class MenusTest : public toskavel_test::SdlPadTest {
+class MenusTest : public toskavel_test::MenusLoop {
   protected:
-    static void SetUpTestSuite() {
-        SdlPadTest::SetUpTestSuite();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
-        root_dir_ = new TempDir;
-        toskavel_test::write_sample_root(root_dir_->path() / "root", root_dir_->path() / "MANIFEST");
-    }
-    static void TearDownTestSuite() {
-        delete root_dir_;
-        SdlPadTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        SdlPadTest::SetUp();
-        cache_ = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", (dir_.path() / "cache").c_str());
-        state_ = std::make_unique<ScopedEnv>("XDG_STATE_HOME", (dir_.path() / "state").c_str());
-        toskavel_shell_input* in = toskavel_shell_input_state();
-        in->pointer = toskavel_stick_pointer{320.0f, 240.0f, 320, 240, 0, 0};
-        in->last_touch_ms = 0;
-        in->motion_seen = 1;
-        root_ = (root_dir_->path() / "root").string();
-        config_.data_root = root_.c_str();
-        config_.seed = 1;
-        config_.start_gold = 100;
-    }
     void TearDown() override {
         toskavel_frontend_session_close(&fs_);
         toskavel_frontend_menu_cleanup();
-        toskavel_pads_close();
-        SdlPadTest::TearDown();
+        MenusLoop::TearDown();
     }
-
-    int32_t run() {
-        dir_buf_.assign(512, '\0');
-        return toskavel_frontend_menu_run(&screen_.shell, &config_, &fs_, seats_.get(), &started_, dir_buf_.data(),
-                                          dir_buf_.size());
-    }
-    static void push_key(SDL_Keycode key) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = key;
-        SDL_PushEvent(&e);
-    }
-    static void push_quit() { toskavel_test::quit_event(); }
-    // The setup screen has prefilled the caller's seats: it runs.
-    bool setup_screen_up() const { return seats_->side_count != 0; }
-
-    static TempDir* root_dir_;
-    std::string root_;
-    toskavel_test::ShellWindow screen_;
-    toskavel_run_config config_{};
-    toskavel_frontend_session fs_;
-    std::unique_ptr<toskavel_seats> seats_ = std::make_unique<toskavel_seats>();
-    int32_t started_ = -1;
-    std::vector<char> dir_buf_;
-    std::unique_ptr<ScopedEnv> cache_, state_;
 };
-
-TempDir* MenusTest::root_dir_ = nullptr;
 
 }  // namespace
 

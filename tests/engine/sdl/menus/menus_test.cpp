@@ -30,6 +30,7 @@
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
 #include "tests/engine/sdl/sdl_fixture.h"
+#include "tests/engine/sdl/menus/menus_fixture.h"
 #include "tests/engine/sdl/shell_fixture.h"
 #include "tests/sample/sample_campaign.h"
 #include "tests/sample/sample_root.h"
@@ -46,63 +47,15 @@ using toskavel_test::WhenReady;
 
 using Shell = toskavel_test::ShellWindow;
 
-constexpr uint32_t kGold = 0xF0C846, kLightGold = 0xFFF5AF;
+constexpr uint32_t kGold = 0xF0C846;
 
-class MenusTest : public toskavel_test::SdlPadTest {
+class MenusTest : public toskavel_test::MenusLoop {
   protected:
-    static void SetUpTestSuite() {
-        SdlPadTest::SetUpTestSuite();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
-        root_dir_ = new TempDir;
-        toskavel_test::write_sample_root(root_dir_->path() / "root", root_dir_->path() / "MANIFEST");
-    }
-    static void TearDownTestSuite() {
-        delete root_dir_;
-        SdlPadTest::TearDownTestSuite();
-    }
-    void SetUp() override {
-        SdlPadTest::SetUp();
-        cache_ = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", (dir_.path() / "cache").c_str());
-        toskavel_shell_input* in = toskavel_shell_input_state();
-        in->pointer = toskavel_stick_pointer{320.0f, 240.0f, 320, 240, 0, 0};
-        in->last_touch_ms = 0;
-        in->motion_seen = 1;
-        root_ = (root_dir_->path() / "root").string();
-        config_.data_root = root_.c_str();
-        config_.seed = 1;
-        config_.start_gold = 100;
-    }
-    void TearDown() override {
-        toskavel_frontend_session_close(&fs_);
-        toskavel_pads_close();
-        SdlPadTest::TearDown();
-    }
-
-    int32_t run() {
-        dir_buf_.assign(512, '\0');
-        return toskavel_frontend_menu_run(&screen_.shell, &config_, &fs_, seats_.get(), &started_, dir_buf_.data(),
-                                          dir_buf_.size());
-    }
-    static void push_key(SDL_Keycode key) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = key;
-        SDL_PushEvent(&e);
-    }
-    static void push_quit() { toskavel_test::quit_event(); }
     // The load screen shows an error below the save's path (light gold is
     // used nowhere else on those rows).
     bool load_error_shown() const {
         for (int y = 246; y < 253; ++y)
             for (int x = 96; x < 544; ++x)
-                if (screen_.rgb(x, y) == kLightGold) return true;
-        return false;
-    }
-    // The load screen announces the save as ready to resume: its heading's
-    // rows, light gold, inside the panel.
-    bool heading_shown() const {
-        for (int y = 190; y < 197; ++y)
-            for (int x = 97; x < 543; ++x)
                 if (screen_.rgb(x, y) == kLightGold) return true;
         return false;
     }
@@ -147,8 +100,6 @@ class MenusTest : public toskavel_test::SdlPadTest {
         EXPECT_FALSE(fs_.open);
         return err;
     }
-    // The setup screen has prefilled the caller's seats: it runs.
-    bool setup_screen_up() const { return seats_->side_count != 0; }
     // A random map picked in the menus and its game started: the setup
     // screen opens on START, so Enter there starts it.
     void start_random_map_game() {
@@ -164,32 +115,7 @@ class MenusTest : public toskavel_test::SdlPadTest {
         ASSERT_EQ(started_, 1);
         ASSERT_TRUE(fs_.open);
     }
-    std::string save_of(const char* scenario) {
-        auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        const std::string dir = root_ + "/Scenario/" + scenario;
-        o.scenario_dir = dir.c_str();
-        o.seed = 3;
-        o.start_gold = 100;
-        EXPECT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        const std::string path = (dir_.path() / "game.sav").string();
-        EXPECT_EQ(toskavel_frontend_session_save_file(fs.get(), path.c_str()), TOSKAVEL_OK);
-        toskavel_frontend_session_close(fs.get());
-        return path;
-    }
-
-    static TempDir* root_dir_;
-    std::string root_;
-    Shell screen_;
-    toskavel_run_config config_{};
-    toskavel_frontend_session fs_;
-    std::unique_ptr<toskavel_seats> seats_ = std::make_unique<toskavel_seats>();
-    int32_t started_ = -1;
-    std::vector<char> dir_buf_;
-    std::unique_ptr<ScopedEnv> cache_;
 };
-
-TempDir* MenusTest::root_dir_ = nullptr;
 
 TEST_F(MenusTest, ClosingTheWindowEndsWithoutAGame) {
     push_quit();
@@ -326,23 +252,10 @@ std::filesystem::path own_root(const std::filesystem::path& at, const std::strin
     return at;
 }
 
-// TOSKAVEL_KEEP_SHOTS=DIR keeps the frame as NAME.ppm.
-void keep_shot(const Shell& screen, const std::string& name) {
-    if (const char* keep = std::getenv("TOSKAVEL_KEEP_SHOTS")) {
-        std::string ppm = "P6\n640 480\n255\n";
-        for (int j = 0; j < 480; ++j)
-            for (int i = 0; i < 640; ++i) {
-                const uint32_t c = screen.rgb(i, j);
-                ppm += {char(c >> 16), char(c >> 8), char(c)};
-            }
-        toskavel_test::write_file(std::filesystem::path(keep) / (name + ".ppm"), ppm);
-    }
-}
-
 // The line of 5 x 7 capitals centred on x = 320 at row y, each set pixel of
 // every glyph in `colour`; the frame kept as keep_shot does.
 void expect_line(const Shell& screen, const std::string& line, int y, uint32_t colour, const std::string& name) {
-    keep_shot(screen, name);
+    toskavel_test::keep_shot(screen, name);
     const int x0 = 320 - (6 * int(line.size()) - 1) / 2;
     for (size_t i = 0; i < line.size(); ++i) {
         const uint8_t* rows = toskavel_hud_font_glyph(uint8_t(line[i]));
@@ -427,7 +340,7 @@ TEST_F(MenusTest, EverySpellingOfTheScenarioFolderIsListedAndStarted) {
         const WhenReady shown(listed);
         EXPECT_EQ(run(), 0);
     }
-    keep_shot(screen_, "spellings-list");
+    toskavel_test::keep_shot(screen_, "spellings-list");
     for (size_t k = 0; k < titles.size(); ++k)
         EXPECT_TRUE(text_shown(screen_, 94, 127 + 16 * int(k), titles[k])) << "row " << k << ": " << titles[k];
     // Nothing below the seventh row: the panel's fill alone.

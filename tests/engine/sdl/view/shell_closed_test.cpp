@@ -31,10 +31,7 @@ class ShellClosed : public ShellWindow {
                                          "2,3,4"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.insert(argv.end(), {"--save", save});
-        game_ = spawn(argv,
-                      {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-                       "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
-                      dir_.path(), "game");
+        game_ = spawn(argv, game_env(), dir_.path(), "game");
         id_ = x_->window("toskavel", std::chrono::seconds(30));
         ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
     }

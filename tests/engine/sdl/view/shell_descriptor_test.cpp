@@ -26,10 +26,7 @@ class ShellDescriptor : public ShellWindow {
         const std::string err_path = (dir_ / "game.err").string();
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(err, 0);
-        game_ = spawn_into(argv,
-                           {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-                            "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
-                           dir_.path(), out, err);
+        game_ = spawn_into(argv, game_env(), dir_.path(), out, err);
         game_.err_path = err_path;
         close(err);
         id_ = x_->window("toskavel", std::chrono::seconds(30));

@@ -126,10 +126,7 @@ class ShellOutcome : public ShellWindow {
         std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", vale(),
                                          "--ai-sides",          "2,3,4",      "--no-audio"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        game_ = spawn_into(argv,
-                           {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-                            "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
-                           dir_.path(), fd, fd);
+        game_ = spawn_into(argv, game_env(), dir_.path(), fd, fd);
         id_ = x_->window("toskavel", std::chrono::seconds(30));
         ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
     }
@@ -309,10 +306,7 @@ TEST_F(ShellOutcome, ASecondSaveIntoAPipeShowsTheWholeReason) {
     ASSERT_GE(err, 0);
     std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", vale(),       "--ai-sides", "2,3,4",
                                      "--no-audio",          "--save",     "/dev/stdout"};
-    game_ = spawn_into(argv,
-                       {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-                        "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
-                       dir_.path(), ends[1], err);
+    game_ = spawn_into(argv, game_env(), dir_.path(), ends[1], err);
     close(ends[1]);
     close(err);
     std::string piped;

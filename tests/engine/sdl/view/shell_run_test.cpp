@@ -197,6 +197,20 @@ TEST(ShellRun, TheKeysTakeNoTurnOnceTheGameIsDecided) {
     toskavel_frontend_session_close(fs.get());
 }
 
+// Vale opened from its folder with the computer on Marrak and Tarn and
+// seated as the program seats it: Hollin's turn, no banner.
+void open_two_people(const std::string& vale, toskavel_frontend_session* fs, toskavel_seats* seats) {
+    toskavel_frontend_opts o{};
+    o.scenario_dir = vale.c_str();
+    o.seed = 1;
+    o.start_gold = 100;
+    o.ai_mask_given = 1;
+    o.ai_mask = 0x14;
+    ASSERT_EQ(toskavel_frontend_session_open(fs, &o), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_seat_people(fs, seats), 1);
+    ASSERT_EQ(toskavel_frontend_session_banner_up(fs), 0);
+}
+
 // Vale from its scenario with Hollin and Ysolde people and the computer on
 // Marrak and Tarn, seated as the program seats it, run on the dummy
 // driver: Space ends Hollin's turn, the computer plays Marrak's, and
@@ -211,15 +225,7 @@ TEST(ShellRun, TwoPeopleHandOverBehindTheBannerFromTheFirstRound) {
     const std::string vale = (dir / "root/Scenario/Vale").string(), save = (dir / "ysolde.sav").string();
     auto seats = std::make_unique<toskavel_seats>();
     auto fs = std::make_unique<toskavel_frontend_session>();
-    toskavel_frontend_opts o{};
-    o.scenario_dir = vale.c_str();
-    o.seed = 1;
-    o.start_gold = 100;
-    o.ai_mask_given = 1;
-    o.ai_mask = 0x14;
-    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-    ASSERT_EQ(toskavel_frontend_session_seat_people(fs.get(), seats.get()), 1);
-    ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
+    ASSERT_NO_FATAL_FAILURE(open_two_people(vale, fs.get(), seats.get()));
 
     SDL_Keycode keys[] = {SDLK_SPACE, SDLK_UNKNOWN};
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
@@ -321,15 +327,7 @@ TEST(ShellRun, APressMadeBeforeTheBannerWasDrawnLeavesItUp) {
         SCOPED_TRACE(c.name);
         auto seats = std::make_unique<toskavel_seats>();
         auto fs = std::make_unique<toskavel_frontend_session>();
-        toskavel_frontend_opts o{};
-        o.scenario_dir = vale.c_str();
-        o.seed = 1;
-        o.start_gold = 100;
-        o.ai_mask_given = 1;
-        o.ai_mask = 0x14;
-        ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
-        ASSERT_EQ(toskavel_frontend_session_seat_people(fs.get(), seats.get()), 1);
-        ASSERT_EQ(toskavel_frontend_session_banner_up(fs.get()), 0);
+        ASSERT_NO_FATAL_FAILURE(open_two_people(vale, fs.get(), seats.get()));
 
         std::vector<SDL_Event> burst = {c.first, c.second, quit};
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();

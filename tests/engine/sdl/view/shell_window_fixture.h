@@ -109,6 +109,12 @@ class ShellWindow : public ::testing::Test {
         x_->x("xdotool mousemove " + std::to_string(kScreenWidth - 5) + " " + std::to_string(kScreenHeight - 5));
     }
 
+    // The game's environment: this display, the software renderer, no
+    // sound device.
+    std::vector<std::string> game_env() const {
+        return {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                "SDL_AUDIODRIVER=dummy", kNoLeakCheck};
+    }
     // Starts the game with these arguments after the scenario's; waits for
     // its window.
     void start(std::vector<std::string> extra) { start_on(vale(), "2,3,4", std::move(extra)); }
@@ -121,10 +127,7 @@ class ShellWindow : public ::testing::Test {
     void start_with(const std::string& scenario, std::vector<std::string> options) {
         std::vector<std::string> argv = {tool_path("toskavel"), "--scenario", scenario, "--no-audio"};
         argv.insert(argv.end(), options.begin(), options.end());
-        game_ = spawn(argv,
-                      {"DISPLAY=" + x_->display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-                       "SDL_AUDIODRIVER=dummy", kNoLeakCheck},
-                      dir_.path(), "game");
+        game_ = spawn(argv, game_env(), dir_.path(), "game");
         id_ = x_->window("toskavel", std::chrono::seconds(30));
         ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
     }
