@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/sample/sample_campaign.h"
@@ -787,6 +788,14 @@ std::vector<RefusedLineCase> refused_line_cases() {
     };
 }
 
+// The game's command line for a run it refuses at its start: natively ended
+// once started, should it play after all; under an emulator, which the
+// ending script cannot start, as it is.
+std::vector<std::string> refused_game(const std::filesystem::path& user, const std::vector<std::string>& args) {
+    if (std::string_view(TOSKAVEL_EMULATOR).empty()) return game_ended_once_started(user, args);
+    return program_argv(tool_path("toskavel"), args);
+}
+
 }  // namespace
 
 TEST(OutputDestinations, ARefusedCommandLineLeavesTheOutputsFileWhole) {
@@ -801,8 +810,8 @@ TEST(OutputDestinations, ARefusedCommandLineLeavesTheOutputsFileWhole) {
         if (!built(c.program)) continue;  // the programs of SDL, in a build without it
         write_file(dir / "A", saved);
         // The game, should it play, ends once it has started.
-        const std::vector<std::string> command = c.program == "toskavel" ? game_ended_once_started(user.path(), c.args)
-                                                                         : program_argv(tool_path(c.program), c.args);
+        const std::vector<std::string> command =
+            c.program == "toskavel" ? refused_game(user.path(), c.args) : program_argv(tool_path(c.program), c.args);
         const ToolRun r = run_shell_in(dir.path(), "\"$@\" " + c.redirect, command);
         EXPECT_NE(r.status, 0);
         const std::string got = read_file(dir / "A");
@@ -815,8 +824,8 @@ TEST(OutputDestinations, ARefusedCommandLineLeavesTheOutputsFileWhole) {
 TEST(OutputDestinations, TheGameRefusesAnEmptySaveNameAtTheStart) {
     if (!built("toskavel")) GTEST_SKIP() << "the game is built only with SDL2";
     TempDir dir, user;
-    const ToolRun r = run_shell_in(
-        dir.path(), "\"$@\"", game_ended_once_started(user.path(), {"--scenario", vale(), "--no-audio", "--save", ""}));
+    const ToolRun r = run_shell_in(dir.path(), "\"$@\"",
+                                   refused_game(user.path(), {"--scenario", vale(), "--no-audio", "--save", ""}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toskavel: --save requires a FILE argument\n");
 }
