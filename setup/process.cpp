@@ -466,8 +466,11 @@ bool ProgramCancel::requested() const {
 bool ProgramCancel::enter(pid_t group) {
     std::lock_guard<std::mutex> lock(mutex_);
     group_ = group;
-    stopped_ = requested_;
-    return !requested_;
+    // A program runs from its fork on, and on a busy machine it may end by
+    // itself before it is entered here: a stop asked for meanwhile never
+    // reached it, and its own result stands, as in request().
+    stopped_ = requested_ && !has_ended(group);
+    return !stopped_;
 }
 
 bool ProgramCancel::leave() {

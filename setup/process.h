@@ -30,9 +30,10 @@ class ProgramCancel {
     bool requested() const;
 
     // Used while a program runs: enter() is refused once a stop was asked
-    // for; leave() comes before the program is reaped, so that its group id
-    // is never signalled after it could name another group, and tells
-    // whether a stop reached the program before it ended by itself.
+    // for, unless the program has already ended by itself; leave() comes
+    // before the program is reaped, so that its group id is never signalled
+    // after it could name another group, and tells whether a stop reached
+    // the program before it ended by itself.
     bool enter(pid_t group);
     bool leave();
 

@@ -690,6 +690,45 @@ TEST(Programs, StopAfterTheProgramEndedLeavesItsWorkAlone) {
     }
 }
 
+// A program runs from its fork on and may end by itself before its run
+// enters it for stops (a busy machine), with a stop asked for in between:
+// entering still takes it, as its own result stands; one that still runs is
+// refused and counts as stopped.
+TEST(Programs, StopBeforeEnteringReachesOnlyAProgramThatRuns) {
+    TempDir log;
+    struct Case {
+        const char* script;
+        bool ended_first;
+    };
+    for (const Case& c : {Case{"sleep 1000 & exit 0", true}, Case{"exec sleep 1000", false}}) {
+        SCOPED_TRACE(c.script);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        std::string mark = "STUB_LOG=" + log.path().string();
+        char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(c.script), nullptr};
+        std::string path = "PATH=/usr/bin:/bin";
+        char* envp[] = {mark.data(), path.data(), nullptr};
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, envp);
+        posix_spawnattr_destroy(&attr);
+        ASSERT_EQ(spawned, 0);
+        const bool ended = becomes_zombie(pid, std::chrono::seconds(c.ended_first ? 30 : 0));
+        ProgramCancel cancel;
+        cancel.request();
+        const bool entered = cancel.enter(pid);
+        const bool stopped = cancel.leave();
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        kill_processes_with(mark);
+        ASSERT_EQ(ended, c.ended_first);
+        EXPECT_EQ(entered, c.ended_first);
+        EXPECT_EQ(stopped, !c.ended_first);
+        EXPECT_TRUE(cancel.requested());
+    }
+}
+
 // The reaper of adopted orphans leaves a child that another part of the
 // wizard started (in the wizard's own process group) to whoever waits for
 // it, while a child in a group of its own, as every program the install
