@@ -719,7 +719,10 @@ TEST(Programs, StopBeforeEnteringReachesOnlyAProgramThatRuns) {
         cancel.request();
         const bool entered = cancel.enter(pid);
         const bool stopped = cancel.leave();
+        // The emulator may start it in the test's own group: it is ended by
+        // its id as well, so the wait below never waits on it for ever.
         kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         kill_processes_with(mark);
         ASSERT_EQ(ended, c.ended_first);
