@@ -404,5 +404,6 @@ int32_t toskavel_gameview_banner_press_counts(const toskavel_gameview_banner_see
     // 32-bit clock; half a turn or more reads as a stamp from the future.
     const uint32_t before = static_cast<uint32_t>(now) - pressed_at;
     if (before >= 0x80000000u || before > now) return 0;
-    return now - before >= seen->shown_at ? 1 : 0;
+    const uint64_t pressed = now - before;
+    return pressed >= seen->shown_at && pressed - seen->shown_at >= TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS ? 1 : 0;
 }

@@ -58,15 +58,18 @@ int32_t toskavel_gameview_map_blocked(const toskavel_frontend_session* fs, const
 // Lets the session confirm a hand-over banner or notices nobody else can.
 void toskavel_gameview_auto_confirm(toskavel_frontend_session* fs, toskavel_hud* hud);
 
-// The hand-over banner as the screen has shown it. A press queued behind
-// the one that ended a turn (two quick Spaces) would otherwise take the
-// next person's banner down before it was ever drawn and show that
-// person's armies to the one who just played: a confirm or end-turn press
-// takes the banner down only when it was made at or after the present that
-// first showed it. Times are milliseconds of one clock in 64 bits (SDL's
-// ticks in the shell); a press carries that clock's low 32 bits (an SDL
-// event's time stamp), read as the latest time at or before `now` that
-// has them, so the 32-bit wrap every 49 days changes nothing.
+// The hand-over banner as the screen has shown it. A press made as the turn
+// ended (the second of two quick Spaces) would otherwise take the next
+// person's banner down before anyone read it and show that person's armies
+// to the one who just played: a confirm or end-turn press takes the banner
+// down only when it was made a guard's length or more after the present
+// that first showed it. No one reads the banner and answers it faster, and
+// a double press lands within the guard however quickly the computer
+// played and the banner was drawn. Times are milliseconds of one clock in
+// 64 bits (SDL's ticks in the shell); a press carries that clock's low 32
+// bits (an SDL event's time stamp), read as the latest time at or before
+// `now` that has them, so the 32-bit wrap every 49 days changes nothing.
+inline constexpr uint64_t TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS = 500;
 struct toskavel_gameview_banner_seen {
     int32_t shown;      // the banner up now has reached the screen
     uint64_t shown_at;  // the clock at the present that first showed it
@@ -77,9 +80,9 @@ void toskavel_gameview_banner_presented(toskavel_gameview_banner_seen* seen, int
 // The banner came down or the turn changed: the next one is unseen.
 void toskavel_gameview_banner_forget(toskavel_gameview_banner_seen* seen);
 // 1 when a press made at `pressed_at` (a 32-bit stamp) and handled at
-// `now` may take the banner down: the banner was shown, and not after the
-// press. A stamp that reads as later than `now` is not one of this clock's
-// and counts as made before.
+// `now` may take the banner down: the banner was shown, and the press made
+// TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS or more after. A stamp that reads as
+// later than `now` is not one of this clock's and counts as made before.
 int32_t toskavel_gameview_banner_press_counts(const toskavel_gameview_banner_seen* seen, uint32_t pressed_at,
                                               uint64_t now);
 // Stores the pointer, its animation frame ((ticks / 150) mod 4 of

@@ -139,9 +139,9 @@ void after_turn_change(toskavel_shell_run* run) {
 }
 
 // A confirm or end-turn press on the hand-over banner counts only when it
-// was made once the banner was on the screen; one queued before it went up
-// (the second of two quick Spaces) would show the next person's armies to
-// the one who ended the turn.
+// was made a guard's length after the banner reached the screen; an earlier
+// one (the second of two quick Spaces) would show the next person's armies
+// to the one who ended the turn.
 bool press_confirms(const toskavel_shell_run* run, uint32_t pressed_at) {
     if (!toskavel_frontend_session_banner_up(run->fs)) return true;
     return toskavel_gameview_banner_press_counts(&run->banner_seen, pressed_at, SDL_GetTicks64()) != 0;
@@ -233,6 +233,15 @@ void upload(toskavel_shell_run* run, const toskavel_redraw_region* region) {
     }
 }
 
+// SDL stamps an event when it reads it from the display, and the loop
+// reads nothing while it ends a turn, plays the computers and draws: a
+// press made meanwhile would be stamped after the banner's first present.
+// Reading them just before it stamps every press already made as made
+// before the banner was shown.
+void read_before_banner(const toskavel_shell_run* run) {
+    if (run->fs && toskavel_frontend_session_banner_up(run->fs) && !run->banner_seen.shown) SDL_PumpEvents();
+}
+
 }  // namespace
 
 void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_region* region) {
@@ -248,6 +257,7 @@ void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_regio
     toskavel_present_clear_margins(renderer, &p, run->output_w, run->output_h);
     const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
     SDL_RenderCopyEx(renderer, run->shell.texture, nullptr, &dst, 90.0 * p.rotation, nullptr, SDL_FLIP_NONE);
+    read_before_banner(run);
     SDL_RenderPresent(renderer);
     if (run->fs)
         toskavel_gameview_banner_presented(&run->banner_seen, toskavel_frontend_session_banner_up(run->fs),

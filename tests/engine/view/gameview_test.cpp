@@ -427,11 +427,13 @@ TEST(GameviewAutoConfirm, WithoutSeatsOrSessionNothingHappens) {
 
 // ---- the hand-over banner's presses ----
 
-// A press takes the banner down only when it was made at or after the
-// present that first showed the banner; stamps carry the clock's low 32
-// bits. Expected values by hand, around time 0, around the 32-bit wrap
-// (2^32 = 4294967296) and 60 days (5184000000 ms) after it was shown.
-TEST(GameviewBanner, APressCountsOnlyFromThePresentThatShowedTheBanner) {
+// A press takes the banner down only when it was made half a second (the
+// guard README gives) or more after the present that first showed the
+// banner; stamps carry the clock's low 32 bits. Expected values by hand,
+// around time 0, around the 32-bit wrap (2^32 = 4294967296) and 60 days
+// (5184000000 ms) after it was shown.
+TEST(GameviewBanner, APressCountsOnlyAGuardAfterThePresentThatShowedTheBanner) {
+    static_assert(TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS == 500, "README says the guard is half a second");
     constexpr uint64_t kWrap = uint64_t{1} << 32;
     constexpr uint64_t kDays60 = 60ull * 86400000ull;
     const struct {
@@ -442,18 +444,24 @@ TEST(GameviewBanner, APressCountsOnlyFromThePresentThatShowedTheBanner) {
         int32_t counts;
     } cases[] = {
         {"before the present", 1000, 999, 1005, 0},
-        {"in the present's millisecond", 1000, 1000, 1000, 1},
-        {"after the present", 1000, 1001, 1005, 1},
-        {"shown at time 0, pressed then", 0, 0, 0, 1},
-        {"shown at 1, pressed at 0", 1, 0, 3, 0},
-        {"before time 0", 0, 0xFFFFFFF0u, 5, 0},
-        {"just before the wrap, shown after it", kWrap + 1, 0xFFFFFFFFu, kWrap + 3, 0},
-        {"shown before the wrap, pressed after it", kWrap - 2, 1, kWrap + 3, 1},
-        {"shown before the wrap, pressed before the present", kWrap - 2, 0xFFFFFFFDu, kWrap + 3, 0},
-        {"shown before the wrap, handled on it", kWrap - 2, 0xFFFFFFFEu, kWrap, 1},
+        {"in the present's millisecond", 1000, 1000, 1000, 0},
+        {"within the guard", 1000, 1250, 1300, 0},
+        {"on the guard's last millisecond", 1000, 1499, 1600, 0},
+        {"on the guard's end", 1000, 1500, 1500, 1},
+        {"after the guard", 1000, 2500, 2600, 1},
+        {"shown at time 0, pressed then", 0, 0, 0, 0},
+        {"shown at time 0, pressed within the guard", 0, 499, 499, 0},
+        {"shown at time 0, pressed at the guard's end", 0, 500, 500, 1},
+        {"shown at 1, pressed at 0", 1, 0, 3000, 0},
+        {"before time 0", 0, 0xFFFFFFF0u, 600, 0},
+        {"just before the wrap, shown after it", kWrap + 1, 0xFFFFFFFFu, kWrap + 3000, 0},
+        {"shown before the wrap, pressed after it within the guard", kWrap - 200, 299, kWrap + 400, 0},
+        {"shown before the wrap, pressed after it at the guard's end", kWrap - 200, 300, kWrap + 400, 1},
+        {"shown before the wrap, pressed before the present", kWrap - 2, 0xFFFFFFFDu, kWrap + 3000, 0},
+        {"shown before the wrap, pressed at the guard's end before it", kWrap - 600, 0xFFFFFF9Cu, kWrap, 1},
         {"up for 60 days", 1000, static_cast<uint32_t>(1000 + kDays60 - 10), 1000 + kDays60, 1},
-        {"60 days on, before the present", 1000 + kDays60, static_cast<uint32_t>(1000 + kDays60 - 1), 1000 + kDays60,
-         0},
+        {"60 days on, within the guard", 1000 + kDays60, static_cast<uint32_t>(1000 + kDays60 + 499),
+         1000 + kDays60 + 600, 0},
         {"a stamp later than now", 1000, 2001, 2000, 0},
     };
     for (const auto& c : cases) {
@@ -469,22 +477,22 @@ TEST(GameviewBanner, APressCountsOnlyFromThePresentThatShowedTheBanner) {
 // unseen until it is presented.
 TEST(GameviewBanner, TheFirstPresentOfEachBannerCounts) {
     toskavel_gameview_banner_seen seen{};
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 50, 60), 0);  // never shown
-    toskavel_gameview_banner_presented(&seen, 0, 10);
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 50, 60), 0);  // no banner was up
-    toskavel_gameview_banner_presented(&seen, 1, 20);
-    toskavel_gameview_banner_presented(&seen, 1, 40);
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 30, 60), 1);  // the first present
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 19, 60), 0);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 5000, 6000), 0);  // never shown
+    toskavel_gameview_banner_presented(&seen, 0, 1000);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 5000, 6000), 0);  // no banner was up
+    toskavel_gameview_banner_presented(&seen, 1, 2000);
+    toskavel_gameview_banner_presented(&seen, 1, 4000);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 2500, 6000), 1);  // the guard from the first present
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 2499, 6000), 0);
     toskavel_gameview_banner_forget(&seen);
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 30, 60), 0);
-    toskavel_gameview_banner_presented(&seen, 1, 70);
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 65, 80), 0);
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 75, 80), 1);
-    toskavel_gameview_banner_presented(&seen, 0, 90);
-    toskavel_gameview_banner_presented(&seen, 1, 100);
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 95, 110), 0);
-    EXPECT_EQ(toskavel_gameview_banner_press_counts(nullptr, 95, 110), 0);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 5000, 6000), 0);
+    toskavel_gameview_banner_presented(&seen, 1, 7000);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 6500, 8000), 0);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 7600, 8000), 1);
+    toskavel_gameview_banner_presented(&seen, 0, 9000);
+    toskavel_gameview_banner_presented(&seen, 1, 10000);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(&seen, 9500, 11000), 0);
+    EXPECT_EQ(toskavel_gameview_banner_press_counts(nullptr, 10600, 11000), 0);
 }
 
 }  // namespace

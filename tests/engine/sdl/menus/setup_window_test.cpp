@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/sdl/banner_read.h"
 #include "tests/sample/sample_root.h"
 #include "tests/sample/sample_scenario.h"
 #include "tests/support/files.h"
@@ -351,6 +352,7 @@ TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
     save(shot, "banner-hollin");
     ASSERT_TRUE(shot && banner_of(1)(*shot)) << diagnose(x, c);
     const Px hollin_banner = logical(*shot, 120, 180);
+    toskavel_test::read_the_banner();
 
     // Taken: the map, scrolled to its top-left corner at (16, 52) in tiles
     // of 48, and the top bar, whose shield of the k-th side is at
@@ -410,6 +412,7 @@ TEST_F(SetupWindow, TheHandOverBannerShowsNoArmyLine) {
     ASSERT_TRUE(shot && banner_of(1)(*shot)) << diagnose(x, c);
     EXPECT_EQ(line_gold(*shot), 0) << "Hollin's banner";
     // Hollin takes the screen and selects an army: the line tells of it.
+    toskavel_test::read_the_banner();
     x.key(id, "Return");
     std::this_thread::sleep_for(300ms);
     x.key(id, "n");

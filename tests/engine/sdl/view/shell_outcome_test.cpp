@@ -4,7 +4,6 @@
 // mapped again (which redraws the whole frame).
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "lib/session/newgame_setup.h"
 #include "lib/session/seats.h"
 #include "lib/session/session.h"
+#include "tests/engine/sdl/banner_read.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 #include "tests/engine/sdl/view/two_side_game.h"
 #include "tests/support/game_state_text.h"
@@ -512,6 +512,10 @@ TEST_F(ShellOutcome, ASideWithoutAnArmyIsShownNone) {
     x_->key(id_, "space");
     // The save says two people play: Hollin takes the turn at the hand-over
     // banner.
+    const auto banner =
+        grab_until([&] { return grab(); }, [&](const Shot& s) { return banner_up(s); }, std::chrono::seconds(30));
+    ASSERT_TRUE(banner && banner_up(*banner)) << "no hand-over banner\n" << diagnose(*x_, game_);
+    toskavel_test::read_the_banner();
     x_->key(id_, "Return");
     grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "SELECT STACK TO MOVE"); },
                std::chrono::seconds(10));
@@ -620,6 +624,7 @@ class ShellStartStacks : public ShellOutcome {
                                 std::chrono::seconds(30));
         if (shown && banner_up(*shown)) {
             save(*shown, name + "-banner");
+            toskavel_test::read_the_banner();
             x_->key(id_, "Return");
             shown = grab_until([&] { return grab(); }, told, std::chrono::seconds(30));
         }
@@ -661,6 +666,7 @@ TEST_F(ShellStartStacks, AToolSaveOfTheFirstRoundGainsNothingInTheWindow) {
     // The tool's save names a person on every side, so Marrak's turn opens
     // behind the hand-over banner.
     save(settled(), "tool-save-banner");
+    toskavel_test::read_the_banner();
     x_->key(id_, "Return");
     grab_until([&] { return grab(); }, [&](const Shot& s) { return line_reads(s, "SELECT STACK TO MOVE"); },
                std::chrono::seconds(10));
@@ -769,6 +775,7 @@ class ShellBanner : public ShellOutcome {
         x_->key(id_, "space");
         ASSERT_NO_FATAL_FAILURE(await_turn_line("MARRAK  TURN 1", "window-marrak"));
         ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: MARRAK", "PLAYER: MARRAK", "window-marrak-banner"));
+        toskavel_test::read_the_banner();
         x_->key(id_, "Return");
         const auto moves =
             grab_until([&] { return grab(); }, [&](const Shot& s) { return !banner_up(s); }, std::chrono::seconds(30));
@@ -846,43 +853,104 @@ TEST_F(ShellBanner, TwoPeopleFromTheScenarioHandOverFromTheFirstRound) {
     game_ = {};
 }
 
-// Hollin ends his first turn with two quick Spaces, both made before the
-// computer has played Marrak: Ysolde's banner goes up and stays up, with
-// none of her armies in the side panel; a Space on the banner once it is
-// on the screen takes it down and shows them. The game is held stopped
-// while the two Spaces are sent, so both wait in its queue however fast
-// either side is.
-TEST_F(ShellBanner, TwoQuickSpacesLeaveTheNextBannerUp) {
-    start_on(vale(), "2,4", {});
-    ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "quick-hollin"));
-    ASSERT_EQ(kill(game_.pid, SIGSTOP), 0);
-    int ws = 0;
-    ASSERT_EQ(waitpid(game_.pid, &ws, WUNTRACED), game_.pid);
-    ASSERT_TRUE(WIFSTOPPED(ws)) << "the game ended instead of stopping\n" << read_file(game_.err_path);
-    x_->key(id_, "space space");
-    ASSERT_EQ(kill(game_.pid, SIGCONT), 0);
-    ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "quick-ysolde"));
-    ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: YSOLDE", "PLAYER: YSOLDE", "quick-ysolde-banner"));
-    const Shot up = banner_;
-    ASSERT_TRUE(banner_up(up)) << "the second Space took the banner down";
-    EXPECT_TRUE(turn_line_reads(up, "YSOLDE  TURN 1"));
-    x_->key(id_, "space");
-    const auto down =
-        grab_until([&] { return grab(); }, [&](const Shot& s) { return !banner_up(s); }, std::chrono::seconds(30));
-    ASSERT_TRUE(down && !banner_up(*down)) << "Space on the banner left it up\n" << diagnose(*x_, game_);
-    const Shot moves = settled();
-    save(moves, "quick-ysolde-moves");
-    EXPECT_TRUE(turn_line_reads(moves, "YSOLDE  TURN 1"));
-    // The side panel's first army slot (533, 257), 47 x 47: empty while
-    // the banner hides her armies, her army's first unit once it is down.
-    EXPECT_GT(changed(up, moves, 533, 257, 47, 47), 0) << "the side panel showed Ysolde's army behind the banner";
-    // Her city's lower part below the banner, from (150, 300), 150 x 100:
-    // bare grass behind the banner, the city once it is down.
-    EXPECT_GT(changed(up, moves, 150, 300, 150, 100), 0) << "the map showed Ysolde's city behind the banner";
-    const auto status = quit();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(*status, 0) << read_file(game_.err_path);
-    game_ = {};
+// One end of a turn as a quick hand makes it, through XTest in one xdotool
+// run: `first` ends the turn and `second` follows it `gap_ms` later, the
+// next person's banner on its way or just up; `third`, a second after the
+// banner went up, begins that person's turn. A key is named as xdotool names
+// it; "click" is a left click on the banner.
+struct QuickEnd {
+    const char* first;
+    const char* second;
+    int gap_ms;
+    const char* third;
+};
+constexpr QuickEnd kQuickEnds[] = {
+    {"space", "space", 0, "space"},     {"space", "space", 5, "Return"},  {"Return", "Return", 10, "KP_Enter"},
+    {"space", "KP_Enter", 20, "click"}, {"space", "click", 0, "space"},   {"Return", "click", 10, "Return"},
+    {"space", "Return", 150, "click"},  {"space", "space", 150, "space"},
+};
+
+class ShellQuickEnds : public ShellBanner {
+  protected:
+    // Where a click on the banner lands, frame (470, 200): paper, clear of
+    // its lines. The pointer is moved in to frame (200, 195), well away,
+    // once the presses were made: the game draws it there only after it has
+    // handled them, as X gives it events in the order they were made.
+    static constexpr int kClickX = 470, kClickY = 200, kMarkX = 200, kMarkY = 195;
+
+    void press(const char* key) {
+        if (std::string(key) == "click")
+            x_->x("xdotool mousemove --window " + id_ + " " + std::to_string(2 * kClickX + 1) + " " +
+                  std::to_string(2 * kClickY + 1) + " click 1");
+        else
+            x_->x(std::string("xdotool key ") + key);
+    }
+    void quick_end(const QuickEnd& q) {
+        const std::string first = q.first, second = q.second;
+        if (second == "click") {
+            x_->move(id_, 2 * kClickX + 1, 2 * kClickY + 1);
+            x_->x("xdotool key " + first + " sleep " + std::to_string(q.gap_ms / 1000.0) + " click 1");
+        } else {
+            x_->x("xdotool key --delay " + std::to_string(q.gap_ms) + " " + first + " " + second);
+        }
+    }
+    // Vale with the computer on `ai_sides`, the people taking turns in the
+    // order of `people` (turn lines' names), Hollin first: each ends a turn
+    // as a row of kQuickEnds says. The next person's banner goes up and
+    // stays up under the second press, and the third takes it down.
+    void hand_overs(const std::string& ai_sides, const std::vector<std::string>& people, const std::string& name) {
+        start_on(vale(), ai_sides, {});
+        ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", name + "-start"));
+        // XTest's keys go to the window that has the focus.
+        x_->x("xdotool windowactivate --sync " + id_);
+        size_t seat = 0;
+        int turn = 1;
+        for (size_t i = 0; i < std::size(kQuickEnds); ++i) {
+            const QuickEnd& q = kQuickEnds[i];
+            const std::string step = name + "-" + std::to_string(i);
+            SCOPED_TRACE(step + ": " + q.first + ", " + q.second + " " + std::to_string(q.gap_ms) + " ms later");
+            seat = (seat + 1) % people.size();
+            if (seat == 0) ++turn;
+            const std::string line = people[seat] + "  TURN " + std::to_string(turn);
+            quick_end(q);
+            const auto next =
+                grab_until([&] { return grab(); }, [&](const Shot& s) { return turn_line_reads(s, line); },
+                           std::chrono::seconds(60));
+            const auto up_seen = std::chrono::steady_clock::now();
+            ASSERT_TRUE(next && turn_line_reads(*next, line)) << "the turn line never read " << line << "\n"
+                                                              << diagnose(*x_, game_);
+            glide(2 * kMarkX + 1, 2 * kMarkY + 1);
+            const auto moved = [&](const Shot& s) { return changed(*next, s, kMarkX - 30, kMarkY - 12, 90, 28) > 0; };
+            const auto marked = grab_until([&] { return grab(); }, moved, std::chrono::seconds(60));
+            ASSERT_TRUE(marked && moved(*marked)) << "the pointer never showed\n" << diagnose(*x_, game_);
+            save(*marked, step + "-up");
+            ASSERT_TRUE(banner_up(*marked)) << "the second press took the banner down";
+            EXPECT_TRUE(turn_line_reads(*marked, line));
+            toskavel_test::read_the_banner(up_seen);
+            press(q.third);
+            const auto down = grab_until([&] { return grab(); },
+                                         [&](const Shot& s) { return !banner_up(s) && turn_line_reads(s, line); },
+                                         std::chrono::seconds(60));
+            ASSERT_TRUE(down && !banner_up(*down) && turn_line_reads(*down, line))
+                << q.third << " on the banner left it up\n"
+                << diagnose(*x_, game_);
+            save(*down, step + "-down");
+        }
+        const auto status = quit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0) << read_file(game_.err_path);
+        game_ = {};
+    }
+};
+
+// Hollin and Ysolde play Vale, the computer Marrak and Tarn between them.
+TEST_F(ShellQuickEnds, AQuickSecondPressLeavesTheBannerUpAfterTheComputersTurn) {
+    hand_overs("2,4", {"HOLLIN", "YSOLDE"}, "computer-between");
+}
+
+// Four people play Vale, each handing over to the next.
+TEST_F(ShellQuickEnds, AQuickSecondPressLeavesTheBannerUpFromPersonToPerson) {
+    hand_overs("none", {"HOLLIN", "MARRAK", "YSOLDE", "TARN"}, "person-to-person");
 }
 
 TEST_F(ShellBanner, TheBannerAfterALoadNamesTheSideAndThePlayer) {
