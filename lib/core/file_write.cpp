@@ -257,7 +257,9 @@ constexpr int kOpenedARegularFile = -100;
 // descriptor, else -1 and the reason in *e (kOpenedARegularFile for a
 // regular file).
 int open_no_fifo(const char* path, int* e) {
-    const int held = open(path, O_PATH | O_CLOEXEC);
+    // O_NONBLOCK as well: a system that ignored O_PATH would otherwise
+    // open a named pipe for reading here and wait for a writer.
+    const int held = open(path, O_PATH | O_CLOEXEC | O_NONBLOCK);
     if (held < 0) {
         *e = errno;
         return -1;
