@@ -549,6 +549,10 @@ void toskavel_file_write_note_descriptors() {
     NotedDescriptors& n = noted();
     for (int fd = 0; fd < kNotedDescriptors; ++fd) n.open[fd] = fcntl(fd, F_GETFD) >= 0;
     n.taken = true;
+    // Descriptors noted anew are a new start: a write before into one of the
+    // same number and file (a test's closed descriptor whose number and
+    // inode came back) is no earlier write of this run.
+    for (Replaced& r : replaced) r = Replaced{};
 }
 
 bool toskavel_file_write_open_at_start(int fd) { return descriptor_from_start(fd).open; }

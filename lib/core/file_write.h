@@ -47,7 +47,10 @@ inline constexpr int TOSKAVEL_FILE_WRITE_OTHER_PROCESS = -2;
 // of its own: it runs by itself before main, so that a descriptor a shell
 // left closed and a file the program opened later got the number of is
 // never taken for the one the user named. Again only where a test opens
-// descriptors of its own and names them.
+// descriptors of its own and names them: that starts the run anew, so the
+// writes with TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS before it are forgotten
+// (each test a clean start, also where a descriptor's number and inode come
+// back in a later test).
 void toskavel_file_write_note_descriptors();
 
 // Whether descriptor fd is open and was open as the program started. A
