@@ -497,6 +497,14 @@ int cut_behind_write(int fd) {
     return 0;
 }
 
+// Ends a regular file behind a write just made into fd; a pipe, a socket or
+// a device has no end to cut.
+int end_regular_file(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    return S_ISREG(st.st_mode) ? cut_behind_write(fd) : 0;
+}
+
 // A write into fd that replaces what the program's earlier writes with the
 // option put there: a regular file is cut back to where the first began
 // and written from there (the bytes before it stay), and ends where the
@@ -540,7 +548,8 @@ int write_descriptor(int fd, const uint8_t* data, size_t size, uint32_t options 
     const IgnoredSignal no_pipe_kill(SIGPIPE);
     const IgnoredSignal no_size_kill(SIGXFSZ);
     if (options & TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS) return write_replacing(fd, d.flags, data, size);
-    return write_all(fd, data, size) ? 0 : errno;
+    if (!write_all(fd, data, size)) return errno;
+    return (options & TOSKAVEL_FILE_WRITE_ENDS_FILE) ? end_regular_file(fd) : 0;
 }
 
 }  // namespace
