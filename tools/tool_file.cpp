@@ -107,7 +107,7 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 }
 
 bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t size, int* error_out) {
-    return toskavel_file_write_output(path, data, size, error_out) == TOSKAVEL_OK;
+    return toskavel_file_write_output(path, data, size, error_out, TOSKAVEL_FILE_WRITE_ENDS_FILE) == TOSKAVEL_OK;
 }
 
 void toskavel_tool_keep_output_whole(int argc, char** argv, const char* option) {

@@ -46,16 +46,17 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 // Writes bytes to an output a person names (toskavel_file_write_output): a
 // path naming one of the program's descriptors (/dev/stdout, /dev/fd/3, a
 // link to one, the file standard output goes to) gets them into that
-// descriptor where it stands; a new or regular file (or the file a link
+// descriptor where it stands, a regular file behind it ending where they end
+// (TOSKAVEL_FILE_WRITE_ENDS_FILE); a new or regular file (or the file a link
 // names) is replaced whole through a temporary in its folder, flushed and
-// renamed into place, keeping its permissions (0666 less the umask when
-// new); a character device or a pipe (/dev/null, /dev/full, a terminal, a
-// named pipe someone reads) is written into as it is; anything else (a
-// folder, a socket, another process's descriptor in /proc that is a
-// regular file) is refused. A file-size limit or a reader that leaves fails
-// the write without ending the program. False when anything fails, with the
-// errno that says why in *error_out (optional; toskavel_file_write_error_text
-// words it); a temporary is removed then.
+// renamed into place, keeping its permissions (0666 less the umask when new);
+// a character device or a pipe (/dev/null, /dev/full, a terminal, a named
+// pipe someone reads) is written into as it is; anything else (a folder, a
+// socket, another process's descriptor in /proc that is a regular file) is
+// refused. A file-size limit or a reader that leaves fails the write without
+// ending the program. False when anything fails, with the errno that says why
+// in *error_out (optional; toskavel_file_write_error_text words it); a
+// temporary is removed then.
 bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);
 
 // Keeps the tool's own lines out of every output that `option` names on its

@@ -81,13 +81,14 @@ constexpr int TOSKAVEL_PROBE_NOT_WRITABLE = TOSKAVEL_FILE_WRITE_NOT_WRITABLE;
 // The report to an output a person names, through toskavel_file_write_output:
 // "-" is standard output, and a path naming one of the process's own
 // descriptors (or the file standard output is) gets the report into that
-// descriptor where it stands; a new or regular file is replaced whole (a
-// symbolic link stays); a character device or a pipe is written into;
-// anything else is refused. TOSKAVEL_IO for every output failure, with the
-// errno that says why in *error_out (optional; 0 on success, EINVAL for a
-// path of a kind that is refused, EISDIR for a folder, EBADF for a named
-// descriptor that is closed, TOSKAVEL_PROBE_NOT_WRITABLE for one open only
-// for reading, EPIPE when its reader has gone).
+// descriptor where it stands, a regular file behind it ending where the
+// report ends (TOSKAVEL_FILE_WRITE_ENDS_FILE); a new or regular file is
+// replaced whole (a symbolic link stays); a character device or a pipe is
+// written into; anything else is refused. TOSKAVEL_IO for every output
+// failure, with the errno that says why in *error_out (optional; 0 on
+// success, EINVAL for a path of a kind that is refused, EISDIR for a folder,
+// EBADF for a named descriptor that is closed, TOSKAVEL_PROBE_NOT_WRITABLE
+// for one open only for reading, EPIPE when its reader has gone).
 toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, const char* path, int* error_out = nullptr);
 // The reason for a message of an error_out above.
 const char* toskavel_probe_write_error_text(int error_number);

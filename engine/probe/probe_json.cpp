@@ -219,7 +219,8 @@ toskavel_status write_report(const toskavel_probe* probe, const char* path, int*
     } else {
         // "-" is standard output, as its names are.
         toskavel_file_write_output(std::strcmp(path, "-") == 0 ? "/dev/stdout" : path,
-                                   reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(len), &e);
+                                   reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(len), &e,
+                                   TOSKAVEL_FILE_WRITE_ENDS_FILE);
     }
     if (error_out) *error_out = e;
     return e == 0 ? TOSKAVEL_OK : TOSKAVEL_IO;

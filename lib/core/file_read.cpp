@@ -77,7 +77,9 @@ int toskavel_read_open_regular(const char* path, toskavel_read_result* result) {
     toskavel_read_result* r = result ? result : &none;
     *r = toskavel_read_result{};
     Fd held;
-    held.fd = path ? open(path, O_PATH | O_CLOEXEC) : -1;
+    // O_NONBLOCK as well: a system that ignored O_PATH would otherwise open
+    // a named pipe for reading here and wait for a writer.
+    held.fd = path ? open(path, O_PATH | O_CLOEXEC | O_NONBLOCK) : -1;
     if (held.fd < 0) return refuse(r, TOSKAVEL_READ_OPEN, path ? errno : EINVAL);
     struct stat st {};
     if (fstat(held.fd, &st) != 0) return refuse(r, TOSKAVEL_READ_OPEN, errno);

@@ -257,7 +257,9 @@ constexpr int kOpenedARegularFile = -100;
 // descriptor, else -1 and the reason in *e (kOpenedARegularFile for a
 // regular file).
 int open_no_fifo(const char* path, int* e) {
-    const int held = open(path, O_PATH | O_CLOEXEC);
+    // O_NONBLOCK as well: a system that ignored O_PATH would otherwise
+    // open a named pipe for reading here and wait for a writer.
+    const int held = open(path, O_PATH | O_CLOEXEC | O_NONBLOCK);
     if (held < 0) {
         *e = errno;
         return -1;
@@ -495,6 +497,14 @@ int cut_behind_write(int fd) {
     return 0;
 }
 
+// Ends a regular file behind a write just made into fd; a pipe, a socket or
+// a device has no end to cut.
+int end_regular_file(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    return S_ISREG(st.st_mode) ? cut_behind_write(fd) : 0;
+}
+
 // A write into fd that replaces what the program's earlier writes with the
 // option put there: a regular file is cut back to where the first began
 // and written from there (the bytes before it stay), and ends where the
@@ -538,7 +548,8 @@ int write_descriptor(int fd, const uint8_t* data, size_t size, uint32_t options 
     const IgnoredSignal no_pipe_kill(SIGPIPE);
     const IgnoredSignal no_size_kill(SIGXFSZ);
     if (options & TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS) return write_replacing(fd, d.flags, data, size);
-    return write_all(fd, data, size) ? 0 : errno;
+    if (!write_all(fd, data, size)) return errno;
+    return (options & TOSKAVEL_FILE_WRITE_ENDS_FILE) ? end_regular_file(fd) : 0;
 }
 
 }  // namespace
@@ -547,6 +558,10 @@ void toskavel_file_write_note_descriptors() {
     NotedDescriptors& n = noted();
     for (int fd = 0; fd < kNotedDescriptors; ++fd) n.open[fd] = fcntl(fd, F_GETFD) >= 0;
     n.taken = true;
+    // Descriptors noted anew are a new start: a write before into one of the
+    // same number and file (a test's closed descriptor whose number and
+    // inode came back) is no earlier write of this run.
+    for (Replaced& r : replaced) r = Replaced{};
 }
 
 bool toskavel_file_write_open_at_start(int fd) { return descriptor_from_start(fd).open; }

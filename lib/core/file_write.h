@@ -47,7 +47,10 @@ inline constexpr int TOSKAVEL_FILE_WRITE_OTHER_PROCESS = -2;
 // of its own: it runs by itself before main, so that a descriptor a shell
 // left closed and a file the program opened later got the number of is
 // never taken for the one the user named. Again only where a test opens
-// descriptors of its own and names them.
+// descriptors of its own and names them: that starts the run anew, so the
+// writes with TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS before it are forgotten
+// (each test a clean start, also where a descriptor's number and inode come
+// back in a later test).
 void toskavel_file_write_note_descriptors();
 
 // Whether descriptor fd is open and was open as the program started. A
@@ -95,6 +98,13 @@ inline constexpr uint32_t TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS = 2;
 // What *error_out holds for a pipe or socket that already took a write
 // with TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS.
 inline constexpr int TOSKAVEL_FILE_WRITE_TAKEN = -3;
+// An option of toskavel_file_write_output for an output written once (a
+// report, a picture): in one of the process's descriptors on a regular
+// file, the file ends where the write ends, as a save's does (`1<> F` over
+// a longer F holds the output alone, no old bytes behind it); what stood
+// before the descriptor's place stays, and a file opened for appending
+// keeps its earlier lines. Elsewhere nothing changes.
+inline constexpr uint32_t TOSKAVEL_FILE_WRITE_ENDS_FILE = 4;
 
 // Where in its file a write into the descriptor a path names would go (the
 // file's end for one opened for appending), for one of the process's
@@ -146,7 +156,8 @@ inline void (*toskavel_file_write_between_look_and_open)(const char* path) = nul
 // looked like before: a regular file found in place of a device or pipe is
 // replaced whole, never written into. A descriptor that another program
 // left non-blocking is waited on while it is full. `options`:
-// TOSKAVEL_FILE_WRITE_NO_FIFO, TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS or 0.
+// TOSKAVEL_FILE_WRITE_NO_FIFO, TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS,
+// TOSKAVEL_FILE_WRITE_ENDS_FILE or 0.
 // TOSKAVEL_INVALID for EINVAL, TOSKAVEL_NO_MEMORY, else TOSKAVEL_IO, and
 // *error_out as above.
 toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr,

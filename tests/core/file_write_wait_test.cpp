@@ -2,16 +2,25 @@
 // under it: a non-blocking descriptor that fills up is waited on, and what
 // is opened decides how it is written, not a look at the path before.
 // Each waiting step acts on what the other thread is doing in the system
-// (the call it is blocked in, from /proc), never on a time.
+// (the call it is blocked in, from /proc), never on a time. The looks at a
+// path that hold it without access ask not to wait, the reader's too.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
 #include "tests/support/files.h"
 
@@ -231,6 +241,107 @@ TEST(FileWriteWait, APipeSwappedInAndOutIsRefusedForWhatWasOpened) {
         told += " " + std::to_string(times) + " x \"" + toskavel_file_write_error_text(error) + "\"";
     EXPECT_EQ(told, "");
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The machine the test runs on, as a system call filter sees it; 0 for
+// one the filter below is not written for.
+#if defined(__x86_64__)
+constexpr uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr uint32_t kAuditArch = 0;
+#endif
+#ifdef SYS_open
+constexpr uint32_t kOpenCall = SYS_open;
+#else
+constexpr uint32_t kOpenCall = UINT32_MAX;  // aarch64 has openat only
+#endif
+
+// What an open that holds a path without access (O_PATH) and does not ask
+// not to wait (O_NONBLOCK) fails with under the filter.
+constexpr int kCouldWait = EDEADLK;
+
+// From now on, for the rest of the process, every such open fails with
+// kCouldWait: on a system that ignored O_PATH it would open a named pipe
+// and wait there for its other end. False where no filter can be set (an
+// emulator that takes none).
+bool fail_opens_that_could_wait() {
+    if (kAuditArch == 0) return false;
+    // The flags are openat's third argument and open's second; their low
+    // word comes first on both machines (little-endian).
+    constexpr uint32_t kFlagsOfOpenat = offsetof(seccomp_data, args) + 2 * sizeof(uint64_t);
+    constexpr uint32_t kFlagsOfOpen = offsetof(seccomp_data, args) + sizeof(uint64_t);
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 0, 8),  // else allow
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2),  // else is it open
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsOfOpenat),
+        BPF_JUMP(BPF_JMP | BPF_JA, 2, 0, 0),                   // to the flags' test
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kOpenCall, 0, 3),  // else allow
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsOfOpen),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_PATH | O_NONBLOCK),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_PATH, 1, 0),  // O_PATH alone: fail
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | kCouldWait),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// What fails under the filter, in a child process (a filter is for the
+// life of its process): "" when nothing does, "no filter" when none could
+// be set or it fails no open by path alone (an emulator's calls are its
+// machine's).
+std::string fails_where_o_path_could_wait(const fs::path& file) {
+    if (!fail_opens_that_could_wait()) return "no filter";
+    const int held = open(file.c_str(), O_PATH | O_CLOEXEC);
+    if (held >= 0) close(held);
+    if (held >= 0 || errno != kCouldWait) return "no filter";
+    std::string failed;
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    toskavel_read_result read{};
+    if (toskavel_read_file(file.c_str(), 100, &data, &size, &read) != TOSKAVEL_OK)
+        failed += std::string(" the reader: ") + std::strerror(read.error_number) + ";";
+    std::free(data);
+    // A device, so that the writer looks at the path before it opens it.
+    const uint8_t byte = 's';
+    int error = 0;
+    if (toskavel_file_write_output("/dev/zero", &byte, 1, &error, TOSKAVEL_FILE_WRITE_NO_FIFO) != TOSKAVEL_OK)
+        failed += std::string(" the writer: ") + toskavel_file_write_error_text(error) + ";";
+    return failed;
+}
+
+// A system that ignored O_PATH would open a named pipe where the reader of
+// a file and the writer of an output hold a path to look at what it is,
+// and wait there for the pipe's other end: each look asks not to wait, so
+// each goes through under a filter that fails every look that does not.
+TEST(FileWriteWait, NoLookAtAPathWouldWaitWereOPathIgnored) {
+    TempDir d;
+    const fs::path file = d / "file";
+    std::ofstream(file, std::ios::binary) << "saved";
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(p[0]);
+        const std::string failed = fails_where_o_path_could_wait(file);
+        const bool told = write(p[1], failed.data(), failed.size()) == static_cast<ssize_t>(failed.size());
+        _exit(told ? 0 : 1);
+    }
+    close(p[1]);
+    std::string failed;
+    char buf[512];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) failed.append(buf, static_cast<size_t>(n));
+    close(p[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (failed == "no filter") GTEST_SKIP() << "no system call filter can be set here";
+    EXPECT_EQ(failed, "");
 }
 
 }  // namespace

@@ -110,6 +110,41 @@ TEST_F(FrontendSaveDescriptor, TheFirstSaveOverALongerFileEndsIt) {
     close(fd);
 }
 
+// A test after another may get a descriptor of the number and the inode
+// an earlier one's had (its file removed and the inode given again; here
+// the same file): noting its descriptors, as every test does, leaves no
+// earlier save of that number and file to cut back to, and the first save
+// into the longer file ends it where the save ends.
+TEST_F(FrontendSaveDescriptor, ADescriptorWhoseNumberAndFileComeBackStartsAnew) {
+    const std::string first = save_alone("first.sav");
+    const std::string path = (dir_ / "again.sav").string();
+    const std::string earlier = "earlier 1\nearlier 2\n";
+    write_file(path, earlier);
+    // The earlier test: a save after a log's lines (`>> log`).
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    toskavel_file_write_note_descriptors();
+    const std::string named = "/dev/fd/" + std::to_string(fd);
+    int error = -1;
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_OK);
+    ASSERT_TRUE(read_file(path) == earlier + first);
+    close(fd);
+    // The later test: `1<> F` over a longer file, on the same number.
+    write_file(path, first + first);
+    const int again = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    if (again != fd) {
+        ASSERT_EQ(dup3(again, fd, O_CLOEXEC), fd);
+        close(again);
+    }
+    toskavel_file_write_note_descriptors();
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs_.get(), named.c_str(), &error), TOSKAVEL_OK);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(read_file(path) == first)
+        << "the file holds " << read_file(path).size() << " bytes, the save " << first.size();
+    close(fd);
+}
+
 // A pipe whose reader has gone took no save: each save fails with the
 // reason, the second as the first, not as if the pipe had had its one.
 TEST_F(FrontendSaveDescriptor, APipeWhoseReaderLeftIsNeverSaidToHaveHadOne) {

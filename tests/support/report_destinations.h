@@ -4,7 +4,8 @@
 // saves of toskavel-scn and the game), run by a shell as a user runs them: a
 // group's lines around the output, a log appended to, a pipe, the names of
 // descriptor 1, a link to the file standard output is, standard output
-// closed, and a path of its own that is still replaced whole.
+// closed, a path of its own that is still replaced whole, and a file that
+// held more than the output (`1<> F`) ending where the output ends.
 #pragma once
 
 #include <grp.h>
@@ -227,6 +228,61 @@ inline void check_output_into_descriptors(const OutputProgram& p, const std::str
         ASSERT_EQ(stat((dir / "log.txt").c_str(), &log_after), 0);
         EXPECT_EQ(log_after.st_ino, log_before.st_ino);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
+}
+
+// Whether a file holds one whole output and nothing after it, as a judge
+// other than the program says: "" when it does, else what is wrong.
+using OutputJudge = std::string (*)(const std::filesystem::path& file);
+
+// A report, by Python's json module: one document, no byte after it.
+inline std::string one_json_document(const std::filesystem::path& file) {
+    const JsonCheck j = check_json_file(file);
+    return j.ok ? "" : j.error;
+}
+
+// A picture, by netpbm: one image, no byte after it.
+inline std::string one_netpbm_image(const std::filesystem::path& file) {
+    const ToolRun r = run_host_program("/usr/bin/pamfile", {"-count", file.string()});
+    if (r.status == 0 && r.out == file.string() + ":\t1 images\n") return "";
+    return "pamfile says: " + r.out + r.err;
+}
+
+// An output into a descriptor whose regular file held more (an older,
+// longer output under `1<> F`) ends the file where it ends, as a save
+// does: F holds what stood before the descriptor's place and the output,
+// byte for byte what the program writes to a file of its own (`output`),
+// and F alone is one whole output to `judge`. The neighbours keep what
+// they kept: a log appended to its earlier lines, a file the shell
+// truncated or that was shorter the output alone.
+inline void check_output_ends_the_file(const OutputProgram& p, const std::string& output, OutputJudge judge) {
+    const std::string longer = output + output, earlier = "earlier 1\nearlier 2\n";
+    const struct {
+        const char* script;
+        std::string before, kept;  // F before the run; what stays ahead of the output
+    } cases[] = {
+        {"\"$@\" /dev/stdout 1<> f.out", longer, ""},
+        {"\"$@\" f.out 1<> f.out", longer, ""},
+        {"\"$@\" /dev/fd/3 3<> f.out", longer, ""},
+        {"\"$@\" /dev/stdin 0<> f.out", longer, ""},
+        {"{ echo HEADER; \"$@\" /dev/stdout; } 1<> f.out", longer, "HEADER\n"},
+        {"\"$@\" /dev/stdout 1<> f.out", earlier, ""},
+        {"\"$@\" /dev/stdout >> f.out", earlier, earlier},
+        {"\"$@\" /dev/stdout > f.out", longer, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script + std::string(c.before == longer ? " over a longer file" : " over earlier lines"));
+        TempDir dir;
+        write_file(dir / "f.out", c.before);
+        const ToolRun r = run_shell_in(dir.path(), c.script, p.command);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(own_lines(p, r.err).find(p.name + ": "), std::string::npos) << r.err;
+        const std::string got = read_file(dir / "f.out");
+        EXPECT_TRUE(got == c.kept + output)
+            << "f.out holds " << got.size() << " bytes, " << c.kept.size() + output.size() << " expected";
+        if (c.kept.empty()) {
+            EXPECT_EQ(judge(dir / "f.out"), "");
+        }
     }
 }
 

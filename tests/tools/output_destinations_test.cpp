@@ -93,6 +93,16 @@ TEST(OutputDestinations, ViewDump) {
 
 TEST(OutputDestinations, ScnSave) { check(scn_program(), "TKSV"); }
 
+// `--dump-ppm /dev/stdout 1<> M.ppm` and `--dump /dev/stdout 1<> V.ppm`
+// over longer files: one picture each, nothing after it.
+TEST(OutputDestinations, PicturesIntoALongerFileEndWhereTheyEnd) {
+    for (const OutputProgram& p : {mapview_program(), view_program()}) {
+        SCOPED_TRACE(p.name);
+        if (!built(p.name)) continue;  // toskavel-view, in a build without SDL
+        check_output_ends_the_file(p, output_to_a_file(p), one_netpbm_image);
+    }
+}
+
 // A named pipe whose reader leaves during the write: every program that
 // writes into one tells it in its usual failure line.
 TEST(OutputDestinations, NamedPipeWhoseReaderLeaves) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/json_check.h"
@@ -165,6 +166,19 @@ TEST(ProbeTool, DevStdoutAsAnOrdinaryUser) {
 
 TEST(ProbeTool, StandardOutputNamedAsThePath) {
     check_report_destinations(program_argv(tool_path("toskavel-probe")), "toskavel-probe", "write failed: ", false);
+}
+
+// `toskavel-probe /dev/stdout 1<> P.json` over a longer P.json: valid
+// JSON, the report alone.
+TEST(ProbeTool, AReportIntoALongerFileEndsWhereItEnds) {
+    TempDir dir;
+    const std::vector<std::string> probe = program_argv(tool_path("toskavel-probe"));
+    const ToolRun own = run_shell_in(dir.path(), "\"$@\" own.json", probe);
+    ASSERT_EQ(own.status, 0) << own.err;
+    OutputProgram p;
+    p.command = probe;
+    p.name = "toskavel-probe";
+    check_output_ends_the_file(p, read_file(dir / "own.json"), one_json_document);
 }
 
 TEST(ProbeTool, StandardStreamsPipesOfAnotherUser) {

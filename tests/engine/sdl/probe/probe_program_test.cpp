@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/json_check.h"
@@ -25,6 +26,19 @@ TEST(ProbeProgram, WritesAValidReport) {
 TEST(ProbeProgram, StandardOutputNamedAsThePath) {
     check_report_destinations(program_argv(tool_path("toskavel"), {"--probe"}), "toskavel",
                               "--probe write failed: ", true);
+}
+
+// `toskavel --probe /dev/stdout 1<> P.json` over a longer P.json: valid
+// JSON, the report alone.
+TEST(ProbeProgram, AReportIntoALongerFileEndsWhereItEnds) {
+    TempDir dir;
+    OutputProgram p;
+    p.command = program_argv(tool_path("toskavel"), {"--probe"});
+    p.name = "toskavel";
+    p.sdl = true;
+    const ToolRun own = run_shell_in(dir.path(), "\"$@\" own.json", p.command);
+    ASSERT_EQ(own.status, 0) << own.err;
+    check_output_ends_the_file(p, read_file(dir / "own.json"), one_json_document);
 }
 
 TEST(ProbeProgram, ANamedPipeWhoseReaderLeaves) {
