@@ -297,6 +297,9 @@ int toskavel_scn_run_turns(const toskavel_scn_turn_options& o) {
             std::fprintf(stderr, "toskavel-scn: cannot load save '%s': %s\n", load.c_str(), why);
             return 1;
         }
+        // A game reached through a link goes on under the link's name on
+        // the folder it leads to in the --data root.
+        if (o.data) toskavel_session_keep_saved_alias(play.session(), bytes, size, o.data, o.folder);
         // Said once the save is taken, before it is played.
         if (says) toskavel_tell_records("toskavel-scn", o.load, &records, o.data, o.rules, 1);
         if (!toskavel_savegame_lists(bytes, size, TOSKAVEL_SAVE_TURN) &&

@@ -187,6 +187,11 @@ toskavel_status start_game(toskavel_frontend_session* fs, const toskavel_fronten
         return failed_at(
             o, check == TOSKAVEL_OK ? TOSKAVEL_FRONTEND_OPEN_SAVE_REFUSED : TOSKAVEL_FRONTEND_OPEN_SAVE_DAMAGED, st);
     }
+    // A game reached through a link goes on under the link's name on the
+    // folder it leads to in this data root, however this run named it.
+    if (o->data_root)
+        toskavel_session_keep_saved_alias(&fs->session, bytes.get(), size, o->data_root,
+                                          o->scenario_source ? o->scenario_source : o->scenario_dir);
     had_seats_section = toskavel_savegame_lists(bytes.get(), size, TOSKAVEL_SAVE_SEATS) != 0;
     // A save stands inside its current side's turn; one that stood before
     // that turn's start (an older toskavel-scn save) starts it here.

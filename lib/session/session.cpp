@@ -1,6 +1,10 @@
 #include "lib/session/session.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -195,6 +199,55 @@ toskavel_status toskavel_session_name_scenario_folder(toskavel_session* session,
     }
     if (std::strcmp(own, name) != 0 && toskavel_savegame_scenario_name_ok(name))
         toskavel_text::copy(session->scenario_alias, name);
+    return TOSKAVEL_OK;
+}
+
+namespace {
+
+// Calls visit(path) for each entry of `dir` named `name`, letter case
+// aside, until it returns true; whether one did. "." and ".." name no
+// scenario folder.
+template <typename Visit>
+bool any_spelling(const char* dir, const char* name, Visit visit) {
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    DIR* d = opendir(dir);
+    if (!d) return false;
+    bool found = false;
+    const dirent* e = nullptr;
+    while (!found && (e = readdir(d)) != nullptr) {
+        char path[PATH_MAX];
+        if (!toskavel_text::equal_fold(e->d_name, name)) continue;
+        const int n = std::snprintf(path, sizeof path, "%s/%s", dir, e->d_name);
+        if (n > 0 && static_cast<size_t>(n) < sizeof path) found = visit(static_cast<const char*>(path));
+    }
+    closedir(d);
+    return found;
+}
+
+// Whether the scenario folder `name` of the data root (its SCENARIO folder
+// and the name in any letter case, as the index finds them) is the folder
+// at `folder`, by device and inode: where a link there points.
+bool leads_to(const char* root, const char* name, const char* folder) {
+    struct stat want {};
+    if (stat(folder, &want) != 0 || !S_ISDIR(want.st_mode)) return false;
+    return any_spelling(root, "SCENARIO", [&](const char* scenarios) {
+        return any_spelling(scenarios, name, [&](const char* path) {
+            struct stat st {};
+            return stat(path, &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino;
+        });
+    });
+}
+
+}  // namespace
+
+toskavel_status toskavel_session_keep_saved_alias(toskavel_session* session, const uint8_t* data, uint64_t size,
+                                                  const char* data_root, const char* folder) {
+    if (!session || !data || !data_root || !folder) return TOSKAVEL_INVALID;
+    char alias[TOSKAVEL_SAVEGAME_SCENARIO_MAX + 1];
+    if (!session->scenario[0] || toskavel_savegame_scenario_alias(data, size, alias, sizeof alias) != TOSKAVEL_OK ||
+        !leads_to(data_root, alias, folder))
+        return TOSKAVEL_NOT_FOUND;
+    toskavel_text::copy(session->scenario_alias, alias);
     return TOSKAVEL_OK;
 }
 

@@ -171,5 +171,16 @@ toskavel_status toskavel_session_load_scenario(toskavel_session* session, const 
                                                const toskavel_scenario* scenario, const toskavel_game_config* config,
                                                toskavel_codepatch* switches_out, toskavel_scenario_fit* fit_out,
                                                int32_t* side_out);
+// After a load, for the folder at `folder` that this program opened and the
+// data root it plays with: the save's second name becomes the session's
+// when, in that data root, the scenario folder of that name (letter case
+// aside, a link followed) is the same folder, by device and inode. A game
+// reached through a link and played on by the folder's real path (or by
+// "LINK/.") so goes on under the name it was reached by. TOSKAVEL_OK when
+// it was taken; TOSKAVEL_NOT_FOUND, nothing changed, for an unnamed
+// session, a save without a readable second name or one that leads
+// elsewhere or nowhere; TOSKAVEL_INVALID for a null argument.
+toskavel_status toskavel_session_keep_saved_alias(toskavel_session* session, const uint8_t* data, uint64_t size,
+                                                  const char* data_root, const char* folder);
 // Releases the seats' binding, frees the game and clears the record.
 void toskavel_session_free(toskavel_session* session);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/text.h"
 #include "lib/game/ai.h"
 #include "lib/game/campaign_game.h"
 #include "lib/mechanics/city.h"
@@ -1128,6 +1129,55 @@ TEST_F(Session, AFolderNamesTheScenarioByItsLastComponent) {
         EXPECT_STREQ(s_->scenario, c.name ? c.name : "");
     }
     EXPECT_EQ(toskavel_session_name_scenario_folder(s_.get(), nullptr), TOSKAVEL_INVALID);
+}
+
+// A save's second name is kept after a load only where the data root's
+// scenario folder of that name, either name's letter case aside, is the
+// folder opened: a link there to it. "." and ".." lead to no scenario
+// folder, even where the system would take them to the folder opened.
+TEST_F(Session, ASavesSecondNameIsKeptWhereItLeadsToTheFolderOpened) {
+    namespace fs = std::filesystem;
+    const toskavel_test::TempDir dir;
+    const fs::path root = dir.path() / "root", kept = dir.path() / "kept" / "Vale", other = dir.path() / "Other";
+    fs::create_directories(root / "scenario");
+    fs::create_directories(kept);
+    fs::create_directories(other);
+    fs::create_directory_symlink(kept, root / "scenario" / "VALE2");
+    const auto saved_as = [&](const char* second) {
+        toskavel_session_name_scenario(s_.get(), "Vale");
+        toskavel_text::copy(s_->scenario_alias, second);
+        return save_of(s_.get());
+    };
+    const struct {
+        const char* second;  // "" for a save without one
+        fs::path folder;
+        const char* kept;  // null: not taken, the session's own stays
+    } cases[] = {
+        {"Vale2", kept, "Vale2"}, {"vale2", kept, "vale2"}, {"Vale2", other, nullptr},         {"Vale3", kept, nullptr},
+        {"", kept, nullptr},      {"..", root, nullptr},    {".", root / "scenario", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.second + "' on " + c.folder.string());
+        const std::vector<uint8_t> file = saved_as(c.second);
+        ASSERT_EQ(toskavel_session_name_scenario(s_.get(), "Vale"), TOSKAVEL_OK);
+        toskavel_text::copy(s_->scenario_alias, "Own");
+        EXPECT_EQ(toskavel_session_keep_saved_alias(s_.get(), file.data(), file.size(), root.c_str(), c.folder.c_str()),
+                  c.kept ? TOSKAVEL_OK : TOSKAVEL_NOT_FOUND);
+        EXPECT_STREQ(s_->scenario_alias, c.kept ? c.kept : "Own");
+    }
+    // An unnamed session keeps no second name; null arguments are refused.
+    const std::vector<uint8_t> file = saved_as("Vale2");
+    ASSERT_EQ(toskavel_session_name_scenario(s_.get(), nullptr), TOSKAVEL_OK);
+    toskavel_text::copy(s_->scenario_alias, "Own");
+    EXPECT_EQ(toskavel_session_keep_saved_alias(s_.get(), file.data(), file.size(), root.c_str(), kept.c_str()),
+              TOSKAVEL_NOT_FOUND);
+    EXPECT_STREQ(s_->scenario_alias, "Own");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(
+            toskavel_session_keep_saved_alias(i == 0 ? nullptr : s_.get(), i == 1 ? nullptr : file.data(), file.size(),
+                                              i == 2 ? nullptr : root.c_str(), i == 3 ? nullptr : kept.c_str()),
+            TOSKAVEL_INVALID)
+            << i;
 }
 
 // A save of a game nobody is alive in that still names a side to move

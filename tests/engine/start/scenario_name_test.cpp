@@ -14,6 +14,7 @@
 #include "lib/session/savegame.h"
 #include "tests/frontend/frontend_test_support.h"
 #include "tests/support/files.h"
+#include "tests/support/lake_variant.h"
 #include "tests/support/save_bytes.h"
 
 namespace toskavel_test {
@@ -342,6 +343,116 @@ TEST(ScenarioName, ASaveRecordsTheNameTheFolderWasReachedBySecond) {
     save_game(link, nullptr, {}, save);
     write_file(save, without_section(read_file(save), TOSKAVEL_SAVE_SCENARIO_ALIAS));
     EXPECT_EQ(load_on(vale, save, dir).status, TOSKAVEL_OK);
+}
+
+// One leg of a game on `folder`: `toskavel --data ROOT --scenario FOLDER
+// [--load FROM] --save TO` as the engine opens it, or toskavel-scn with the
+// same options and one side-turn. "" root: no --data.
+void play_leg(bool tool, const std::string& folder, const std::string& root, const std::string& from,
+              const std::string& to) {
+    if (tool) {
+        std::vector<std::string> args = {folder, "--turns", "1", "--diplomacy", "--save", to};
+        if (!root.empty()) args.insert(args.end(), {"--data", root});
+        if (!from.empty()) args.insert(args.end(), {"--load", from});
+        const ToolRun run = run_tool("toskavel-scn", args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        return;
+    }
+    FrontSession fs;
+    toskavel_frontend_opts o{};
+    o.scenario_dir = folder.c_str();
+    o.data_root = root.empty() ? nullptr : root.c_str();
+    o.load_path = from.empty() ? nullptr : from.c_str();
+    o.seed = 5;
+    o.start_gold = 100;
+    ASSERT_EQ(toskavel_frontend_session_open(fs.get(), &o), TOSKAVEL_OK);
+    ASSERT_EQ(toskavel_frontend_session_save_file(fs.get(), to.c_str()), TOSKAVEL_OK);
+}
+
+// A game begun through the data root's link Scenario/Vale2 to a variant of
+// Vale kept outside it (a lake added) is played on in later legs that open
+// the same folder by other paths, in the engine and in toskavel-scn. A leg
+// keeps the second name its save records when that name still leads, in
+// the data root it plays with, to the folder it opened; LOAD GAME then
+// opens the last save in Vale2, on the lake. Where the name leads elsewhere
+// or nowhere in that data root, the leg saves its own names as before.
+TEST(ScenarioName, ALegOnTheFoldersRealPathKeepsTheNameTheGameWasReachedBy) {
+    const TempDir dir;
+    enum Path { kReal, kDot, kLink, kOtherLink };
+    enum Root { kSame, kOther, kNone };
+    enum Change { kNothing, kRetargeted, kRemoved, kRespelt };
+    struct Leg {
+        Path path;
+        Root root;
+    };
+    const struct {
+        const char* what;
+        Change change;  // done to Scenario/Vale2 after the first leg
+        std::vector<Leg> legs;
+        const char* second;  // what the last save records; "-" for none
+    } cases[] = {
+        {"the real path, twice", kNothing, {{kReal, kSame}, {kReal, kSame}}, "Vale2"},
+        {"Scenario/Vale2/.", kNothing, {{kDot, kSame}}, "Vale2"},
+        {"the real path, then Scenario/Vale2/.", kNothing, {{kReal, kSame}, {kDot, kSame}}, "Vale2"},
+        {"Scenario/Vale2", kNothing, {{kLink, kSame}}, "Vale2"},
+        {"the real path, the link now spelt VALE2", kRespelt, {{kReal, kSame}}, "Vale2"},
+        {"a link outside the data root", kNothing, {{kOtherLink, kSame}}, "Vale2"},
+        {"the link now to another copy", kRetargeted, {{kReal, kSame}}, "-"},
+        {"the link removed", kRemoved, {{kReal, kSame}}, "-"},
+        {"another data root", kNothing, {{kReal, kOther}}, "-"},
+        {"no data root", kNothing, {{kReal, kNone}}, "-"},
+        {"another link, the name no longer leading there", kRemoved, {{kOtherLink, kSame}}, "MyLake"},
+    };
+    int n = 0;
+    for (const bool tool : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(tool ? "toskavel-scn: " : "engine: ") + c.what);
+            const fs::path at = dir / std::to_string(n++);
+            const fs::path root = at / "root", real = at / "variants" / "Vale", vale2 = root / "Scenario" / "Vale2";
+            fs::create_directories(root / "Scenario");
+            fs::copy(scenario_dir("Vale"), root / "Scenario" / "Vale", fs::copy_options::recursive);
+            ASSERT_NO_FATAL_FAILURE(make_lake_variant(scenario_dir("Vale"), real));
+            fs::create_directory_symlink(real, vale2);
+            fs::create_directories(at / "links");
+            fs::create_directory_symlink(real, at / "links" / "MyLake");
+            // Another data root, whose Vale2 is the plain Vale.
+            const fs::path other = at / "other";
+            fs::create_directories(other / "Scenario");
+            fs::copy(scenario_dir("Vale"), other / "Scenario" / "Vale", fs::copy_options::recursive);
+            fs::create_directory_symlink(other / "Scenario" / "Vale", other / "Scenario" / "Vale2");
+
+            std::string save = (at / "leg1.sav").string();
+            ASSERT_NO_FATAL_FAILURE(play_leg(tool, vale2.string(), root.string(), "", save));
+            ASSERT_EQ(second_name(save), "Vale2");
+            if (c.change != kNothing) fs::remove(vale2);
+            const fs::path listed = c.change == kRespelt ? root / "Scenario" / "VALE2" : vale2;
+            if (c.change == kRespelt) fs::create_directory_symlink(real, listed);
+            if (c.change == kRetargeted) {
+                fs::create_directories(at / "copy");
+                fs::copy(scenario_dir("Vale"), at / "copy" / "Vale", fs::copy_options::recursive);
+                fs::create_directory_symlink(at / "copy" / "Vale", vale2);
+            }
+            for (size_t i = 0; i < c.legs.size(); ++i) {
+                const Leg& leg = c.legs[i];
+                const std::string folder = leg.path == kReal   ? real.string()
+                                           : leg.path == kDot  ? listed.string() + "/."
+                                           : leg.path == kLink ? listed.string()
+                                                               : (at / "links" / "MyLake").string();
+                const std::string leg_root = leg.root == kSame    ? root.string()
+                                             : leg.root == kOther ? other.string()
+                                                                  : "";
+                const std::string next = (at / ("leg" + std::to_string(i + 2) + ".sav")).string();
+                ASSERT_NO_FATAL_FAILURE(play_leg(tool, folder, leg_root, save, next));
+                save = next;
+            }
+            EXPECT_EQ(recorded(save), "Vale");
+            EXPECT_EQ(second_name(save), c.second);
+            if (std::string(c.second) != "Vale2") continue;
+            const LoadGameOpened opened = load_game(root.string(), save);
+            EXPECT_EQ(opened.folder, listed.string());
+            EXPECT_TRUE(opened.lake) << "LOAD GAME opened the save without the lake";
+        }
+    }
 }
 
 // A scenario folder whose name holds a control character (a tab, ESC, a

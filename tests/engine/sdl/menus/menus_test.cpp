@@ -36,6 +36,7 @@
 #include "tests/sample/sample_root.h"
 #include "tests/support/campaign_bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/lake_variant.h"
 #include "tests/support/save_bytes.h"
 #include "tests/support/started_game.h"
 
@@ -778,6 +779,37 @@ TEST_F(MenusTest, LoadGameOpensASaveInTheListedLinkItWasMadeThrough) {
             toskavel_frontend_session_close(&fs_);
         }
     }
+}
+
+// A game begun by toskavel-scn through the data root's link Vale2 to a copy
+// of Vale kept elsewhere with a lake added, and played on by toskavel-scn
+// on the copy's real path: LOAD GAME opens it in Vale2, on the lake, not
+// in the listed Vale of the same own name.
+TEST_F(MenusTest, LoadGameOpensALegPlayedOnTheRealPathInTheLinkItWasReachedBy) {
+    namespace fs = std::filesystem;
+    const fs::path other = own_root(dir_.path() / "root", root_);
+    fs::copy(root_ + "/Scenario/Vale", other / "Scenario" / "Vale", fs::copy_options::recursive);
+    const fs::path real = dir_.path() / "variants" / "Vale", vale2 = other / "Scenario" / "Vale2";
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::make_lake_variant(root_ + "/Scenario/Vale", real));
+    fs::create_directory_symlink(real, vale2);
+    const std::string other_root = other.string(), first = (dir_.path() / "first.sav").string(),
+                      second = (dir_.path() / "second.sav").string();
+    config_.data_root = other_root.c_str();
+    auto leg = toskavel_test::run_tool(
+        "toskavel-scn", {vale2.string(), "--turns", "1", "--diplomacy", "--data", other_root, "--save", first});
+    ASSERT_EQ(leg.status, 0) << leg.err;
+    leg = toskavel_test::run_tool("toskavel-scn", {real.string(), "--turns", "1", "--diplomacy", "--data", other_root,
+                                                   "--load", first, "--save", second});
+    ASSERT_EQ(leg.status, 0) << leg.err;
+    config_.setup_save_path = second.c_str();
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}) push_key(k);
+    {
+        const WhenReady refused([&] { return load_error_shown(); }, push_quit);
+        EXPECT_EQ(run(), 0);
+    }
+    EXPECT_EQ(started_, 1);
+    EXPECT_EQ(std::string(dir_buf_.data()), vale2.string());
+    EXPECT_TRUE(toskavel_test::has_lake(&fs_)) << "LOAD GAME opened the save without the lake";
 }
 
 // A random map copied from the listed link ValeMod (to a copy of Vale, one

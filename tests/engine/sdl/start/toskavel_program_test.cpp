@@ -24,6 +24,7 @@
 #include "lib/core/text.h"
 #include "lib/frontend/frontend_session.h"
 #include "tests/support/files.h"
+#include "tests/support/lake_variant.h"
 #include "tests/support/new_game.h"
 #include "tests/support/ogg_tracks.h"
 #include "tests/support/record_bytes.h"
@@ -945,6 +946,49 @@ TEST_F(ToskavelProgram, EachLegOnOtherRecordsThanItsSavesSaysSo) {
             EXPECT_TRUE(sections.at(15) == *leg.held) << "the save does not hold what its leg's records held";
             save = next;
         }
+    }
+}
+
+// A game begun in the window through the data root's link Scenario/Vale2
+// to a variant of Vale kept outside it (a lake added), played on in a
+// second window leg opened by the folder's real path or as
+// "Scenario/Vale2/.": its save keeps the name Vale2, and LOAD GAME opens
+// it in Vale2, on the lake. With the link gone from the data root, the
+// second leg saves the folder's own name alone, as before.
+TEST_F(ToskavelProgram, ALegOnTheFoldersRealPathKeepsTheNameTheGameWasReachedBy) {
+    toskavel_test::TempDir dir;
+    const fs::path root = dir / "root", real = dir / "variants" / "Vale", vale2 = root / "Scenario" / "Vale2";
+    ASSERT_EQ(run_tool("toskavel-make-sample", {root.string(), (dir / "manifest").string()}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::make_lake_variant(root / "Scenario" / "Vale", real));
+    fs::create_directory_symlink(real, vale2);
+    const std::string first = (dir / "first.sav").string(), second = (dir / "second.sav").string();
+    int status = run_game_until_up(dir.path(), {"--data", root.string(), "--scenario", vale2.string(), "--save", first},
+                                   dir / "err.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_EQ(toskavel_test::second_name(first), "Vale2");
+    const struct {
+        const char* what;
+        std::string folder;
+        bool unlinked;
+        const char* second;
+    } cases[] = {
+        {"the real path", real.string(), false, "Vale2"},
+        {"Scenario/Vale2/.", vale2.string() + "/.", false, "Vale2"},
+        {"the real path, the link gone", real.string(), true, "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unlinked) fs::remove(vale2);
+        status = run_game_until_up(dir.path(),
+                                   {"--data", root.string(), "--scenario", c.folder, "--load", first, "--save", second},
+                                   dir / "err.txt");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(second)).at(10), "Vale");
+        EXPECT_EQ(toskavel_test::second_name(second), c.second);
+        if (c.unlinked) continue;
+        const toskavel_test::LoadGameOpened opened = toskavel_test::load_game(root.string(), second);
+        EXPECT_EQ(opened.folder, vale2.string());
+        EXPECT_TRUE(opened.lake) << "LOAD GAME opened the save without the lake";
     }
 }
 
