@@ -36,6 +36,7 @@ if git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror 2>"$
 else
     head -n 40 "$format_log"
     echo "layout: FAILED (run clang-format -i on the files above)"
+    echo "layout: FAILED" >>"$failures"
     failed=$((failed + 1))
     status=1
 fi
@@ -44,6 +45,10 @@ rm -f "$format_log"
 # Failed entries of a ctest log, one "NUMBER - NAME (WHY)" a line.
 failed_entries() {
     sed -n '/^The following tests FAILED:/,$p' "$1" | grep -E '^[[:space:]]+[0-9]+ - ' | sed -E 's/^[[:space:]]+//' || true
+}
+# The summary line of a ctest log; none when ctest ended before it.
+ctest_summary() {
+    grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 || true
 }
 
 # Runs a build's tests. An entry that fails is run once more on its own: one
@@ -58,10 +63,14 @@ run_ctest() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 2>&1 | tee "$log" || rc=$?
     [ "${PIPESTATUS[0]}" -ne 0 ] && rc=1
     local line
-    line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+    line=$(ctest_summary "$log")
+    # A ctest that crashed, was killed or ran no test: what it ran is not
+    # known, so the build's tests count as one failed entry.
     if [ -z "$line" ]; then
         rm -f "$log"
-        echo "ctest in $dir ran no test" >&2
+        echo "ctest in $dir ended without its summary (it crashed, was killed or ran no test)" >&2
+        echo "$(basename "$dir"): ctest ended without its summary" >>"$failures"
+        failed=$((failed + 1))
         return 1
     fi
     local nfail total first
@@ -73,12 +82,17 @@ run_ctest() {
         rc=0
         ctest --test-dir "$dir" --rerun-failed --output-on-failure -j 1 --timeout 300 2>&1 | tee "$log" || rc=$?
         [ "${PIPESTATUS[0]}" -ne 0 ] && rc=1
-        local again entry name
+        local again entry name ended
         again=$(failed_entries "$log")
+        # Only a second run that reached its summary says an entry passed.
+        ended=$(ctest_summary "$log")
         nfail=0
         while IFS= read -r entry; do
             name=$(sed -E 's/^[0-9]+ - ([^ ]+).*/\1/' <<<"$entry")
-            if grep -qF -- " - $name (" <<<"$again"; then
+            if [ -z "$ended" ]; then
+                nfail=$((nfail + 1))
+                echo "$(basename "$dir"): $entry (run again: ctest ended without its summary)" >>"$failures"
+            elif grep -qF -- " - $name (" <<<"$again"; then
                 nfail=$((nfail + 1))
                 echo "$(basename "$dir"): $entry" >>"$failures"
             else

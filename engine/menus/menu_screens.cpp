@@ -115,6 +115,24 @@ void unusable_text(const char* path, int fault, char* out, size_t cap) {
     std::snprintf(out, cap, "cannot load saved game '%s': %s", toskavel_text::escaped(path).c_str(), why);
 }
 
+// 1, with why into `out`, when the fault makes the path no save to resume
+// though something is there or the system cannot look; 0 with "" for a
+// save, and for nothing there (a link to nothing too: a save still to come).
+int32_t unusable_why(const char* path, int fault, char* out, size_t cap) {
+    out[0] = '\0';
+    if (fault == 0 || fault == ENOENT) return 0;
+    unusable_text(path, fault, out, cap);
+    return 1;
+}
+
+// The save's path as the load screen now shows it.
+int see_save(toskavel_menu_state* s) {
+    const int fault = save_fault(s->save_path);
+    s->load_offered = fault == 0 ? 1 : 0;
+    s->load_seen = fault;
+    return fault;
+}
+
 // Opens the load screen. A path that names no save to resume though
 // something is there (a folder, a pipe, a file that does not open for
 // reading) or cannot be looked at is told at once: the screen says there is
@@ -122,19 +140,22 @@ void unusable_text(const char* path, int fault, char* out, size_t cap) {
 toskavel_menu_request open_load_screen(toskavel_menu_state* s) {
     s->screen = TOSKAVEL_MENU_LOAD;
     s->load_error[0] = '\0';
-    s->load_offered = toskavel_menu_save_exists(s);
-    return toskavel_menu_unusable_save(s, s->told, sizeof s->told) ? TOSKAVEL_MENU_REQ_TELL : TOSKAVEL_MENU_REQ_REDRAW;
+    const int fault = see_save(s);
+    return unusable_why(s->save_path, fault, s->told, sizeof s->told) ? TOSKAVEL_MENU_REQ_TELL
+                                                                      : TOSKAVEL_MENU_REQ_REDRAW;
 }
 
-// LOAD, or BACK where the screen offered no save. A save the screen offered
-// that is gone or no save to resume by now is told as the screen tells it
-// when it opens (a file gone too: the offer is what changed), and the
-// screen then shows no save.
+// LOAD where the screen offered the save, else BACK: a save put in place
+// since the screen showed none is not loaded unseen. A save the screen
+// offered that is gone or no save to resume by now is told as the screen
+// tells it when it opens (a file gone too: the offer is what changed), and
+// the screen then shows no save.
 toskavel_menu_request load_game(toskavel_menu_state* s) {
+    if (!s->load_offered) return to_main(s);
     const int fault = save_fault(s->save_path);
-    if (fault == 0 && s->scenario_count > 0) return TOSKAVEL_MENU_REQ_LOAD;
-    if (fault == 0 || !s->load_offered) return to_main(s);
+    if (fault == 0) return s->scenario_count > 0 ? TOSKAVEL_MENU_REQ_LOAD : to_main(s);
     s->load_offered = 0;
+    s->load_seen = fault;
     unusable_text(s->save_path, fault, s->told, sizeof s->told);
     return TOSKAVEL_MENU_REQ_TELL;
 }
@@ -257,8 +278,9 @@ toskavel_menu_request click_random(toskavel_menu_state* s, int32_t x, int32_t y)
     return TOSKAVEL_MENU_REQ_NONE;
 }
 
+// The buttons the screen showed, whatever is at the path by then.
 toskavel_menu_request click_load(toskavel_menu_state* s, int32_t x, int32_t y) {
-    if (s->load_offered || toskavel_menu_save_exists(s)) {
+    if (s->load_offered) {
         if (on_button(x, y, kSelectX, kButtonY)) return load_game(s);
         if (on_button(x, y, kCancelX, kButtonY)) return to_main(s);
         return TOSKAVEL_MENU_REQ_NONE;
@@ -293,12 +315,8 @@ int32_t toskavel_menu_save_exists(const toskavel_menu_state* state) {
 int32_t toskavel_menu_unusable_save(const toskavel_menu_state* state, char* out, size_t cap) {
     if (!out || cap == 0) return 0;
     out[0] = '\0';
-    if (!state || !state->save_path || !state->save_path[0]) return 0;
-    const int fault = save_fault(state->save_path);
-    // Nothing there, or a link to nothing: the save is still to come.
-    if (fault == 0 || fault == ENOENT) return 0;
-    unusable_text(state->save_path, fault, out, cap);
-    return 1;
+    if (!state) return 0;
+    return unusable_why(state->save_path, save_fault(state->save_path), out, cap);
 }
 
 namespace {
@@ -339,10 +357,14 @@ void toskavel_menu_left_out_note(toskavel_menu_state* state, const char* text) {
     if (state) foot_text(text, state->left_out, sizeof state->left_out);
 }
 
-void toskavel_menu_load_foot(const toskavel_menu_state* s, char* out, size_t cap) {
+void toskavel_menu_load_look(toskavel_menu_state* s, char* foot, size_t cap) {
+    const int32_t told_of = s->load_seen;
+    const int fault = see_save(s);
+    // What the foot told of the path no longer holds.
+    if (fault != told_of) s->notice[0] = '\0';
     char why[sizeof s->told];
-    toskavel_menu_unusable_save(s, why, sizeof why);
-    foot_text(why, out, cap);
+    unusable_why(s->save_path, fault, why, sizeof why);
+    foot_text(why, foot, cap);
 }
 
 void toskavel_menu_scenario_window(toskavel_menu_state* s) {

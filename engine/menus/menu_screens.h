@@ -79,8 +79,13 @@ struct toskavel_menu_state {
     const char* data_root;
     const char* save_path;  // may be null
     // 1 when the load screen as last drawn (or opened) offered the save:
-    // LOAD then means that save, and a save gone since is told.
+    // a press means what that screen showed (LOAD that save, or the lone
+    // BACK, whatever is at the path by then), and a save gone since is told.
     int32_t load_offered;
+    // What the load screen last saw at the save's path, drawn or told (0 a
+    // save to resume, else why none): a line told at the foot of the path
+    // as it was goes once the path is seen otherwise.
+    int32_t load_seen;
     // Shown on the load screen when the save could not be loaded.
     char load_error[96];
     // Shown at the foot of every screen when what was chosen cannot be
@@ -147,7 +152,9 @@ void toskavel_menu_left_out_note(toskavel_menu_state* state, const char* text);
 
 // Draws the current screen into the frame (palette included); the pointer
 // is the caller's. Loads the campaign picture when the selection changed;
-// notes whether the load screen drawn offers the save (load_offered).
+// notes whether the load screen drawn offers the save (load_offered), and
+// takes away the notice told of the save's path when the path is no longer
+// as it was told (load_seen).
 void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state, const toskavel_menu_art* art);
 
 // Draws an 8-bit BMP of at most 256 × 256 with its top-left at (x, y),

@@ -339,20 +339,19 @@ void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state,
     if (!frame || !frame->pixels || frame->width <= 0 || frame->height <= 0 || !state || !art) return;
     background(frame, state, art);
     const toskavel_menu_colours c = toskavel_menu_pick_colours(frame);
+    char load_foot[sizeof state->notice] = "";
     switch (state->screen) {
     case TOSKAVEL_MENU_MAIN: draw_main(frame, state, c); break;
     case TOSKAVEL_MENU_SCENARIOS: draw_scenarios(frame, state, art, c); break;
     case TOSKAVEL_MENU_CAMPAIGNS: draw_campaigns(frame, state, art, c); break;
     case TOSKAVEL_MENU_RANDOM: draw_random(frame, state, art, c); break;
     case TOSKAVEL_MENU_LOAD:
-        // What is drawn is what LOAD then means.
-        state->load_offered = toskavel_menu_save_exists(state);
+        // What is drawn is what a press then means.
+        toskavel_menu_load_look(state, load_foot, sizeof load_foot);
         draw_load(frame, state, art, c);
         break;
     default: draw_credits(frame, art, c); break;
     }
-    char load_foot[sizeof state->notice] = "";
-    if (state->screen == TOSKAVEL_MENU_LOAD) toskavel_menu_load_foot(state, load_foot, sizeof load_foot);
     const char* foot = state->notice[0]                           ? state->notice
                        : state->screen == TOSKAVEL_MENU_SCENARIOS ? state->left_out
                                                                   : load_foot;

@@ -44,6 +44,7 @@ TEST(PlayRecords, ANewGameTakesWhatTheProgramHas) {
         {"the rules after ././", true, "././Default.rul", 1, "Default.rul", 1, 0, 0},
         {"the rules after a separator", true, "/Default.rul", 1, "Default.rul", 1, 0, 0},
         {"the rules after .\\", true, ".\\DEFAULT.RUL", 1, "DEFAULT.RUL", 1, 0, 0},
+        {"the rules after ./, in another case", true, "./default.rul", 1, "default.rul", 1, 0, 0},
         // ".." is not climbed: what it climbs out of may be a link.
         {"the rules through ..", true, "Army/../Default.rul", 1, "", 1, 0, 1},
     };

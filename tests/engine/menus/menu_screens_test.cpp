@@ -358,15 +358,18 @@ TEST(MenuScreens, LoadScreenLoadsOnlyAnExistingSave) {
     fx.add_scenarios(1);
     fx.s.save_path = save.c_str();
     fx.s.screen = TOSKAVEL_MENU_LOAD;
+    fx.draw();
     // No save: activate returns to the main menu, the lone BACK sits at 251.
     EXPECT_EQ(toskavel_menu_click(&fx.s, 156, 352), TOSKAVEL_MENU_REQ_NONE);
     EXPECT_EQ(toskavel_menu_click(&fx.s, 251, 352), TOSKAVEL_MENU_REQ_REDRAW);
     EXPECT_EQ(fx.s.screen, TOSKAVEL_MENU_MAIN);
     fx.s.screen = TOSKAVEL_MENU_LOAD;
+    fx.draw();
     EXPECT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
     EXPECT_EQ(fx.s.screen, TOSKAVEL_MENU_MAIN);
     toskavel_test::write_file(save, std::string("x"));
     fx.s.screen = TOSKAVEL_MENU_LOAD;
+    fx.draw();
     EXPECT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_LOAD);
     EXPECT_EQ(fx.s.chosen[0], '\0');  // loading starts no new game
     EXPECT_EQ(toskavel_menu_click(&fx.s, 156 + 137, 352 + 32), TOSKAVEL_MENU_REQ_LOAD);
@@ -901,6 +904,121 @@ TEST(MenuScreens, LoadTellsWhyTheSaveItOfferedHasChanged) {
             EXPECT_EQ(fx->s.screen, TOSKAVEL_MENU_MAIN);
             EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
         }
+}
+
+// A press on the load screen means what the screen showed when it was
+// drawn, whatever is at the save's path by the press: a save put in place
+// after a screen without one is not loaded (Return is the lone BACK there,
+// and a click lands on that screen's buttons: BACK spans x 251 to 388);
+// after a screen that offered the save (LOAD 156 to 293, BACK 346 to 483)
+// BACK goes back, the gap between does nothing, and LOAD on a save gone
+// tells that.
+TEST(MenuScreens, APressMeansWhatTheScreenShowed) {
+    enum Press { kReturn = -1 };
+    const struct {
+        bool shown;     // the screen was drawn with a save at the path
+        bool there;     // a save at the path at the press
+        int press;      // kReturn, or the x of a click on row 368
+        int32_t asked;  // toskavel_menu_request
+        int32_t screen;
+    } cases[] = {
+        {false, true, kReturn, TOSKAVEL_MENU_REQ_REDRAW, TOSKAVEL_MENU_MAIN},
+        {false, true, 320, TOSKAVEL_MENU_REQ_REDRAW, TOSKAVEL_MENU_MAIN},
+        {false, true, 252, TOSKAVEL_MENU_REQ_REDRAW, TOSKAVEL_MENU_MAIN},
+        {false, true, 225, TOSKAVEL_MENU_REQ_NONE, TOSKAVEL_MENU_LOAD},
+        {false, true, 415, TOSKAVEL_MENU_REQ_NONE, TOSKAVEL_MENU_LOAD},
+        {true, true, kReturn, TOSKAVEL_MENU_REQ_LOAD, TOSKAVEL_MENU_LOAD},
+        {true, true, 225, TOSKAVEL_MENU_REQ_LOAD, TOSKAVEL_MENU_LOAD},
+        {true, false, kReturn, TOSKAVEL_MENU_REQ_TELL, TOSKAVEL_MENU_LOAD},
+        {true, false, 225, TOSKAVEL_MENU_REQ_TELL, TOSKAVEL_MENU_LOAD},
+        {true, false, 320, TOSKAVEL_MENU_REQ_NONE, TOSKAVEL_MENU_LOAD},
+        {true, false, 415, TOSKAVEL_MENU_REQ_REDRAW, TOSKAVEL_MENU_MAIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown ? "offered, " : "none offered, ") + (c.there ? "a save" : "none") +
+                     " at the press, " + (c.press == kReturn ? "Return" : "a click at " + std::to_string(c.press)));
+        toskavel_test::TempDir dir;
+        const std::string save = (dir.path() / "kept.sav").string();
+        if (c.shown) toskavel_test::write_file(save, std::string("saved"));
+        auto fx = std::make_unique<Fixture>();
+        fx->add_scenarios(1);
+        fx->s.save_path = save.c_str();
+        fx->s.focus = 3;  // LOAD GAME
+        ASSERT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
+        fx->draw();
+        if (c.there) toskavel_test::write_file(save, std::string("saved"));
+        if (!c.there) std::filesystem::remove(save);
+        const toskavel_menu_request asked = c.press == kReturn
+                                                ? toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE)
+                                                : toskavel_menu_click(&fx->s, c.press, 368);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(fx->s.screen, c.screen);
+    }
+}
+
+// A line told at the foot of the load screen of the save's path goes as
+// soon as a drawing of the screen sees the path otherwise: the save the
+// screen offered removed and told (NO SUCH FILE), then put back, is offered
+// again with the foot bare, and Return loads it; a folder told at once (NOT
+// A REGULAR FILE), then removed, leaves the screen without a save and the
+// foot bare, or, a save put in its place, offers it. A path seen as it was
+// told keeps the line.
+TEST(MenuScreens, ALineToldOfTheSavesPathGoesWhenThePathChanges) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        const char* first;  // at the path when LOAD GAME is chosen
+        const char* then;   // before the press, after the screen is drawn; "-" for no press
+        const char* after;  // at the path at the drawing that follows
+        const char* told;
+    } cases[] = {
+        {"a save removed, then put back", "save", "none", "save", "No such file or directory"},
+        {"a save removed", "save", "none", "none", "No such file or directory"},
+        {"a folder, then removed", "folder", "-", "none", "not a regular file"},
+        {"a folder, then a save", "folder", "-", "save", "not a regular file"},
+        {"a folder kept", "folder", "-", "folder", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toskavel_test::TempDir dir;
+        const std::string save = (dir.path() / "kept.sav").string(), first = c.first, then = c.then, after = c.after;
+        const auto put = [&](const std::string& what) {
+            fs::remove_all(save);
+            if (what == "save") toskavel_test::write_file(save, std::string("saved"));
+            if (what == "folder") fs::create_directory(save);
+        };
+        put(first);
+        auto fx = std::make_unique<Fixture>();
+        fx->add_scenarios(1);
+        fx->s.save_path = save.c_str();
+        fx->s.focus = 3;  // LOAD GAME
+        toskavel_menu_request asked = toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE);
+        if (then != "-") {
+            ASSERT_EQ(asked, TOSKAVEL_MENU_REQ_REDRAW);
+            fx->draw();
+            put(then);
+            asked = toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE);
+        }
+        ASSERT_EQ(asked, TOSKAVEL_MENU_REQ_TELL);
+        EXPECT_EQ(std::string(fx->s.told), "cannot load saved game '" + save + "': " + c.told);
+        // What the menus' loop does with it.
+        toskavel_menu_notice(&fx->s, fx->s.told);
+        fx->draw();
+        ASSERT_NO_FATAL_FAILURE(expect_no_save_shown(*fx, "kept.sav", c.told));
+        put(after);
+        fx->draw();
+        if (after == "save") {
+            const std::string ready = "SAVED SESSION READY TO RESUME:";
+            expect_text(*fx, ready, centred_x(ready, 320), 190, LIGHT_GOLD, DARK_BLUE);
+            expect_text(*fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+            for (int y = 464; y < 477; ++y)
+                for (int x = 0; x < 640; ++x) ASSERT_EQ(fx->at(x, y), BG) << x << "," << y;
+            EXPECT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_LOAD);
+            continue;
+        }
+        const std::string told_of = then == "-" ? first : then;
+        ASSERT_NO_FATAL_FAILURE(expect_no_save_shown(*fx, "kept.sav", after == told_of ? c.told : ""));
+    }
 }
 
 // A pipe renamed onto the save's path while LOAD looks at the save the

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -556,6 +558,116 @@ TEST_F(MenusWindow, LoadTellsWhyTheSaveItOfferedHasChanged) {
         EXPECT_EQ(lines, 1u) << err;
         EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
     }
+}
+
+// The real program at its own speed, its save put in place and taken away
+// between what the load screen shows and the press that follows: a press
+// means what the screen showed. Return on the screen without a save (BACK
+// alone) goes back to the main menu though a save is there by then, also
+// after the save it offered went and was told (NO SUCH FILE) and came back;
+// a click lands on the buttons drawn, the lone BACK (x 251 to 388, where the
+// screen with a save has LOAD up to 293); a pointer move that redraws the
+// panel as READY TO RESUME takes away the foot's NO SUCH FILE, which no
+// longer holds. The save is no saved game, so a load would be told.
+TEST_F(MenusWindow, APressMeansWhatTheLoadScreenShowed) {
+    namespace fs = std::filesystem;
+    const std::string save = (dir_.path() / "kept.sav").string();
+    const auto put_save = [&] { toskavel_test::write_file(save, std::string("saved")); };
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
+    Child g = spawn(
+        {toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save", save, "--no-audio"},
+        {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+         "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
+        dir_.path(), "toskavel");
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, g);
+    ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
+    const Px kGreyBlue{195, 205, 225};
+    const std::string gone = "CANNOT LOAD SAVED GAME 'KEPT.SAV': NO SUCH FILE OR DIRECTORY";
+    const auto none = [&](const Shot& s) {
+        return line_reads(s, 206, "NO SAVED GAMES FOUND IN SAVES DIRECTORY", kGreyBlue);
+    };
+    const auto offered = [](const Shot& s) { return line_reads(s, 190, "SAVED SESSION READY TO RESUME:", kLightGold); };
+    const auto told = [&](const Shot& s) { return none(s) && line_reads(s, 467, gone, kLightGold); };
+    const auto main_menu = [](const Shot& s) {
+        return s.width == 1280 && at(s, 204, 243) == kGold && at(s, 205, 244) == kMidBlue && at(s, 204, 170) != kGold;
+    };
+    const auto await = [&](const std::function<bool(const Shot&)>& want, const std::string& what) {
+        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, want);
+        if (shot) shot->save_ppm((dir_.path() / (what + ".ppm")).string());
+        EXPECT_TRUE(shot && want(*shot)) << what << "\n" << describe(shot) << "\n" << diagnose(x, g);
+        return shot && want(*shot) ? shot : std::nullopt;
+    };
+    // The screen offered the save, which went before Return: it is told.
+    const auto told_gone = [&](const std::string& what) {
+        x.key(id, "Return");
+        if (!await(offered, what + "-offered")) return false;
+        fs::remove(save);
+        x.key(id, "Return");
+        return await(told, what + "-told").has_value();
+    };
+
+    // No save shown, one put in place, then Return.
+    for (const char* key : {"Down", "Down", "Return"}) x.key(id, key);
+    ASSERT_TRUE(await(none, "none"));
+    put_save();
+    ASSERT_TRUE(await(none, "none-still"));
+    x.key(id, "Return");
+    ASSERT_TRUE(await(main_menu, "back-on-return"));
+
+    // NO SUCH FILE told, the save back, then Return.
+    ASSERT_TRUE(told_gone("return"));
+    put_save();
+    ASSERT_TRUE(await(told, "told-still"));
+    x.key(id, "Return");
+    ASSERT_TRUE(await(main_menu, "back-after-told"));
+
+    // NO SUCH FILE told, the save back, then the pointer moves (to the top
+    // right corner, clear of the panel and the foot): the panel offers the
+    // save, the foot is bare; BACK as drawn goes back.
+    ASSERT_TRUE(told_gone("move"));
+    put_save();
+    x.move(id, 2 * 600 + 1, 2 * 40 + 1);
+    auto shot = await(offered, "moved");
+    ASSERT_TRUE(shot);
+    for (int y = 464; y < 477; ++y)
+        for (int lx = 0; lx < 640; ++lx) ASSERT_NE(at(*shot, lx, y), kLightGold) << "the foot at " << lx << "," << y;
+    x.click(id, 2 * 415 + 1, 2 * 368 + 1);
+    ASSERT_TRUE(await(main_menu, "back-on-click"));
+
+    // No save shown and the pointer drawn on the lone BACK, where LOAD is
+    // when a save is offered; a save put in place, then a click there, the
+    // pointer not moved.
+    fs::remove(save);
+    x.key(id, "Return");
+    const auto plain = await(none, "none-again");
+    ASSERT_TRUE(plain);
+    const int px = 2 * 255 + 1, py = 2 * 356 + 1;
+    x.move(id, px, py);
+    // The pointer's wedge, 9 x 16 from its tip, over the button.
+    const auto pointer_drawn = [&](const Shot& s) {
+        if (!none(s)) return false;
+        for (int y = 356; y < 372; ++y)
+            for (int lx = 255; lx < 264; ++lx)
+                if (at(s, lx, y) != at(*plain, lx, y)) return true;
+        return false;
+    };
+    ASSERT_TRUE(await(pointer_drawn, "pointer-on-back"));
+    put_save();
+    x.click(id, px, py);
+    ASSERT_TRUE(await(main_menu, "back-on-the-lone-back"));
+
+    ASSERT_NO_FATAL_FAILURE(escape_to_the_end(x, g, id));
+    // The two saves that went, told; no load tried.
+    const std::string err = toskavel_test::read_file(g.err_path);
+    const std::string line = "toskavel: cannot load saved game '" + save + "': No such file or directory\n";
+    size_t lines = 0, told_lines = 0;
+    for (size_t from = 0; (from = err.find("cannot load", from)) != std::string::npos; ++from) ++lines;
+    for (size_t from = 0; (from = err.find(line, from)) != std::string::npos; ++from) ++told_lines;
+    EXPECT_EQ(lines, 2u) << err;
+    EXPECT_EQ(told_lines, 2u) << err;
 }
 
 }  // namespace
