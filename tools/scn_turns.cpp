@@ -132,8 +132,8 @@ bool save_session(const toskavel_session* session, const char* path) {
     int error = 0;
     // Into a descriptor on a longer file (`1<> G` over an older game) the
     // file must end where the save ends, or no loader takes it.
-    if (toskavel_file_write_output(path, bytes.get(), static_cast<size_t>(written), &error,
-                                   TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS) != TOSKAVEL_OK) {
+    if (toskavel_file_write_output(path, bytes.get(), static_cast<size_t>(written), &error, TOSKAVEL_SCN_SAVE_WRITE) !=
+        TOSKAVEL_OK) {
         std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_text::escaped(path).c_str(),
                      toskavel_file_write_error_text(error));
         return false;

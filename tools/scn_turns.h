@@ -6,7 +6,12 @@
 
 #include <cstdint>
 
+#include "lib/core/file_write.h"
 #include "tools/scn_args.h"
+
+// How --save is written (toskavel_file_write_output's options): the
+// refusal at the start asks the same.
+inline constexpr uint32_t TOSKAVEL_SCN_SAVE_WRITE = TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS;
 
 // Largest save file --load reads.
 inline constexpr uint64_t TOSKAVEL_SCN_MAX_SAVE_BYTES = 16777216;

@@ -110,19 +110,6 @@ bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t si
     return toskavel_file_write_output(path, data, size, error_out, TOSKAVEL_FILE_WRITE_ENDS_FILE) == TOSKAVEL_OK;
 }
 
-void toskavel_tool_keep_output_whole(int argc, char** argv, const char* option) {
-    // Every word after the option, wherever it stands: the tool's parser may
-    // refuse the line at any of them, or take another one than the last.
-    std::vector<const char*> paths;
-    try {
-        for (int i = 1; i + 1 < argc; ++i)
-            if (std::strcmp(argv[i], option) == 0) paths.push_back(argv[i + 1]);
-    } catch (const std::bad_alloc&) {
-        paths.clear();
-    }
-    toskavel_file_write_keep_outputs_whole(paths.data(), paths.size());
-}
-
 void toskavel_tool_watch_stdout() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

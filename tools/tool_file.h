@@ -59,13 +59,6 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 // temporary is removed then.
 bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);
 
-// Keeps the tool's own lines out of every output that `option` names on its
-// command line (the word after each time it is given, anywhere on the
-// line), before the command line is read, so that no complaint about it
-// lands there either: toskavel_file_write_keep_outputs_whole. Called first
-// in the tool's run, after toskavel_tool_watch_stdout.
-void toskavel_tool_keep_output_whole(int argc, char** argv, const char* option);
-
 // Standard output as the tools print their reports to it: the stream is
 // replaced by one over descriptor 1 that keeps the errno of the first write
 // that failed, since the C library forgets it once the buffer is dropped.

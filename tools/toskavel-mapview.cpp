@@ -15,6 +15,7 @@
 #include "lib/formats/scenario.h"
 #include "lib/frontend/map_render.h"
 #include "lib/core/file_write.h"
+#include "lib/core/output_args.h"
 #include "tools/tool_file.h"
 
 namespace {
@@ -159,9 +160,16 @@ bool read_terrain_colours(const char* dir, const toskavel_scenario* scn, toskave
 int run(int argc, char** argv) {
     // A picture sent to standard output or error must not end with the
     // report or hold a message.
-    toskavel_tool_keep_output_whole(argc, argv, "--dump-ppm");
+    const toskavel_output_option picture{"--dump-ppm", 0};
+    toskavel_output_args_keep_whole(argc, argv, &picture, 1);
     Options o;
     if (const int rc = parse_args(argc, argv, &o)) return rc;
+    // Refused before the map is drawn, in the words of a failed write.
+    if (const int refused = o.out ? toskavel_file_write_output_refusal(o.out) : 0) {
+        std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, toskavel_tool_shown(o.out).c_str(),
+                     toskavel_file_write_error_text(refused));
+        return 1;
+    }
 
     std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(toskavel_tool_open_scenario(kProg, o.dir));
     if (!scn) return 1;

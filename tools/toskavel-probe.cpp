@@ -6,7 +6,7 @@
 
 #include "engine/probe/probe.h"
 #include "lib/core/error.h"
-#include "lib/core/file_write.h"
+#include "lib/core/output_args.h"
 #include "tools/tool_file.h"
 
 namespace {
@@ -22,8 +22,10 @@ void usage() {
 
 int run(int argc, char** argv) {
     const char* out = argc > 1 ? argv[argc - 1] : "-";
-    // A failure line never lands in the report's own file or pipe.
-    toskavel_file_write_keep_output_whole(std::strcmp(out, "-") == 0 ? "/dev/stdout" : out);
+    // A failure line never lands in the report's own file or pipe: the
+    // last word, "-" or none being standard output.
+    const toskavel_output_option report{nullptr, TOSKAVEL_OUTPUT_DASH_IS_STDOUT | TOSKAVEL_OUTPUT_BARE_IS_STDOUT};
+    toskavel_output_args_keep_whole(argc, argv, &report, 1);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage();

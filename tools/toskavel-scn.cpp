@@ -15,6 +15,8 @@
 #include "engine/start/open_failure.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/core/error.h"
+#include "lib/core/file_write.h"
+#include "lib/core/output_args.h"
 #include "lib/core/text.h"
 #include "lib/mechanics/movement.h"
 #include "lib/formats/scenario.h"
@@ -171,10 +173,12 @@ int run_path(int argc, char** argv) {
 int run_turn_mode(int argc, char** argv) {
     toskavel_scn_turn_options options;
     if (!toskavel_scn_parse_turn_options(argc, argv, &options)) return usage();
-    // Said before any turn is played, not after.
-    if (options.save && toskavel_frontend_offset_behind_a_save(options.save) > 0) {
+    // Said before any turn is played, not after, in the words of a save
+    // that fails at the end.
+    const int unwritable = options.save ? toskavel_file_write_output_refusal(options.save, TOSKAVEL_SCN_SAVE_WRITE) : 0;
+    if (unwritable != 0 || (options.save && toskavel_frontend_offset_behind_a_save(options.save) > 0)) {
         std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_tool_shown(options.save).c_str(),
-                     TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
+                     unwritable != 0 ? toskavel_file_write_error_text(unwritable) : TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
         return 1;
     }
     return toskavel_scn_run_turns(options);
@@ -185,7 +189,8 @@ int run(int argc, char** argv) {
     // the report's or the messages' lines, nor hold the complaint of a
     // command line whose "--save" a mode other than --turns takes for a
     // folder, or that --turns itself refuses.
-    toskavel_tool_keep_output_whole(argc, argv, "--save");
+    const toskavel_output_option save{"--save", 0};
+    toskavel_output_args_keep_whole(argc, argv, &save, 1);
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--preset") == 0) {
         if (argc != 3) return usage();

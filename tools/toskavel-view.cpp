@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/core/file_write.h"
+#include "lib/core/output_args.h"
 #include "lib/core/text.h"
 #include "lib/formats/bmp.h"
 #include "lib/core/error.h"
@@ -185,7 +186,8 @@ struct ImageHolder {
 int run(int argc, char** argv) {
     // A picture sent to standard output or error must not begin with the
     // report or a message.
-    toskavel_tool_keep_output_whole(argc, argv, "--dump");
+    const toskavel_output_option picture{"--dump", 0};
+    toskavel_output_args_keep_whole(argc, argv, &picture, 1);
     const char* data_dir = nullptr;
     const char* dump = nullptr;
     const char* file = nullptr;
@@ -207,6 +209,12 @@ int run(int argc, char** argv) {
     }
     if (!file) {
         usage();
+        return 1;
+    }
+    // Refused before the image is read, in the words of a failed write.
+    if (const int refused = dump ? toskavel_file_write_output_refusal(dump) : 0) {
+        std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, toskavel_tool_shown(dump).c_str(),
+                     toskavel_file_write_error_text(refused));
         return 1;
     }
 

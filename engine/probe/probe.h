@@ -93,8 +93,11 @@ toskavel_status toskavel_probe_write_json_file(const toskavel_probe* probe, cons
 // The reason for a message of an error_out above.
 const char* toskavel_probe_write_error_text(int error_number);
 
-// The probe as the programs run it: init, the Linux facts without a root,
-// the build's architecture when none was found, then `sdl_facts` (the
+// The probe as the programs run it: an output known at once never to take
+// the report refused first (toskavel_file_write_output_refusal: TOSKAVEL_IO,
+// *error_out as a failed write's, nothing gathered), then init, the Linux
+// facts without a root, the build's architecture when none was found, then
+// `sdl_facts` (the
 // engine's SDL part; null for the SDL-free tool), and the report to
 // `out_path` ("-" or null: standard output). The descriptor the path names
 // is the one noted as the program started (toskavel_file_write_note_descriptors),

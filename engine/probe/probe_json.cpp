@@ -257,6 +257,13 @@ const char* toskavel_probe_write_error_text(int error_number) {
 toskavel_status toskavel_probe_collect_and_write(const char* out_path, void (*sdl_facts)(toskavel_probe*),
                                                  int* error_out) {
     if (!out_path) out_path = "-";
+    // A report that can never be written is refused before the facts are
+    // gathered (SDL's take a while), in the words of a failed write.
+    const int refused = toskavel_file_write_output_refusal(std::strcmp(out_path, "-") == 0 ? "/dev/stdout" : out_path);
+    if (refused != 0) {
+        if (error_out) *error_out = refused;
+        return TOSKAVEL_IO;
+    }
     toskavel_probe probe;
     toskavel_probe_init(&probe);
     toskavel_probe_read_linux(&probe, nullptr);

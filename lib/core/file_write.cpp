@@ -640,8 +640,6 @@ FILE* nowhere() {
 
 }  // namespace
 
-void toskavel_file_write_keep_output_whole(const char* path) { toskavel_file_write_keep_outputs_whole(&path, 1); }
-
 void toskavel_file_write_keep_outputs_whole(const char* const* paths, size_t count) {
     bool on_stdout = false, on_stderr = false;
     for (size_t i = 0; i < count; ++i) {
@@ -703,4 +701,56 @@ const char* toskavel_file_write_error_text(int error_number) {
     if (error_number == TOSKAVEL_FILE_WRITE_OTHER_PROCESS) return "a descriptor of another process";
     if (error_number == TOSKAVEL_FILE_WRITE_TAKEN) return "a pipe takes one save only, and it had one";
     return std::strerror(error_number);
+}
+
+namespace {
+
+// Why a new file cannot be made in `folder`, as making the temporary there
+// would say: it is not there, is no folder, or is not the program's to
+// write in; 0 when it can.
+int folder_refusal(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// What write_output would find of the path before it writes a byte, taken
+// the same way: the named descriptor, the device or pipe, the file through
+// the atomic writer and its folder.
+int output_refusal(const char* path, uint32_t options) {
+    if (!path || path[0] == '\0') return ENOENT;
+    const Walk named = walk_links(path, true);
+    const int fd = named.fd >= 0 ? named.fd : is_stdout_file(path) ? STDOUT_FILENO : -1;
+    if (fd >= 0) {
+        // As write_descriptor refuses it.
+        const DescriptorState d = descriptor_from_start(fd);
+        if (!d.open) return EBADF;
+        const int mode = d.flags & O_ACCMODE;
+        return (d.flags & O_PATH) || (mode != O_WRONLY && mode != O_RDWR) ? TOSKAVEL_FILE_WRITE_NOT_WRITABLE : 0;
+    }
+    if (named.error != 0) return named.error;
+    struct stat st {};
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        const bool stream = S_ISCHR(st.st_mode) || (S_ISFIFO(st.st_mode) && !(options & TOSKAVEL_FILE_WRITE_NO_FIFO));
+        if (stream) return 0;
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (named.in_proc) return proc_refusal(named);
+    const Walk w = walk_links(path, false);
+    if (w.error != 0) return w.error;
+    if (w.in_proc) return proc_refusal(w);
+    if (stat(w.target.c_str(), &st) != 0 && errno != ENOENT) return errno;
+    return folder_refusal(folder_of(w.target));
+}
+
+}  // namespace
+
+int toskavel_file_write_output_refusal(const char* path, uint32_t options) {
+    try {
+        return output_refusal(path, options);
+    } catch (const std::bad_alloc&) {
+        // Nothing is known: the write says what it finds.
+        return 0;
+    }
 }

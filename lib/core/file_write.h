@@ -121,23 +121,19 @@ bool toskavel_file_write_reaches_stdout(const char* path);
 // another of the process's descriptors on the same file or pipe.
 bool toskavel_file_write_reaches_stderr(const char* path);
 
-// Keeps the program's own lines out of the output path: when the output
-// reaches standard output, the reports printed there (stdout) go to
-// standard error; when it reaches standard error, the messages (stderr, and
-// what the libraries print there) go to standard output; a line whose only
-// places are the output's, or a closed standard output, is dropped. Only the
-// C streams move: the output itself still goes into the descriptor it
-// names. Called once the output path is known, before the first line the
-// program may print after that, so that a refusal at the start leaves the
-// file as it was; the exit status is what still tells a failure.
-void toskavel_file_write_keep_output_whole(const char* path);
-
-// The same for every output a command line names (a null or empty path is
-// no output): the lines move once, as for the outputs together, so that a
-// program calls it first thing with each value of its output's option,
-// before the line is read and anything about it is said. A path that is
-// the regular file standard error is open on, by its own name, counts as standard
-// error's: a run refused before it replaces that file leaves it whole.
+// Keeps the program's own lines out of every output a command line names
+// (a null or empty path is no output): when an output reaches standard
+// output, the reports printed there (stdout) go to standard error; when one
+// reaches standard error, the messages (stderr, and what the libraries
+// print there) go to standard output; a line whose only places are the
+// outputs', or a closed standard output, is dropped. The lines move once,
+// as for the outputs together. Only the C streams move: each output still
+// goes into the descriptor it names. A path that is the regular file
+// standard error is open on, by its own name, counts as standard error's: a
+// run refused before it replaces that file leaves it whole. Called first
+// thing (toskavel_output_args_keep_whole), before the line is read and
+// anything about it is said, so that a refusal at the start leaves the
+// files as they were; the exit status is what still tells a failure.
 void toskavel_file_write_keep_outputs_whole(const char* const* paths, size_t count);
 
 // Only tests set this: called, when set, after an output's path was looked
@@ -164,6 +160,21 @@ toskavel_status toskavel_file_write_output(const char* path, const uint8_t* data
                                            uint32_t options = 0);
 
 const char* toskavel_file_write_error_text(int error_number);
+
+// Why an output a person names can be known before anything is made for it
+// to fail the write toskavel_file_write_output would make with these
+// `options`, in the errno that write would give (toskavel_file_write_error_text
+// words it): a named descriptor closed at the start (EBADF) or open only for
+// reading (TOSKAVEL_FILE_WRITE_NOT_WRITABLE), a folder (EISDIR), a socket or
+// block device (EINVAL, also a named pipe under TOSKAVEL_FILE_WRITE_NO_FIFO),
+// a regular file behind another process's descriptor
+// (TOSKAVEL_FILE_WRITE_OTHER_PROCESS), a link that cannot be followed, a
+// name the system refuses (ENAMETOOLONG), a file whose folder is not there
+// (ENOENT, ENOTDIR) or not the program's to write in (EACCES, EROFS), an
+// empty name (ENOENT). 0 for anything else, a pipe whose reader may come
+// later included: what the write then finds is said when it fails. Called
+// as a program starts, so that a run never ends by losing what it made.
+int toskavel_file_write_output_refusal(const char* path, uint32_t options = 0);
 
 // Removes from `folder` the writer's temporaries (TOSKAVEL_FILE_WRITE_TEMP_PREFIX
 // and six characters) that a killed program left: regular files of this

@@ -457,6 +457,13 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
     return toskavel_map_view_set_zoom(&fs->map_view, fs->render.map, tile);
 }
 
+namespace {
+
+// How a save goes into its file; the refusal at the start asks the same.
+constexpr uint32_t kSaveWrite = TOSKAVEL_FILE_WRITE_NO_FIFO | TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS;
+
+}  // namespace
+
 toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
                                                     int* error_out) {
     if (error_out) *error_out = 0;
@@ -481,8 +488,7 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     // for a reader that may never come. Each save replaces the game's
     // earlier one in a descriptor, so the file opens at the newest.
     const toskavel_status w =
-        toskavel_file_write_output(path, buffer.get(), static_cast<size_t>(written), error_out,
-                                   TOSKAVEL_FILE_WRITE_NO_FIFO | TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS);
+        toskavel_file_write_output(path, buffer.get(), static_cast<size_t>(written), error_out, kSaveWrite);
     if (w == TOSKAVEL_NO_MEMORY) return TOSKAVEL_NO_MEMORY;
     return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
 }
@@ -503,6 +509,8 @@ int32_t toskavel_frontend_session_seat_people(toskavel_frontend_session* fs, tos
         while (toskavel_seats_confirm(seats)) {}
     return 1;
 }
+
+int toskavel_frontend_save_refusal(const char* path) { return toskavel_file_write_output_refusal(path, kSaveWrite); }
 
 int64_t toskavel_frontend_offset_behind_a_save(const char* path) {
     const int64_t at = toskavel_file_write_descriptor_place(path);

@@ -209,6 +209,10 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
 // it).
 toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
                                                     int* error_out = nullptr);
+// Why a save to `path` can be known at the start never to be written
+// (toskavel_file_write_output_refusal for a save's write: a named pipe is
+// refused too); 0 when nothing says so.
+int toskavel_frontend_save_refusal(const char* path);
 // The offset in its file at which a save into the output path would begin
 // behind a saved game already there: for a path naming one of the
 // process's descriptors on a regular file that begins with a saved game,

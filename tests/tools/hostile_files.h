@@ -51,11 +51,13 @@ inline std::vector<HostileInput> hostile_folders() {
 
 // In place of a file a tool writes, made below the folder `at`: the path to
 // give the tool, and the reason its message gives ("" when the write goes
-// through). A device is written into, never replaced.
+// through), before the tool does anything else when that can be known at
+// its start (`at_start`). A device is written into, never replaced.
 struct HostileOutput {
     const char* what;
     std::string (*make)(const std::filesystem::path& at);
     const char* why;
+    bool at_start = false;
 };
 
 inline std::vector<HostileOutput> hostile_outputs() {
@@ -74,9 +76,9 @@ inline std::vector<HostileOutput> hostile_outputs() {
              fs::create_directory(at / "folder.out");
              return (at / "folder.out").string();
          },
-         "Is a directory"},
+         "Is a directory", true},
         {"a missing folder", [](const fs::path& at) { return (at / "missing" / "o.out").string(); },
-         "No such file or directory"},
+         "No such file or directory", true},
     };
 }
 

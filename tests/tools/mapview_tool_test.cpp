@@ -289,7 +289,9 @@ TEST(MapviewTool, AnUnreadableMapFileOrFolderSaysPermissionDenied) {
     ASSERT_FALSE(map_name.empty());
     fs::permissions(closed_map / map_name, fs::perms::none);
     fs::permissions(closed, fs::perms::none);
-    const std::string out = (dir / "o.ppm").string();
+    // Where the other user may write: the picture is refused before the map
+    // is read when it cannot be written.
+    const std::string out = "/dev/null";
     for (const auto& [folder, why] :
          {std::pair<fs::path, std::string>{closed_map, "'" + (closed_map / map_name).string() + "': Permission denied"},
           {closed, "Permission denied"}}) {

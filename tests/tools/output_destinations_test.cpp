@@ -1,10 +1,12 @@
 // Every program that writes an output a person names, with the path naming
 // a descriptor the shell set up: the output goes into it where it stands (a
 // log appended to keeps its earlier lines and stays the same file), and one
-// open only for reading or closed is refused with the reason.
+// open only for reading or closed is refused with the reason, at the start
+// as any output that can never be written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -795,6 +797,25 @@ std::vector<RefusedLineCase> refused_line_cases() {
         {"toskavel-mapview", {"--dump-ppm", "A", v, "--tile", "x"}, "2>> A"},
         {"toskavel-view", {bmp, "--dump", "/dev/stderr", "--dump", ""}, "2>> A"},
         {"toskavel-view", {"--dump", "A", bmp, "extra"}, "2>> A"},
+        // The output's option in another spelling, which no program takes:
+        // with its value after "=", the beginning of its name, one dash,
+        // capitals. G is a save of its own.
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--load", "G", "--save=/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--load", "G", "--save=/dev/stdout"}, "1<> A 2>&1"},
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--load", "G", "--save=A"}, "2>> A"},
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--load", "G", "--sav", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "-save", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel", with(game, {"--save=/dev/stdout"}), ">> A 2>&1"},
+        {"toskavel", with(game, {"--sav", "/dev/stdout"}), ">> A 2>&1"},
+        {"toskavel", with(game, {"--SAVE", "/dev/stdout"}), ">> A 2>&1"},
+        {"toskavel", with(game, {"--sa=A"}), "2>> A"},
+        {"toskavel", {"--probe=/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel", {"--pro", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel", {"--pro"}, ">> A 2>&1"},
+        {"toskavel-mapview", {v, "--dump-ppm=/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-mapview", {v, "--dump", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-view", {bmp, "--dump=/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-view", {bmp, "--du", "/dev/stdout"}, ">> A 2>&1"},
     };
 }
 
@@ -813,6 +834,7 @@ TEST(OutputDestinations, ARefusedCommandLineLeavesTheOutputsFileWhole) {
     ASSERT_EQ(ran(dir.path(), "\"$@\" a.sav", scn_on(vale(), {"--turns", "2", "--diplomacy", "--save"})), "");
     const std::string saved = read_file(dir / "a.sav");
     ASSERT_TRUE(saved.starts_with("TKSV"));
+    write_file(dir / "G", saved);
     for (const RefusedLineCase& c : refused_line_cases()) {
         std::string shown = c.program;
         for (const std::string& a : c.args) shown += " " + shell_word(a);
@@ -838,4 +860,155 @@ TEST(OutputDestinations, TheGameRefusesAnEmptySaveNameAtTheStart) {
                                    refused_game(user.path(), {"--scenario", vale(), "--no-audio", "--save", ""}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "toskavel: --save requires a FILE argument\n");
+}
+
+namespace {
+
+// A program that writes an output, for the table below: its command line
+// up to the output's path, how its failure to write one begins, and what
+// a run that is not refused is checked for.
+struct StartProgram {
+    std::string name;
+    std::vector<std::string> command;
+    std::string cannot;  // the failure line up to the path
+    bool sdl = false;    // built only with SDL2
+    bool game = false;   // ended once started, natively only
+    bool takes_pipe = true;
+    bool empty_name_reaches = true;  // '' comes to the output's check (not refused as a missing value)
+    bool writes = true;              // a run not refused writes the output
+};
+
+// An output that can never be written, as a shell sets it up: `setup` runs
+// first, then the program with `out` and `redirect`; `why` ends the failure
+// line, which standard output gets when the output is standard error.
+struct NeverCase {
+    std::string setup, out, redirect, why;
+    bool said_on_stdout = false;
+    bool bound_user = false;  // run as a user whom permissions bind
+};
+
+std::vector<NeverCase> never_cases() {
+    return {
+        {"", "/dev/stdout", ">&-", "Bad file descriptor"},
+        {"", "/dev/stderr", "2>&-", "Bad file descriptor", true},
+        {"", "/dev/fd/3", "3>&-", "Bad file descriptor"},
+        {"", "/dev/stdin", "< in.txt", "not open for writing"},
+        {"", "/dev/fd/5", "5< in.txt", "not open for writing"},
+        {"mkdir -p saves && ", "saves/", "", "Is a directory"},
+        {"", "nowhere/x.out", "", "No such file or directory"},
+        {"", std::string(300, 'x'), "", "File name too long"},
+        {"mkdir -p locked && chmod 555 locked && ", "locked/x.out", "", "Permission denied", false, true},
+        {"", "", "", "No such file or directory"},
+    };
+}
+
+// The words that start a program as a user whom file permissions bind:
+// none when the test runs as one; as root, user 65534 through setpriv, with
+// `dir` opened to it. "" and *why set when that cannot be had.
+std::string as_bound_user(const fs::path& dir, const std::string& program, std::string* why) {
+    if (!permissions_ignored()) return "";
+    if (access("/usr/bin/setpriv", X_OK) != 0) {
+        *why = "no setpriv to run as another user";
+        return "";
+    }
+    for (fs::path p = fs::path(tool_path(program)).parent_path(); !p.empty(); p = p.parent_path()) {
+        struct stat st {};
+        if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) {
+            *why = "other users cannot enter " + p.string();
+            return "";
+        }
+        if (p == p.root_path()) break;
+    }
+    // The data root too: the game looks at it before the save.
+    for (const fs::path& p : {dir, sample().path()}) fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    return "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& dir) {
+    const std::string v = vale();
+    // A ruin file that cannot be used: a map drawn names it.
+    EXPECT_EQ(run_host_program("/bin/cp", {"-R", v, (dir / "vale").string()}).status, 0);
+    write_file(dir / "vale" / "ruin.dat", std::string("x"));
+    const std::string root = (sample().path() / "root").string();
+    StartProgram game{"toskavel", refused_game(user, {"--scenario", v, "--no-audio", "--stats", "--save"}),
+                      "toskavel: cannot write save '"};
+    game.sdl = game.game = true;
+    game.takes_pipe = game.empty_name_reaches = false;
+    StartProgram menus = game;
+    menus.command = refused_game(user, {"--data", root, "--no-audio", "--save"});
+    menus.writes = false;
+    StartProgram probe{"toskavel", program_argv(tool_path("toskavel"), {"--probe"}),
+                       "toskavel: --probe write failed: '"};
+    probe.sdl = true;
+    probe.writes = false;  // its writes are the probe tables'
+    StartProgram scn{"toskavel-scn", scn_on(v, {"--turns", "40", "--diplomacy", "--save"}),
+                     "toskavel-scn: cannot write save '"};
+    scn.empty_name_reaches = false;
+    StartProgram view{"toskavel-view", program_argv(tool_path("toskavel-view"), {v + "/Strat_L.bmp", "--dump"}),
+                      "toskavel-view: cannot write '"};
+    view.sdl = true;
+    return {game,
+            menus,
+            probe,
+            scn,
+            {"toskavel-mapview", program_argv(tool_path("toskavel-mapview"), {(dir / "vale").string(), "--dump-ppm"}),
+             "toskavel-mapview: cannot write '"},
+            view,
+            {"toskavel-probe", program_argv(tool_path("toskavel-probe")), "toskavel-probe: write failed: '"}};
+}
+
+}  // namespace
+
+// Every program that saves or writes an output refuses at its start one
+// that can never be written, in the words of a write that fails at the
+// end, before it plays, draws or reads anything: the line is all it says
+// (a run that played would say more: the game its renderer and --stats
+// report, toskavel-scn its 40 side-turns, toskavel-mapview the damaged
+// ruin file, toskavel-view the image's size). What can be written still is:
+// a named pipe with its reader (but for the game's save, which never
+// waits for one), a link into a folder.
+TEST(OutputDestinations, AnOutputThatCanNeverBeWrittenIsRefusedAtTheStart) {
+    TempDir dir, user;
+    write_file(dir / "in.txt", std::string("input\n"));
+    for (const StartProgram& p : start_programs(user.path(), dir.path())) {
+        if (p.sdl && !built(p.name)) continue;  // the programs of SDL, in a build without it
+        for (const NeverCase& c : never_cases()) {
+            SCOPED_TRACE(p.cannot + c.out + "' " + c.redirect);
+            if (c.out.empty() && !p.empty_name_reaches) continue;
+            std::string why;
+            const std::string as = c.bound_user ? as_bound_user(dir.path(), p.name, &why) : "";
+            if (!why.empty()) {
+                // The core's own table checks the permission as another user.
+                std::fprintf(stderr, "note: the case is left out: %s\n", why.c_str());
+                continue;
+            }
+            const std::string line = p.cannot + c.out + "': " + c.why + "\n";
+            const ToolRun r =
+                run_shell_in(dir.path(), c.setup + as + "\"$@\" " + shell_word(c.out) + " " + c.redirect, p.command);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.said_on_stdout ? "" : line);
+            EXPECT_EQ(r.out, c.said_on_stdout ? line : "");
+        }
+        // Not refused. The game's save never goes into a named pipe: that is
+        // refused at the start too, as at the end.
+        SCOPED_TRACE(p.command.back());
+        fs::remove_all(dir / "d");
+        fs::remove(dir / "p");
+        if (!p.takes_pipe && p.game) {
+            const ToolRun r = run_shell_in(dir.path(), "mkfifo p && \"$@\" p", p.command);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, p.cannot + "p': not a regular file\n");
+        }
+        if (!p.writes || (p.game && !std::string_view(TOSKAVEL_EMULATOR).empty())) continue;
+        if (p.takes_pipe) {
+            const ToolRun r =
+                run_shell_in(dir.path(), "mkfifo p && { cat p > got & } && \"$@\" p; s=$?; wait; exit $s", p.command);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_GT(read_file(dir / "got").size(), 16u);
+        }
+        const ToolRun r = run_shell_in(dir.path(), "mkdir d && ln -sf d/x.out link && \"$@\" link", p.command);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(read_file(dir / "d/x.out").size(), 16u);
+        EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    }
 }

@@ -985,7 +985,7 @@ TEST(ScnTurns, SaveFailures) {
     const ToolRun no_folder = run_tool("toskavel-scn", full_args(4, {"--save", nowhere}));
     EXPECT_EQ(no_folder.status, 1);
     EXPECT_EQ(no_folder.err, "toskavel-scn: cannot write save '" + nowhere + "': No such file or directory\n");
-    EXPECT_EQ(round_lines(no_folder.out).size(), 4u);  // the turns were played and reported
+    EXPECT_EQ(round_lines(no_folder.out).size(), 0u);  // refused before a turn is played
 
     std::filesystem::create_directory(t / "folder.sav");
     const std::string folder = (t / "folder.sav").string();
@@ -1000,7 +1000,7 @@ TEST(ScnTurns, SaveFailures) {
         TempDir at;
         const std::string out = h.make(at.path());
         const ToolRun r = run_tool_within("toskavel-scn", full_args(4, {"--save", out}), kToolLimit);
-        EXPECT_EQ(round_lines(r.out).size(), 4u);
+        EXPECT_EQ(round_lines(r.out).size(), h.at_start ? 0u : 4u);
         EXPECT_EQ(r.status, h.why[0] ? 1 : 0);
         EXPECT_EQ(r.err, h.why[0] ? "toskavel-scn: cannot write save '" + out + "': " + h.why + "\n" : "");
         if (!h.why[0]) {

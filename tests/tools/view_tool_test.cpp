@@ -311,7 +311,8 @@ TEST(ViewTool, ADumpToAnOutputThatIsNoFileIsWrittenIntoOrNamedWithTheReason) {
         write_file(img, pcx_of(kRows).bytes().str());
         const std::string out = h.make(dir.path());
         const ToolRun r = run_tool_within("toskavel-view", {img, "--dump", out}, kToolLimit);
-        EXPECT_EQ(r.out, img + ": 5x3\n");
+        // Refused at the start: the image is not read.
+        EXPECT_EQ(r.out, h.at_start ? "" : img + ": 5x3\n");
         if (h.why[0] == '\0') {
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.err, "");

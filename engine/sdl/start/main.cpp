@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,6 +32,7 @@
 #include "engine/start/run_config.h"
 #include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
+#include "lib/core/output_args.h"
 #include "lib/formats/codepatch.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/game/game.h"
@@ -259,28 +261,19 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
     return result;
 }
 
-// Keeps what the game and SDL say out of every file the command line names
-// for the person to have (each --save's, the probe's report: "-" or none is
-// standard output), wherever it stands, before any of the line is read:
-// a refusal of the line itself stays out of it too.
-void keep_outputs_whole(int argc, char** argv) {
-    std::unique_ptr<const char*[]> outputs(new (std::nothrow) const char*[static_cast<size_t>(argc)]);
-    if (!outputs) return;
-    size_t count = 0;
-    for (int i = 1; i < argc; ++i) {
-        const bool probe = std::strcmp(argv[i], "--probe") == 0;
-        if (!probe && std::strcmp(argv[i], "--save") != 0) continue;
-        const char* value = i + 1 < argc ? argv[i + 1] : probe && i == 1 ? "-" : nullptr;
-        if (value && probe && std::strcmp(value, "-") == 0) value = "/dev/stdout";
-        if (value) outputs[count++] = value;
-    }
-    toskavel_file_write_keep_outputs_whole(outputs.get(), count);
-}
+// The files the command line names for the person to have: each --save's
+// and the probe's report ("-", or none given, is standard output).
+constexpr toskavel_output_option kOutputs[] = {
+    {"--save", 0},
+    {"--probe", TOSKAVEL_OUTPUT_DASH_IS_STDOUT | TOSKAVEL_OUTPUT_BARE_IS_STDOUT},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    keep_outputs_whole(argc, argv);
+    // What the game and SDL say stays out of them, wherever they stand on
+    // the line: a refusal of the line itself too.
+    toskavel_output_args_keep_whole(argc, argv, kOutputs, std::size(kOutputs));
     toskavel_run_config config{};
     config.pause_when_hidden = 1;
     toskavel_cli cli{};
@@ -309,12 +302,15 @@ int main(int argc, char** argv) {
                       toskavel_text::escaped(cli.ai_difficulty).c_str());
         return fail(message);
     }
-    // A save that would follow the one already in its file is refused
-    // before anything is played.
-    if (cli.save && toskavel_frontend_offset_behind_a_save(cli.save) > 0) {
-        std::snprintf(message, sizeof message, "cannot write save '%s': %s", toskavel_text::escaped(cli.save).c_str(),
-                      TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
-        return fail(message);
+    // A save that can never be written, or that would follow the one
+    // already in its file, is refused before anything is played, in the
+    // words of a save that fails at the end.
+    const int unwritable = cli.save ? toskavel_frontend_save_refusal(cli.save) : 0;
+    if (unwritable != 0 || (cli.save && toskavel_frontend_offset_behind_a_save(cli.save) > 0)) {
+        // Not through `message`: a long name is said whole, as at the end.
+        std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", toskavel_text::escaped(cli.save).c_str(),
+                     unwritable != 0 ? toskavel_file_write_error_text(unwritable) : TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
+        return 1;
     }
     sweep_leftovers(cli.save);
     // SDL goes last of all, after the sound device.

@@ -553,4 +553,35 @@ TEST(ProbeReport, FileWriterNeverReplacesWhatIsNotARegularFile) {
     if (!have_device) GTEST_SKIP() << "cannot make a character device here (not root): only the socket was checked";
 }
 
+// A report that can never be written is refused before the facts are
+// gathered: SDL's (the callback) are never asked for, and the reason is the
+// one a write would give.
+int facts_asked = 0;
+void count_facts(toskavel_probe*) { ++facts_asked; }
+
+TEST(ProbeReport, AnOutputThatCanNeverTakeTheReportIsRefusedFirst) {
+    TempDir dir;
+    fs::create_directories(dir / "folder");
+    const struct {
+        std::string out;
+        int why;
+    } cases[] = {
+        {(dir / "folder").string(), EISDIR},
+        {(dir / "nowhere/probe.json").string(), ENOENT},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        facts_asked = 0;
+        int e = 0;
+        EXPECT_EQ(toskavel_probe_collect_and_write(c.out.c_str(), count_facts, &e), TOSKAVEL_IO);
+        EXPECT_EQ(e, c.why);
+        EXPECT_EQ(facts_asked, 0);
+    }
+    const std::string written = (dir / "probe.json").string();
+    EXPECT_EQ(toskavel_probe_collect_and_write(written.c_str(), count_facts), TOSKAVEL_OK);
+    EXPECT_EQ(facts_asked, 1);
+    EXPECT_TRUE(read_file(written).starts_with("{"));
+}
+
 }  // namespace

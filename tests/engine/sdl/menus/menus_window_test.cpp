@@ -351,23 +351,30 @@ TEST_F(MenusWindow, TheLoadScreenShowsTheSaveItMeans) {
                       dir = (dir_.path() / "folder.sav").string();
     ASSERT_EQ(save.size(), 139u);
     toskavel_test::write_file(save, std::string("saved"));
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    fs::create_directory(dir);
+    // The pipe and the folder come once the menus are up: a save that can
+    // never be written is refused when the program starts.
     const struct {
         const char* name;
         std::string save;
         std::vector<std::pair<int, std::string>> lines;  // row, text
         std::string foot;                                // "" for none
+        void (*make)(const std::string& path);
     } cases[] = {
-        {"long-path", save, {{190, "SAVED SESSION READY TO RESUME:"}, {218, folder.substr(0, 37) + ".../" + file}}, ""},
+        {"long-path",
+         save,
+         {{190, "SAVED SESSION READY TO RESUME:"}, {218, folder.substr(0, 37) + ".../" + file}},
+         "",
+         nullptr},
         {"pipe",
          pipe,
          {{206, "NO SAVED GAMES FOUND IN SAVES DIRECTORY"}, {230, "(USE F5 OR MENU IN-GAME TO SAVE)"}},
-         "CANNOT LOAD SAVED GAME 'PIPE.SAV': NOT A REGULAR FILE"},
+         "CANNOT LOAD SAVED GAME 'PIPE.SAV': NOT A REGULAR FILE",
+         [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
         {"folder",
          dir,
          {{206, "NO SAVED GAMES FOUND IN SAVES DIRECTORY"}, {230, "(USE F5 OR MENU IN-GAME TO SAVE)"}},
-         "CANNOT LOAD SAVED GAME 'FOLDER.SAV': NOT A REGULAR FILE"},
+         "CANNOT LOAD SAVED GAME 'FOLDER.SAV': NOT A REGULAR FILE",
+         [](const std::string& path) { ASSERT_TRUE(std::filesystem::create_directory(path)); }},
     };
     const Px kGreyBlue{195, 205, 225};
     for (const auto& c : cases) {
@@ -383,6 +390,9 @@ TEST_F(MenusWindow, TheLoadScreenShowsTheSaveItMeans) {
         std::string id = x.window("toskavel");
         ASSERT_FALSE(id.empty()) << diagnose(x, g);
         ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
+        if (c.make) {
+            ASSERT_NO_FATAL_FAILURE(c.make(c.save));
+        }
         // Two down from NEW SCENARIO is LOAD GAME.
         for (const char* key : {"Down", "Down", "Return"}) x.key(id, key);
         const auto shown = [&](const Shot& s) {
@@ -436,14 +446,12 @@ std::vector<std::string> as_bound_user(std::vector<std::string> argv, std::strin
 
 // LOAD GAME on a save its user may not read (mode 600 of another owner; run
 // without root, a file of one's own with no permission at all), in a
-// folder that lets the user in: the screen shows no save at once, its foot
-// and standard error say why, as for a folder there.
+// folder of the user's own, where the game could save it again: the screen
+// shows no save at once, its foot and standard error say why, as for a
+// folder there.
 TEST_F(MenusWindow, TheLoadScreenTellsASaveThatDoesNotOpenAtOnce) {
     namespace fs = std::filesystem;
     const bool root = toskavel_test::permissions_ignored();
-    const std::string save = (dir_.path() / "kept.sav").string();
-    toskavel_test::write_file(save, std::string("saved"));
-    fs::permissions(save, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
     // The user reads the data root and writes its own cache and home.
     const fs::perms others = fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(dir_.path(), others, fs::perm_options::add);
@@ -456,6 +464,9 @@ TEST_F(MenusWindow, TheLoadScreenTellsASaveThatDoesNotOpenAtOnce) {
             ASSERT_EQ(chown((dir_.path() / own).c_str(), 65534, 65534), 0);
         }
     }
+    const std::string save = (dir_.path() / "home" / "kept.sav").string();
+    toskavel_test::write_file(save, std::string("saved"));
+    fs::permissions(save, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
     std::string why;
     const std::vector<std::string> argv = as_bound_user(
         {toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save", save, "--no-audio"},

@@ -262,9 +262,11 @@ TEST_F(ShellOutcome, ALoadedGameOnTheComputersTurnOpensOnThePersonsNext) {
 // line is as it was.
 TEST_F(ShellOutcome, AFailedSaveShowsItsReason) {
     const std::filesystem::path save_path = dir_ / "folder.sav";
-    std::filesystem::create_directory(save_path);
     start({"--save", save_path.string()});
     first_frame();
+    // A folder where the save goes, made once the game is under way (one
+    // there at the start is refused before the game opens).
+    std::filesystem::create_directory(save_path);
     const Shot before = settled();
     // Every pixel of the text in gold, none of the line after it.
     const auto shows_note = [&](const Shot& s) { return line_reads(s, "SAVE FAILED: IS A DIRECTORY"); };
@@ -350,8 +352,12 @@ TEST_F(ShellOutcome, ASecondSaveIntoAPipeShowsTheWholeReason) {
 TEST_F(ShellOutcome, TheSaveButtonsSaveThatWorksClearsTheFailedNote) {
     const std::filesystem::path folder = dir_ / "later";
     const std::filesystem::path save_path = folder / "game.sav";
+    // The save's folder goes once the game is under way (one missing at the
+    // start is refused before the game opens), and comes back.
+    std::filesystem::create_directory(folder);
     start({"--save", save_path.string()});
     first_frame();
+    std::filesystem::remove(folder);
     const std::string note = "SAVE FAILED: NO SUCH FILE OR DIRECTORY";
     ASSERT_FALSE(line_reads(settled(), note));
     x_->key(id_, "F5");
@@ -552,7 +558,6 @@ TEST_F(ShellOutcome, AGameWhoseMessagesNobodyReadsStillSaves) {
 // is written.
 TEST_F(ShellOutcome, AGameWhoseMessagesReaderLeftPlaysOnAndSaves) {
     const std::filesystem::path save_path = dir_ / "folder.sav";
-    std::filesystem::create_directory(save_path);
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     start_into(ends[1], {"--save", save_path.string(), "--stats"});
@@ -563,6 +568,8 @@ TEST_F(ShellOutcome, AGameWhoseMessagesReaderLeftPlaysOnAndSaves) {
     close(ends[0]);
     EXPECT_EQ(first, "toskavel: renderer=software");
     first_frame();
+    // A folder in the save's place once the game is under way.
+    std::filesystem::create_directory(save_path);
     const Shot before = settled();
     x_->key(id_, "F5");
     const auto shows_note = [&](const Shot& s) { return line_reads(s, "SAVE FAILED: IS A DIRECTORY"); };

@@ -111,19 +111,29 @@ TEST_F(ShellWindow, MarginsStayBlackAfterAResizeAndAScroll) {
 
 // F5 to a save that cannot be written: the line names the save and gives
 // the system's reason, and the save at the end fails the run the same way.
+// A save that can be seen not to be writable at the start is refused
+// before the game opens: such a one turns unwritable once the game is
+// under way (`spoil`).
 TEST_F(ShellWindow, F5ToAnUnwritableSaveSaysWhyAndTheExitFails) {
-    std::filesystem::create_directories(dir_ / "read-only");
-    std::filesystem::create_symlink("loop", dir_ / "loop");
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "read-only");
+    fs::create_directories(dir_ / "no-such-folder");
     struct Case {
         std::string target, why;
         rlim_t size_limit;  // 0: none
         bool needs_permissions;
+        void (*spoil)(const fs::path& dir);
     } cases[] = {
-        {(dir_ / "no-such-folder/game.sav").string(), "No such file or directory", 0, false},
-        {"/dev/full", "No space left on device", 0, false},
-        {(dir_ / "loop").string(), "Too many levels of symbolic links", 0, false},
-        {(dir_ / "big.sav").string(), "File too large", 1024, false},
-        {(dir_ / "read-only/game.sav").string(), "Permission denied", 0, true},
+        {(dir_ / "no-such-folder/game.sav").string(), "No such file or directory", 0, false,
+         [](const fs::path& dir) { fs::remove_all(dir / "no-such-folder"); }},
+        {"/dev/full", "No space left on device", 0, false, nullptr},
+        {(dir_ / "loop").string(), "Too many levels of symbolic links", 0, false,
+         [](const fs::path& dir) { fs::create_symlink("loop", dir / "loop"); }},
+        {(dir_ / "big.sav").string(), "File too large", 1024, false, nullptr},
+        {(dir_ / "read-only/game.sav").string(), "Permission denied", 0, true,
+         [](const fs::path& dir) {
+             fs::permissions(dir / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -131,9 +141,6 @@ TEST_F(ShellWindow, F5ToAnUnwritableSaveSaysWhyAndTheExitFails) {
             std::printf("read-only folder case skipped: root writes into any folder\n");
             continue;
         }
-        if (c.needs_permissions)
-            std::filesystem::permissions(dir_ / "read-only",
-                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         // A server of its own for each game, so that no window of the game
         // before can be taken for this one's.
         if (&c != &cases[0]) {
@@ -153,6 +160,7 @@ TEST_F(ShellWindow, F5ToAnUnwritableSaveSaysWhyAndTheExitFails) {
         start({"--save", c.target});
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
         first_frame();
+        if (c.spoil) c.spoil(dir_.path());
         x_->key(id_, "F5");
         const std::string message = "toskavel: cannot write save '" + c.target + "': " + c.why + "\n";
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
