@@ -536,12 +536,18 @@ int write_replacing(int fd, int flags, const uint8_t* data, size_t size) {
     return cut_behind_write(fd);
 }
 
+// Why fd cannot take a write: closed when the program started, or open
+// only for reading (or as a path); 0 when it can.
+int descriptor_refusal(const DescriptorState& d) {
+    if (!d.open) return EBADF;
+    const int mode = d.flags & O_ACCMODE;
+    return (d.flags & O_PATH) || (mode != O_WRONLY && mode != O_RDWR) ? TOSKAVEL_FILE_WRITE_NOT_WRITABLE : 0;
+}
+
 int write_descriptor(int fd, const uint8_t* data, size_t size, uint32_t options = 0) {
     if (!data && size > 0) return EINVAL;
     const DescriptorState d = descriptor_from_start(fd);
-    if (!d.open) return EBADF;
-    const int mode = d.flags & O_ACCMODE;
-    if ((d.flags & O_PATH) || (mode != O_WRONLY && mode != O_RDWR)) return TOSKAVEL_FILE_WRITE_NOT_WRITABLE;
+    if (const int refused = descriptor_refusal(d)) return refused;
     // What the program printed there before comes first.
     if (fd == STDOUT_FILENO && std::fflush(stdout) != 0) return errno ? errno : EIO;
     if (fd == STDERR_FILENO) std::fflush(stderr);
@@ -723,11 +729,7 @@ int output_refusal(const char* path, uint32_t options) {
     const Walk named = walk_links(path, true);
     const int fd = named.fd >= 0 ? named.fd : is_stdout_file(path) ? STDOUT_FILENO : -1;
     if (fd >= 0) {
-        // As write_descriptor refuses it.
-        const DescriptorState d = descriptor_from_start(fd);
-        if (!d.open) return EBADF;
-        const int mode = d.flags & O_ACCMODE;
-        return (d.flags & O_PATH) || (mode != O_WRONLY && mode != O_RDWR) ? TOSKAVEL_FILE_WRITE_NOT_WRITABLE : 0;
+        return descriptor_refusal(descriptor_from_start(fd));
     }
     if (named.error != 0) return named.error;
     struct stat st {};
