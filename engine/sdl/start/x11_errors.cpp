@@ -143,9 +143,14 @@ void toskavel_x11_watch_window(SDL_Window* window) {
         set_io_exit_handler(info.info.x11.display, go_on_without_display, nullptr);
         watched_display = info.info.x11.display;
     }
-    // SDL's events ended and began again since the filter was set (nothing
-    // in the game does so): it is set again, which drops what SDL queued for
-    // the window so far.
+    // SDL's events ended and began again since the filter was set (a sound
+    // device that would not open stops its subsystem, and SDL's events with
+    // it, before the window's video starts them anew): the filter is set
+    // again, which drops what SDL queued since. That is only what the making
+    // of the window and the controllers' start queue (the window shown,
+    // exposed, focused, which the first frame draws over; the controllers
+    // found, which the pads open by themselves): a quit at SIGTERM is queued
+    // only when SDL next reads its events, and nothing has read them yet.
     SDL_EventFilter filter = nullptr;
     void* data = nullptr;
     if (!SDL_GetEventFilter(&filter, &data) || filter != watch_destroyed) SDL_SetEventFilter(watch_destroyed, nullptr);
