@@ -68,13 +68,11 @@ class ShellClosed : public ShellWindow {
                       game_env(), dir_.path(), "game");
         id_ = x_->window("toskavel", std::chrono::seconds(30));
         ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
-        // The main menu: NEW SCENARIO's box outlined in gold.
-        const auto menu = grab_until([&] { return grab(); },
-                                     [](const Shot& s) {
-                                         return s.width == 1280 && s.px(409, 341) == Px{240, 200, 70};
-                                     },
-                                     std::chrono::seconds(30));
-        ASSERT_TRUE(menu && menu->px(409, 341) == (Px{240, 200, 70})) << describe(menu) << "\n" << diagnose(*x_, game_);
+        // The main menu: NEW SCENARIO's box outlined in gold (240, 200, 70)
+        // at frame pixel (204, 170).
+        const auto main_menu = [](const Shot& s) { return s.width == 1280 && s.px(409, 341) == Px{240, 200, 70}; };
+        const auto menu = grab_until([&] { return grab(); }, main_menu, std::chrono::seconds(30));
+        ASSERT_TRUE(menu && main_menu(*menu)) << describe(menu) << "\n" << diagnose(*x_, game_);
         for (const char* key : {"Down", "Down", "Return", "space"}) x_->key(id_, key);
         first_frame();
     }
