@@ -135,12 +135,17 @@ int run_window(WizardState& s, const std::string& screenshot) {
     watch_x11_window(window);
     const int status = wizard_frame_loop(r, s, screenshot, &g_quit_signal);
     unwatch_x11_window(window);
+    const bool x_lost = x11_connection_lost();
     if (x11_window_gone())
-        std::fprintf(stderr, "Vestrani3-Setup: the window was destroyed by another program: %s\n",
+        std::fprintf(stderr, "Vestrani3-Setup: %s: %s\n",
+                     x_lost ? "the X connection was lost" : "the window was destroyed by another program",
                      s.cancel.requested() ? "the install is cancelled" : "ending");
+    set_events_up(false);
+    // Nothing more may be asked of a lost connection: SDL's video is left as
+    // it stands for the process's end.
+    if (x_lost) return status;
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(window);
-    set_events_up(false);
     SDL_Quit();
     return status;
 }

@@ -6,6 +6,7 @@
 
 #include "setup/screens.h"
 #include "setup/shown.h"
+#include "setup/x11_errors.h"
 
 namespace {
 
@@ -77,6 +78,8 @@ int wizard_frame_loop(SDL_Renderer* r, WizardState& s, const std::string& screen
         in.clicked = false;
         const bool had_events = drain_events(s, in);
         if (quit_signal && *quit_signal) in.quit = true;
+        // A lost X connection queues no quit of its own.
+        if (x11_window_gone()) in.quit = true;
         const bool busy_when_drawn = s.busy;
         wizard_draw_frame(r, s, in);
         if (hooks.drawn) hooks.drawn(r);
@@ -84,7 +87,7 @@ int wizard_frame_loop(SDL_Renderer* r, WizardState& s, const std::string& screen
         // accelerated renderer holds nothing defined.
         const bool shoot = !screenshot.empty() && presented + 1 == kScreenshotFrame;
         if (shoot) save_screenshot(r, screenshot);
-        SDL_RenderPresent(r);
+        if (x11_window_presentable()) SDL_RenderPresent(r);
         ++presented;
         if (shoot || in.quit) break;
         SDL_Delay(16);

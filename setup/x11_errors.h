@@ -10,7 +10,10 @@
 // window that is gone (the request it failed had no effect) and passes every
 // other error to the handler that was there before (Xlib's own, which prints
 // it and ends the program). SDL chains to it and puts it back when its video
-// ends. Does nothing without an X display or Xlib; once is enough.
+// ends. Also sets SDL's event filter for the window watch below while SDL's
+// queue does not exist yet, so that setting it drops nothing queued. Does
+// nothing without an X display or Xlib; once is enough. Call it before SDL
+// starts.
 void drop_x11_windows_gone();
 
 // The wizard's window, once SDL has made it for good (with its renderer).
@@ -20,9 +23,23 @@ void drop_x11_windows_gone();
 // as at the window's close, so a running install is cancelled, and
 // x11_window_gone() tells it from then on; the error is dropped. The wizard
 // lets go of the window before destroying it; errors about it are dropped
-// from then on. Does nothing for a window that is not X11's. The watch takes
-// SDL's event filter.
+// from then on. Does nothing for a window that is not X11's.
+//
+// The connection to the server can end from outside too (`xdotool
+// windowkill`, xkill, the server's own end), where Xlib's handler would end
+// the wizard at once and leave its install running: on the window's
+// connection that is taken as the window's end as well (no quit is queued:
+// the frame loop reads x11_window_gone() itself), and x11_connection_lost()
+// tells it. Nothing more may be asked of that connection: neither a present
+// nor the end of SDL's video.
 struct SDL_Window;
 void watch_x11_window(SDL_Window* window);
 void unwatch_x11_window(SDL_Window* window);
 bool x11_window_gone();
+bool x11_connection_lost();
+
+// Called right before each present: reads what the server has sent, so that
+// a DestroyNotify already on its way is seen, and says whether the window
+// may still be presented into (false once it is known to be gone; true for a
+// window that is not watched).
+bool x11_window_presentable();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "tests/setup/wizard_run.h"
@@ -434,6 +435,70 @@ TEST_F(Window, AWindowDestroyedFromOutsideEndsAsAClose) {
         EXPECT_NE(err.find(line), std::string::npos) << err;
         EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
         EXPECT_EQ(pids.size(), installing ? 3u : 0u);
+        EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_FALSE(tmp_left) << tmp << " was left";
+        child_ = {};
+    }
+}
+
+// The wizard's connection to the X server lost from outside: the client
+// killed (xdotool windowkill, as xkill and a desktop's force-quit do), or
+// the server ended, during an install, and killed with no install running.
+// The install is cancelled as at the window's close (status 1, the script
+// and the three processes it started ended, its temporary folder gone);
+// with no install the wizard ends with 0. Either way a line says why.
+// Before, Xlib's handler ended the wizard at once with "X connection to :N
+// broken (explicit kill or server shutdown)" and status 1, and the install
+// script and the processes it started ran on.
+TEST_F(Window, ALostXConnectionEndsAsAClose) {
+    const fs::path pkg = make_package(work_ / "pkg", kEscapingScript);
+    const struct {
+        const char* name;
+        bool installing;
+        bool server_ends;
+    } cases[] = {
+        {"killed during an install", true, false},
+        {"the server ended during an install", true, true},
+        {"killed on the options", false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto x = std::make_unique<xw::Xvfb>(1024, 768, work_ / ("xvfb" + std::to_string(n++) + ".log"));
+        ASSERT_FALSE(x->display().empty());
+        TempDir log;
+        const std::string mark = "STUB_LOG=" + log.path().string();
+        start(*x, {mark, "VESTRANI3_SETUP_STEP=2", "VESTRANI3_PKG_DIR=" + pkg.string()});
+        ASSERT_TRUE(shows(*x, {{15, band_y(2), kBand}}));
+        bool ready = true;
+        if (c.installing) {
+            x->click(id_, 680, 490);  // Install
+            ready = wait_for_file(log / "ready", 30);
+            ASSERT_TRUE(shows(*x, {{15, band_y(3), kBand}}));
+        }
+        if (c.server_ends) {
+            x.reset();
+        } else {
+            x->x("xdotool windowkill " + id_);
+        }
+        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
+        const std::vector<pid_t> pids = read_pids(log / "pids");
+        const std::vector<pid_t> alive = alive_after(pids, 10);
+        const std::vector<pid_t> left = processes_with(mark);
+        kill_processes_with(mark);
+        const std::string tmp = download_folder(log.path());
+        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
+        if (tmp_left) fs::remove_all(tmp);
+        ASSERT_TRUE(ready) << read_file(child_.out);
+        ASSERT_TRUE(status) << "the wizard did not end";
+        const std::string err = read_file(child_.err);
+        EXPECT_EQ(*status, c.installing ? 1 : 0) << err;
+        const std::string line = std::string("Vestrani3-Setup: the X connection was lost: ") +
+                                 (c.installing ? "the install is cancelled" : "ending") + "\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;
+        EXPECT_EQ(pids.size(), c.installing ? 3u : 0u);
         EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
         EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
         EXPECT_FALSE(tmp_left) << tmp << " was left";

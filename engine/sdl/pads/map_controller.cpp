@@ -5,6 +5,7 @@
 
 #include "engine/pads/pad_profile.h"
 #include "engine/sdl/pads/pad_db.h"
+#include "engine/sdl/start/x11_errors.h"
 #include "lib/core/text.h"
 
 namespace {
@@ -164,6 +165,9 @@ int32_t toskavel_map_controller_run() {
     if (video)
         window = SDL_CreateWindow("toskavel \u2013 map controller", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 480,
                                   160, SDL_WINDOW_SHOWN);
+    // A window another program destroys, or a lost X connection, is a
+    // close, as in the game.
+    toskavel_x11_watch_window(window);
     toskavel_map_session session;
     int32_t status = toskavel_map_session_begin(&session);
     if (status == 0) {
@@ -174,8 +178,12 @@ int32_t toskavel_map_controller_run() {
         status = toskavel_map_session_finish(&session);
     }
     toskavel_map_session_end(&session);
-    if (window) SDL_DestroyWindow(window);
-    if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    toskavel_x11_unwatch_window(window);
+    // Nothing more may be asked of a lost connection.
+    if (!toskavel_x11_connection_lost()) {
+        if (window) SDL_DestroyWindow(window);
+        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     return status;
 }

@@ -313,9 +313,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     sweep_leftovers(cli.save);
-    // SDL goes last of all, after the sound device.
+    // SDL goes last of all, after the sound device; after a lost X
+    // connection its video cannot end, and the process ends without it.
     struct SdlQuit {
-        ~SdlQuit() { SDL_Quit(); }
+        ~SdlQuit() {
+            if (!toskavel_x11_connection_lost()) SDL_Quit();
+        }
     } sdl_quit;
     Sound sound;
     if (!cli.no_audio) open_sound(sound, data_root, cli.scenario, cli.music);

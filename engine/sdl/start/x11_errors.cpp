@@ -8,21 +8,33 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
 namespace {
 
 using Handler = int (*)(Display*, XErrorEvent*);
 using SetHandler = Handler (*)(Handler);
+using IoHandler = int (*)(Display*);
+using SetIoHandler = IoHandler (*)(IoHandler);
+using IoExitHandler = void (*)(Display*, void*);
+using SetIoExitHandler = void (*)(Display*, IoExitHandler, void*);
 using PutBackEvent = int (*)(Display*, XEvent*);
 
 Handler previous_handler = nullptr;
+IoHandler previous_io_handler = nullptr;
+SetIoExitHandler set_io_exit_handler = nullptr;
 PutBackEvent put_back_event = nullptr;
 
 // The X id of the game's window, kept after the game lets go of it: an error
 // about it then comes from the game's own end of it and is dropped.
 std::atomic<unsigned long> watched_window{0};
+// The connection the window was made on, once Xlib lets the program go on
+// after losing it.
+std::atomic<Display*> watched_display{nullptr};
 std::atomic<bool> watching{false};
 std::atomic<bool> window_gone{false};
+std::atomic<bool> connection_lost{false};
 
 // Another program destroyed the game's window: the game ends as at SIGTERM.
 // Called from Xlib's error handler and from SDL's event filter, where
@@ -46,9 +58,48 @@ int drop_windows_gone(Display* display, XErrorEvent* error) {
     return previous_handler ? previous_handler(display, error) : 0;
 }
 
+// A push would wake SDL's wait by sending an event through SDL's second
+// connection to the same server, which is gone as well when the server
+// ended, and Xlib would end the program on that one. SDL's own SIGTERM
+// handler only marks a quit, which SDL queues the next time it reads events,
+// where nothing is sent: the game takes SIGTERM's own way to its end. Where
+// SIGTERM is not SDL's to take (ignored or blocked from the start), the quit
+// is pushed, which serves while the server lives.
+void quit_without_wakeup() {
+    struct sigaction taken {};
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    const bool sdl_takes_it = sigaction(SIGTERM, nullptr, &taken) == 0 && !(taken.sa_flags & SA_SIGINFO) &&
+                              taken.sa_handler != SIG_DFL && taken.sa_handler != SIG_IGN &&
+                              !sigismember(&blocked, SIGTERM);
+    if (sdl_takes_it) {
+        raise(SIGTERM);
+        return;
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+// Xlib lost a connection (the client killed from outside, the server
+// ended). On the window's connection the game goes on to its end without
+// it; any other goes to Xlib's own handler, which says so and ends the
+// program.
+int connection_broken(Display* display) {
+    if (display == nullptr || display != watched_display) return previous_io_handler(display);
+    if (connection_lost.exchange(true)) return 0;
+    if (watching && !window_gone.exchange(true)) quit_without_wakeup();
+    return 0;
+}
+
+// Where Xlib would end the program after its handler returned; it goes on.
+void go_on_without_display(Display*, void*) {}
+
 // The server's word that the window is destroyed, as SDL reads it: a game
 // that draws nothing (its window hidden) meets no error to tell it. The
-// rest of X's events go no further, as when nobody asks for them.
+// rest of X's events go no further, as when nobody asks for them; every
+// other event passes.
 int watch_destroyed(void*, SDL_Event* event) {
     if (event->type != SDL_SYSWMEVENT) return 1;
     const SDL_SysWMmsg* msg = event->syswm.msg;
@@ -72,6 +123,14 @@ void toskavel_x11_drop_windows_gone() {
     if (!set) return;
     put_back_event = reinterpret_cast<PutBackEvent>(dlsym(xlib, "XPutBackEvent"));
     previous_handler = set(drop_windows_gone);
+    // Xlib before 1.7 cannot go on after a lost connection: its own handler
+    // stays.
+    const auto set_io = reinterpret_cast<SetIoHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    set_io_exit_handler = reinterpret_cast<SetIoExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
+    if (set_io && set_io_exit_handler) previous_io_handler = set_io(connection_broken);
+    // SDL keeps the filter until its events end, and nothing is queued yet
+    // for the filter's setting to drop.
+    SDL_SetEventFilter(watch_destroyed, nullptr);
     installed = true;
 }
 
@@ -80,18 +139,32 @@ void toskavel_x11_watch_window(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     watched_window = info.info.x11.window;
+    if (previous_io_handler) {
+        set_io_exit_handler(info.info.x11.display, go_on_without_display, nullptr);
+        watched_display = info.info.x11.display;
+    }
+    // SDL's events ended and began again since the filter was set (a sound
+    // device that would not open stops its subsystem, and SDL's events with
+    // it, before the window's video starts them anew): the filter is set
+    // again, which drops what SDL queued since. That is only what the making
+    // of the window and the controllers' start queue (the window shown,
+    // exposed, focused, which the first frame draws over; the controllers
+    // found, which the pads open by themselves): a quit at SIGTERM is queued
+    // only when SDL next reads its events, and nothing has read them yet.
+    SDL_EventFilter filter = nullptr;
+    void* data = nullptr;
+    if (!SDL_GetEventFilter(&filter, &data) || filter != watch_destroyed) SDL_SetEventFilter(watch_destroyed, nullptr);
     watching = true;
-    SDL_SetEventFilter(watch_destroyed, nullptr);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void toskavel_x11_unwatch_window(SDL_Window* window) {
     if (!watching.exchange(false)) return;
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
-    SDL_SetEventFilter(nullptr, nullptr);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window_gone || !put_back_event || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!window_gone || connection_lost || !put_back_event || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
         return;
     // SDL hides a window it destroys and waits for the server's word that it
     // is unmapped, a word that never comes for a window already gone: it is
@@ -105,3 +178,10 @@ void toskavel_x11_unwatch_window(SDL_Window* window) {
 }
 
 bool toskavel_x11_window_gone() { return window_gone; }
+
+bool toskavel_x11_connection_lost() { return connection_lost; }
+
+bool toskavel_x11_window_presentable() {
+    if (watching && !window_gone) SDL_PumpEvents();
+    return !window_gone;
+}

@@ -64,9 +64,12 @@ SDL_Renderer* make_renderer(SDL_Window* window) {
 // run started.
 void teardown(toskavel_shell_run* run) {
     toskavel_x11_unwatch_window(run->shell.window);
-    // A game whose window another program destroyed ends as at SIGTERM.
+    // A game whose window another program destroyed, or whose connection to
+    // the X server was lost, ends as at SIGTERM.
+    const bool x_lost = toskavel_x11_connection_lost();
     if (run->shell.window && toskavel_x11_window_gone())
-        std::fprintf(stderr, "toskavel: the window was destroyed by another program: %s\n",
+        std::fprintf(stderr, "toskavel: %s: %s\n",
+                     x_lost ? "the X connection was lost" : "the window was destroyed by another program",
                      run->fs && run->config.save_path ? "saving the game and ending" : "ending");
     toskavel_pads_close();
     toskavel_shell_art_free(run);
@@ -76,13 +79,17 @@ void teardown(toskavel_shell_run* run) {
     run->frame.pixels = nullptr;
     std::free(run->shell.texels);
     run->shell.texels = nullptr;
-    if (run->shell.texture) SDL_DestroyTexture(run->shell.texture);
-    if (run->shell.renderer) SDL_DestroyRenderer(run->shell.renderer);
-    if (run->shell.window) SDL_DestroyWindow(run->shell.window);
+    // Nothing more may be asked of a lost connection: SDL's video is left as
+    // it stands for the process's end.
+    if (!x_lost) {
+        if (run->shell.texture) SDL_DestroyTexture(run->shell.texture);
+        if (run->shell.renderer) SDL_DestroyRenderer(run->shell.renderer);
+        if (run->shell.window) SDL_DestroyWindow(run->shell.window);
+        if (run->sdl_started) SDL_QuitSubSystem(run->sdl_started);
+    }
     run->shell.texture = nullptr;
     run->shell.renderer = nullptr;
     run->shell.window = nullptr;
-    if (run->sdl_started) SDL_QuitSubSystem(run->sdl_started);
     run->sdl_started = 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/sdl/start/x11_errors.h"
+
 namespace {
 
 constexpr uint32_t kTouchQuietMs = 250;
@@ -261,6 +263,7 @@ void toskavel_present_frame(toskavel_shell* shell) {
     toskavel_present_clear_margins(shell->renderer, &p, ow, oh);
     const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
     SDL_RenderCopy(shell->renderer, shell->texture, nullptr, &dst);
+    if (!toskavel_x11_window_presentable()) return;
     SDL_RenderPresent(shell->renderer);
 }
 

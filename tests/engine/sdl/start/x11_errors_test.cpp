@@ -8,12 +8,19 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "engine/sdl/pads/map_controller.h"
 #include "engine/sdl/start/x11_errors.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -43,6 +50,50 @@ void a_program_meets_windows_gone(Window w) {
     meet_windows_gone(w);
     SDL_Quit();
     meet_windows_gone(w);
+}
+
+// Whether the flag is set within the timeout.
+bool set_within(const std::atomic<bool>& flag, std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!flag) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// `toskavel --map-controller` as main runs it, on a virtual controller (no
+// other can be plugged in here), its window met from outside by `xdotool
+// ACTION` once shown. SIGTERM follows if the run has not ended 30 s later.
+// Says how the run ended, and exits.
+[[noreturn]] void map_controller_meets(const std::string& action) {
+    // Its prompts are not what is looked at.
+    if (!std::freopen("/dev/null", "w", stdout)) std::exit(4);
+    toskavel_x11_drop_windows_gone();
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0 ||
+        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 1) < 0)
+        std::exit(4);
+    std::atomic<bool> ended{false}, terminated{false};
+    std::thread outside([&] {
+        std::string id;
+        for (int tries = 0; id.empty(); ++tries) {
+            if (tries == 600) _exit(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            id = xw::capture("xdotool search --onlyvisible --name 'map controller$' 2>/dev/null | head -n 1");
+        }
+        xw::capture("xdotool " + action + " " + id + " 2>/dev/null");
+        if (set_within(ended, std::chrono::seconds(30))) return;
+        terminated = true;
+        kill(getpid(), SIGTERM);
+        if (set_within(ended, std::chrono::seconds(30))) return;
+        std::fprintf(stderr, "SIGTERM did not end it\n");
+        _exit(6);
+    });
+    const int status = toskavel_map_controller_run();
+    ended = true;
+    outside.join();
+    std::fprintf(stderr, "ended with %d%s\n", status, terminated ? " at SIGTERM" : "");
+    std::exit(0);
 }
 
 class X11Errors : public ::testing::Test {
@@ -117,6 +168,23 @@ TEST_F(X11Errors, EveryOtherErrorStillEndsTheProgram) {
                 std::exit(0);
             },
             ::testing::ExitedWithCode(1), "X Error of failed request:  BadAtom.*\n.*X_GetAtomName");
+    }
+}
+
+// The mapping wizard's window closed from outside (xdotool windowclose), or
+// its connection killed (windowkill): the wizard ends by itself as at the
+// window's close, cancelled, with status 1 and nothing of Xlib's. Before, it
+// ran on without a window after the close, and SIGTERM then did not end it
+// in 3 runs of 8 (SDL waited in XIfEvent for the gone window to unmap); the
+// killed connection ended it with Xlib's "X connection ... broken". Each
+// way several times over.
+TEST_F(X11Errors, TheMappingWizardEndsWithItsWindow) {
+    for (const char* action : {"windowclose", "windowkill"}) {
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(std::string(action) + " " + std::to_string(run));
+            EXPECT_EXIT(map_controller_meets(action), ::testing::ExitedWithCode(0),
+                        "map-controller: cancelled .* no changes saved\\.\nended with 1\n$");
+        }
     }
 }
 

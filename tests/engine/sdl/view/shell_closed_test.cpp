@@ -1,11 +1,14 @@
-// A game started by a shell with a standard stream closed, and a game whose
-// window another program destroys, under Xvfb with a window manager: each
-// ends, at Escape, SIGTERM or the window's end, with the save the same game
-// writes with its streams and window whole.
+// A game started by a shell with a standard stream closed, a game whose
+// window another program destroys and a game whose connection to the X
+// server is lost, under Xvfb: each ends, at Escape, SIGTERM, the window's
+// end or the connection's, with the save the same game writes with its
+// streams, window and connection whole.
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 namespace {
 
 using namespace toskavel_shell_window;
+using toskavel_test::write_file;
 
 class ShellClosed : public ShellWindow {
   protected:
@@ -55,6 +59,33 @@ class ShellClosed : public ShellWindow {
     // What toskavel-scn says of a save it goes on from: its status.
     int scn_loads(const std::string& path) {
         return run_tool("toskavel-scn", {vale(), "--turns", "0", "--diplomacy", "--load", path}).status;
+    }
+    // The game the menus load from `save` (LOAD GAME: two down from NEW
+    // SCENARIO, Enter, Space), started with `--data` and `--save save`;
+    // waits for its first frame.
+    void load_from_the_menus(const std::string& save) {
+        game_ = spawn({tool_path("toskavel"), "--data", (*root_ / "root").string(), "--save", save, "--no-audio"},
+                      game_env(), dir_.path(), "game");
+        id_ = x_->window("toskavel", std::chrono::seconds(30));
+        ASSERT_FALSE(id_.empty()) << diagnose(*x_, game_);
+        // The main menu: NEW SCENARIO's box outlined in gold (240, 200, 70)
+        // at frame pixel (204, 170).
+        const auto main_menu = [](const Shot& s) { return s.width == 1280 && s.px(409, 341) == Px{240, 200, 70}; };
+        const auto menu = grab_until([&] { return grab(); }, main_menu, std::chrono::seconds(30));
+        ASSERT_TRUE(menu && main_menu(*menu)) << describe(menu) << "\n" << diagnose(*x_, game_);
+        for (const char* key : {"Down", "Down", "Return", "space"}) x_->key(id_, key);
+        first_frame();
+    }
+    // The game's status, standard error and save after it ended by itself.
+    struct Ended {
+        std::optional<int> status;
+        std::string err, save;
+    };
+    Ended ended_with(const std::string& save) {
+        Ended e{ended(), read_file(game_.err_path), read_file(save)};
+        if (!e.status) e.err += "the game did not end\n" + (x_ ? diagnose(*x_, game_) : "");
+        game_ = {};
+        return e;
     }
 };
 
@@ -130,6 +161,87 @@ TEST_F(ShellClosed, AWindowDestroyedFromOutsideEndsTheGameWithItsSave) {
         EXPECT_TRUE(read_file(save) == plain) << "not the game's save";
         EXPECT_EQ(scn_loads(save), 0);
     }
+}
+
+// The game's connection to the X server lost from outside: the client
+// killed (xdotool windowkill, as xkill and a desktop's force-quit do) with
+// the window shown, minimized or hidden (withdrawn), in a game loaded from
+// the menus, and the server itself ended. The game ends as at SIGTERM, with
+// status 0, a line that says why and the save the same game writes at
+// SIGTERM. Before, Xlib's handler ended the game at once with "X connection
+// to :N broken (explicit kill or server shutdown)", status 1 and no save.
+TEST_F(ShellClosed, ALostXConnectionEndsTheGameWithItsSave) {
+    const std::string plain = whole_save({}, "plain.sav");
+    // The menus' game at SIGTERM, from a copy of the save they load.
+    const std::string menus_start = whole_save({"--data", (*root_ / "root").string()}, "menus-start.sav");
+    for (const char* name : {"menus-term.sav", "menus-kill.sav"}) write_file(dir_ / name, menus_start);
+    ASSERT_NO_FATAL_FAILURE(load_from_the_menus((dir_ / "menus-term.sav").string()));
+    kill(game_.pid, SIGTERM);
+    const Ended by_sigterm = ended_with((dir_ / "menus-term.sav").string());
+    ASSERT_TRUE(by_sigterm.status && *by_sigterm.status == 0) << by_sigterm.err;
+    ASSERT_TRUE(by_sigterm.save.starts_with("TKSV"));
+
+    const struct {
+        const char* name;
+        const char* before;  // what is done to the window first, if anything
+        bool menus;
+        bool server_ends;
+    } cases[] = {
+        {"killed, shown", nullptr, false, false},
+        {"killed, minimized", "xdotool windowminimize --sync ", false, false},
+        {"killed, hidden", "xdotool windowunmap --sync ", false, false},
+        {"killed, a game from the menus", nullptr, true, false},
+        // Last: the display goes with it.
+        {"the server ended", nullptr, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string save =
+            (dir_ / (c.menus ? std::string("menus-kill.sav") : std::string(c.name) + ".sav")).string();
+        if (c.menus) {
+            ASSERT_NO_FATAL_FAILURE(load_from_the_menus(save));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(start_by_shell("", {}, save));
+            first_frame();
+        }
+        if (c.before) x_->x(c.before + id_);
+        if (c.server_ends) {
+            x_.reset();
+        } else {
+            x_->x("xdotool windowkill " + id_);
+        }
+        const Ended e = ended_with(save);
+        ASSERT_TRUE(e.status) << e.err;
+        EXPECT_EQ(*e.status, 0) << e.err;
+        EXPECT_NE(e.err.find("\ntoskavel: the X connection was lost: saving the game and ending\n"), std::string::npos)
+            << e.err;
+        EXPECT_EQ(e.err.find("X connection to"), std::string::npos) << e.err;
+        EXPECT_TRUE(e.save == (c.menus ? by_sigterm.save : plain)) << "not the game's save";
+        EXPECT_EQ(scn_loads(save), 0);
+    }
+}
+
+// The game's window destroyed while the game asks nothing of it: hidden
+// (withdrawn) on a display without a window manager, where nothing is drawn
+// and SDL asks nothing of the window when it goes. Only the server's word
+// that the window is destroyed tells the game, which ends as at SIGTERM.
+// Before, with that word unread, the game waited on without end.
+TEST_F(ShellClosed, AHiddenWindowDestroyedWhileTheGameIdlesEndsIt) {
+    const std::string plain = whole_save({}, "plain.sav");
+    x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / "bare.log");
+    ASSERT_FALSE(x_->display().empty());
+    const std::string save = (dir_ / "hidden.sav").string();
+    ASSERT_NO_FATAL_FAILURE(start_by_shell("", {}, save));
+    first_frame();
+    x_->x("xdotool windowunmap --sync " + id_);
+    x_->x("xdotool windowclose " + id_);
+    const Ended e = ended_with(save);
+    ASSERT_TRUE(e.status) << e.err;
+    EXPECT_EQ(*e.status, 0) << e.err;
+    EXPECT_NE(e.err.find("\ntoskavel: the window was destroyed by another program: saving the game and ending\n"),
+              std::string::npos)
+        << e.err;
+    EXPECT_TRUE(e.save == plain) << "not the game's save";
 }
 
 }  // namespace
