@@ -1,9 +1,6 @@
 #include "engine/menus/menu_draw.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -204,13 +201,3 @@ int32_t toskavel_menu_find_entry(const char* dir, const char* name, char* out, s
     return found;
 }
 
-int32_t toskavel_menu_file_exists(const char* path) {
-    if (!path || !*path) return 0;
-    // Non-blocking so that a FIFO cannot stall the menus.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat st {};
-    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return regular ? 1 : 0;
-}

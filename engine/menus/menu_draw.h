@@ -42,5 +42,3 @@ void toskavel_menu_pointer_sprite_draw(toskavel_shell_frame* frame, const toskav
 // data-root index keeps; "." and ".." never match); 0 when there is none, the folder cannot be read, or the joined
 // path would not fit `cap`.
 int32_t toskavel_menu_find_entry(const char* dir, const char* name, char* out, size_t cap);
-// 1 when the path names a regular file that opens for reading.
-int32_t toskavel_menu_file_exists(const char* path);

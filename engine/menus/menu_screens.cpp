@@ -308,17 +308,6 @@ void toskavel_menu_state_release(toskavel_menu_state* state) {
     state->campaign_shown = -1;
 }
 
-int32_t toskavel_menu_save_exists(const toskavel_menu_state* state) {
-    return state && save_fault(state->save_path) == 0 ? 1 : 0;
-}
-
-int32_t toskavel_menu_unusable_save(const toskavel_menu_state* state, char* out, size_t cap) {
-    if (!out || cap == 0) return 0;
-    out[0] = '\0';
-    if (!state) return 0;
-    return unusable_why(state->save_path, save_fault(state->save_path), out, cap);
-}
-
 namespace {
 
 // A message as the foot of the screen shows it: capitals, each quoted path

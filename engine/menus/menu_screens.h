@@ -129,20 +129,6 @@ toskavel_menu_request toskavel_menu_click(toskavel_menu_state* state, int32_t x,
 int32_t toskavel_menu_hover(toskavel_menu_state* state, int32_t x, int32_t y);
 // The main-menu button under a point, or -1.
 int32_t toskavel_menu_main_hit(int32_t x, int32_t y);
-// 1 when the save file's path names a regular file (links followed) that
-// opens for reading: a save the load screen offers to resume, whose fault,
-// if it has one, the load names; 0 for no path, nothing there, a file that
-// does not open or anything else there. Nothing but a regular file is
-// opened (a pipe never, not even one renamed into the path's place while it
-// is looked at).
-int32_t toskavel_menu_save_exists(const toskavel_menu_state* state);
-// 1 when the save file's path names no save to resume though something is
-// there (a folder, a pipe: "not a regular file"), or the system cannot look
-// at it or a regular file there does not open for reading (its reason):
-// "cannot load saved game 'PATH': WHY" into `out` (cut to cap - 1). 0, with
-// "" in `out`, for no path, nothing there (a link to nothing too: a save
-// still to come) or a regular file that opens.
-int32_t toskavel_menu_unusable_save(const toskavel_menu_state* state, char* out, size_t cap);
 // Puts a message's text at the foot of the screen: capitals, each quoted
 // path cut to its last name (the whole message goes to standard error),
 // cut to the line.

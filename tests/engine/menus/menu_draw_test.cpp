@@ -199,10 +199,6 @@ TEST(MenuDraw, FindEntryIgnoresCaseAndKeepsTheEntrysName) {
     EXPECT_EQ(toskavel_menu_find_entry(nullptr, "x", out, sizeof out), 0);
     // A joined path that would be cut is no match.
     EXPECT_EQ(toskavel_menu_find_entry(dir.str().c_str(), "scenario", out, dir.str().size() + 5), 0);
-    EXPECT_EQ(toskavel_menu_file_exists((dir.str() + "/SCENARIO.DAT").c_str()), 1);
-    EXPECT_EQ(toskavel_menu_file_exists((dir.str() + "/scenario").c_str()), 0);
-    EXPECT_EQ(toskavel_menu_file_exists(""), 0);
-    EXPECT_EQ(toskavel_menu_file_exists(nullptr), 0);
 }
 
 // Of the 64 spellings of a name the one the data-root index reads, not the
