@@ -200,4 +200,3 @@ int32_t toskavel_menu_find_entry(const char* dir, const char* name, char* out, s
     if (!found) out[0] = '\0';
     return found;
 }
-
