@@ -17,22 +17,12 @@
 #include "tests/support/files.h"
 #include "tests/support/game_once_started.h"
 #include "tests/support/report_destinations.h"
+#include "tests/tools/tool_sample.h"
 
 namespace {
 
 using namespace toskavel_test;
 namespace fs = std::filesystem;
-
-const TempDir& sample() {
-    static TempDir* dir = [] {
-        auto* d = new TempDir;
-        const ToolRun r =
-            run_tool("toskavel-make-sample", {(d->path() / "root").string(), (d->path() / "manifest").string()});
-        EXPECT_EQ(r.status, 0) << r.err;
-        return d;
-    }();
-    return *dir;
-}
 
 std::string vale() { return (sample().path() / "root" / kSampleScenarioDir).string(); }
 
