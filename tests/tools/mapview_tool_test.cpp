@@ -17,6 +17,7 @@
 #include "tests/sample/sample_scenario.h"
 #include "tests/support/files.h"
 #include "tests/tools/hostile_files.h"
+#include "tests/tools/tool_sample.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ const char* const kUsage =
     "  --tile N     tile pixel size / zoom (default 8)\n"
     "  --dump-ppm   headless: render one frame to a PPM (no SDL)\n"
     "  --scroll X Y top-left scroll in framebuffer pixels (dump mode)\n";
-
-const TempDir& sample() {
-    static TempDir* dir = [] {
-        auto* d = new TempDir;
-        ToolRun r =
-            run_tool("toskavel-make-sample", {(d->path() / "root").string(), (d->path() / "manifest").string()});
-        EXPECT_EQ(r.status, 0) << r.err;
-        return d;
-    }();
-    return *dir;
-}
 
 std::string vale() { return (sample().path() / "root" / kSampleScenarioDir).string(); }
 
