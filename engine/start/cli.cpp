@@ -1,8 +1,10 @@
 #include "engine/start/cli.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cerrno>
@@ -153,6 +155,31 @@ bool same_folder(const std::string& a, const std::string& b) {
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The file whose presence makes a folder a data root, a part at a time.
+constexpr std::array<std::string_view, 3> kTerrainArt{"terrain", "data", "plains0.pcx"};
+
+// Whether `folder` could hold the terrain art from its part `depth` on: a
+// look down every spelling of each part, links followed, that enters no
+// other folder. Whatever the data-root index finds this finds too, so a
+// folder it rules out is never indexed whole (the folder above a scenario
+// kept in a home or temporary folder may hold a great many files).
+bool may_hold_terrain_art(const std::string& folder, size_t depth) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (const dirent* e = readdir(d)) {
+        if (!toskavel_text::equal_fold(e->d_name, kTerrainArt[depth])) continue;
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) continue;
+        const bool last = depth + 1 == kTerrainArt.size();
+        found = last ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode) && may_hold_terrain_art(path, depth + 1);
+        if (found) break;
+    }
+    closedir(d);
+    return found;
+}
+
 }  // namespace
 
 toskavel_cli_action toskavel_cli_parse(int argc, const char* const* argv, toskavel_cli* cli, char* message,
@@ -208,6 +235,7 @@ bool toskavel_cli_derive_data_root(const char* scenario, char* out, size_t out_s
         root = real;
     }
     if (root.size() + 1 > out_size || root.size() + 1 > TOSKAVEL_CLI_PATH_MAX) return false;
+    if (!may_hold_terrain_art(root, 0)) return false;
     toskavel_vfs* index = nullptr;
     bool found = false;
     if (toskavel_vfs_open(&index, root.c_str(), nullptr, nullptr) == TOSKAVEL_OK) {

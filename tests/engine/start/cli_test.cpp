@@ -1,6 +1,8 @@
 #include "engine/start/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -209,6 +211,47 @@ TEST(Cli, DataRootFromTheScenarioFolder) {
     const std::string long_path(TOSKAVEL_CLI_PATH_MAX, 'a');
     EXPECT_FALSE(toskavel_cli_derive_data_root(long_path.c_str(), out, sizeof out));
     EXPECT_STREQ(out, "");
+}
+
+// The folder above a scenario kept outside a data root (a home or temporary
+// folder) is looked into only along the terrain art's path: what else it
+// holds is never opened, however much that is. Where the art is there, the
+// index still has the last word.
+TEST(Cli, AFolderWithoutTheTerrainArtIsNotIndexed) {
+    toskavel_test::TempDir dir;
+    const std::string root = dir.str() + "/root";
+    toskavel_test::write_file(root + "/Scenario/Vale/MAP.DAT", "m");
+    toskavel_test::write_file(root + "/many/deep/file", "x");
+    const struct {
+        const char* case_name;
+        std::string art;
+        bool root_found;
+    } cases[] = {
+        {"no terrain folder", "", false},
+        {"a terrain folder without the art", root + "/TERRAIN/DATA/forest0.pcx", false},
+        {"the art as a folder", root + "/Terrain/Data/plains0.pcx/x", false},
+        {"the art in other letter case", root + "/tErRaIn/dAtA/PLAINS0.pcx", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_name);
+        std::filesystem::remove_all(root + "/TERRAIN");
+        std::filesystem::remove_all(root + "/Terrain");
+        std::filesystem::remove_all(root + "/tErRaIn");
+        if (!c.art.empty()) toskavel_test::write_file(c.art, "x");
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, (root + "/many").c_str(), IN_OPEN), 0);
+        char out[TOSKAVEL_CLI_PATH_MAX];
+        EXPECT_EQ(toskavel_cli_derive_data_root((root + "/Scenario/Vale").c_str(), out, sizeof out), c.root_found);
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        // The index enters every folder; only a found art calls for it.
+        if (c.root_found)
+            EXPECT_GT(n, 0) << "the index was not built";
+        else
+            EXPECT_LT(n, 0) << "a folder off the art's path was opened";
+        close(watch);
+    }
 }
 
 }  // namespace
