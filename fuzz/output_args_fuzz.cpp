@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/argv_words_fuzz.h"
 #include "lib/core/output_args.h"
 
 namespace {
@@ -23,20 +24,7 @@ bool names_a_word(const char* output, const std::vector<std::string>& words) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Words end at a NUL, as in argv.
-    std::vector<std::string> words{"toskavel"};
-    std::string word;
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(data[i]));
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    std::vector<const char*> argv;
-    for (const std::string& w : words) argv.push_back(w.c_str());
+    const toskavel_fuzz_argv line("toskavel", data, size);
 
     // The game's outputs and a tool's positional one, as the programs name them.
     static const toskavel_output_option options[] = {
@@ -46,12 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     constexpr size_t kOptions = sizeof options / sizeof options[0];
     // A small list as well as one of every place, so that a full list is met.
-    const size_t cap = size % 2 == 0 ? 2 : argv.size() * (kOptions + 1) + 1;
+    const size_t cap = size % 2 == 0 ? 2 : line.argv.size() * (kOptions + 1) + 1;
     std::vector<const char*> out(cap, nullptr);
-    const size_t found =
-        toskavel_output_args_find(static_cast<int>(argv.size()), argv.data(), options, kOptions, out.data(), cap);
+    const size_t found = toskavel_output_args_find(line.argc(), line.argv.data(), options, kOptions, out.data(), cap);
     if (found > cap) std::abort();
     for (size_t i = 0; i < found; ++i)
-        if (!out[i] || !*out[i] || !names_a_word(out[i], words)) std::abort();
+        if (!out[i] || !*out[i] || !names_a_word(out[i], line.words)) std::abort();
     return 0;
 }

@@ -114,6 +114,35 @@ class Window : public Program {
         kill(child_.pid, sig);
         return wait_exit(child_.pid, std::chrono::seconds(30));
     }
+    // The wizard told to end from outside (its window destroyed, its X
+    // connection lost): it ends with 1 during an install and 0 without one,
+    // says so in `said` with what it ended ("the install is cancelled",
+    // "ending"), never `never_said`, and leaves nothing of the install
+    // behind: neither the three processes the script started nor anything
+    // else with the log's mark, nor its temporary folder.
+    void expect_ends_as_a_close(const TempDir& log, const std::string& mark, bool ready, bool installing,
+                                const std::string& said, const char* never_said) {
+        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
+        const std::vector<pid_t> pids = read_pids(log / "pids");
+        const std::vector<pid_t> alive = alive_after(pids, 10);
+        const std::vector<pid_t> left = processes_with(mark);
+        kill_processes_with(mark);
+        const std::string tmp = download_folder(log.path());
+        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
+        if (tmp_left) fs::remove_all(tmp);
+        ASSERT_TRUE(ready) << read_file(child_.out);
+        ASSERT_TRUE(status) << "the wizard did not end";
+        const std::string err = read_file(child_.err);
+        EXPECT_EQ(*status, installing ? 1 : 0) << err;
+        const std::string line = said + (installing ? "the install is cancelled" : "ending") + "\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find(never_said), std::string::npos) << err;
+        EXPECT_EQ(pids.size(), installing ? 3u : 0u);
+        EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
+        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_FALSE(tmp_left) << tmp << " was left";
+        child_ = {};
+    }
     Child child_;
     std::string id_;
     std::optional<xw::Shot> last_;
@@ -418,27 +447,8 @@ TEST_F(Window, AWindowDestroyedFromOutsideEndsAsAClose) {
             ASSERT_TRUE(shows(x, {{15, band_y(3), kBand}}));
         }
         x.x("xdotool windowclose " + id_);
-        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
-        const std::vector<pid_t> pids = read_pids(log / "pids");
-        const std::vector<pid_t> alive = alive_after(pids, 10);
-        const std::vector<pid_t> left = processes_with(mark);
-        kill_processes_with(mark);
-        const std::string tmp = download_folder(log.path());
-        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
-        if (tmp_left) fs::remove_all(tmp);
-        ASSERT_TRUE(ready) << read_file(child_.out);
-        ASSERT_TRUE(status) << "the wizard did not end";
-        const std::string err = read_file(child_.err);
-        EXPECT_EQ(*status, installing ? 1 : 0) << err;
-        const std::string line = std::string("Vestrani3-Setup: the window was destroyed by another program: ") +
-                                 (installing ? "the install is cancelled" : "ending") + "\n";
-        EXPECT_NE(err.find(line), std::string::npos) << err;
-        EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
-        EXPECT_EQ(pids.size(), installing ? 3u : 0u);
-        EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
-        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
-        EXPECT_FALSE(tmp_left) << tmp << " was left";
-        child_ = {};
+        ASSERT_NO_FATAL_FAILURE(expect_ends_as_a_close(
+            log, mark, ready, installing, "Vestrani3-Setup: the window was destroyed by another program: ", "X Error"));
     }
 }
 
@@ -482,27 +492,8 @@ TEST_F(Window, ALostXConnectionEndsAsAClose) {
         } else {
             x->x("xdotool windowkill " + id_);
         }
-        const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
-        const std::vector<pid_t> pids = read_pids(log / "pids");
-        const std::vector<pid_t> alive = alive_after(pids, 10);
-        const std::vector<pid_t> left = processes_with(mark);
-        kill_processes_with(mark);
-        const std::string tmp = download_folder(log.path());
-        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
-        if (tmp_left) fs::remove_all(tmp);
-        ASSERT_TRUE(ready) << read_file(child_.out);
-        ASSERT_TRUE(status) << "the wizard did not end";
-        const std::string err = read_file(child_.err);
-        EXPECT_EQ(*status, c.installing ? 1 : 0) << err;
-        const std::string line = std::string("Vestrani3-Setup: the X connection was lost: ") +
-                                 (c.installing ? "the install is cancelled" : "ending") + "\n";
-        EXPECT_NE(err.find(line), std::string::npos) << err;
-        EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;
-        EXPECT_EQ(pids.size(), c.installing ? 3u : 0u);
-        EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
-        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
-        EXPECT_FALSE(tmp_left) << tmp << " was left";
-        child_ = {};
+        ASSERT_NO_FATAL_FAILURE(expect_ends_as_a_close(
+            log, mark, ready, c.installing, "Vestrani3-Setup: the X connection was lost: ", "X connection to"));
     }
 }
 
