@@ -110,6 +110,14 @@ bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t si
     return toskavel_file_write_output(path, data, size, error_out, TOSKAVEL_FILE_WRITE_ENDS_FILE) == TOSKAVEL_OK;
 }
 
+bool toskavel_tool_output_refused(const char* prog, const char* path) {
+    const int refused = path ? toskavel_file_write_output_refusal(path, TOSKAVEL_FILE_WRITE_ENDS_FILE) : 0;
+    if (refused == 0) return false;
+    std::fprintf(stderr, "%s: cannot write '%s': %s\n", prog, toskavel_tool_shown(path).c_str(),
+                 toskavel_file_write_error_text(refused));
+    return true;
+}
+
 void toskavel_tool_watch_stdout() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

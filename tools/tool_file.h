@@ -59,6 +59,12 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 // temporary is removed then.
 bool toskavel_tool_write_output(const char* path, const uint8_t* data, size_t size, int* error_out = nullptr);
 
+// Whether an output a person names can be known before anything is made for
+// it never to take the write toskavel_tool_write_output would make
+// (toskavel_file_write_output_refusal); then says "PROG: cannot write
+// 'PATH': WHY", the words of a write that fails. False for a null path.
+bool toskavel_tool_output_refused(const char* prog, const char* path);
+
 // Standard output as the tools print their reports to it: the stream is
 // replaced by one over descriptor 1 that keeps the errno of the first write
 // that failed, since the C library forgets it once the buffer is dropped.

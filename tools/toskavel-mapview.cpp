@@ -164,12 +164,8 @@ int run(int argc, char** argv) {
     toskavel_output_args_keep_whole(argc, argv, &picture, 1);
     Options o;
     if (const int rc = parse_args(argc, argv, &o)) return rc;
-    // Refused before the map is drawn, in the words of a failed write.
-    if (const int refused = o.out ? toskavel_file_write_output_refusal(o.out) : 0) {
-        std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, toskavel_tool_shown(o.out).c_str(),
-                     toskavel_file_write_error_text(refused));
-        return 1;
-    }
+    // Refused before the map is drawn.
+    if (toskavel_tool_output_refused(kProg, o.out)) return 1;
 
     std::unique_ptr<toskavel_scenario, ScenarioCloser> scn(toskavel_tool_open_scenario(kProg, o.dir));
     if (!scn) return 1;

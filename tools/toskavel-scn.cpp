@@ -15,7 +15,6 @@
 #include "engine/start/open_failure.h"
 #include "lib/frontend/frontend_session.h"
 #include "lib/core/error.h"
-#include "lib/core/file_write.h"
 #include "lib/core/output_args.h"
 #include "lib/core/text.h"
 #include "lib/mechanics/movement.h"
@@ -175,10 +174,10 @@ int run_turn_mode(int argc, char** argv) {
     if (!toskavel_scn_parse_turn_options(argc, argv, &options)) return usage();
     // Said before any turn is played, not after, in the words of a save
     // that fails at the end.
-    const int unwritable = options.save ? toskavel_file_write_output_refusal(options.save, TOSKAVEL_SCN_SAVE_WRITE) : 0;
-    if (unwritable != 0 || (options.save && toskavel_frontend_offset_behind_a_save(options.save) > 0)) {
+    if (const char* why =
+            options.save ? toskavel_frontend_save_refused_why(options.save, TOSKAVEL_SCN_SAVE_WRITE) : nullptr) {
         std::fprintf(stderr, "toskavel-scn: cannot write save '%s': %s\n", toskavel_tool_shown(options.save).c_str(),
-                     unwritable != 0 ? toskavel_file_write_error_text(unwritable) : TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
+                     why);
         return 1;
     }
     return toskavel_scn_run_turns(options);

@@ -211,12 +211,8 @@ int run(int argc, char** argv) {
         usage();
         return 1;
     }
-    // Refused before the image is read, in the words of a failed write.
-    if (const int refused = dump ? toskavel_file_write_output_refusal(dump) : 0) {
-        std::fprintf(stderr, "%s: cannot write '%s': %s\n", kProg, toskavel_tool_shown(dump).c_str(),
-                     toskavel_file_write_error_text(refused));
-        return 1;
-    }
+    // Refused before the image is read.
+    if (toskavel_tool_output_refused(kProg, dump)) return 1;
 
     const std::string shown = toskavel_tool_shown(file);
     std::vector<uint8_t> bytes;

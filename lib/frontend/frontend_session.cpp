@@ -457,13 +457,6 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
     return toskavel_map_view_set_zoom(&fs->map_view, fs->render.map, tile);
 }
 
-namespace {
-
-// How a save goes into its file; the refusal at the start asks the same.
-constexpr uint32_t kSaveWrite = TOSKAVEL_FILE_WRITE_NO_FIFO | TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS;
-
-}  // namespace
-
 toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
                                                     int* error_out) {
     if (error_out) *error_out = 0;
@@ -487,8 +480,8 @@ toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_sess
     // replaced by a file. A named pipe stays refused: a save must not wait
     // for a reader that may never come. Each save replaces the game's
     // earlier one in a descriptor, so the file opens at the newest.
-    const toskavel_status w =
-        toskavel_file_write_output(path, buffer.get(), static_cast<size_t>(written), error_out, kSaveWrite);
+    const toskavel_status w = toskavel_file_write_output(path, buffer.get(), static_cast<size_t>(written), error_out,
+                                                         TOSKAVEL_FRONTEND_SAVE_WRITE);
     if (w == TOSKAVEL_NO_MEMORY) return TOSKAVEL_NO_MEMORY;
     return w == TOSKAVEL_OK ? TOSKAVEL_OK : TOSKAVEL_IO;
 }
@@ -510,8 +503,6 @@ int32_t toskavel_frontend_session_seat_people(toskavel_frontend_session* fs, tos
     return 1;
 }
 
-int toskavel_frontend_save_refusal(const char* path) { return toskavel_file_write_output_refusal(path, kSaveWrite); }
-
 int64_t toskavel_frontend_offset_behind_a_save(const char* path) {
     const int64_t at = toskavel_file_write_descriptor_place(path);
     if (at <= 0) return 0;
@@ -519,6 +510,12 @@ int64_t toskavel_frontend_offset_behind_a_save(const char* path) {
     size_t got = 0;
     if (toskavel_read_file_prefix(path, magic, sizeof magic, &got, nullptr) != TOSKAVEL_OK) return 0;
     return got == sizeof magic && std::memcmp(magic, "TKSV", 4) == 0 ? at : 0;
+}
+
+const char* toskavel_frontend_save_refused_why(const char* path, uint32_t options) {
+    if (const int refused = toskavel_file_write_output_refusal(path, options))
+        return toskavel_file_write_error_text(refused);
+    return toskavel_frontend_offset_behind_a_save(path) > 0 ? TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY : nullptr;
 }
 
 int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs) {

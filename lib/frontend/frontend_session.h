@@ -17,6 +17,7 @@
 
 #include "lib/core/error.h"
 #include "lib/core/file_read.h"
+#include "lib/core/file_write.h"
 #include "lib/formats/codepatch.h"
 #include "lib/formats/indexed_image.h"
 #include "lib/formats/scenario.h"
@@ -209,10 +210,6 @@ int32_t toskavel_frontend_session_zoom(toskavel_frontend_session* fs, int32_t st
 // it).
 toskavel_status toskavel_frontend_session_save_file(const toskavel_frontend_session* fs, const char* path,
                                                     int* error_out = nullptr);
-// Why a save to `path` can be known at the start never to be written
-// (toskavel_file_write_output_refusal for a save's write: a named pipe is
-// refused too); 0 when nothing says so.
-int toskavel_frontend_save_refusal(const char* path);
 // The offset in its file at which a save into the output path would begin
 // behind a saved game already there: for a path naming one of the
 // process's descriptors on a regular file that begins with a saved game,
@@ -223,6 +220,16 @@ int64_t toskavel_frontend_offset_behind_a_save(const char* path);
 // Why a program refuses such an output at its start, before it plays.
 inline constexpr const char TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY[] =
     "the file already holds a saved game, and a second one after it would not load";
+// How the game writes its save (toskavel_file_write_output's options: a
+// named pipe refused, each save replacing the game's earlier one).
+inline constexpr uint32_t TOSKAVEL_FRONTEND_SAVE_WRITE =
+    TOSKAVEL_FILE_WRITE_NO_FIFO | TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS;
+// Why a save to `path`, written with `options`, can be known at the start
+// never to be written (toskavel_file_write_output_refusal, in the words
+// of toskavel_file_write_error_text) or never to load
+// (TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY); null when nothing says so. A
+// program refuses it before it plays, as a save that fails at the end.
+const char* toskavel_frontend_save_refused_why(const char* path, uint32_t options = TOSKAVEL_FRONTEND_SAVE_WRITE);
 
 // The bound seats' flags; 0 when not open or without seats.
 int32_t toskavel_frontend_session_banner_up(const toskavel_frontend_session* fs);

@@ -114,6 +114,22 @@ class Window : public Program {
         kill(child_.pid, sig);
         return wait_exit(child_.pid, std::chrono::seconds(30));
     }
+    // What an ended wizard's install left behind: the processes with the
+    // log's mark (ended now) and its temporary folder (removed now).
+    struct Leftovers {
+        std::vector<pid_t> left;
+        std::string tmp;
+        bool tmp_left = false;
+    };
+    static Leftovers clear_leftovers(const TempDir& log, const std::string& mark) {
+        Leftovers l;
+        l.left = processes_with(mark);
+        kill_processes_with(mark);
+        l.tmp = download_folder(log.path());
+        l.tmp_left = !l.tmp.empty() && fs::exists(l.tmp);
+        if (l.tmp_left) fs::remove_all(l.tmp);
+        return l;
+    }
     // The wizard told to end from outside (its window destroyed, its X
     // connection lost): it ends with 1 during an install and 0 without one,
     // says so in `said` with what it ended ("the install is cancelled",
@@ -125,11 +141,7 @@ class Window : public Program {
         const auto status = wait_exit(child_.pid, std::chrono::seconds(30));
         const std::vector<pid_t> pids = read_pids(log / "pids");
         const std::vector<pid_t> alive = alive_after(pids, 10);
-        const std::vector<pid_t> left = processes_with(mark);
-        kill_processes_with(mark);
-        const std::string tmp = download_folder(log.path());
-        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
-        if (tmp_left) fs::remove_all(tmp);
+        const Leftovers l = clear_leftovers(log, mark);
         ASSERT_TRUE(ready) << read_file(child_.out);
         ASSERT_TRUE(status) << "the wizard did not end";
         const std::string err = read_file(child_.err);
@@ -139,8 +151,8 @@ class Window : public Program {
         EXPECT_EQ(err.find(never_said), std::string::npos) << err;
         EXPECT_EQ(pids.size(), installing ? 3u : 0u);
         EXPECT_EQ(alive, std::vector<pid_t>{}) << "processes of the install left running";
-        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
-        EXPECT_FALSE(tmp_left) << tmp << " was left";
+        EXPECT_EQ(l.left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_FALSE(l.tmp_left) << l.tmp << " was left";
         child_ = {};
     }
     Child child_;
@@ -250,17 +262,13 @@ TEST_F(Window, QuitDuringAnInstallStopsIt) {
         const bool ready = wait_for_file(log / (c.in_download ? "ready" : "install.args"), 30);
         ASSERT_TRUE(shows(x, {{15, band_y(3), kBand}}));
         const auto status = end_by(x, c.sig);
-        const std::vector<pid_t> left = processes_with(mark);
-        kill_processes_with(mark);
-        const std::string tmp = download_folder(log.path());
-        const bool tmp_left = !tmp.empty() && fs::exists(tmp);
-        if (tmp_left) fs::remove_all(tmp);
+        const Leftovers l = clear_leftovers(log, mark);
         ASSERT_TRUE(ready) << read_file(child_.out);
         ASSERT_TRUE(status) << "the wizard did not end";
         EXPECT_EQ(*status, 1) << read_file(child_.err);
-        EXPECT_EQ(left, std::vector<pid_t>{}) << "processes left running";
-        EXPECT_FALSE(tmp.empty());
-        EXPECT_FALSE(tmp_left) << tmp << " was left";
+        EXPECT_EQ(l.left, std::vector<pid_t>{}) << "processes left running";
+        EXPECT_FALSE(l.tmp.empty());
+        EXPECT_FALSE(l.tmp_left) << l.tmp << " was left";
         child_ = {};
     }
 }

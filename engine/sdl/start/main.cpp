@@ -305,11 +305,9 @@ int main(int argc, char** argv) {
     // A save that can never be written, or that would follow the one
     // already in its file, is refused before anything is played, in the
     // words of a save that fails at the end.
-    const int unwritable = cli.save ? toskavel_frontend_save_refusal(cli.save) : 0;
-    if (unwritable != 0 || (cli.save && toskavel_frontend_offset_behind_a_save(cli.save) > 0)) {
+    if (const char* why = cli.save ? toskavel_frontend_save_refused_why(cli.save) : nullptr) {
         // Not through `message`: a long name is said whole, as at the end.
-        std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", toskavel_text::escaped(cli.save).c_str(),
-                     unwritable != 0 ? toskavel_file_write_error_text(unwritable) : TOSKAVEL_FRONTEND_SAVE_FOLLOWS_WHY);
+        std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", toskavel_text::escaped(cli.save).c_str(), why);
         return 1;
     }
     sweep_leftovers(cli.save);

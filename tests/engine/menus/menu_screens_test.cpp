@@ -86,6 +86,14 @@ struct Fixture {
         s.scenarios = scenarios.data();
         s.scenario_count = n;
     }
+    // One scenario listed, the save at `save` (which outlives the fixture's
+    // use), and LOAD GAME chosen on the main menu: what that asked.
+    toskavel_menu_request choose_load_game(const std::string& save) {
+        add_scenarios(1);
+        s.save_path = save.c_str();
+        s.focus = 3;  // LOAD GAME
+        return toskavel_menu_input_apply(&s, TOSKAVEL_MENU_IN_ACTIVATE);
+    }
     void add_campaigns(int n) {
         campaigns.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
@@ -683,10 +691,7 @@ TEST(MenuScreens, LoadScreenTellsAtOnceWhyAPathIsNoSave) {
         SCOPED_TRACE(c.name);
         const std::string save = (d / c.name).string(), why = c.why;
         Fixture fx;
-        fx.add_scenarios(1);
-        fx.s.save_path = save.c_str();
-        fx.s.focus = 3;  // LOAD GAME
-        const toskavel_menu_request chosen = toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE);
+        const toskavel_menu_request chosen = fx.choose_load_game(save);
         ASSERT_EQ(fx.s.screen, TOSKAVEL_MENU_LOAD);
         if (why.empty()) {
             EXPECT_EQ(chosen, TOSKAVEL_MENU_REQ_REDRAW);
@@ -718,10 +723,7 @@ struct LoadSeen {
 void load_game_on(Fixture& fx, const std::string& save, LoadSeen* seen) {
     struct stat st {};
     seen->looked = stat(save.c_str(), &st) == 0;
-    fx.add_scenarios(1);
-    fx.s.save_path = save.c_str();
-    fx.s.focus = 3;  // LOAD GAME
-    seen->chosen = toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE);
+    seen->chosen = fx.choose_load_game(save);
     seen->told = fx.s.told;
     fx.draw();
     seen->activated = toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE);
@@ -872,10 +874,7 @@ TEST(MenuScreens, LoadTellsWhyTheSaveItOfferedHasChanged) {
             const std::string save = (dir.path() / "kept.sav").string(), why = c.why, change = c.change;
             toskavel_test::write_file(save, std::string("saved"));
             auto fx = std::make_unique<Fixture>();
-            fx->add_scenarios(1);
-            fx->s.save_path = save.c_str();
-            fx->s.focus = 3;  // LOAD GAME
-            ASSERT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
+            ASSERT_EQ(fx->choose_load_game(save), TOSKAVEL_MENU_REQ_REDRAW);
             fx->draw();
             expect_text(*fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
             const fs::path pipe = dir.path() / "pipe";
@@ -941,10 +940,7 @@ TEST(MenuScreens, APressMeansWhatTheScreenShowed) {
         const std::string save = (dir.path() / "kept.sav").string();
         if (c.shown) toskavel_test::write_file(save, std::string("saved"));
         auto fx = std::make_unique<Fixture>();
-        fx->add_scenarios(1);
-        fx->s.save_path = save.c_str();
-        fx->s.focus = 3;  // LOAD GAME
-        ASSERT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
+        ASSERT_EQ(fx->choose_load_game(save), TOSKAVEL_MENU_REQ_REDRAW);
         fx->draw();
         if (c.there) toskavel_test::write_file(save, std::string("saved"));
         if (!c.there) std::filesystem::remove(save);
@@ -989,10 +985,7 @@ TEST(MenuScreens, ALineToldOfTheSavesPathGoesWhenThePathChanges) {
         };
         put(first);
         auto fx = std::make_unique<Fixture>();
-        fx->add_scenarios(1);
-        fx->s.save_path = save.c_str();
-        fx->s.focus = 3;  // LOAD GAME
-        toskavel_menu_request asked = toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE);
+        toskavel_menu_request asked = fx->choose_load_game(save);
         if (then != "-") {
             ASSERT_EQ(asked, TOSKAVEL_MENU_REQ_REDRAW);
             fx->draw();
@@ -1031,10 +1024,7 @@ TEST(MenuScreens, LoadNeverOpensAPipeRenamedOntoTheSave) {
     const std::string save = (dir.path() / "kept.sav").string();
     toskavel_test::write_file(save, std::string("saved"));
     Fixture fx;
-    fx.add_scenarios(1);
-    fx.s.save_path = save.c_str();
-    fx.s.focus = 3;  // LOAD GAME
-    ASSERT_EQ(toskavel_menu_input_apply(&fx.s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_REDRAW);
+    ASSERT_EQ(fx.choose_load_game(save), TOSKAVEL_MENU_REQ_REDRAW);
     fx.draw();
     static fs::path pipe, onto;
     pipe = dir.path() / "pipe";
