@@ -34,10 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     constexpr size_t kOptions = sizeof options / sizeof options[0];
     // A small list as well as one of every place, so that a full list is met.
-    const size_t cap = size % 2 == 0 ? 2 : line.argv.size() * (kOptions + 1) + 1;
+    const size_t cap = size % 2 == 0 ? 2 : line.argv.size() * (2 * kOptions + 1) + 1;
     std::vector<const char*> out(cap, nullptr);
     const size_t found = toskavel_output_args_find(line.argc(), line.argv.data(), options, kOptions, out.data(), cap);
-    if (found > cap) std::abort();
+    // The list of every place is never filled: a program's list of that
+    // size keeps every output the line names.
+    if (found > cap || (cap > 2 && found == cap)) std::abort();
     for (size_t i = 0; i < found; ++i)
         if (!out[i] || !*out[i] || !names_a_word(out[i], line.words)) std::abort();
     return 0;

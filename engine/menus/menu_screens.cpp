@@ -1,6 +1,7 @@
 // The menus' state and what inputs and clicks do on each screen.
 #include "engine/menus/menu_screens.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,15 +99,31 @@ constexpr int kNotRegular = -1;
 // regular file is opened, and only through what was looked at, so a pipe's
 // writer is never woken nor the menus held by it, even when a pipe is
 // renamed into the path's place meanwhile.
-int save_fault(const char* path) {
+// `seen` (optional) gets what the open found: all 0 without one.
+int save_fault(const char* path, toskavel_menu_file_seen* seen = nullptr) {
+    if (seen) *seen = toskavel_menu_file_seen{};
     if (!path || !path[0]) return ENOENT;
     toskavel_read_result read{};
     const int fd = toskavel_read_open_regular(path, &read);
     if (fd >= 0) {
+        struct stat st {};
+        if (seen && fstat(fd, &st) == 0)
+            *seen = {static_cast<uint64_t>(st.st_dev),
+                     static_cast<uint64_t>(st.st_ino),
+                     st.st_size,
+                     st.st_mtim.tv_sec,
+                     st.st_mtim.tv_nsec,
+                     st.st_ctim.tv_sec,
+                     st.st_ctim.tv_nsec};
         close(fd);
         return 0;
     }
     return read.fault == TOSKAVEL_READ_NOT_REGULAR ? kNotRegular : read.error_number;
+}
+
+bool same_file(const toskavel_menu_file_seen& a, const toskavel_menu_file_seen& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_s == b.modified_s &&
+           a.modified_ns == b.modified_ns && a.changed_s == b.changed_s && a.changed_ns == b.changed_ns;
 }
 
 // "cannot load saved game 'PATH': WHY" for the fault into `out`.
@@ -126,8 +143,8 @@ int32_t unusable_why(const char* path, int fault, char* out, size_t cap) {
 }
 
 // The save's path as the load screen now shows it.
-int see_save(toskavel_menu_state* s) {
-    const int fault = save_fault(s->save_path);
+int see_save(toskavel_menu_state* s, toskavel_menu_file_seen* seen = nullptr) {
+    const int fault = save_fault(s->save_path, seen);
     s->load_offered = fault == 0 ? 1 : 0;
     s->load_seen = fault;
     return fault;
@@ -152,7 +169,7 @@ toskavel_menu_request open_load_screen(toskavel_menu_state* s) {
 // the screen then shows no save.
 toskavel_menu_request load_game(toskavel_menu_state* s) {
     if (!s->load_offered) return to_main(s);
-    const int fault = save_fault(s->save_path);
+    const int fault = save_fault(s->save_path, &s->load_pressed);
     if (fault == 0) return s->scenario_count > 0 ? TOSKAVEL_MENU_REQ_LOAD : to_main(s);
     s->load_offered = 0;
     s->load_seen = fault;
@@ -348,9 +365,13 @@ void toskavel_menu_left_out_note(toskavel_menu_state* state, const char* text) {
 
 void toskavel_menu_load_look(toskavel_menu_state* s, char* foot, size_t cap) {
     const int32_t told_of = s->load_seen;
-    const int fault = see_save(s);
-    // What the foot told of the path no longer holds.
+    toskavel_menu_file_seen seen{};
+    const int fault = see_save(s, &seen);
+    // What the foot told of the path no longer holds, nor what a load told
+    // of another file, or of this one before it was written again.
     if (fault != told_of) s->notice[0] = '\0';
+    const bool pressed_on_a_file = s->load_pressed.device != 0 || s->load_pressed.inode != 0;
+    if (fault != 0 || (pressed_on_a_file && !same_file(seen, s->load_pressed))) s->load_error[0] = '\0';
     char why[sizeof s->told];
     unusable_why(s->save_path, fault, why, sizeof why);
     foot_text(why, foot, cap);

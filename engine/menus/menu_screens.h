@@ -54,6 +54,14 @@ constexpr int32_t TOSKAVEL_MENU_MAIN_BUTTONS = 7;
 constexpr size_t TOSKAVEL_MENU_LOAD_LINE_MAX = 72;
 constexpr int32_t TOSKAVEL_MENU_RANDOM_ROWS = 6;
 
+// What a look at the save's path saw of the file there (all 0 for no
+// regular file that opens): enough to tell another file at the path, or
+// the same file written since.
+struct toskavel_menu_file_seen {
+    uint64_t device, inode;
+    int64_t size, modified_s, modified_ns, changed_s, changed_ns;
+};
+
 // One run of the menus. The lists and paths are the caller's and must
 // outlive the state; the campaign picture is the state's own.
 struct toskavel_menu_state {
@@ -86,8 +94,12 @@ struct toskavel_menu_state {
     // save to resume, else why none): a line told at the foot of the path
     // as it was goes once the path is seen otherwise.
     int32_t load_seen;
-    // Shown on the load screen when the save could not be loaded.
+    // Shown on the load screen when the save could not be loaded: told of
+    // the file at the path when LOAD was pressed (load_pressed), it goes
+    // once a drawing sees another file there, that one written since, or
+    // none (a line with no press on a file noted goes only with the file).
     char load_error[96];
+    toskavel_menu_file_seen load_pressed;
     // Shown at the foot of every screen when what was chosen cannot be
     // played (toskavel_menu_notice); "" for none.
     char notice[104];
@@ -140,7 +152,8 @@ void toskavel_menu_left_out_note(toskavel_menu_state* state, const char* text);
 // is the caller's. Loads the campaign picture when the selection changed;
 // notes whether the load screen drawn offers the save (load_offered), and
 // takes away the notice told of the save's path when the path is no longer
-// as it was told (load_seen).
+// as it was told (load_seen), and the line of a refused load when the file
+// there is no longer the one LOAD was pressed on (load_pressed).
 void toskavel_menu_draw(toskavel_shell_frame* frame, toskavel_menu_state* state, const toskavel_menu_art* art);
 
 // Draws an 8-bit BMP of at most 256 × 256 with its top-left at (x, y),

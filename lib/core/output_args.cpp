@@ -55,7 +55,20 @@ size_t toskavel_output_args_find(int argc, const char* const* argv, const toskav
         for (size_t o = 0; o < option_count; ++o) {
             const char* attached = nullptr;
             if (!options[o].name || !spells(argv[i], options[o].name, &attached)) continue;
-            add(output_of(attached ? attached : i + 1 < argc ? argv[i + 1] : nullptr, options[o].flags));
+            if (attached && *attached) {
+                add(output_of(attached, options[o].flags));
+                continue;
+            }
+            // An "=" written apart from the option or its value ("--save= F",
+            // "--save = F") leaves the value to the next word; a lone "="
+            // word is a name the parser may take as well.
+            int next = i + 1;
+            if (next < argc && std::strcmp(argv[next], "=") == 0) add(argv[next++]);
+            const bool bare = !attached && next == i + 1;
+            if (next < argc)
+                add(output_of(argv[next], options[o].flags));
+            else if (bare)
+                add(output_of(nullptr, options[o].flags));
         }
     }
     return found;
@@ -63,9 +76,9 @@ size_t toskavel_output_args_find(int argc, const char* const* argv, const toskav
 
 void toskavel_output_args_keep_whole(int argc, const char* const* argv, const toskavel_output_option* options,
                                      size_t option_count) {
-    // Each word names at most one output for each option, and the last word
-    // one more for a positional output.
-    const size_t cap = (argc > 0 ? static_cast<size_t>(argc) : 0) * (option_count + 1) + 1;
+    // Each word names at most two outputs for each option (a lone "=" and the
+    // word after it), and the last word one more for a positional output.
+    const size_t cap = (argc > 0 ? static_cast<size_t>(argc) : 0) * (2 * option_count + 1) + 1;
     std::unique_ptr<const char*[]> outputs(new (std::nothrow) const char*[cap]);
     if (!outputs) return;
     const size_t found = toskavel_output_args_find(argc, argv, options, option_count, outputs.get(), cap);

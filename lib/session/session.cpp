@@ -247,6 +247,10 @@ toskavel_status toskavel_session_keep_saved_alias(toskavel_session* session, con
     if (!session->scenario[0] || toskavel_savegame_scenario_alias(data, size, alias, sizeof alias) != TOSKAVEL_OK ||
         !leads_to(data_root, alias, folder))
         return TOSKAVEL_NOT_FOUND;
+    // A leg opened by a name of its own that the data root lists for the
+    // folder is found again by that name: the earlier leg's name may be
+    // gone by the time the game is loaded.
+    if (session->scenario_alias[0] && leads_to(data_root, session->scenario_alias, folder)) return TOSKAVEL_NOT_FOUND;
     toskavel_text::copy(session->scenario_alias, alias);
     return TOSKAVEL_OK;
 }

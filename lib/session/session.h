@@ -174,12 +174,16 @@ toskavel_status toskavel_session_load_scenario(toskavel_session* session, const 
 // After a load, for the folder at `folder` that this program opened and the
 // data root it plays with: the save's second name becomes the session's
 // when, in that data root, the scenario folder of that name (letter case
-// aside, a link followed) is the same folder, by device and inode. A game
-// reached through a link and played on by the folder's real path (or by
-// "LINK/.") so goes on under the name it was reached by. TOSKAVEL_OK when
+// aside, a link followed) is the same folder, by device and inode, unless
+// this leg was opened by a name of its own that leads there as well (its
+// second name, a link of the data root). A game reached through a link and
+// played on by the folder's real path (or by "LINK/.") so goes on under
+// the name it was reached by, and one played on through another of the
+// data root's links to the folder under that link's name. TOSKAVEL_OK when
 // it was taken; TOSKAVEL_NOT_FOUND, nothing changed, for an unnamed
 // session, a save without a readable second name or one that leads
-// elsewhere or nowhere; TOSKAVEL_INVALID for a null argument.
+// elsewhere or nowhere, a leg opened by a link of the data root to the
+// folder; TOSKAVEL_INVALID for a null argument.
 toskavel_status toskavel_session_keep_saved_alias(toskavel_session* session, const uint8_t* data, uint64_t size,
                                                   const char* data_root, const char* folder);
 // Releases the seats' binding, frees the game and clears the record.

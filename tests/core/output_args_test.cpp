@@ -40,8 +40,23 @@ TEST(OutputArgs, EverySpellingOfAnOutputsOptionGivesItsValue) {
         {{"--Sav=A"}, {"A"}},
         // The value may hold "=" itself; an empty one is no output.
         {{"--save=a=b"}, {"a=b"}},
-        {{"--save=", "A"}, {}},
         {{"--save", ""}, {}},
+        // An "=" apart from the option or the value: the next word is the
+        // value, and a lone "=" one the parser may take too.
+        {{"--save=", "A"}, {"A"}},
+        {{"--sav=", "A", "B"}, {"A"}},
+        {{"--save", "=", "A"}, {"=", "A"}},
+        {{"-SA", "=", "A"}, {"=", "A"}},
+        {{"--save=", "=", "A"}, {"=", "A"}},
+        {{"--save", "="}, {"="}},
+        {{"--scenario", "V", "--save="}, {}},
+        {{"--probe=", "-"}, {"/dev/stdout"}},
+        {{"--probe", "=", "-"}, {"=", "/dev/stdout"}},
+        {{"--probe="}, {}},
+        {{"--probe", "="}, {"="}},
+        // After another option, a lone "=" and the word after it are none.
+        {{"--scenario", "=", "A", "--turns=", "B"}, {}},
+        {{"--scenario", "V", "=", "A"}, {}},
         // Given last, --save has no value; --probe is standard output.
         {{"--scenario", "V", "--save"}, {}},
         {{"--probe"}, {"/dev/stdout"}},

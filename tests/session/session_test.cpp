@@ -1134,7 +1134,9 @@ TEST_F(Session, AFolderNamesTheScenarioByItsLastComponent) {
 // A save's second name is kept after a load only where the data root's
 // scenario folder of that name, either name's letter case aside, is the
 // folder opened: a link there to it. "." and ".." lead to no scenario
-// folder, even where the system would take them to the folder opened.
+// folder, even where the system would take them to the folder opened. A
+// leg opened by a second name of its own that the data root lists for the
+// folder (a link to it, or to a link to it) keeps its own.
 TEST_F(Session, ASavesSecondNameIsKeptWhereItLeadsToTheFolderOpened) {
     namespace fs = std::filesystem;
     const toskavel_test::TempDir dir;
@@ -1143,6 +1145,8 @@ TEST_F(Session, ASavesSecondNameIsKeptWhereItLeadsToTheFolderOpened) {
     fs::create_directories(kept);
     fs::create_directories(other);
     fs::create_directory_symlink(kept, root / "scenario" / "VALE2");
+    fs::create_directory_symlink(root / "scenario" / "VALE2", root / "scenario" / "Vale3");
+    fs::create_directory_symlink(other, root / "scenario" / "Elsewhere");
     const auto saved_as = [&](const char* second) {
         toskavel_session_name_scenario(s_.get(), "Vale");
         toskavel_text::copy(s_->scenario_alias, second);
@@ -1151,19 +1155,33 @@ TEST_F(Session, ASavesSecondNameIsKeptWhereItLeadsToTheFolderOpened) {
     const struct {
         const char* second;  // "" for a save without one
         fs::path folder;
-        const char* kept;  // null: not taken, the session's own stays
+        const char* kept;      // null: not taken, the session's own stays
+        const char* own = "";  // the leg's own second name; "" for none
     } cases[] = {
-        {"Vale2", kept, "Vale2"}, {"vale2", kept, "vale2"}, {"Vale2", other, nullptr},         {"Vale3", kept, nullptr},
-        {"", kept, nullptr},      {"..", root, nullptr},    {".", root / "scenario", nullptr},
+        {"Vale2", kept, "Vale2"},
+        {"vale2", kept, "vale2"},
+        {"Vale2", other, nullptr},
+        {"Vale3", kept, "Vale3"},
+        {"Vale4", kept, nullptr},
+        {"", kept, nullptr},
+        {"..", root, nullptr},
+        {".", root / "scenario", nullptr},
+        // The leg's own name: a link outside the data root, one of the data
+        // root to another folder, one to this folder in any letter case.
+        {"Vale2", kept, "Vale2", "Own"},
+        {"Vale3", kept, "Vale3", "Elsewhere"},
+        {"Vale3", kept, nullptr, "Vale2"},
+        {"VALE2", kept, nullptr, "vale3"},
+        {"Vale4", kept, nullptr, "Vale3"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("'") + c.second + "' on " + c.folder.string());
+        SCOPED_TRACE(std::string("'") + c.second + "' on " + c.folder.string() + " opened as '" + c.own + "'");
         const std::vector<uint8_t> file = saved_as(c.second);
         ASSERT_EQ(toskavel_session_name_scenario(s_.get(), "Vale"), TOSKAVEL_OK);
-        toskavel_text::copy(s_->scenario_alias, "Own");
+        toskavel_text::copy(s_->scenario_alias, c.own);
         EXPECT_EQ(toskavel_session_keep_saved_alias(s_.get(), file.data(), file.size(), root.c_str(), c.folder.c_str()),
                   c.kept ? TOSKAVEL_OK : TOSKAVEL_NOT_FOUND);
-        EXPECT_STREQ(s_->scenario_alias, c.kept ? c.kept : "Own");
+        EXPECT_STREQ(s_->scenario_alias, c.kept ? c.kept : c.own);
     }
     // An unnamed session keeps no second name; null arguments are refused.
     const std::vector<uint8_t> file = saved_as("Vale2");

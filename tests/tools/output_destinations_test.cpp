@@ -806,6 +806,19 @@ std::vector<RefusedLineCase> refused_line_cases() {
         {"toskavel-mapview", {v, "--dump", "/dev/stdout"}, ">> A 2>&1"},
         {"toskavel-view", {bmp, "--dump=/dev/stdout"}, ">> A 2>&1"},
         {"toskavel-view", {bmp, "--du", "/dev/stdout"}, ">> A 2>&1"},
+        // An "=" written apart, the output's name the next word.
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--save=", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--save", "=", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-scn", {v, "--turns", "1", "--diplomacy", "--save=", "A"}, "2>> A"},
+        {"toskavel", with(game, {"--save=", "/dev/stdout"}), ">> A 2>&1"},
+        {"toskavel", with(game, {"--save", "=", "/dev/stdout"}), ">> A 2>&1"},
+        {"toskavel", with(game, {"--Sav", "=", "A"}), "2>> A"},
+        {"toskavel", {"--probe=", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel", {"--probe", "=", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-mapview", {v, "--dump-ppm=", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-mapview", {v, "--dump-ppm", "=", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-view", {bmp, "--dump=", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel-view", {bmp, "--dump", "=", "/dev/stdout"}, ">> A 2>&1"},
     };
 }
 

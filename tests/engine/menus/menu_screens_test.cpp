@@ -3,6 +3,7 @@
 // coordinates and colours the menus are laid out by.
 #include "engine/menus/menu_screens.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -1011,6 +1012,75 @@ TEST(MenuScreens, ALineToldOfTheSavesPathGoesWhenThePathChanges) {
         }
         const std::string told_of = then == "-" ? first : then;
         ASSERT_NO_FATAL_FAILURE(expect_no_save_shown(*fx, "kept.sav", after == told_of ? c.told : ""));
+    }
+}
+
+// The line a refused load puts under the save's path (as the menus' loop
+// puts it, after LOAD was pressed on the file there) goes as soon as a
+// drawing sees another file at the path, the same file written since, or
+// none; the screen then offers the save as ready again, and Return loads
+// it. The file as it was keeps the line. The damaged file's times are set
+// far back, so that a write is seen whatever the clock's step.
+TEST(MenuScreens, ARefusedLoadsLineGoesWhenTheFileChanges) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        const char* change;  // "", "rename", "rewrite", "grow", "remove-return", "away-back"
+        bool kept;
+    } cases[] = {
+        {"the file as it was", "", true},
+        {"a good save renamed onto it", "rename", false},
+        {"written again in place, the same size", "rewrite", false},
+        {"written again in place, longer", "grow", false},
+        {"removed, then a good save put there", "remove-return", false},
+        {"moved away, then moved back", "away-back", false},
+    };
+    const std::string line = "CANNOT LOAD THIS SAVED GAME: THE FILE IS DAMAGED";
+    const std::string ready = "SAVED SESSION READY TO RESUME:";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toskavel_test::TempDir dir;
+        const std::string save = (dir.path() / "kept.sav").string(), good = (dir.path() / "good.sav").string();
+        const std::string change = c.change;
+        toskavel_test::write_file(save, std::string("damaged"));
+        const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, save.c_str(), long_ago, 0), 0);
+        auto fx = std::make_unique<Fixture>();
+        ASSERT_EQ(fx->choose_load_game(save), TOSKAVEL_MENU_REQ_REDRAW);
+        fx->draw();
+        ASSERT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_LOAD);
+        // What the menus' loop does with a load the file refuses.
+        std::snprintf(fx->s.load_error, sizeof fx->s.load_error, "%s", line.c_str());
+        fx->draw();
+        expect_text(*fx, line, centred_x(line, 320), 246, LIGHT_GOLD, DARK_BLUE);
+        if (change == "rename") {
+            toskavel_test::write_file(good, std::string("good save"));
+            fs::rename(good, save);
+        } else if (change == "rewrite" || change == "grow") {
+            toskavel_test::write_file(save, std::string(change == "grow" ? "damaged!" : "repairs"));
+        } else if (change == "remove-return") {
+            fs::remove(save);
+            fx->draw();
+            toskavel_test::write_file(save, std::string("good save"));
+        } else if (change == "away-back") {
+            fs::rename(save, good);
+            fx->draw();
+            ASSERT_NO_FATAL_FAILURE(expect_no_save_shown(*fx, "kept.sav", ""));
+            fs::rename(good, save);
+        }
+        fx->draw();
+        expect_text(*fx, save, centred_x(save, 320), 218, GOLD, DARK_BLUE);
+        expect_text(*fx, "LOAD", centred_x("LOAD", 156 + 69), 365, LIGHT_GOLD, NEAR_BLACK);
+        if (c.kept) {
+            expect_text(*fx, line, centred_x(line, 320), 246, LIGHT_GOLD, DARK_BLUE);
+            for (int y = 190; y < 197; ++y)
+                for (int x = 97; x < 543; ++x) ASSERT_EQ(fx->at(x, y), DARK_BLUE) << x << "," << y;
+        } else {
+            expect_text(*fx, ready, centred_x(ready, 320), 190, LIGHT_GOLD, DARK_BLUE);
+            for (int y = 246; y < 253; ++y)
+                for (int x = 97; x < 543; ++x) ASSERT_EQ(fx->at(x, y), DARK_BLUE) << x << "," << y;
+        }
+        EXPECT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_LOAD);
     }
 }
 

@@ -455,6 +455,73 @@ TEST(ScenarioName, ALegOnTheFoldersRealPathKeepsTheNameTheGameWasReachedBy) {
     }
 }
 
+// A game played through the data root's links Scenario/Vale3 -> Vale2 ->
+// a variant of Vale kept outside it (a lake added), leg after leg, in the
+// engine and in toskavel-scn: a leg opened through one of those links
+// saves that link's name second, whatever name the game was reached by
+// before; a leg opened by no name of its own (the real path, "Vale2/.", a
+// link outside the data root) keeps the save's. With the other link gone,
+// LOAD GAME still opens the last save on the lake.
+TEST(ScenarioName, ALegReachedThroughALinkOfItsOwnKeepsItsOwnName) {
+    const TempDir dir;
+    enum Path { kVale2, kVale3, kDot, kReal, kOutside };
+    const struct {
+        const char* what;
+        std::vector<Path> legs;
+        const char* second;  // what the last save records
+    } cases[] = {
+        {"Vale3, then Vale2", {kVale3, kVale2}, "Vale2"},
+        {"Vale2, then Vale3", {kVale2, kVale3}, "Vale3"},
+        {"Vale3, the real path, then Vale2", {kVale3, kReal, kVale2}, "Vale2"},
+        {"Vale3, then the real path", {kVale3, kReal}, "Vale3"},
+        {"Vale3, then Vale2/.", {kVale3, kDot}, "Vale3"},
+        {"Vale3, then a link outside the data root", {kVale3, kOutside}, "Vale3"},
+    };
+    int n = 0;
+    for (const bool tool : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(tool ? "toskavel-scn: " : "engine: ") + c.what);
+            const fs::path at = dir / std::to_string(n++);
+            const fs::path root = at / "root", real = at / "variants" / "Vale";
+            const fs::path vale2 = root / "Scenario" / "Vale2", vale3 = root / "Scenario" / "Vale3";
+            fs::create_directories(root / "Scenario");
+            fs::copy(scenario_dir("Vale"), root / "Scenario" / "Vale", fs::copy_options::recursive);
+            ASSERT_NO_FATAL_FAILURE(make_lake_variant(scenario_dir("Vale"), real));
+            fs::create_directory_symlink(real, vale2);
+            fs::create_directory_symlink(vale2, vale3);
+            fs::create_directories(at / "links");
+            fs::create_directory_symlink(real, at / "links" / "MyLake");
+            std::string save;
+            for (size_t i = 0; i < c.legs.size(); ++i) {
+                const Path leg = c.legs[i];
+                const std::string folder = leg == kVale2   ? vale2.string()
+                                           : leg == kVale3 ? vale3.string()
+                                           : leg == kDot   ? vale2.string() + "/."
+                                           : leg == kReal  ? real.string()
+                                                           : (at / "links" / "MyLake").string();
+                const std::string next = (at / ("leg" + std::to_string(i + 1) + ".sav")).string();
+                ASSERT_NO_FATAL_FAILURE(play_leg(tool, folder, root.string(), save, next));
+                save = next;
+            }
+            EXPECT_EQ(recorded(save), "Vale");
+            EXPECT_EQ(second_name(save), c.second);
+            // The link the save does not name is removed (Vale3 first led
+            // straight to the folder): LOAD GAME opens the one it names, on
+            // the lake.
+            const bool named_vale2 = std::string(c.second) == "Vale2";
+            const fs::path named = named_vale2 ? vale2 : vale3;
+            fs::remove(vale3);
+            if (!named_vale2) {
+                fs::create_directory_symlink(real, vale3);
+                fs::remove(vale2);
+            }
+            const LoadGameOpened opened = load_game(root.string(), save);
+            EXPECT_EQ(opened.folder, named.string());
+            EXPECT_TRUE(opened.lake) << "LOAD GAME opened the save without the lake";
+        }
+    }
+}
+
 // A scenario folder whose name holds a control character (a tab, ESC, a
 // newline, DEL) cannot be named in a save: a game of it says so on
 // standard error before it is played when it will be saved, and its save

@@ -3,6 +3,7 @@
 // manager, driven by xdotool and checked by xwd grabs at exact pixels (the
 // window shows the 640 x 480 frame at twice its size, so logical pixel
 // (x, y) covers window pixels 2x..2x+1, 2y..2y+1).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -569,6 +570,102 @@ TEST_F(MenusWindow, LoadTellsWhyTheSaveItOfferedHasChanged) {
         EXPECT_EQ(lines, 1u) << err;
         EXPECT_EQ(watch.opens(), 0) << "the pipe was opened";
     }
+}
+
+// The real program at its own speed: LOAD on a damaged save puts the
+// refusal under the path; a pointer move over the panel redraws it with the
+// file as it was and the line stays. The good save is then written over
+// it, as `cp` does, and a pointer move redraws the panel: the line is gone,
+// the save is announced as ready again, and LOAD loads it (the load screen
+// gives way to the game, which SIGTERM ends with the game saved).
+TEST_F(MenusWindow, ARefusedLoadsLineGoesWhenTheGoodSaveIsPutBack) {
+    const std::string vale = (dir_.path() / "root" / "Scenario" / "Vale").string();
+    const std::string save = (dir_.path() / "kept.sav").string(), good = (dir_.path() / "good.sav").string();
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::save_new_game(vale, good));
+    const std::string good_bytes = toskavel_test::read_file(good);
+    std::string damaged = good_bytes;
+    damaged.at(damaged.size() / 2) ^= 0x55;  // a byte its section's digest no longer holds
+    toskavel_test::write_file(save, damaged);
+    // Written long ago, as a save that went bad is: the good one's write is
+    // seen whatever the clock's step.
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, save.c_str(), long_ago, 0), 0);
+
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
+    ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
+    Child g = spawn(
+        {toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save", save, "--no-audio"},
+        {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+         "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
+        dir_.path(), "toskavel");
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, g);
+    ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
+    const std::string ready = "SAVED SESSION READY TO RESUME:",
+                      line = "CANNOT LOAD THIS SAVED GAME: THE FILE IS DAMAGED";
+    const auto row_bare = [](const Shot& s, int top) {
+        for (int y = top; y < top + 7; ++y)
+            for (int lx = 97; lx < 543; ++lx)
+                if (at(s, lx, y) != kDarkBlue) return false;
+        return true;
+    };
+    const auto await = [&](const std::function<bool(const Shot&)>& want, const std::string& what) {
+        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, want);
+        if (shot) shot->save_ppm((dir_.path() / (what + ".ppm")).string());
+        EXPECT_TRUE(shot && want(*shot)) << what << "\n" << describe(shot) << "\n" << diagnose(x, g);
+        return shot && want(*shot) ? shot : std::nullopt;
+    };
+    const auto offered = [&](const Shot& s) { return line_reads(s, 190, ready, kLightGold) && row_bare(s, 246); };
+    for (const char* key : {"Down", "Down", "Return"}) x.key(id, key);
+    ASSERT_TRUE(await(offered, "offered"));
+    x.key(id, "Return");
+    const auto told = [&](const Shot& s) {
+        return row_bare(s, 190) && line_reads(s, 246, line, kLightGold, Cells::ink);
+    };
+    auto shot = await(told, "refused");
+    ASSERT_TRUE(shot);
+    // The pointer moved onto the panel, above the path (its wedge, 9 x 16
+    // from its tip, drawn there): the file as it was keeps the line.
+    const auto pointer_at = [&](const Shot& s, const Shot& before, int tip_x, int tip_y) {
+        for (int y = tip_y; y < tip_y + 16; ++y)
+            for (int lx = tip_x; lx < tip_x + 9; ++lx)
+                if (at(s, lx, y) != at(before, lx, y)) return true;
+        return false;
+    };
+    const Shot before = *shot;
+    x.move(id, 2 * 110 + 1, 2 * 150 + 1);
+    ASSERT_TRUE(await([&](const Shot& s) { return pointer_at(s, before, 110, 150); }, "moved-unchanged"));
+    shot = await(told, "still-refused");
+    ASSERT_TRUE(shot);
+    // The good save written over the damaged one; the pointer moves again.
+    toskavel_test::write_file(save, good_bytes);
+    x.move(id, 2 * 600 + 1, 2 * 40 + 1);
+    shot = await(offered, "good-back");
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(line_reads(*shot, 190, ready, kLightGold));
+    for (int y = 464; y < 477; ++y)
+        for (int lx = 0; lx < 640; ++lx) ASSERT_NE(at(*shot, lx, y), kLightGold) << "the foot at " << lx << "," << y;
+    // LOAD loads it: the load screen goes, no refusal on the way.
+    x.key(id, "Return");
+    const auto left = [&](const Shot& s) {
+        return s.width == 1280 && !(at(s, 96, 130) == kGold && at(s, 543, 325) == kGold);
+    };
+    shot = await(left, "loaded");
+    ASSERT_TRUE(shot);
+    kill(g.pid, SIGTERM);
+    const auto status = wait_exit(g.pid, std::chrono::seconds(30));
+    stop(g);
+    ASSERT_TRUE(status) << diagnose(x, g);
+    EXPECT_EQ(*status, 0);
+    const std::string err = toskavel_test::read_file(g.err_path);
+    size_t lines = 0;
+    for (size_t from = 0; (from = err.find("cannot load", from)) != std::string::npos; ++from) ++lines;
+    EXPECT_EQ(lines, 1u) << err;
+    // The game ended saved: a whole save of Vale that toskavel-scn takes.
+    EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(save)).at(TOSKAVEL_SAVE_SCENARIO), "Vale");
+    const auto scn = toskavel_test::run_tool("toskavel-scn", {vale, "--turns", "0", "--diplomacy", "--load", save});
+    EXPECT_EQ(scn.status, 0) << scn.err;
 }
 
 // The real program at its own speed, its save put in place and taken away

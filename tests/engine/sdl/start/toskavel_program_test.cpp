@@ -992,4 +992,34 @@ TEST_F(ToskavelProgram, ALegOnTheFoldersRealPathKeepsTheNameTheGameWasReachedBy)
     }
 }
 
+// The data root's links Scenario/Vale3 -> Vale2 -> a variant of Vale kept
+// outside it (a lake added): a game begun in the window through Vale3 and
+// played on in a second window leg opened through Vale2 saves Vale2, the
+// name that leg was reached by; with Vale3 removed, LOAD GAME opens it in
+// Vale2, on the lake.
+TEST_F(ToskavelProgram, ALegReachedThroughALinkOfItsOwnKeepsItsOwnName) {
+    toskavel_test::TempDir dir;
+    const fs::path root = dir / "root", real = dir / "variants" / "Vale";
+    const fs::path vale2 = root / "Scenario" / "Vale2", vale3 = root / "Scenario" / "Vale3";
+    ASSERT_EQ(run_tool("toskavel-make-sample", {root.string(), (dir / "manifest").string()}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(toskavel_test::make_lake_variant(root / "Scenario" / "Vale", real));
+    fs::create_directory_symlink(real, vale2);
+    fs::create_directory_symlink(vale2, vale3);
+    const std::string first = (dir / "first.sav").string(), second = (dir / "second.sav").string();
+    int status = run_game_until_up(dir.path(), {"--data", root.string(), "--scenario", vale3.string(), "--save", first},
+                                   dir / "err.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_EQ(toskavel_test::second_name(first), "Vale3");
+    status = run_game_until_up(
+        dir.path(), {"--data", root.string(), "--scenario", vale2.string(), "--load", first, "--save", second},
+        dir / "err.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(second)).at(10), "Vale");
+    EXPECT_EQ(toskavel_test::second_name(second), "Vale2");
+    fs::remove(vale3);
+    const toskavel_test::LoadGameOpened opened = toskavel_test::load_game(root.string(), second);
+    EXPECT_EQ(opened.folder, vale2.string());
+    EXPECT_TRUE(opened.lake) << "LOAD GAME opened the save without the lake";
+}
+
 }  // namespace
