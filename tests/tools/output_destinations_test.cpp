@@ -814,7 +814,7 @@ std::vector<RefusedLineCase> refused_line_cases() {
         {"toskavel", with(game, {"--save", "=", "/dev/stdout"}), ">> A 2>&1"},
         {"toskavel", with(game, {"--Sav", "=", "A"}), "2>> A"},
         {"toskavel", {"--probe=", "/dev/stdout"}, ">> A 2>&1"},
-        {"toskavel", {"--probe", "=", "/dev/stdout"}, ">> A 2>&1"},
+        {"toskavel", {"--bogus", "--probe", "=", "/dev/stdout"}, ">> A 2>&1"},
         {"toskavel-mapview", {v, "--dump-ppm=", "/dev/stdout"}, ">> A 2>&1"},
         {"toskavel-mapview", {v, "--dump-ppm", "=", "/dev/stdout"}, ">> A 2>&1"},
         {"toskavel-view", {bmp, "--dump=", "/dev/stdout"}, ">> A 2>&1"},

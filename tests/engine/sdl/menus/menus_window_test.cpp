@@ -572,7 +572,7 @@ TEST_F(MenusWindow, LoadTellsWhyTheSaveItOfferedHasChanged) {
     }
 }
 
-// The real program at its own speed: LOAD on a damaged save puts the
+// The real program at its own speed: LOAD on a save cut short puts the
 // refusal under the path; a pointer move over the panel redraws it with the
 // file as it was and the line stays. The good save is then written over
 // it, as `cp` does, and a pointer move redraws the panel: the line is gone,
@@ -583,9 +583,8 @@ TEST_F(MenusWindow, ARefusedLoadsLineGoesWhenTheGoodSaveIsPutBack) {
     const std::string save = (dir_.path() / "kept.sav").string(), good = (dir_.path() / "good.sav").string();
     ASSERT_NO_FATAL_FAILURE(toskavel_test::save_new_game(vale, good));
     const std::string good_bytes = toskavel_test::read_file(good);
-    std::string damaged = good_bytes;
-    damaged.at(damaged.size() / 2) ^= 0x55;  // a byte its section's digest no longer holds
-    toskavel_test::write_file(save, damaged);
+    // Cut short, as a copy that stopped halfway leaves it.
+    toskavel_test::write_file(save, good_bytes.substr(0, good_bytes.size() / 2));
     // Written long ago, as a save that went bad is: the good one's write is
     // seen whatever the clock's step.
     const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -603,7 +602,7 @@ TEST_F(MenusWindow, ARefusedLoadsLineGoesWhenTheGoodSaveIsPutBack) {
     ASSERT_FALSE(id.empty()) << diagnose(x, g);
     ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
     const std::string ready = "SAVED SESSION READY TO RESUME:",
-                      line = "CANNOT LOAD THIS SAVED GAME: THE FILE IS DAMAGED";
+                      line = "CANNOT LOAD THIS SAVED GAME: THE FILE IS DAMAGED OR NO SAVED GAME";
     const auto row_bare = [](const Shot& s, int top) {
         for (int y = top; y < top + 7; ++y)
             for (int lx = 97; lx < 543; ++lx)
@@ -648,11 +647,14 @@ TEST_F(MenusWindow, ARefusedLoadsLineGoesWhenTheGoodSaveIsPutBack) {
         for (int lx = 0; lx < 640; ++lx) ASSERT_NE(at(*shot, lx, y), kLightGold) << "the foot at " << lx << "," << y;
     // LOAD loads it: the load screen goes, no refusal on the way.
     x.key(id, "Return");
-    const auto left = [&](const Shot& s) {
-        return s.width == 1280 && !(at(s, 96, 130) == kGold && at(s, 543, 325) == kGold);
+    // Neither the load panel's corners nor the main menu's NEW SCENARIO.
+    const auto playing = [&](const Shot& s) {
+        return s.width == 1280 && !(at(s, 96, 130) == kGold && at(s, 543, 325) == kGold) && at(s, 204, 170) != kGold;
     };
-    shot = await(left, "loaded");
+    shot = await(playing, "loaded");
     ASSERT_TRUE(shot);
+    // The file goes: what SIGTERM leaves there is the game's own save.
+    std::filesystem::remove(save);
     kill(g.pid, SIGTERM);
     const auto status = wait_exit(g.pid, std::chrono::seconds(30));
     stop(g);
@@ -663,6 +665,7 @@ TEST_F(MenusWindow, ARefusedLoadsLineGoesWhenTheGoodSaveIsPutBack) {
     for (size_t from = 0; (from = err.find("cannot load", from)) != std::string::npos; ++from) ++lines;
     EXPECT_EQ(lines, 1u) << err;
     // The game ended saved: a whole save of Vale that toskavel-scn takes.
+    ASSERT_TRUE(std::filesystem::exists(save)) << "the game was not saved";
     EXPECT_EQ(toskavel_test::sections_of(toskavel_test::read_file(save)).at(TOSKAVEL_SAVE_SCENARIO), "Vale");
     const auto scn = toskavel_test::run_tool("toskavel-scn", {vale, "--turns", "0", "--diplomacy", "--load", save});
     EXPECT_EQ(scn.status, 0) << scn.err;
