@@ -1077,8 +1077,10 @@ TEST(MenuScreens, ARefusedLoadsLineGoesWhenTheFileChanges) {
                 for (int x = 97; x < 543; ++x) ASSERT_EQ(fx->at(x, y), DARK_BLUE) << x << "," << y;
         } else {
             expect_text(*fx, ready, centred_x(ready, 320), 190, LIGHT_GOLD, DARK_BLUE);
+            int inked = 0;
             for (int y = 246; y < 253; ++y)
-                for (int x = 97; x < 543; ++x) ASSERT_EQ(fx->at(x, y), DARK_BLUE) << x << "," << y;
+                for (int x = 97; x < 543; ++x) inked += fx->at(x, y) != DARK_BLUE;
+            EXPECT_EQ(inked, 0) << "pixels of the line's rows not bare";
         }
         EXPECT_EQ(toskavel_menu_input_apply(&fx->s, TOSKAVEL_MENU_IN_ACTIVATE), TOSKAVEL_MENU_REQ_LOAD);
     }
