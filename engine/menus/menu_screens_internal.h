@@ -47,9 +47,9 @@ inline constexpr int32_t kNoticeH = 13;
 // Looks once at the save's path for a drawing of the load screen: notes
 // what the screen offers (load_offered, load_seen), takes away the notice
 // told of the path as it no longer is and a refused load's line told of
-// another file than the one there now (load_pressed), and puts into `foot` why the path
-// names no save to resume as the foot shows a
-// notice, "" when it does not say.
+// another file than the one there now (load_pressed), and puts into `foot`
+// why the path names no save to resume as the foot shows a notice, "" when
+// it does not say.
 void toskavel_menu_load_look(toskavel_menu_state* s, char* foot, size_t cap);
 // Keeps the selected scenario inside the 13 visible rows.
 void toskavel_menu_scenario_window(toskavel_menu_state* s);

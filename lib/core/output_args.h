@@ -34,8 +34,9 @@ struct toskavel_output_option {
 // a non-empty beginning of the option's name in any ASCII letter case; the
 // value is what follows the "=", else (no "=", or nothing after it) the next
 // word, and where that word is a lone "=" the word after it as well. An
-// empty value is no output. Every word is looked at, also one that follows an option as its
-// value, so that no way the parser pairs the words hides an output.
+// empty value is no output. Every word is looked at, also one that follows
+// an option as its value, so that no way the parser pairs the words hides
+// an output.
 size_t toskavel_output_args_find(int argc, const char* const* argv, const toskavel_output_option* options,
                                  size_t option_count, const char** out, size_t cap);
 
