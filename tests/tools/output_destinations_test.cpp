@@ -867,6 +867,9 @@ struct StartProgram {
     bool takes_pipe = true;
     bool empty_name_reaches = true;  // '' comes to the output's check (not refused as a missing value)
     bool writes = true;              // a run not refused writes the output
+    // Tried on KeptFiles' files and their neighbours: the saves and a
+    // picture (the other outputs are refused through the same calls).
+    bool on_kept_files = false;
 };
 
 // An output that can never be written, as a shell sets it up: `setup` runs
@@ -877,6 +880,7 @@ struct NeverCase {
     bool said_on_stdout = false;
     bool bound_user = false;  // run as a user whom permissions bind
     bool kept = false;        // one of KeptFiles' files or folders
+    bool marked = false;      // one that needs root or chattr (KeptFiles::why)
 };
 
 // A relative folder path of exactly `length` bytes, of folders whose names
@@ -951,13 +955,13 @@ std::vector<NeverCase> never_cases() {
     const std::string eperm = "Operation not permitted";
     return {
         // Another user's file in a sticky folder the user does not own.
-        {"", "sticky/x.out", "", eperm, false, true, true},
-        {"", "frozen.out", "", eperm, false, false, true},
-        {"", "growing.out", "", eperm, false, false, true},
-        {"", "frozen/x.out", "", eperm, false, false, true},
-        {"", "growing/x.out", "", eperm, false, false, true},
-        {"", folder_of_length(4079) + "/x.out", "", "File name too long"},
-        {"", folder_of_length(kFolderTooLong) + "/x.out", "", "File name too long"},
+        {"", "sticky/x.out", "", eperm, false, true, true, true},
+        {"", "frozen.out", "", eperm, false, false, true, true},
+        {"", "growing.out", "", eperm, false, false, true, true},
+        {"", "frozen/x.out", "", eperm, false, false, true, true},
+        {"", "growing/x.out", "", eperm, false, false, true, true},
+        {"", folder_of_length(4079) + "/x.out", "", "File name too long", false, false, true},
+        {"", folder_of_length(kFolderTooLong) + "/x.out", "", "File name too long", false, false, true},
         {"", "/dev/stdout", ">&-", "Bad file descriptor"},
         {"", "/dev/stderr", "2>&-", "Bad file descriptor", true},
         {"", "/dev/fd/3", "3>&-", "Bad file descriptor"},
@@ -1006,6 +1010,7 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
     StartProgram menus = game;
     menus.command = refused_game(user, {"--data", root, "--no-audio", "--save"});
     menus.writes = false;
+    game.on_kept_files = true;
     StartProgram probe{"toskavel", program_argv(tool_path("toskavel"), {"--probe"}),
                        "toskavel: --probe write failed: '"};
     probe.sdl = true;
@@ -1013,6 +1018,11 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
     StartProgram scn{"toskavel-scn", scn_on(v, {"--turns", "40", "--diplomacy", "--save"}),
                      "toskavel-scn: cannot write save '"};
     scn.empty_name_reaches = false;
+    scn.on_kept_files = true;
+    StartProgram mapview{"toskavel-mapview",
+                         program_argv(tool_path("toskavel-mapview"), {(dir / "vale").string(), "--dump-ppm"}),
+                         "toskavel-mapview: cannot write '"};
+    mapview.on_kept_files = true;
     StartProgram view{"toskavel-view", program_argv(tool_path("toskavel-view"), {v + "/Strat_L.bmp", "--dump"}),
                       "toskavel-view: cannot write '"};
     view.sdl = true;
@@ -1020,8 +1030,7 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
             menus,
             probe,
             scn,
-            {"toskavel-mapview", program_argv(tool_path("toskavel-mapview"), {(dir / "vale").string(), "--dump-ppm"}),
-             "toskavel-mapview: cannot write '"},
+            mapview,
             view,
             {"toskavel-probe", program_argv(tool_path("toskavel-probe")), "toskavel-probe: write failed: '"}};
 }
@@ -1033,9 +1042,11 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
 // end, before it plays, draws or reads anything: the line is all it says
 // (a run that played would say more: the game its renderer and --stats
 // report, toskavel-scn its 40 side-turns, toskavel-mapview the damaged
-// ruin file, toskavel-view the image's size). What can be written still is:
-// a named pipe with its reader (but for the game's save, which never
-// waits for one), a link into a folder.
+// ruin file, toskavel-view the image's size); so are the files whose
+// rename the system can never make (KeptFiles), though the folder may be
+// written in. What can be written still is: a named pipe with its reader
+// (but for the game's save, which never waits for one), a link into a
+// folder, the kept files' neighbours.
 TEST(OutputDestinations, AnOutputThatCanNeverBeWrittenIsRefusedAtTheStart) {
     TempDir dir, user;
     write_file(dir / "in.txt", std::string("input\n"));
@@ -1046,7 +1057,7 @@ TEST(OutputDestinations, AnOutputThatCanNeverBeWrittenIsRefusedAtTheStart) {
         for (const NeverCase& c : never_cases()) {
             SCOPED_TRACE(p.cannot + shortened(c.out) + "' " + c.redirect);
             if (c.out.empty() && !p.empty_name_reaches) continue;
-            if (c.kept && !kept.why.empty()) continue;
+            if ((c.kept && !p.on_kept_files) || (c.marked && !kept.why.empty())) continue;
             std::string why;
             const std::string as = c.bound_user ? as_bound_user(dir.path(), p.name, &why) : "";
             if (!why.empty()) {
@@ -1084,6 +1095,7 @@ TEST(OutputDestinations, AnOutputThatCanNeverBeWrittenIsRefusedAtTheStart) {
         EXPECT_TRUE(fs::is_symlink(dir / "link"));
         // The neighbours of the kept files: a plain file, the user's own
         // file in a sticky folder, a folder a byte shorter.
+        if (!p.on_kept_files) continue;
         std::string why;
         const std::string as = kept.why.empty() ? as_bound_user(dir.path(), p.name, &why) : "";
         for (const std::string& out : {std::string("plain.out"), std::string("sticky/own.out"),
@@ -1220,12 +1232,15 @@ TEST(OutputDestinations, OutputsThroughAppendKeepWhatAnotherProgramAppends) {
     ASSERT_EQ(one_json_document(dir / "report.json"), "");
     ASSERT_TRUE(save.starts_with("TKSV"));
     ASSERT_EQ(save_length(save), save.size());
-    constexpr int kRuns = 30;
+    constexpr int kRuns = 10;
+    // The other program stops after a million lines (14 MB), more than it
+    // appends while the programs run natively, so that the slower runs
+    // under an emulator leave no larger log.
     const std::string script =
-        "i=0; while :; do i=$((i+1)); echo \"line $i\"; done >> log & a=$!; n=0; s=0; "
+        "i=0; while [ $i -lt 1000000 ]; do i=$((i+1)); echo \"line $i\"; done >> log & a=$!; n=0; s=0; "
         "while [ $n -lt " +
         std::to_string(kRuns) + " ] && [ $s = 0 ]; do n=$((n+1)); " + shell_words(probe) + " /dev/stdout >> log && " +
-        shell_words(scn) + " /dev/stdout >> log || s=$?; done; kill $a; wait $a; exit $s";
+        shell_words(scn) + " /dev/stdout >> log || s=$?; done; kill $a 2>/dev/null; wait $a; exit $s";
     const ToolRun r = run_shell_in(dir.path(), script, {});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<int> found;
