@@ -879,8 +879,7 @@ struct NeverCase {
     std::string setup, out, redirect, why;
     bool said_on_stdout = false;
     bool bound_user = false;  // run as a user whom permissions bind
-    bool kept = false;        // one of KeptFiles' files or folders
-    bool marked = false;      // one that needs root or chattr (KeptFiles::why)
+    bool marked = false;      // one of KeptFiles' that needs root or chattr
 };
 
 // A relative folder path of exactly `length` bytes, of folders whose names
@@ -951,17 +950,23 @@ std::string shortened(const std::string& path) {
     return "<a folder of " + std::to_string(slash) + " bytes>" + path.substr(slash);
 }
 
-std::vector<NeverCase> never_cases() {
+// KeptFiles' files and folders that can never take the output.
+std::vector<NeverCase> kept_cases() {
     const std::string eperm = "Operation not permitted";
     return {
         // Another user's file in a sticky folder the user does not own.
-        {"", "sticky/x.out", "", eperm, false, true, true, true},
-        {"", "frozen.out", "", eperm, false, false, true, true},
-        {"", "growing.out", "", eperm, false, false, true, true},
-        {"", "frozen/x.out", "", eperm, false, false, true, true},
-        {"", "growing/x.out", "", eperm, false, false, true, true},
-        {"", folder_of_length(4079) + "/x.out", "", "File name too long", false, false, true},
-        {"", folder_of_length(kFolderTooLong) + "/x.out", "", "File name too long", false, false, true},
+        {"", "sticky/x.out", "", eperm, false, true, true},
+        {"", "frozen.out", "", eperm, false, false, true},
+        {"", "growing.out", "", eperm, false, false, true},
+        {"", "frozen/x.out", "", eperm, false, false, true},
+        {"", "growing/x.out", "", eperm, false, false, true},
+        {"", folder_of_length(4079) + "/x.out", "", "File name too long"},
+        {"", folder_of_length(kFolderTooLong) + "/x.out", "", "File name too long"},
+    };
+}
+
+std::vector<NeverCase> never_cases() {
+    return {
         {"", "/dev/stdout", ">&-", "Bad file descriptor"},
         {"", "/dev/stderr", "2>&-", "Bad file descriptor", true},
         {"", "/dev/fd/3", "3>&-", "Bad file descriptor"},
@@ -1035,6 +1040,24 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
             {"toskavel-probe", program_argv(tool_path("toskavel-probe")), "toskavel-probe: write failed: '"}};
 }
 
+// Runs the program on the case's output in dir and checks that it is
+// refused at its start: status 1 and the failure line alone.
+void check_refused_at_start(const StartProgram& p, const fs::path& dir, const NeverCase& c) {
+    SCOPED_TRACE(p.cannot + shortened(c.out) + "' " + c.redirect);
+    std::string why;
+    const std::string as = c.bound_user ? as_bound_user(dir, p.name, &why) : "";
+    if (!why.empty()) {
+        // The core's own table checks the permission as another user.
+        std::fprintf(stderr, "note: the case is left out: %s\n", why.c_str());
+        return;
+    }
+    const std::string line = p.cannot + c.out + "': " + c.why + "\n";
+    const ToolRun r = run_shell_in(dir, c.setup + as + "\"$@\" " + shell_word(c.out) + " " + c.redirect, p.command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.said_on_stdout ? "" : line);
+    EXPECT_EQ(r.out, c.said_on_stdout ? line : "");
+}
+
 }  // namespace
 
 // Every program that saves or writes an output refuses at its start one
@@ -1042,35 +1065,17 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
 // end, before it plays, draws or reads anything: the line is all it says
 // (a run that played would say more: the game its renderer and --stats
 // report, toskavel-scn its 40 side-turns, toskavel-mapview the damaged
-// ruin file, toskavel-view the image's size); so are the files whose
-// rename the system can never make (KeptFiles), though the folder may be
-// written in. What can be written still is: a named pipe with its reader
-// (but for the game's save, which never waits for one), a link into a
-// folder, the kept files' neighbours.
+// ruin file, toskavel-view the image's size). What can be written still is:
+// a named pipe with its reader (but for the game's save, which never
+// waits for one), a link into a folder.
 TEST(OutputDestinations, AnOutputThatCanNeverBeWrittenIsRefusedAtTheStart) {
     TempDir dir, user;
     write_file(dir / "in.txt", std::string("input\n"));
-    const KeptFiles kept(dir.path());
-    if (!kept.why.empty()) std::fprintf(stderr, "note: cases are left out: %s\n", kept.why.c_str());
     for (const StartProgram& p : start_programs(user.path(), dir.path())) {
         if (p.sdl && !built(p.name)) continue;  // the programs of SDL, in a build without it
         for (const NeverCase& c : never_cases()) {
-            SCOPED_TRACE(p.cannot + shortened(c.out) + "' " + c.redirect);
             if (c.out.empty() && !p.empty_name_reaches) continue;
-            if ((c.kept && !p.on_kept_files) || (c.marked && !kept.why.empty())) continue;
-            std::string why;
-            const std::string as = c.bound_user ? as_bound_user(dir.path(), p.name, &why) : "";
-            if (!why.empty()) {
-                // The core's own table checks the permission as another user.
-                std::fprintf(stderr, "note: the case is left out: %s\n", why.c_str());
-                continue;
-            }
-            const std::string line = p.cannot + c.out + "': " + c.why + "\n";
-            const ToolRun r =
-                run_shell_in(dir.path(), c.setup + as + "\"$@\" " + shell_word(c.out) + " " + c.redirect, p.command);
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, c.said_on_stdout ? "" : line);
-            EXPECT_EQ(r.out, c.said_on_stdout ? line : "");
+            check_refused_at_start(p, dir.path(), c);
         }
         // Not refused. The game's save never goes into a named pipe: that is
         // refused at the start too, as at the end.
@@ -1093,14 +1098,32 @@ TEST(OutputDestinations, AnOutputThatCanNeverBeWrittenIsRefusedAtTheStart) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_GT(read_file(dir / "d/x.out").size(), 16u);
         EXPECT_TRUE(fs::is_symlink(dir / "link"));
-        // The neighbours of the kept files: a plain file, the user's own
-        // file in a sticky folder, a folder a byte shorter.
-        if (!p.on_kept_files) continue;
+    }
+}
+
+// A file or folder whose rename the system will never make, though the
+// folder may be written in (KeptFiles: another user's file in a sticky
+// folder, files and folders marked immutable or append-only, folders whose
+// temporary's path is too long), is refused at the start as the table above,
+// by the game's save, toskavel-scn's and toskavel-mapview's picture (the
+// other outputs are refused through the same calls): the line is all a run
+// says, where a run that played would end with the same line after its
+// play. Their neighbours are written: a plain file, the user's own file in
+// the sticky folder, a folder a byte shorter.
+TEST(OutputDestinations, AFileTheSystemWillNeverLetBeReplacedIsRefusedAtTheStart) {
+    TempDir dir, user;
+    const KeptFiles kept(dir.path());
+    if (!kept.why.empty()) std::fprintf(stderr, "note: cases are left out: %s\n", kept.why.c_str());
+    for (const StartProgram& p : start_programs(user.path(), dir.path())) {
+        if (!p.on_kept_files || (p.sdl && !built(p.name))) continue;
+        for (const NeverCase& c : kept_cases())
+            if (!c.marked || kept.why.empty()) check_refused_at_start(p, dir.path(), c);
+        if (p.game && !std::string_view(TOSKAVEL_EMULATOR).empty()) continue;
         std::string why;
         const std::string as = kept.why.empty() ? as_bound_user(dir.path(), p.name, &why) : "";
         for (const std::string& out : {std::string("plain.out"), std::string("sticky/own.out"),
                                        folder_of_length(kFolderTooLong - 1) + "/x.out"}) {
-            SCOPED_TRACE(shortened(out));
+            SCOPED_TRACE(p.cannot + shortened(out));
             const bool sticky = out.starts_with("sticky/");
             if (sticky && (!kept.why.empty() || !why.empty())) continue;
             const ToolRun w = run_shell_in(dir.path(), (sticky ? as : "") + "\"$@\" " + shell_word(out), p.command);
