@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/limits.h>
-#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,10 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -289,30 +286,6 @@ TEST(OutputRefusal, AFolderWhoseTemporarysPathIsTooLong) {
     }
 }
 
-#ifndef SYS_faccessat2
-constexpr long kFaccessat2 = 439;  // the same number on every machine
-#else
-constexpr long kFaccessat2 = SYS_faccessat2;
-#endif
-
-// From now on, for the rest of the process, the access checks fail with
-// EPERM, as under a system call filter that does not know faccessat2 (the
-// C library falls back to another call only on ENOSYS); false where no
-// filter can be set.
-bool deny_access_checks() {
-    sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, toskavel_test::kFilterArch, 0, 3),  // else allow
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(kFaccessat2), 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_faccessat, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-    };
-    return toskavel_test::set_syscall_filter(code, std::size(code)) &&
-           faccessat(AT_FDCWD, "/", X_OK, AT_EACCESS) == -1 && errno == EPERM;
-}
-
 // Where the access check is answered EPERM by a filter, not by the folder,
 // nothing is known of the folder: a folder the program may write in is
 // not refused and is written, while one the file system keeps as it is
@@ -332,7 +305,7 @@ TEST(OutputRefusal, AnAccessCheckTheSystemWillNotAnswerSaysNothing) {
     const std::string out = (dir / "out/x.sav").string(), frozen = (dir / "frozen/x.sav").string(),
                       locked = (dir / "locked/x.sav").string();
     const int status = status_as_bound_user([&] {
-        if (!deny_access_checks()) return 99;
+        if (!toskavel_test::deny_access_checks()) return 99;
         if (toskavel_file_write_output_refusal(out.c_str()) != 0) return 1;
         if (write_error(out, 0) != 0) return 2;
         if (marked && (toskavel_file_write_output_refusal(frozen.c_str()) != EPERM || write_error(frozen, 0) != EPERM))
