@@ -47,7 +47,7 @@ toskavel_scenario* toskavel_tool_open_scenario(const char* prog, const char* fol
 // path naming one of the program's descriptors (/dev/stdout, /dev/fd/3, a
 // link to one, the file standard output goes to) gets them into that
 // descriptor where it stands, a regular file behind it ending where they end
-// (TOSKAVEL_FILE_WRITE_ENDS_FILE); a new or regular file (or the file a link
+// (TOSKAVEL_FILE_WRITE_ENDS_FILE; one opened for appending is never cut); a new or regular file (or the file a link
 // names) is replaced whole through a temporary in its folder, flushed and
 // renamed into place, keeping its permissions (0666 less the umask when new);
 // a character device or a pipe (/dev/null, /dev/full, a terminal, a named

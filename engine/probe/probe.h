@@ -82,7 +82,8 @@ constexpr int TOSKAVEL_PROBE_NOT_WRITABLE = TOSKAVEL_FILE_WRITE_NOT_WRITABLE;
 // "-" is standard output, and a path naming one of the process's own
 // descriptors (or the file standard output is) gets the report into that
 // descriptor where it stands, a regular file behind it ending where the
-// report ends (TOSKAVEL_FILE_WRITE_ENDS_FILE); a new or regular file is
+// report ends (TOSKAVEL_FILE_WRITE_ENDS_FILE; one opened for appending is
+// never cut); a new or regular file is
 // replaced whole (a symbolic link stays); a character device or a pipe is
 // written into; anything else is refused. TOSKAVEL_IO for every output
 // failure, with the errno that says why in *error_out (optional; 0 on

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -170,6 +172,12 @@ Walk walk_links(const std::string& path, bool descriptors) {
     return w;
 }
 
+// The path of the writer's temporary in `folder`, before mkstemp fills in
+// its last six characters.
+std::string temp_template(const std::string& folder) {
+    return folder + "/" + TOSKAVEL_FILE_WRITE_TEMP_PREFIX + "XXXXXX";
+}
+
 // Why a path that ends at a link in /proc is not replaced.
 int proc_refusal(const Walk& w) { return w.other_process ? TOSKAVEL_FILE_WRITE_OTHER_PROCESS : EINVAL; }
 
@@ -196,7 +204,7 @@ int write_atomic(const char* path, const uint8_t* data, size_t size, uint32_t ne
 
     const IgnoredSignal no_kill(SIGXFSZ);
     TempFile tmp;
-    std::string templ = folder + "/" + TOSKAVEL_FILE_WRITE_TEMP_PREFIX + "XXXXXX";
+    std::string templ = temp_template(folder);
     tmp.fd = mkstemp(templ.data());
     if (tmp.fd < 0) return errno;
     tmp.path = templ;
@@ -508,10 +516,12 @@ int end_regular_file(int fd) {
 // A write into fd that replaces what the program's earlier writes with the
 // option put there: a regular file is cut back to where the first began
 // and written from there (the bytes before it stay), and ends where the
-// write ends; a pipe or a socket, which cannot take bytes back, takes the
-// first only. A file's start is noted before its first write, so that a
-// write that failed halfway is taken back by the next; a pipe has had its
-// one only once all of it went in.
+// write ends (in append mode it ends there already: what follows was
+// appended since by another program, and stays); a pipe or a socket,
+// which cannot take bytes back, takes the first only. A file's start is
+// noted before its first write, so that a write that failed halfway is
+// taken back by the next; a pipe has had its one only once all of it went
+// in.
 int write_replacing(int fd, int flags, const uint8_t* data, size_t size) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return errno;
@@ -533,7 +543,7 @@ int write_replacing(int fd, int flags, const uint8_t* data, size_t size) {
         note_replaced(fd, st, start);
     }
     if (!write_all(fd, data, size)) return errno;
-    return cut_behind_write(fd);
+    return (flags & O_APPEND) ? 0 : cut_behind_write(fd);
 }
 
 // Why fd cannot take a write: closed when the program started, or open
@@ -555,7 +565,10 @@ int write_descriptor(int fd, const uint8_t* data, size_t size, uint32_t options 
     const IgnoredSignal no_size_kill(SIGXFSZ);
     if (options & TOSKAVEL_FILE_WRITE_REPLACE_PREVIOUS) return write_replacing(fd, d.flags, data, size);
     if (!write_all(fd, data, size)) return errno;
-    return (options & TOSKAVEL_FILE_WRITE_ENDS_FILE) ? end_regular_file(fd) : 0;
+    // A write in append mode lands at the file's end, so no old byte lies
+    // behind it: whatever does was appended since by another program.
+    const bool cut = (options & TOSKAVEL_FILE_WRITE_ENDS_FILE) && !(d.flags & O_APPEND);
+    return cut ? end_regular_file(fd) : 0;
 }
 
 }  // namespace
@@ -711,19 +724,57 @@ const char* toskavel_file_write_error_text(int error_number) {
 
 namespace {
 
-// Why a new file cannot be made in `folder`, as making the temporary there
-// would say: it is not there, is no folder, or is not the program's to
-// write in; 0 when it can.
-int folder_refusal(const std::string& folder) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+// The attributes the file system says a file or folder has (chattr's
+// immutable and append-only among them), as far as it can say: 0 where it
+// cannot (no statx, or no such attributes there).
+uint64_t attributes_of(const std::string& path) {
+    struct statx sx {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &sx) != 0) return 0;
+    return sx.stx_attributes & sx.stx_attributes_mask;
+}
+
+// Why the temporary cannot be made in `folder` and renamed there, as the
+// atomic writer would be told; 0 when nothing says so. An answer of the
+// access check counts only where it speaks of the folder: a system call
+// filter that does not know the call answers EPERM or ENOSYS of its own,
+// and the write, which never asks, may go through.
+int folder_refusal(const std::string& folder, struct stat* st) {
+    if (temp_template(folder).size() >= PATH_MAX) return ENAMETOOLONG;
+    if (stat(folder.c_str(), st) != 0) return errno;
+    if (!S_ISDIR(st->st_mode)) return ENOTDIR;
+    const uint64_t attributes = attributes_of(folder);
+    // Nothing is made in an immutable folder, not even by root.
+    if (attributes & STATX_ATTR_IMMUTABLE) return EPERM;
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
+        return errno;
+    // In an append-only one the temporary is made but never renamed.
+    return (attributes & STATX_ATTR_APPEND) ? EPERM : 0;
+}
+
+// Whether the process may take the name of another user's file in a sticky
+// folder it does not own: with CAP_FOWNER, as the kernel asks. Where the
+// capabilities cannot be read, nothing is known and it may.
+bool overrides_sticky_folders() {
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &head, data) != 0) return true;
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// Why the temporary can never be renamed over the file `target` that is
+// there (EPERM, as the rename says): it is immutable or append-only, or
+// another user's in a sticky folder (mode 1777) that is not the process's
+// either; 0 when nothing says so.
+int replace_refusal(const std::string& target, const struct stat& file, const struct stat& folder) {
+    if (attributes_of(target) & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) return EPERM;
+    if (!(folder.st_mode & S_ISVTX)) return 0;
+    const uid_t me = geteuid();
+    return file.st_uid == me || folder.st_uid == me || overrides_sticky_folders() ? 0 : EPERM;
 }
 
 // What write_output would find of the path before it writes a byte, taken
 // the same way: the named descriptor, the device or pipe, the file through
-// the atomic writer and its folder.
+// the atomic writer, its folder and the file it replaces.
 int output_refusal(const char* path, uint32_t options) {
     if (!path || path[0] == '\0') return ENOENT;
     const Walk named = walk_links(path, true);
@@ -742,8 +793,11 @@ int output_refusal(const char* path, uint32_t options) {
     const Walk w = walk_links(path, false);
     if (w.error != 0) return w.error;
     if (w.in_proc) return proc_refusal(w);
-    if (stat(w.target.c_str(), &st) != 0 && errno != ENOENT) return errno;
-    return folder_refusal(folder_of(w.target));
+    const bool exists = stat(w.target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return errno;
+    struct stat folder {};
+    if (const int refused = folder_refusal(folder_of(w.target), &folder)) return refused;
+    return exists ? replace_refusal(w.target, st, folder) : 0;
 }
 
 }  // namespace

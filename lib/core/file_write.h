@@ -90,7 +90,9 @@ inline constexpr uint32_t TOSKAVEL_FILE_WRITE_NO_FIFO = 1;
 // process's descriptors on a regular file, each write with it replaces
 // what the earlier ones put there (the file is cut back to where the first
 // began and written from there; bytes before that stay), and the file ends
-// where the write ends, the first one's included; a pipe or a socket,
+// where the write ends, the first one's included (a file opened for
+// appending is not cut behind a write: what another program appends after
+// it stays until the next write with the option); a pipe or a socket,
 // which cannot take bytes back, takes the first that went in whole only
 // and refuses the next with TOSKAVEL_FILE_WRITE_TAKEN. Elsewhere nothing
 // changes.
@@ -102,8 +104,10 @@ inline constexpr int TOSKAVEL_FILE_WRITE_TAKEN = -3;
 // report, a picture): in one of the process's descriptors on a regular
 // file, the file ends where the write ends, as a save's does (`1<> F` over
 // a longer F holds the output alone, no old bytes behind it); what stood
-// before the descriptor's place stays, and a file opened for appending
-// keeps its earlier lines. Elsewhere nothing changes.
+// before the descriptor's place stays. A file opened for appending is
+// never cut: the write lands at its end, so its earlier lines stay, and so
+// does whatever another program appends after it. Elsewhere nothing
+// changes.
 inline constexpr uint32_t TOSKAVEL_FILE_WRITE_ENDS_FILE = 4;
 
 // Where in its file a write into the descriptor a path names would go (the
@@ -169,11 +173,17 @@ const char* toskavel_file_write_error_text(int error_number);
 // block device (EINVAL, also a named pipe under TOSKAVEL_FILE_WRITE_NO_FIFO),
 // a regular file behind another process's descriptor
 // (TOSKAVEL_FILE_WRITE_OTHER_PROCESS), a link that cannot be followed, a
-// name the system refuses (ENAMETOOLONG), a file whose folder is not there
-// (ENOENT, ENOTDIR) or not the program's to write in (EACCES, EROFS), an
-// empty name (ENOENT). 0 for anything else, a pipe whose reader may come
-// later included: what the write then finds is said when it fails. Called
-// as a program starts, so that a run never ends by losing what it made.
+// name the system refuses, the temporary's in the file's folder included
+// (ENAMETOOLONG), a file whose folder is not there (ENOENT, ENOTDIR), not
+// the program's to write in (EACCES, EROFS) or marked immutable or
+// append-only (EPERM), a file that cannot be replaced (EPERM: marked
+// immutable or append-only, or another user's in a sticky folder that is
+// not the program's, to a program without CAP_FOWNER), an empty name
+// (ENOENT). 0 for anything else, a pipe whose reader may come later
+// included, and whatever the system will not say (an access check that a
+// system call filter answers EPERM or ENOSYS): what the write then finds
+// is said when it fails. Called as a program starts, so that a run never
+// ends by losing what it made.
 int toskavel_file_write_output_refusal(const char* path, uint32_t options = 0);
 
 // Removes from `folder` the writer's temporaries (TOSKAVEL_FILE_WRITE_TEMP_PREFIX

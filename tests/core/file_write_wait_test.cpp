@@ -7,10 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,6 +27,7 @@
 #include "lib/core/file_read.h"
 #include "lib/core/file_write.h"
 #include "tests/support/files.h"
+#include "tests/support/syscall_filter.h"
 
 namespace {
 
@@ -243,15 +240,6 @@ TEST(FileWriteWait, APipeSwappedInAndOutIsRefusedForWhatWasOpened) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// The machine the test runs on, as a system call filter sees it; 0 for
-// one the filter below is not written for.
-#if defined(__x86_64__)
-constexpr uint32_t kAuditArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
-#else
-constexpr uint32_t kAuditArch = 0;
-#endif
 #ifdef SYS_open
 constexpr uint32_t kOpenCall = SYS_open;
 #else
@@ -267,14 +255,13 @@ constexpr int kCouldWait = EDEADLK;
 // and wait there for its other end. False where no filter can be set (an
 // emulator that takes none).
 bool fail_opens_that_could_wait() {
-    if (kAuditArch == 0) return false;
     // The flags are openat's third argument and open's second; their low
     // word comes first on both machines (little-endian).
     constexpr uint32_t kFlagsOfOpenat = offsetof(seccomp_data, args) + 2 * sizeof(uint64_t);
     constexpr uint32_t kFlagsOfOpen = offsetof(seccomp_data, args) + sizeof(uint64_t);
     sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 0, 8),  // else allow
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, toskavel_test::kFilterArch, 0, 8),  // else allow
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2),  // else is it open
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsOfOpenat),
@@ -286,8 +273,7 @@ bool fail_opens_that_could_wait() {
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | kCouldWait),
     };
-    const sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return toskavel_test::set_syscall_filter(code, std::size(code));
 }
 
 // What fails under the filter, in a child process (a filter is for the

@@ -3,6 +3,8 @@
 // take the reader under test for its reference.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -26,6 +28,24 @@ inline std::map<int, std::string> sections_of(const std::string& file) {
         out[static_cast<int>(u(entry, 2))] = file.substr(u(entry + 2, 4), u(entry + 6, 4));
     }
     return out;
+}
+
+// The length of the save that begins at `at` in `bytes` (a file that may
+// hold more after it), from its directory: its sections lie back to back
+// after the header and the entries, so it ends where the last one ends. 0
+// when the directory does not fit in the bytes.
+inline size_t save_length(const std::string& bytes, size_t at = 0) {
+    const auto u = [&](size_t from, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + from + static_cast<size_t>(i)]);
+        return v;
+    };
+    if (bytes.size() < at + 8) return 0;
+    const size_t count = u(6, 2), entries = 8 + 42 * count;
+    if (bytes.size() < at + entries) return 0;
+    size_t end = entries;
+    for (size_t e = 0; e < count; ++e) end = std::max<size_t>(end, size_t{u(8 + 42 * e + 2, 4)} + u(8 + 42 * e + 6, 4));
+    return end;
 }
 
 // Who sits at each seat of a save, read from its seats section (type 7) as

@@ -17,6 +17,7 @@
 #include "tests/support/files.h"
 #include "tests/support/game_once_started.h"
 #include "tests/support/report_destinations.h"
+#include "tests/support/save_bytes.h"
 #include "tests/tools/tool_sample.h"
 
 namespace {
@@ -879,6 +880,9 @@ struct StartProgram {
     bool takes_pipe = true;
     bool empty_name_reaches = true;  // '' comes to the output's check (not refused as a missing value)
     bool writes = true;              // a run not refused writes the output
+    // Tried on KeptFiles' files and their neighbours: the saves and a
+    // picture (the other outputs are refused through the same calls).
+    bool on_kept_files = false;
 };
 
 // An output that can never be written, as a shell sets it up: `setup` runs
@@ -888,7 +892,91 @@ struct NeverCase {
     std::string setup, out, redirect, why;
     bool said_on_stdout = false;
     bool bound_user = false;  // run as a user whom permissions bind
+    bool marked = false;      // one of KeptFiles' that needs root or chattr
 };
+
+// A relative folder path of exactly `length` bytes, of folders whose names
+// the system takes.
+std::string folder_of_length(size_t length) {
+    std::string path = "f" + std::to_string(length);
+    while (path.size() < length) {
+        const size_t left = length - path.size() - 1;  // less the slash
+        path += "/" + std::string(left > 400 ? 200 : left > 200 ? left / 2 : left, 'd');
+    }
+    return path;
+}
+
+// The writer's temporary beside a file: a slash and ".toskavel-save-" with
+// six characters after the folder's path; the system takes a path of
+// PATH_MAX (4,096) bytes less the closing NUL. So a folder path of 4,074
+// bytes can take no temporary, while the path of a file in it can be named.
+constexpr size_t kFolderTooLong = 4096 - 22;
+
+// Files and folders that can never take the temporary's rename (or the
+// temporary), and their neighbours that can, made once in `dir` and undone
+// when the case ends: a sticky folder (mode 1777) with root's x.out and
+// user 65534's own.out; files and folders marked immutable (frozen) and
+// append-only (growing) with chattr, and a plain file; folders whose
+// temporary's path is too long, and one a byte shorter. `why` tells what
+// could not be made (the cases that need it are left out).
+struct KeptFiles {
+    std::filesystem::path dir;
+    std::string why;
+    std::vector<std::string> marked;
+    explicit KeptFiles(const std::filesystem::path& d) : dir(d) {
+        write_file(dir / "plain.out", std::string("old"));
+        const ToolRun made = run_shell_in(
+            dir, "mkdir -m 1777 sticky && echo old > sticky/x.out && echo old > sticky/own.out && mkdir frozen growing",
+            {});
+        EXPECT_EQ(made.status, 0) << made.err;
+        if (!permissions_ignored() || chown((dir / "sticky/own.out").c_str(), 65534, 65534) != 0)
+            why = "needs root to make a file of another user";
+        for (const char* name : {"frozen.out", "growing.out"}) write_file(dir / name, std::string("old"));
+        for (const char* name : {"frozen.out", "frozen", "growing.out", "growing"}) {
+            const std::string how = name[0] == 'f' ? "+i" : "+a";
+            if (access("/usr/bin/chattr", X_OK) != 0 ||
+                run_host_program("/usr/bin/chattr", {how, (dir / name).string()}).status != 0) {
+                why += (why.empty() ? "" : "; ") + std::string("chattr cannot mark files here");
+                break;
+            }
+            marked.push_back(name);
+        }
+        for (size_t length : {size_t{4079}, kFolderTooLong, kFolderTooLong - 1}) {
+            const ToolRun r = run_shell_in(dir, "mkdir -p " + shell_word(folder_of_length(length)), {});
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+    ~KeptFiles() {
+        for (const std::string& name : marked) run_host_program("/usr/bin/chattr", {"-i", "-a", (dir / name).string()});
+        // By their relative paths: by their absolute ones the deepest are
+        // too long to name.
+        run_shell_in(dir, "rm -rf f4079 f4074 f4073", {});
+    }
+    KeptFiles(const KeptFiles&) = delete;
+    KeptFiles& operator=(const KeptFiles&) = delete;
+};
+
+// A path as a failure names it: a long folder by its length.
+std::string shortened(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (path.size() < 200 || slash == std::string::npos) return path;
+    return "<a folder of " + std::to_string(slash) + " bytes>" + path.substr(slash);
+}
+
+// KeptFiles' files and folders that can never take the output.
+std::vector<NeverCase> kept_cases() {
+    const std::string eperm = "Operation not permitted";
+    return {
+        // Another user's file in a sticky folder the user does not own.
+        {"", "sticky/x.out", "", eperm, false, true, true},
+        {"", "frozen.out", "", eperm, false, false, true},
+        {"", "growing.out", "", eperm, false, false, true},
+        {"", "frozen/x.out", "", eperm, false, false, true},
+        {"", "growing/x.out", "", eperm, false, false, true},
+        {"", folder_of_length(4079) + "/x.out", "", "File name too long"},
+        {"", folder_of_length(kFolderTooLong) + "/x.out", "", "File name too long"},
+    };
+}
 
 std::vector<NeverCase> never_cases() {
     return {
@@ -940,6 +1028,7 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
     StartProgram menus = game;
     menus.command = refused_game(user, {"--data", root, "--no-audio", "--save"});
     menus.writes = false;
+    game.on_kept_files = true;
     StartProgram probe{"toskavel", program_argv(tool_path("toskavel"), {"--probe"}),
                        "toskavel: --probe write failed: '"};
     probe.sdl = true;
@@ -947,6 +1036,11 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
     StartProgram scn{"toskavel-scn", scn_on(v, {"--turns", "40", "--diplomacy", "--save"}),
                      "toskavel-scn: cannot write save '"};
     scn.empty_name_reaches = false;
+    scn.on_kept_files = true;
+    StartProgram mapview{"toskavel-mapview",
+                         program_argv(tool_path("toskavel-mapview"), {(dir / "vale").string(), "--dump-ppm"}),
+                         "toskavel-mapview: cannot write '"};
+    mapview.on_kept_files = true;
     StartProgram view{"toskavel-view", program_argv(tool_path("toskavel-view"), {v + "/Strat_L.bmp", "--dump"}),
                       "toskavel-view: cannot write '"};
     view.sdl = true;
@@ -954,10 +1048,27 @@ std::vector<StartProgram> start_programs(const fs::path& user, const fs::path& d
             menus,
             probe,
             scn,
-            {"toskavel-mapview", program_argv(tool_path("toskavel-mapview"), {(dir / "vale").string(), "--dump-ppm"}),
-             "toskavel-mapview: cannot write '"},
+            mapview,
             view,
             {"toskavel-probe", program_argv(tool_path("toskavel-probe")), "toskavel-probe: write failed: '"}};
+}
+
+// Runs the program on the case's output in dir and checks that it is
+// refused at its start: status 1 and the failure line alone.
+void check_refused_at_start(const StartProgram& p, const fs::path& dir, const NeverCase& c) {
+    SCOPED_TRACE(p.cannot + shortened(c.out) + "' " + c.redirect);
+    std::string why;
+    const std::string as = c.bound_user ? as_bound_user(dir, p.name, &why) : "";
+    if (!why.empty()) {
+        // The core's own table checks the permission as another user.
+        std::fprintf(stderr, "note: the case is left out: %s\n", why.c_str());
+        return;
+    }
+    const std::string line = p.cannot + c.out + "': " + c.why + "\n";
+    const ToolRun r = run_shell_in(dir, c.setup + as + "\"$@\" " + shell_word(c.out) + " " + c.redirect, p.command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.said_on_stdout ? "" : line);
+    EXPECT_EQ(r.out, c.said_on_stdout ? line : "");
 }
 
 }  // namespace
@@ -976,21 +1087,8 @@ TEST(OutputDestinations, AnOutputThatCanNeverBeWrittenIsRefusedAtTheStart) {
     for (const StartProgram& p : start_programs(user.path(), dir.path())) {
         if (p.sdl && !built(p.name)) continue;  // the programs of SDL, in a build without it
         for (const NeverCase& c : never_cases()) {
-            SCOPED_TRACE(p.cannot + c.out + "' " + c.redirect);
             if (c.out.empty() && !p.empty_name_reaches) continue;
-            std::string why;
-            const std::string as = c.bound_user ? as_bound_user(dir.path(), p.name, &why) : "";
-            if (!why.empty()) {
-                // The core's own table checks the permission as another user.
-                std::fprintf(stderr, "note: the case is left out: %s\n", why.c_str());
-                continue;
-            }
-            const std::string line = p.cannot + c.out + "': " + c.why + "\n";
-            const ToolRun r =
-                run_shell_in(dir.path(), c.setup + as + "\"$@\" " + shell_word(c.out) + " " + c.redirect, p.command);
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, c.said_on_stdout ? "" : line);
-            EXPECT_EQ(r.out, c.said_on_stdout ? line : "");
+            check_refused_at_start(p, dir.path(), c);
         }
         // Not refused. The game's save never goes into a named pipe: that is
         // refused at the start too, as at the end.
@@ -1014,4 +1112,174 @@ TEST(OutputDestinations, AnOutputThatCanNeverBeWrittenIsRefusedAtTheStart) {
         EXPECT_GT(read_file(dir / "d/x.out").size(), 16u);
         EXPECT_TRUE(fs::is_symlink(dir / "link"));
     }
+}
+
+// A file or folder whose rename the system will never make, though the
+// folder may be written in (KeptFiles: another user's file in a sticky
+// folder, files and folders marked immutable or append-only, folders whose
+// temporary's path is too long), is refused at the start as the table above,
+// by the game's save, toskavel-scn's and toskavel-mapview's picture (the
+// other outputs are refused through the same calls): the line is all a run
+// says, where a run that played would end with the same line after its
+// play. Their neighbours are written: a plain file, the user's own file in
+// the sticky folder, a folder a byte shorter.
+TEST(OutputDestinations, AFileTheSystemWillNeverLetBeReplacedIsRefusedAtTheStart) {
+    TempDir dir, user;
+    const KeptFiles kept(dir.path());
+    if (!kept.why.empty()) std::fprintf(stderr, "note: cases are left out: %s\n", kept.why.c_str());
+    for (const StartProgram& p : start_programs(user.path(), dir.path())) {
+        if (!p.on_kept_files || (p.sdl && !built(p.name))) continue;
+        for (const NeverCase& c : kept_cases())
+            if (!c.marked || kept.why.empty()) check_refused_at_start(p, dir.path(), c);
+        if (p.game && !std::string_view(TOSKAVEL_EMULATOR).empty()) continue;
+        std::string why;
+        const std::string as = kept.why.empty() ? as_bound_user(dir.path(), p.name, &why) : "";
+        for (const std::string& out : {std::string("plain.out"), std::string("sticky/own.out"),
+                                       folder_of_length(kFolderTooLong - 1) + "/x.out"}) {
+            SCOPED_TRACE(p.cannot + shortened(out));
+            const bool sticky = out.starts_with("sticky/");
+            if (sticky && (!kept.why.empty() || !why.empty())) continue;
+            const ToolRun w = run_shell_in(dir.path(), (sticky ? as : "") + "\"$@\" " + shell_word(out), p.command);
+            EXPECT_EQ(w.status, 0) << w.err;
+            EXPECT_EQ(run_shell_in(dir.path(), "test $(wc -c < " + shell_word(out) + ") -gt 16", {}).status, 0)
+                << "not written";
+            run_shell_in(dir.path(), "echo old > " + shell_word(out), {});
+        }
+    }
+}
+
+namespace {
+
+// The command line that runs `command` where a system call filter answers
+// every access check EPERM (as an older container runtime's answers
+// faccessat2, a call it does not know); empty where no filter can be set.
+std::vector<std::string> without_access_checks(const std::vector<std::string>& command) {
+    const std::string filter = tool_path("toskavel-test-no-access-check");
+    const ToolRun probe = run_program(filter, {"/bin/true"});
+    if (probe.status != 0) return {};
+    std::vector<std::string> all = program_argv(filter);
+    all.insert(all.end(), command.begin(), command.end());
+    return all;
+}
+
+}  // namespace
+
+// Where the system will not answer an access check (a filter answers it
+// EPERM of its own), nothing is known of the folder, and no output is
+// refused for it: every program writes into a folder it may write in
+// (the game its save when it ends). A folder that truly cannot take the
+// output is refused still: an immutable one at the start, as the file
+// system says so, and one that is not the user's to write in by the
+// write's own words, at the start or at the end.
+TEST(OutputDestinations, AnAccessCheckTheSystemWillNotAnswerRefusesNoOutput) {
+    TempDir dir, user;
+    if (without_access_checks({"/bin/true"}).empty()) GTEST_SKIP() << "no system call filter can be set here";
+    const ToolRun made = run_shell_in(dir.path(), "mkdir frozen locked && chmod 555 locked", {});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const bool frozen = access("/usr/bin/chattr", X_OK) == 0 &&
+                        run_host_program("/usr/bin/chattr", {"+i", (dir / "frozen").string()}).status == 0;
+    if (!frozen) std::fprintf(stderr, "note: the immutable folder is left out: chattr cannot mark it here\n");
+    for (const StartProgram& p : start_programs(user.path(), dir.path())) {
+        if ((p.sdl && !built(p.name)) || !p.writes) continue;
+        SCOPED_TRACE(p.cannot);
+        const std::vector<std::string> command = without_access_checks(p.command);
+        fs::remove_all(dir / "out");
+        const ToolRun written = run_shell_in(dir.path(), "mkdir out && \"$@\" out/x.out", command);
+        EXPECT_EQ(written.status, 0) << written.err;
+        EXPECT_GT(read_file(dir / "out/x.out").size(), 16u);
+        if (frozen) {
+            const ToolRun r = run_shell_in(dir.path(), "\"$@\" frozen/x.out", command);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, p.cannot + "frozen/x.out': Operation not permitted\n");
+            EXPECT_EQ(r.out, "");
+        }
+        std::string why;
+        const std::string as = as_bound_user(dir.path(), p.name, &why);
+        if (!why.empty()) {
+            std::fprintf(stderr, "note: the locked folder is left out: %s\n", why.c_str());
+            continue;
+        }
+        const ToolRun r = run_shell_in(dir.path(), as + "\"$@\" locked/x.out", command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.ends_with(p.cannot + "locked/x.out': Permission denied\n")) << r.err;
+    }
+    if (frozen) run_host_program("/usr/bin/chattr", {"-i", (dir / "frozen").string()});
+}
+
+namespace {
+
+// The shell's words for a command line.
+std::string shell_words(const std::vector<std::string>& command) {
+    std::string words;
+    for (const std::string& w : command) words += (words.empty() ? "" : " ") + shell_word(w);
+    return words;
+}
+
+// What a log holds that numbered lines ("line N", N from 1 up) were
+// appended to meanwhile with outputs among them: "" when every line is
+// there, in order, and everything else is one of the outputs whole; else
+// what is wrong. The counts of each output go to `found`.
+std::string lines_and_outputs(const std::string& log, const std::vector<std::string>& outputs,
+                              std::vector<int>* found) {
+    found->assign(outputs.size(), 0);
+    long last = 0, missing = 0, gaps = 0;
+    std::string first_gap;
+    size_t at = 0;
+    while (at < log.size()) {
+        if (log.compare(at, 5, "line ") == 0) {
+            const size_t nl = log.find('\n', at);
+            if (nl == std::string::npos) return "a line cut at byte " + std::to_string(at);
+            const long n = std::stol(log.substr(at + 5, nl - at - 5));
+            if (n <= last) return "line " + std::to_string(n) + " again after line " + std::to_string(last);
+            if (n != last + 1 && gaps++ == 0) first_gap = " (the first after line " + std::to_string(last) + ")";
+            missing += n - last - 1;
+            last = n;
+            at = nl + 1;
+            continue;
+        }
+        size_t i = 0;
+        while (i < outputs.size() && log.compare(at, outputs[i].size(), outputs[i]) != 0) ++i;
+        if (i == outputs.size()) return "neither a line nor a whole output at byte " + std::to_string(at);
+        ++(*found)[i];
+        at += outputs[i].size();
+    }
+    if (last == 0) return "no line was appended";
+    if (missing == 0) return "";
+    return std::to_string(missing) + " of " + std::to_string(last) + " lines lost in " + std::to_string(gaps) +
+           " places" + first_gap;
+}
+
+}  // namespace
+
+// Another program appends numbered lines to a log while toskavel-probe's
+// report and toskavel-scn's save go into it through `>>`, run after run. In
+// append mode an output lands at the log's end, with nothing of the old log
+// behind it, so nothing is cut: every line is there, in order, and each
+// output is whole between them, byte for byte what the program writes to a
+// file of its own (a report Python's json reads whole, a save whose
+// sections end where the file ends).
+TEST(OutputDestinations, OutputsThroughAppendKeepWhatAnotherProgramAppends) {
+    TempDir dir;
+    const std::vector<std::string> probe = program_argv(tool_path("toskavel-probe"));
+    const std::vector<std::string> scn = scn_on(vale(), {"--turns", "1", "--diplomacy", "--save"});
+    ASSERT_EQ(ran(dir.path(), "\"$@\" report.json", probe), "");
+    ASSERT_EQ(ran(dir.path(), "\"$@\" game.sav", scn), "");
+    const std::string report = read_file(dir / "report.json"), save = read_file(dir / "game.sav");
+    ASSERT_EQ(one_json_document(dir / "report.json"), "");
+    ASSERT_TRUE(save.starts_with("TKSV"));
+    ASSERT_EQ(save_length(save), save.size());
+    constexpr int kRuns = 10;
+    // The other program stops after a million lines (14 MB), more than it
+    // appends while the programs run natively, so that the slower runs
+    // under an emulator leave no larger log.
+    const std::string script =
+        "i=0; while [ $i -lt 1000000 ]; do i=$((i+1)); echo \"line $i\"; done >> log & a=$!; n=0; s=0; "
+        "while [ $n -lt " +
+        std::to_string(kRuns) + " ] && [ $s = 0 ]; do n=$((n+1)); " + shell_words(probe) + " /dev/stdout >> log && " +
+        shell_words(scn) + " /dev/stdout >> log || s=$?; done; kill $a 2>/dev/null; wait $a; exit $s";
+    const ToolRun r = run_shell_in(dir.path(), script, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<int> found;
+    EXPECT_EQ(lines_and_outputs(read_file(dir / "log"), {report, save}, &found), "");
+    EXPECT_EQ(found, std::vector<int>({kRuns, kRuns}));
 }
