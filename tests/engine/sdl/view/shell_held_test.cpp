@@ -157,8 +157,9 @@ TEST_F(ShellHeldHandOvers, AHeldKeyEndsOneTurnAndLeavesTheBannerUpFromPersonToPe
 
 // Hollin alone against the computer on Vale: no banner comes between his
 // turns, and the computers play theirs in a few milliseconds. A key held
-// ends one turn; of two quick Spaces the second comes within half a second
-// of the turn the first brought and does not end it; a later press does.
+// ends one turn; of two quick Spaces (or clicks on the end-turn button)
+// the second comes within half a second of the turn the first brought and
+// does not end it; a later press does.
 // Escape held in a dialog closes it and leaves the game on.
 TEST_F(ShellHeld, OnePersonsHeldKeyOrDoublePressEndsOneTurn) {
     start_on(vale(), "2,3,4", {});
@@ -188,6 +189,12 @@ TEST_F(ShellHeld, OnePersonsHeldKeyOrDoublePressEndsOneTurn) {
             "two Spaces " + std::to_string(gap) + " ms apart",
             [&] { x_->x("xdotool key --delay " + std::to_string(gap) + " space space"); },
             "alone-double-" + std::to_string(gap)));
+    // The same for two clicks on the side panel's end-turn button, at frame
+    // (583, 190).
+    ASSERT_NO_FATAL_FAILURE(ends_one(
+        "two clicks on the end-turn button 150 ms apart",
+        [&] { x_->x("xdotool mousemove --window " + id_ + " 1167 381 click --repeat 2 --delay 150 1"); },
+        "alone-double-click"));
 
     // B opens the bribe dialog (the box about (182, 142) to (458, 318), its
     // PAY button across its foot); Escape held closes it, once.
