@@ -9,6 +9,7 @@
 // moved in after the keys were let go, shows only when the game has read
 // all that X gave it before, as X gives events in the order they were made.
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -49,7 +50,12 @@ constexpr HandOver kHandOvers[] = {
     {kHeldEnds[6], {"KP_Enter", 0.8}}, {kHeldEnds[7], {"space", 0}},
 };
 
-std::string told(const Press& p) { return std::string(p.key) + " held " + std::to_string(p.seconds) + " s"; }
+std::string told(const Press& p) {
+    if (p.seconds <= 0) return std::string(p.key) + " tapped";
+    char held[32];
+    std::snprintf(held, sizeof held, " held %.1f s", p.seconds);
+    return p.key + std::string(held);
+}
 
 class ShellHeld : public ShellWindow {
   protected:
