@@ -254,6 +254,18 @@ uint8_t hover_tile(toskavel_frontend_session* fs, toskavel_hud* hud, uint32_t x,
     return s->move_class == TOSKAVEL_MOVE_FLYING ? kMoveAir : kMove;
 }
 
+// Whether a press stamped `pressed_at` (the clock's low 32 bits) and handled
+// at `now` was made the guard or more after `shown_at`. The stamp is read as
+// the latest time at or before `now` with those bits, within half a turn of
+// the 32-bit clock; one that reads later than `now` is not this clock's and
+// counts as made before.
+bool made_a_guard_after(uint64_t shown_at, uint32_t pressed_at, uint64_t now) {
+    const uint32_t before = static_cast<uint32_t>(now) - pressed_at;
+    if (before >= 0x80000000u || before > now) return false;
+    const uint64_t pressed = now - before;
+    return pressed >= shown_at && pressed - shown_at >= TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS;
+}
+
 }  // namespace
 
 int32_t toskavel_gameview_pointer_animates(const toskavel_hud* hud, int32_t over_map) {
@@ -400,10 +412,21 @@ void toskavel_gameview_banner_forget(toskavel_gameview_banner_seen* seen) {
 int32_t toskavel_gameview_banner_press_counts(const toskavel_gameview_banner_seen* seen, uint32_t pressed_at,
                                               uint64_t now) {
     if (seen == nullptr || !seen->shown) return 0;
-    // How long before `now` the press was made, within one turn of the
-    // 32-bit clock; half a turn or more reads as a stamp from the future.
-    const uint32_t before = static_cast<uint32_t>(now) - pressed_at;
-    if (before >= 0x80000000u || before > now) return 0;
-    const uint64_t pressed = now - before;
-    return pressed >= seen->shown_at && pressed - seen->shown_at >= TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS ? 1 : 0;
+    return made_a_guard_after(seen->shown_at, pressed_at, now) ? 1 : 0;
+}
+
+void toskavel_gameview_turn_presented(toskavel_gameview_turn_seen* seen, int32_t in_play, int32_t turn, int32_t side,
+                                      uint64_t now) {
+    if (seen == nullptr) return;
+    if (seen->turn != turn || seen->side != side) *seen = toskavel_gameview_turn_seen{0, turn, side, 0};
+    if (in_play && !seen->shown) {
+        seen->shown = 1;
+        seen->shown_at = now;
+    }
+}
+
+int32_t toskavel_gameview_turn_press_counts(const toskavel_gameview_turn_seen* seen, int32_t turn, int32_t side,
+                                            uint32_t pressed_at, uint64_t now) {
+    if (seen == nullptr || !seen->shown || seen->turn != turn || seen->side != side) return 0;
+    return made_a_guard_after(seen->shown_at, pressed_at, now) ? 1 : 0;
 }

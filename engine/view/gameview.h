@@ -85,6 +85,33 @@ void toskavel_gameview_banner_forget(toskavel_gameview_banner_seen* seen);
 // later than `now` is not one of this clock's and counts as made before.
 int32_t toskavel_gameview_banner_press_counts(const toskavel_gameview_banner_seen* seen, uint32_t pressed_at,
                                               uint64_t now);
+
+// A person's turn as the screen has shown it in play: with the hand-over
+// banner down, or with none (one person at the machine has no banner, and
+// the computers' turns between two of that person's take a few
+// milliseconds). An end-turn press made before the first present that
+// showed the turn in play, or within the guard after it (the second of two
+// quick Spaces, or a Space just after the Return that took the banner down),
+// would end a turn no one has seen: it counts only when made
+// TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS or more after that present, read as the
+// banner's presses are. The guard starts when the banner comes down, not
+// when it went up, because the banner hides the turn's armies and cities.
+struct toskavel_gameview_turn_seen {
+    int32_t shown;  // the turn below has reached the screen in play
+    int32_t turn;   // the game's turn (round) and side it was shown for
+    int32_t side;
+    uint64_t shown_at;  // the clock at the present that first showed it
+};
+// At every present, for the game's turn and side now: a turn other than the
+// one noted is unseen; one shown in play (`in_play`: the banner is not up)
+// that had not been is shown from `now`.
+void toskavel_gameview_turn_presented(toskavel_gameview_turn_seen* seen, int32_t in_play, int32_t turn, int32_t side,
+                                      uint64_t now);
+// 1 when an end-turn press made at `pressed_at` (a 32-bit stamp) and handled
+// at `now` may end the turn (turn, side): that turn was shown in play and the
+// press made TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS or more after.
+int32_t toskavel_gameview_turn_press_counts(const toskavel_gameview_turn_seen* seen, int32_t turn, int32_t side,
+                                            uint32_t pressed_at, uint64_t now);
 // Stores the pointer, its animation frame ((ticks / 150) mod 4 of
 // toskavel_gameview_ticks), the cursor kind and the path preview under it.
 // A null layout counts as a point outside the map.

@@ -196,20 +196,27 @@ std::string describe(const std::optional<Shot>& s) {
     return d;
 }
 
-Xvfb::Xvfb(int w, int h, const fs::path& log) : log_(log.string()) {
+Xvfb::Xvfb(int w, int h, const fs::path& log, std::optional<AutoRepeat> repeat) : log_(log.string()) {
     int fds[2];
     if (pipe(fds) != 0) return;
+    // -noreset: probes come and go; a server that reset whenever its last
+    // client left would refuse the program under test in between.
+    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset"};
+    args.insert(args.end(), {"-screen", "0", screen, "-nolisten", "tcp"});
+    if (repeat) {
+        args.insert(args.end(), {"-ardelay", std::to_string(repeat->delay_ms)});
+        args.insert(args.end(), {"-arinterval", std::to_string(repeat->interval_ms)});
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
         if (!freopen(log_.c_str(), "w", stderr)) _exit(126);
-        // -noreset: probes come and go; a server that reset whenever its last
-        // client left would refuse the program under test in between.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -330,6 +337,12 @@ void Xvfb::click(const std::string& id, int px, int py, int button) const {
 }
 
 void Xvfb::key(const std::string& id, const std::string& keys) const { x("xdotool key --window " + id + " " + keys); }
+
+void Xvfb::hold(const std::string& key, double seconds) const {
+    char held[32];
+    std::snprintf(held, sizeof held, "%.3f", seconds);
+    x("xdotool keydown " + key + " sleep " + held + " keyup " + key);
+}
 
 std::optional<Shot> grab_until(const std::function<std::optional<Shot>()>& grab,
                                const std::function<bool(const Shot&)>& want, std::chrono::milliseconds timeout) {

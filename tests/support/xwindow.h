@@ -67,12 +67,19 @@ std::optional<Shot> parse_xwd(const std::string& bytes);
 // in hex.
 std::string describe(const std::optional<Shot>& s);
 
+// The X server's auto-repeat of a held key, as a desktop sets it: the
+// first repeat delay_ms after the press, then one every interval_ms.
+struct AutoRepeat {
+    int delay_ms, interval_ms;
+};
+
 class Xvfb {
   public:
     // A private display of w x h x 24, its number chosen by the server
     // itself; its log goes to the file log. display() is empty when the
-    // server did not start.
-    Xvfb(int w, int h, const fs::path& log);
+    // server did not start. With `repeat` the server repeats a held key at
+    // that pace (-ardelay, -arinterval), else at its own.
+    Xvfb(int w, int h, const fs::path& log, std::optional<AutoRepeat> repeat = std::nullopt);
     // Stops the window manager, if one was started, then the server.
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
@@ -119,6 +126,10 @@ class Xvfb {
     void move(const std::string& id, int px, int py) const;
     void click(const std::string& id, int px, int py, int button = 1) const;
     void key(const std::string& id, const std::string& keys) const;
+    // Holds a key down for `seconds` and lets it go, in one xdotool run
+    // (XTest: the key goes to the window that has the focus), as a hand
+    // does; the server repeats it meanwhile.
+    void hold(const std::string& key, double seconds) const;
 
   private:
     std::string log_;

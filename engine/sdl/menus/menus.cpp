@@ -423,6 +423,8 @@ void apply(Run& r, toskavel_menu_input in) {
 }
 
 void on_key(Run& r, const SDL_KeyboardEvent& k) {
+    // A held Return acts once, not again on each screen it opens.
+    if (toskavel_key_repeated_answer(&k)) return;
     hide_pointer(r, true);
     switch (k.keysym.sym) {
     case SDLK_w:

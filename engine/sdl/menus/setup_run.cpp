@@ -306,6 +306,9 @@ Next handle(Run& run, const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) run.draw();
         return Next::stay;
     case SDL_KEYDOWN:
+        // The keys that answer the screen act once a press, as in the game:
+        // a held Space would cycle a side's player on and on.
+        if (toskavel_key_repeated_answer(&e.key)) return Next::stay;
         toskavel_shell_input_state()->pointer.visible = 0;
         action = key_action(run, e.key.keysym.sym);
         break;

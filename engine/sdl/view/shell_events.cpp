@@ -253,12 +253,30 @@ void game_key_rule(toskavel_shell_run* run, SDL_Keycode key, int32_t repeat, con
     }
 }
 
+// Whether a held key's repeat does nothing in play: the keys that answer a
+// screen, and those that open or answer a dialog (Tab, which chooses in
+// one, and S, P and B, which open one) or save (F5). The arrows, the step
+// keys, N and zoom go on while held, as stepping and scrolling do.
+bool repeat_dropped(const SDL_KeyboardEvent& k) {
+    if (k.repeat == 0) return false;
+    if (toskavel_key_repeated_answer(&k)) return true;
+    switch (k.keysym.sym) {
+    case SDLK_TAB:
+    case SDLK_F5:
+    case SDLK_b:
+    case SDLK_p:
+    case SDLK_s: return true;
+    default: return false;
+    }
+}
+
 void key_rule(toskavel_shell_run* run, const SDL_KeyboardEvent& k, const toskavel_shell_gate* g,
               toskavel_shell_command* cmd) {
     // Alt+Return belongs to the desktop (full screen on many): it must not
     // confirm a dialog or end the turn.
     const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
     if (enter && (k.keysym.mod & KMOD_ALT)) return;
+    if (repeat_dropped(k)) return;
     // A pointer a key hides must also leave the screen.
     if (pointer_visible()) cmd->mark_all = 1;
     toskavel_shell_hide_pointer(run);

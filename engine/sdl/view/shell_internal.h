@@ -73,6 +73,9 @@ struct toskavel_shell_run {
     // When the hand-over banner up now first reached the screen: only a
     // press made after that takes it down.
     toskavel_gameview_banner_seen banner_seen;
+    // When the person's turn now first reached the screen in play: only an
+    // end-turn press made after that ends it.
+    toskavel_gameview_turn_seen turn_seen;
 
     // The one transform between window and frame; every present refits it,
     // and pointer, mouse and touch points are mapped through it.

@@ -148,6 +148,16 @@ bool press_confirms(const toskavel_shell_run* run, uint32_t pressed_at) {
     return toskavel_gameview_banner_press_counts(&run->banner_seen, pressed_at, SDL_GetTicks64()) != 0;
 }
 
+// An end-turn press (a key, the side panel's button, a controller's Start)
+// ends the turn only when made a guard's length after the turn was first
+// shown in play: with one person there is no banner, and the second of two
+// quick Spaces would end the turn after the computers' before anyone saw it.
+bool press_ends_turn(const toskavel_shell_run* run, uint32_t pressed_at) {
+    const toskavel_game& game = run->fs->session.game;
+    return toskavel_gameview_turn_press_counts(&run->turn_seen, game.turn, game.current_side, pressed_at,
+                                               SDL_GetTicks64()) != 0;
+}
+
 void session_part(toskavel_shell_run* run, uint32_t action, int32_t zoom, const toskavel_shell_gate& g, uint32_t now,
                   uint32_t pressed_at) {
     toskavel_frontend_session* fs = run->fs;
@@ -160,6 +170,7 @@ void session_part(toskavel_shell_run* run, uint32_t action, int32_t zoom, const 
         action = TOSKAVEL_HUD_ACTION_NONE;
     }
     bool turn_ended = false;
+    if (action == TOSKAVEL_HUD_ACTION_END_TURN && !press_ends_turn(run, pressed_at)) action = TOSKAVEL_HUD_ACTION_NONE;
     if (action != TOSKAVEL_HUD_ACTION_NONE) {
         uint32_t result = TOSKAVEL_HUD_RESULT_NOTHING;
         toskavel_hud_apply_action(&run->hud, fs, action, &result);
@@ -236,11 +247,23 @@ void upload(toskavel_shell_run* run, const toskavel_redraw_region* region) {
 
 // SDL stamps an event when it reads it from the display, and the loop
 // reads nothing while it ends a turn, plays the computers and draws: a
-// press made meanwhile would be stamped after the banner's first present.
-// Reading them just before it stamps every press already made as made
-// before the banner was shown.
-void read_before_banner(const toskavel_shell_run* run) {
-    if (run->fs && toskavel_frontend_session_banner_up(run->fs) && !run->banner_seen.shown) SDL_PumpEvents();
+// press made meanwhile would be stamped after the first present of the
+// banner or of the turn in play. Reading them just before it stamps every
+// press already made as made before the banner or the turn was shown.
+void read_before_first_sight(const toskavel_shell_run* run) {
+    if (!run->fs) return;
+    const toskavel_game& game = run->fs->session.game;
+    const toskavel_gameview_turn_seen& t = run->turn_seen;
+    const bool turn_unseen = !t.shown || t.turn != game.turn || t.side != game.current_side;
+    if (toskavel_frontend_session_banner_up(run->fs) ? !run->banner_seen.shown : turn_unseen) SDL_PumpEvents();
+}
+
+// What the present just made showed: the banner, or the turn in play.
+void note_presented(toskavel_shell_run* run, uint64_t now) {
+    const int32_t banner = toskavel_frontend_session_banner_up(run->fs);
+    const toskavel_game& game = run->fs->session.game;
+    toskavel_gameview_banner_presented(&run->banner_seen, banner, now);
+    toskavel_gameview_turn_presented(&run->turn_seen, banner ? 0 : 1, game.turn, game.current_side, now);
 }
 
 }  // namespace
@@ -258,12 +281,10 @@ void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_regio
     toskavel_present_clear_margins(renderer, &p, run->output_w, run->output_h);
     const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
     SDL_RenderCopyEx(renderer, run->shell.texture, nullptr, &dst, 90.0 * p.rotation, nullptr, SDL_FLIP_NONE);
-    read_before_banner(run);
+    read_before_first_sight(run);
     if (!toskavel_x11_window_presentable()) return;
     SDL_RenderPresent(renderer);
-    if (run->fs)
-        toskavel_gameview_banner_presented(&run->banner_seen, toskavel_frontend_session_banner_up(run->fs),
-                                           SDL_GetTicks64());
+    if (run->fs) note_presented(run, SDL_GetTicks64());
 }
 
 int32_t toskavel_shell_save(toskavel_shell_run* run, int32_t in_play) {

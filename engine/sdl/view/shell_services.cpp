@@ -363,6 +363,17 @@ int32_t toskavel_pads_stick_pointer(int32_t logical_width, int32_t logical_heigh
     return toskavel_stick_pointer_step(&g_input.pointer, ax, ay, now, logical_width, logical_height);
 }
 
+int32_t toskavel_key_repeated_answer(const SDL_KeyboardEvent* key) {
+    if (key == nullptr || key->repeat == 0) return 0;
+    switch (key->keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE:
+    case SDLK_ESCAPE: return 1;
+    default: return 0;
+    }
+}
+
 int32_t toskavel_pointer_motion_accept(const SDL_Event* event) {
     if (event->type != SDL_MOUSEMOTION || event->motion.which == SDL_TOUCH_MOUSEID) return 0;
     if (touch_recent()) return 0;

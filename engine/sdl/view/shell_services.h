@@ -2,8 +2,9 @@
 // prelude, the menus and the setup screen: the texture upload of dirty
 // rectangles through the palette, the whole-frame present, window and touch
 // points mapped to logical pixels, the game controllers the shell opens with
-// SDL's built-in mappings, their navigation flags, the stick-driven pointer
-// and the judgement of mouse motion. Main thread only.
+// SDL's built-in mappings, their navigation flags, the stick-driven pointer,
+// the judgement of mouse motion and of a held key's repeats. Main thread
+// only.
 #pragma once
 
 #include <SDL.h>
@@ -92,6 +93,13 @@ int32_t toskavel_pads_stick_strongest(int32_t* x, int32_t* y);
 int32_t toskavel_pads_stick_pointer(int32_t logical_width, int32_t logical_height);
 // 1 when a mouse motion should move the pointer.
 int32_t toskavel_pointer_motion_accept(const SDL_Event* event);
+// A held key reaches the program as a stream of presses (the X server's
+// auto-repeat), each after the first marked as a repeat. The keys that
+// answer a screen (Return, keypad Enter, Space, Escape) act once a press:
+// their repeats would confirm, go back, end a turn or quit again, on
+// whatever the first press brought up. 1 for such a repeat, which the game,
+// the menus and the setup screen drop.
+int32_t toskavel_key_repeated_answer(const SDL_KeyboardEvent* key);
 // Puts the shared pointer at a logical point and shows it.
 void toskavel_pointer_show_at(int32_t x, int32_t y);
 // The menus' and the setup screen's touch rule: a touch hides the pointer,

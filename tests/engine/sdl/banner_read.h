@@ -17,4 +17,12 @@ inline void read_the_banner(std::chrono::steady_clock::time_point seen = std::ch
     std::this_thread::sleep_until(seen + std::chrono::milliseconds(TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS + 500));
 }
 
+// A person looks at a turn before ending it, and the game drops an end of
+// the turn made within the same guard after the turn first showed in play
+// (the banner down, or none): a test that ends a turn waits as long from a
+// grab that showed the turn.
+inline void look_at_the_turn(std::chrono::steady_clock::time_point seen = std::chrono::steady_clock::now()) {
+    read_the_banner(seen);
+}
+
 }  // namespace toskavel_test

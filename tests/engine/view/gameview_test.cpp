@@ -495,5 +495,42 @@ TEST(GameviewBanner, TheFirstPresentOfEachBannerCounts) {
     EXPECT_EQ(toskavel_gameview_banner_press_counts(nullptr, 10600, 11000), 0);
 }
 
+// ---- the end of a person's turn ----
+
+// An end-turn press counts only half a second or more after the present
+// that first showed the turn in play: behind the banner it is not shown
+// yet, later presents keep the first one's time, and a press for a turn or
+// side other than the one shown never counts. Expected values by hand.
+TEST(GameviewTurn, AnEndOfTurnCountsOnlyAGuardAfterTheTurnFirstShowedInPlay) {
+    toskavel_gameview_turn_seen seen{};
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 1, 3, 5000, 6000), 0);  // never shown
+    toskavel_gameview_turn_presented(&seen, 0, 1, 3, 1000);                      // behind the banner
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 1, 3, 1900, 2000), 0);
+    toskavel_gameview_turn_presented(&seen, 1, 1, 3, 2000);  // the banner taken down
+    toskavel_gameview_turn_presented(&seen, 1, 1, 3, 4000);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 1, 3, 1999, 5000), 0);  // made before it showed
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 1, 3, 2499, 5000), 0);  // within the guard
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 1, 3, 2500, 5000), 1);  // the guard from the first
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 1, 1, 2500, 5000), 0);  // another side's turn
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 2, 3, 2500, 5000), 0);  // another round's
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 1, 3, 5001, 5000), 0);  // a stamp later than now
+    // The next turn, with no banner (one person): shown at its first present.
+    toskavel_gameview_turn_presented(&seen, 1, 2, 1, 6000);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 1, 3, 6600, 6700), 0);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 2, 1, 6300, 6400), 0);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 2, 1, 6500, 6600), 1);
+    // The next one behind its banner: unseen until the banner is down.
+    toskavel_gameview_turn_presented(&seen, 0, 2, 3, 7000);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 2, 3, 7600, 7700), 0);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 2, 1, 7600, 7700), 0);
+    // Around the 32-bit wrap (2^32 = 4294967296), as the banner's presses.
+    constexpr uint64_t kWrap = uint64_t{1} << 32;
+    toskavel_gameview_turn_presented(&seen, 1, 3, 1, kWrap - 200);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 3, 1, 299, kWrap + 400), 0);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(&seen, 3, 1, 300, kWrap + 400), 1);
+    EXPECT_EQ(toskavel_gameview_turn_press_counts(nullptr, 3, 1, 300, kWrap + 400), 0);
+    toskavel_gameview_turn_presented(nullptr, 1, 3, 1, 0);
+}
+
 }  // namespace
 }  // namespace toskavel_test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -55,6 +56,21 @@ bool line_reads(const Shot& s, int y, const std::string& text, const Px& colour,
     return true;
 }
 
+// The main menu with NEW SCENARIO focused: its mid-blue box outlined in
+// gold.
+bool main_menu_shown(const Shot& s) {
+    return s.width == 1280 && at(s, 204, 170) == kGold && at(s, 205, 171) == kMidBlue && at(s, 435, 197) == kGold;
+}
+
+// The scenario browser: the list panel, the first entry's bar, the
+// details' thumbnail frame in the shape of its 24 x 16 map (a 100 x 67 box
+// at (400, 159)).
+bool browser_shown(const Shot& s) {
+    return s.width == 1280 && at(s, 86, 122) == kGold && at(s, 88, 124) == kMidBlue && at(s, 87, 150) == kDarkBlue &&
+           at(s, 399, 158) == kGold && at(s, 500, 226) == kGold && at(s, 450, 157) == kDarkBlue &&
+           at(s, 450, 227) == kDarkBlue;
+}
+
 // Waits for the main menu in window id of the program c.
 void await_main_menu(const Xvfb& x, const Child& c, std::string& id) {
     auto main_menu = [](const Shot& s) { return s.width == 1280 && at(s, 204, 170) == kGold; };
@@ -101,23 +117,14 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, c);
 
-    // NEW SCENARIO focused: its mid-blue box outlined in gold.
-    auto main_menu = [](const Shot& s) {
-        return s.width == 1280 && at(s, 204, 170) == kGold && at(s, 205, 171) == kMidBlue && at(s, 435, 197) == kGold;
-    };
+    const auto main_menu = main_menu_shown;
     auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, main_menu);
     ASSERT_TRUE(shot && main_menu(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     shot->save_ppm((dir_.path() / "main.ppm").string());
 
-    // Enter opens the scenario browser: the list panel, the first entry's
-    // bar, the details' thumbnail frame in the shape of its 24 x 16 map
-    // (a 100 x 67 box at (400, 159)).
+    // Enter opens the scenario browser.
     x.key(id, "Return");
-    auto browser = [](const Shot& s) {
-        return at(s, 86, 122) == kGold && at(s, 88, 124) == kMidBlue && at(s, 87, 150) == kDarkBlue &&
-               at(s, 399, 158) == kGold && at(s, 500, 226) == kGold && at(s, 450, 157) == kDarkBlue &&
-               at(s, 450, 227) == kDarkBlue;
-    };
+    const auto browser = browser_shown;
     shot = grab_until([&] { return x.grab_titled("toskavel", id); }, browser);
     ASSERT_TRUE(shot && browser(*shot)) << describe(shot) << "\n" << diagnose(x, c);
     // The first title, "CRAG OF TOSK", in light gold on the bar: its C's
@@ -141,6 +148,55 @@ TEST_F(MenusWindow, MainMenuToTheScenarioBrowserAndOut) {
     stop(c);
     ASSERT_TRUE(status) << "Escape did not end the menus\n" << diagnose(x, c);
     EXPECT_EQ(*status, 0) << toskavel_test::read_file(c.err_path);
+}
+
+// A key held down acts once in the menus, the display repeating it as a
+// desktop does (first after 400 ms, then every 33 ms): Return held on NEW
+// SCENARIO opens the scenario browser and goes no further (its repeats
+// would start the scenario listed first and go on into its game), and
+// Escape held there goes back to the main menu and leaves the program on
+// (its repeats would end it). Each is judged once the menus have handled
+// every key: the pointer, moved in after the key was let go (to the empty
+// foot of either screen), shows only then.
+TEST_F(MenusWindow, AHeldKeyActsOnce) {
+    Xvfb x(1600, 1200, dir_.path() / "xvfb.log", AutoRepeat{400, 33});
+    ASSERT_FALSE(x.display().empty());
+    ASSERT_TRUE(x.manage()) << x.state();
+    Child c = start(x);
+    std::string id = x.window("toskavel");
+    ASSERT_FALSE(id.empty()) << diagnose(x, c);
+    ASSERT_NO_FATAL_FAILURE(await_main_menu(x, c, id));
+    // XTest's keys go to the window that has the focus.
+    x.x("xdotool windowactivate --sync " + id);
+    const struct {
+        const char* key;
+        bool (*shows)(const Shot&);
+        int mark_x;
+    } holds[] = {{"Return", browser_shown, 560}, {"Escape", main_menu_shown, 600}};
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.key);
+        x.hold(h.key, 1.5);
+        const auto shown = grab_until([&] { return x.grab_titled("toskavel", id); }, h.shows);
+        ASSERT_TRUE(shown && h.shows(*shown)) << describe(shown) << "\n" << diagnose(x, c);
+        x.move(id, 2 * h.mark_x - 12, 2 * 440);
+        x.move(id, 2 * h.mark_x, 2 * 450);
+        int marked = 0;
+        const auto pointer = [&](const Shot& s) {
+            marked = 0;
+            for (int y = 440; y < 470; ++y)
+                for (int lx = h.mark_x - 10; lx < h.mark_x + 20; ++lx) marked += at(s, lx, y) != at(*shown, lx, y);
+            return marked > 0;
+        };
+        const auto handled = grab_until([&] { return x.grab_titled("toskavel", id); }, pointer);
+        ASSERT_TRUE(handled && pointer(*handled)) << "the pointer never showed\n" << diagnose(x, c);
+        const std::string name = std::string("held-") + h.key + ".ppm";
+        handled->save_ppm((dir_.path() / name).string());
+        // TOSKAVEL_KEEP_SHOTS=DIR keeps a copy.
+        if (const char* keep = std::getenv("TOSKAVEL_KEEP_SHOTS")) handled->save_ppm(std::string(keep) + "/" + name);
+        EXPECT_TRUE(h.shows(*handled)) << h.key << " held went on past the screen it opened";
+        ASSERT_FALSE(wait_exit(c.pid, std::chrono::milliseconds(0))) << h.key << " held ended the program";
+    }
+    ASSERT_NO_FATAL_FAILURE(escape_to_the_end(x, c, id));
 }
 
 // A second scenario folder "SCENARIO/VALE" beside the sample's

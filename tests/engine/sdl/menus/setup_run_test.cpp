@@ -157,6 +157,35 @@ TEST_F(SetupRun, ClosingTheWindowQuitsEvenWithAStartQueuedBehind) {
     EXPECT_EQ(started, 0);
 }
 
+// A press SDL marks as a repeat of a key held down.
+void held_key(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = 1;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+}
+
+// A held key's repeats on the screen (START focused) answer nothing: those
+// of Return, keypad Enter and Space start no game, and then those of Escape
+// do not go back; the presses that follow do.
+TEST_F(SetupRun, AHeldKeysRepeatsAnswerNothing) {
+    for (const SDL_Keycode k : {SDLK_RETURN, SDLK_KP_ENTER, SDLK_SPACE}) held_key(k);
+    key(SDLK_ESCAPE);
+    Outcome o = run();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.started, 0);
+    EXPECT_EQ(session_->open, 0u);
+    held_key(SDLK_ESCAPE);
+    key(SDLK_RETURN);
+    o = run();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.started, 1);
+    EXPECT_EQ(o.quit, 0);
+    EXPECT_EQ(session_->open, 1u);
+}
+
 TEST_F(SetupRun, EnterOnASideRowStartsAndKeepsTheLastSetupPerUser) {
     const bool shared_before = fs::exists("/tmp/toskavel_last_setup.seats");
     key(SDLK_UP);  // same as last

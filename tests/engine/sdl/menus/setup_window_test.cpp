@@ -362,6 +362,7 @@ TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
         return side_colour_of(logical(s, 65, 23)) == 1 && side_colour_of(logical(s, 162, 87)) == 1;
     };
     shot = grab_until([&] { return grab(x, id); }, in_game);
+    const auto in_play = std::chrono::steady_clock::now();
     save(shot, "game-colours");
     ASSERT_TRUE(shot && in_game(*shot)) << diagnose(x, c);
     Px shield[5];
@@ -376,6 +377,7 @@ TEST_F(SetupWindow, EachSideShowsOneColourEverywhere) {
     EXPECT_EQ(logical(*shot, 121, 174), shield[1]) << "Aldmoor's shield";
 
     // Hollin ends the turn: Marrak's banner is orange, as Marrak's shield.
+    toskavel_test::look_at_the_turn(in_play);
     x.key(id, "space");
     shot = grab_until([&] { return grab(x, id); }, banner_of(2));
     save(shot, "banner-marrak");
@@ -421,6 +423,7 @@ TEST_F(SetupWindow, TheHandOverBannerShowsNoArmyLine) {
     save(shot, "handover-army");
     ASSERT_TRUE(shot && line_gold(*shot) > 20) << "no army line in Hollin's turn; " << diagnose(x, c);
     // Hollin ends the turn: behind Marrak's banner the line is bare.
+    toskavel_test::look_at_the_turn();
     x.key(id, "space");
     shot = grab_until([&] { return grab(x, id); }, banner_of(2));
     save(shot, "handover-marrak");

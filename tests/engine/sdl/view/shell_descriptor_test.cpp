@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/sdl/banner_read.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 #include "tests/support/engine_play.h"
 
@@ -46,6 +47,7 @@ class ShellDescriptor : public ShellWindow {
     void play_one_turn_and_quit(const std::string& name) {
         first_frame();
         ASSERT_NO_FATAL_FAILURE(await_hollin(1, name + "-start"));
+        toskavel_test::look_at_the_turn();
         x_->key(id_, "space");
         ASSERT_NO_FATAL_FAILURE(await_hollin(2, name + "-played"));
         const auto status = quit();

@@ -201,6 +201,47 @@ TEST_F(ShellEvents, KeysOfTheGame) {
     }
 }
 
+// A held key reaches the game as a stream of presses, each after the first
+// marked as a repeat. The repeats of the keys that end a turn, take the
+// banner down, open or answer a dialog, save or quit do nothing, on the
+// map, on the banner and in a dialog; those of the arrows, the step keys,
+// N and zoom go on stepping, scrolling, choosing and zooming. Each key's
+// first press is in KeysOfTheGame.
+TEST_F(ShellEvents, AHeldKeyRepeatsOnlyWhatStepsScrollsOrZooms) {
+    struct Case {
+        SDL_Keycode key;
+        toskavel_shell_gate gate;
+        const char* want;
+    } cases[] = {
+        {SDLK_SPACE, kFree, ""},
+        {SDLK_SPACE, kBanner, ""},
+        {SDLK_SPACE, kDialog, ""},
+        {SDLK_RETURN, kFree, ""},
+        {SDLK_RETURN, kBanner, ""},
+        {SDLK_RETURN, kDialog, ""},
+        {SDLK_KP_ENTER, kFree, ""},
+        {SDLK_KP_ENTER, kBanner, ""},
+        {SDLK_TAB, kDialog, ""},
+        {SDLK_ESCAPE, kDialog, ""},
+        {SDLK_ESCAPE, kFree, ""},
+        {SDLK_F5, kFree, ""},
+        {SDLK_b, kFree, ""},
+        {SDLK_p, kFree, ""},
+        {SDLK_s, kFree, ""},
+        {SDLK_RIGHT, kFree, "step:1,0 keyscroll:1,-1 repeat"},
+        {SDLK_UP, kDialog, "key:267"},
+        {SDLK_w, kFree, "step:0,-1"},
+        {SDLK_KP_3, kFree, "step:1,1"},
+        {SDLK_n, kFree, "next"},
+        {SDLK_EQUALS, kFree, "zoom:1"},
+        {SDLK_MINUS, kFree, "zoom:-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        EXPECT_EQ(said(rule(key(c.key, 1), c.gate)), c.want);
+    }
+}
+
 // A key that steps the stack drops the way shown, as a pad's direction
 // does: the way led from where the stack stood. Other keys keep it.
 TEST_F(ShellEvents, KeyStepsDropTheWayShown) {

@@ -515,6 +515,7 @@ TEST_F(ShellOutcome, ASideWithoutAnArmyIsShownNone) {
     ASSERT_TRUE(line_reads(marrak, "ARMY (8,1) U:2 MV:8") || line_reads(marrak, "ARMY (8,1) U:2 MV:12"))
         << "Marrak's army is not selected";
     ASSERT_FALSE(panel_empty(marrak)) << "Marrak's army is not in the panel";
+    toskavel_test::look_at_the_turn();
     x_->key(id_, "space");
     // The save says two people play: Hollin takes the turn at the hand-over
     // banner.
@@ -779,6 +780,7 @@ class ShellBanner : public ShellOutcome {
     void write_window_save(const std::string& path) {
         start_on(vale(), "none", {"--save", path});
         ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "window-hollin"));
+        toskavel_test::look_at_the_turn();
         x_->key(id_, "space");
         ASSERT_NO_FATAL_FAILURE(await_turn_line("MARRAK  TURN 1", "window-marrak"));
         ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: MARRAK", "PLAYER: MARRAK", "window-marrak-banner"));
@@ -815,6 +817,7 @@ TEST_F(ShellBanner, TwoPeopleFromTheScenarioHandOverFromTheFirstRound) {
     const std::string path = (dir_ / "vale.sav").string(), hollin = (dir_ / "hollin.sav").string();
     start_on(vale(), "2,4", {"--save", path});
     ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "new-hollin"));
+    const auto new_seen = std::chrono::steady_clock::now();
     const Shot moves = settled();
     save(moves, "new-hollin-moves");
     EXPECT_FALSE(banner_up(moves)) << "Hollin's first turn opened behind the banner";
@@ -825,6 +828,7 @@ TEST_F(ShellBanner, TwoPeopleFromTheScenarioHandOverFromTheFirstRound) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(path)) << "F5 wrote no save\n" << diagnose(*x_, game_);
     std::filesystem::copy_file(path, hollin);
+    toskavel_test::look_at_the_turn(new_seen);
     x_->key(id_, "space");
     ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "new-ysolde"));
     ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: YSOLDE", "PLAYER: YSOLDE", "new-ysolde-banner"));
@@ -837,9 +841,11 @@ TEST_F(ShellBanner, TwoPeopleFromTheScenarioHandOverFromTheFirstRound) {
     ASSERT_NO_FATAL_FAILURE(fresh_display("reloaded"));
     start_on(vale(), "2,4", {"--load", hollin});
     ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", "reloaded-hollin"));
+    const auto reloaded_seen = std::chrono::steady_clock::now();
     const Shot reloaded = settled();
     save(reloaded, "reloaded-hollin-moves");
     EXPECT_FALSE(banner_up(reloaded)) << "the reloaded Hollin's turn opened behind the banner";
+    toskavel_test::look_at_the_turn(reloaded_seen);
     x_->key(id_, "space");
     ASSERT_NO_FATAL_FAILURE(await_turn_line("YSOLDE  TURN 1", "reloaded-ysolde"));
     ASSERT_NO_FATAL_FAILURE(await_banner("NOW PLAYING: YSOLDE", "PLAYER: YSOLDE", "reloaded-ysolde-banner"));
@@ -908,6 +914,7 @@ class ShellQuickEnds : public ShellBanner {
     void hand_overs(const std::string& ai_sides, const std::vector<std::string>& people, const std::string& name) {
         start_on(vale(), ai_sides, {});
         ASSERT_NO_FATAL_FAILURE(await_turn_line("HOLLIN  TURN 1", name + "-start"));
+        auto seen = std::chrono::steady_clock::now();
         // XTest's keys go to the window that has the focus.
         x_->x("xdotool windowactivate --sync " + id_);
         size_t seat = 0;
@@ -919,6 +926,7 @@ class ShellQuickEnds : public ShellBanner {
             seat = (seat + 1) % people.size();
             if (seat == 0) ++turn;
             const std::string line = people[seat] + "  TURN " + std::to_string(turn);
+            toskavel_test::look_at_the_turn(seen);
             quick_end(q);
             const auto next =
                 grab_until([&] { return grab(); }, [&](const Shot& s) { return turn_line_reads(s, line); },
@@ -941,6 +949,7 @@ class ShellQuickEnds : public ShellBanner {
             ASSERT_TRUE(down && !banner_up(*down) && turn_line_reads(*down, line))
                 << q.third << " on the banner left it up\n"
                 << diagnose(*x_, game_);
+            seen = std::chrono::steady_clock::now();
             save(*down, step + "-down");
         }
         const auto status = quit();
@@ -981,6 +990,7 @@ TEST_F(ShellBanner, TheBannerAfterALoadNamesTheSideAndThePlayer) {
          [&] {
              start_with(vale(), {"--load", window});
              ASSERT_NO_FATAL_FAILURE(await_turn_line("MARRAK  TURN 1", "window-save-marrak"));
+             toskavel_test::look_at_the_turn();
              x_->key(id_, "space");
          },
          "YSOLDE  TURN 1", "NOW PLAYING: YSOLDE", "PLAYER: YSOLDE"},

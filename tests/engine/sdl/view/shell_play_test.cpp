@@ -2,6 +2,7 @@
 // shown under it, a click's walk, an arrow's step, edge scrolling to the
 // right and down, the end of the turn with the computer playing, and a game
 // of two sides played to its end.
+#include "tests/engine/sdl/banner_read.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 
 #include <cstdio>
@@ -194,6 +195,7 @@ TEST_F(ShellWay, AfterTheTurnTheWayCountsTheMovePointsGivenBack) {
     // Space ends the turn (and hides the pointer); Marrak plays, and on
     // Hollin's next turn the army has its 12 points again: both steps of
     // the way are in reach.
+    toskavel_test::look_at_the_turn();
     x_->key(id_, "space");
     grab_until([&] { return grab(); }, [&](const Shot& s) { return mark(s, 11, 1) == in_reach(); },
                std::chrono::seconds(20));
@@ -358,6 +360,7 @@ TEST_F(ShellEnd, ATwoSideGamePlayedToItsEndNamesTheWinner) {
     toskavel_two_side::write_save(vale(), two);
     start({"--load", two, "--save", end});
     first_frame();
+    const auto seen = std::chrono::steady_clock::now();
     // The status line (gold, at (58, 465)) names the side as the top bar
     // does: the side record's name, Hollin, which the font draws in
     // capitals.
@@ -366,6 +369,7 @@ TEST_F(ShellEnd, ATwoSideGamePlayedToItsEndNamesTheWinner) {
     EXPECT_FALSE(shows_text(settled(), 58, 465, won, gold));
     // The army steps into Brenn and takes it; Return closes the notice of
     // the conquest, space ends the turn: Marrak has nothing left.
+    toskavel_test::look_at_the_turn(seen);
     x_->key(id_, "Right");
     x_->key(id_, "Return");
     x_->key(id_, "space");

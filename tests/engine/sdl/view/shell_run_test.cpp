@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +21,8 @@
 #include "engine/sdl/sound/audio.h"
 #include "engine/sdl/view/shell.h"
 #include "lib/session/seats.h"
+#include "engine/view/gameview.h"
+#include "tests/engine/sdl/sdl_fixture.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/save_bytes.h"
@@ -27,6 +32,7 @@
 namespace {
 
 using namespace toskavel_test;
+using toskavel_test::WhenReady;
 
 uint32_t push_quit(uint32_t, void*) {
     SDL_Event e{};
@@ -46,6 +52,45 @@ uint32_t push_keys(uint32_t, void* keys) {
     }
     return push_quit(0, nullptr);
 }
+
+// A person looks at the game's first picture before pressing, and the game
+// drops an end of a turn made within its guard after the turn first
+// showed: `act` runs that long, and half a second more (as the banner's
+// readers wait), after the dummy driver wrote the first presented frame.
+// The driver writes each into the working folder, `dir` for the scope.
+class AfterTheFirstLook {
+  public:
+    AfterTheFirstLook(const std::filesystem::path& dir, std::function<void()> act)
+        : dir_(dir), old_(std::filesystem::current_path()), frames_("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1") {
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        first_ = std::make_unique<WhenReady>([this] { return any_frame(); }, [this] { first_ms_ = SDL_GetTicks64(); });
+        act_ = std::make_unique<WhenReady>(
+            [this] {
+                return first_ms_ != 0 && SDL_GetTicks64() - first_ms_ >= TOSKAVEL_GAMEVIEW_BANNER_GUARD_MS + 500;
+            },
+            std::move(act), 60000);
+    }
+    ~AfterTheFirstLook() {
+        act_.reset();
+        first_.reset();
+        std::filesystem::current_path(old_);
+    }
+    AfterTheFirstLook(const AfterTheFirstLook&) = delete;
+    AfterTheFirstLook& operator=(const AfterTheFirstLook&) = delete;
+
+  private:
+    bool any_frame() const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir_, ec))
+            if (e.path().extension() == ".bmp") return true;
+        return false;
+    }
+    std::filesystem::path dir_, old_;
+    ScopedEnv frames_;
+    std::atomic<uint64_t> first_ms_{0};
+    std::unique_ptr<WhenReady> first_, act_;
+};
 
 TEST(ShellRun, NoConfigurationIsRefused) { EXPECT_EQ(toskavel_engine_run(nullptr), 1); }
 
@@ -180,9 +225,10 @@ TEST(ShellRun, TheKeysTakeNoTurnOnceTheGameIsDecided) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
     toskavel_run_config config{};
     config.session = fs.get();
-    const SDL_TimerID timer = SDL_AddTimer(300, push_keys, keys);
-    EXPECT_EQ(toskavel_engine_run(&config), 0);
-    SDL_RemoveTimer(timer);
+    {
+        const AfterTheFirstLook look(dir / "frames", [&] { push_keys(0, keys); });
+        EXPECT_EQ(toskavel_engine_run(&config), 0);
+    }
     SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
 
     EXPECT_EQ(toskavel_frontend_session_winner(fs.get()), 1);
@@ -231,9 +277,10 @@ TEST(ShellRun, TwoPeopleHandOverBehindTheBannerFromTheFirstRound) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
     toskavel_run_config config{};
     config.session = fs.get();
-    const SDL_TimerID timer = SDL_AddTimer(300, push_keys, keys);
-    EXPECT_EQ(toskavel_engine_run(&config), 0);
-    SDL_RemoveTimer(timer);
+    {
+        const AfterTheFirstLook look(dir / "frames", [&] { push_keys(0, keys); });
+        EXPECT_EQ(toskavel_engine_run(&config), 0);
+    }
     SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
 
     EXPECT_EQ(fs->session.game.turn, 1);
@@ -333,9 +380,10 @@ TEST(ShellRun, APressMadeBeforeTheBannerWasDrawnLeavesItUp) {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
         toskavel_run_config config{};
         config.session = fs.get();
-        const SDL_TimerID timer = SDL_AddTimer(300, add_burst, &burst);
-        EXPECT_EQ(toskavel_engine_run(&config), 0);
-        SDL_RemoveTimer(timer);
+        {
+            const AfterTheFirstLook look(dir / c.name, [&] { add_burst(0, &burst); });
+            EXPECT_EQ(toskavel_engine_run(&config), 0);
+        }
         SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
 
         EXPECT_EQ(fs->session.game.turn, 1);

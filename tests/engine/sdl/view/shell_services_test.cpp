@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -331,6 +332,31 @@ TEST_F(ShellServices, MouseMotionJudgement) {
     input->motion_seen = 0;
     e = motion(50, 10, 3, 0);  // position differs from its motion: a real move
     EXPECT_EQ(toskavel_pointer_motion_accept(&e), 1);
+}
+
+// The keys that answer a screen act once a press: their repeats are the
+// ones the menus, the setup screen and the game drop; the arrows and the
+// letters the menus move with repeat as they come.
+TEST_F(ShellServices, RepeatsOfTheKeysThatAnswerAScreen) {
+    const struct {
+        SDL_Keycode key;
+        int repeat;
+        int32_t dropped;
+    } cases[] = {
+        {SDLK_RETURN, 1, 1}, {SDLK_KP_ENTER, 1, 1}, {SDLK_SPACE, 1, 1},  {SDLK_ESCAPE, 1, 1},
+        {SDLK_RETURN, 0, 0}, {SDLK_SPACE, 0, 0},    {SDLK_ESCAPE, 0, 0}, {SDLK_DOWN, 1, 0},
+        {SDLK_s, 1, 0},      {SDLK_a, 1, 0},        {SDLK_TAB, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(SDL_GetKeyName(c.key)) + (c.repeat ? " repeated" : ""));
+        SDL_KeyboardEvent k{};
+        k.type = SDL_KEYDOWN;
+        k.state = SDL_PRESSED;
+        k.repeat = static_cast<uint8_t>(c.repeat);
+        k.keysym.sym = c.key;
+        EXPECT_EQ(toskavel_key_repeated_answer(&k), c.dropped);
+    }
+    EXPECT_EQ(toskavel_key_repeated_answer(nullptr), 0);
 }
 
 TEST_F(ShellServices, TouchGuardRightAfterStart) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/draw/fb.h"
+#include "tests/engine/sdl/banner_read.h"
 #include "tests/engine/sdl/view/shell_window_fixture.h"
 #include "tests/support/save_parts.h"
 
@@ -46,6 +47,7 @@ class ShellTable : public ShellWindow {
         start(std::move(extra));
         ASSERT_NO_FATAL_FAILURE(await_turn(from, name + "-start"));
         for (int k = 0; k < turns; ++k) {
+            toskavel_test::look_at_the_turn();
             x_->key(id_, "space");
             ASSERT_NO_FATAL_FAILURE(await_turn(from + k + 1, name + "-turn" + std::to_string(from + k + 1)));
         }

@@ -89,7 +89,7 @@ class ShellWindow : public ::testing::Test {
         const std::string missing = missing_tool({"Xvfb", "xwd", "xwininfo", "xprop", "xdotool", "openbox"});
         if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (scripts/deps.sh installs it)";
         ASSERT_EQ(palette_.size(), 768u) << "Pillow could not read the terrain art's palette";
-        x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / "xvfb.log");
+        x_ = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / "xvfb.log", repeat_);
         ASSERT_FALSE(x_->display().empty());
         ASSERT_TRUE(x_->manage()) << x_->state();
         rest_pointer();
@@ -240,6 +240,9 @@ class ShellWindow : public ::testing::Test {
     static inline TempDir* root_ = nullptr;
     static inline std::vector<int> palette_;
     TempDir dir_;
+    // How the display repeats a held key: a suite that holds keys sets it
+    // before SetUp starts the server; the server's own pace without.
+    std::optional<AutoRepeat> repeat_;
     std::unique_ptr<Xvfb> x_;
     Child game_;
     std::string id_;
