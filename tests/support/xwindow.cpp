@@ -223,6 +223,8 @@ Xvfb::Xvfb(int w, int h, const fs::path& log) : log_(log.string()) {
 }
 
 Xvfb::~Xvfb() {
+    // A server a test stopped would hold up the window manager's end.
+    if (pid_ > 0) kill(pid_, SIGCONT);
     if (wm_.pid > 0) {
         kill(wm_.pid, SIGTERM);
         if (!wait_exit(wm_.pid, std::chrono::seconds(10))) stop(wm_);
@@ -232,6 +234,8 @@ Xvfb::~Xvfb() {
         waitpid(pid_, nullptr, 0);
     }
 }
+
+bool Xvfb::signal_server(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
 
 std::string Xvfb::state() const {
     std::string s = std::string(pid_ > 0 && kill(pid_, 0) == 0 ? "server running" : "server gone") + ", its log:\n" +

@@ -73,7 +73,8 @@ class Xvfb {
     // itself; its log goes to the file log. display() is empty when the
     // server did not start.
     Xvfb(int w, int h, const fs::path& log);
-    // Stops the window manager, if one was started, then the server.
+    // Stops the window manager, if one was started, then the server (a
+    // stopped one too).
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -95,6 +96,9 @@ class Xvfb {
     bool framed(const std::string& id) const;
     // Runs a shell command against this display; its output.
     std::string x(const std::string& cmd) const;
+    // Sends the server a signal (SIGTERM ends it as a logout does, SIGKILL
+    // kills it, SIGSTOP stops it); false when it is gone already.
+    bool signal_server(int sig) const;
 
     // Id of the shown top-level window with this exact title, polled up to
     // the timeout ("" when none shows). A window with the title that is not

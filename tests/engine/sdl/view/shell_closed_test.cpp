@@ -4,12 +4,14 @@
 // end or the connection's, with the save the same game writes with its
 // streams, window and connection whole.
 #include <signal.h>
+#include <string.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine/sdl/view/shell_window_fixture.h"
@@ -21,12 +23,13 @@ using toskavel_test::write_file;
 
 class ShellClosed : public ShellWindow {
   protected:
-    // Starts the game as `sh -c 'exec toskavel ARGS REDIRECTIONS'` with
-    // --save `save` after these options; waits for its window.
-    void start_by_shell(const std::string& redirections, std::vector<std::string> options, const std::string& save) {
+    // Starts the game as `sh -c 'BEFORE exec toskavel ARGS REDIRECTIONS'`
+    // with --save `save` after these options; waits for its window.
+    void start_by_shell(const std::string& redirections, std::vector<std::string> options, const std::string& save,
+                        const std::string& before = "") {
         std::vector<std::string> argv = {"/bin/sh",
                                          "-c",
-                                         "exec \"$0\" \"$@\" " + redirections,
+                                         before + "exec \"$0\" \"$@\" " + redirections,
                                          tool_path("toskavel"),
                                          "--scenario",
                                          vale(),
@@ -87,6 +90,54 @@ class ShellClosed : public ShellWindow {
         game_ = {};
         return e;
     }
+    // A display of its own with its window manager, for a run that ends
+    // the server.
+    void fresh_display() {
+        x_.reset();
+        x_ =
+            std::make_unique<Xvfb>(kScreenWidth, kScreenHeight, dir_ / ("xvfb" + std::to_string(++displays_) + ".log"));
+        ASSERT_FALSE(x_->display().empty());
+        ASSERT_TRUE(x_->manage()) << x_->state();
+        rest_pointer();
+    }
+    // A desktop's logout, as many times over as the table says: the game at
+    // its first turn is sent `quit`, and its X server `server_signal` the
+    // given milliseconds later (0: at once, racing the first). Every run
+    // ends within the wait with status 0 and the save the same game writes
+    // at a plain SIGTERM, which toskavel-scn goes on from.
+    struct Logout {
+        int quit;
+        int after_ms;
+        int server_signal;
+        int runs;
+    };
+    void log_out(const std::vector<Logout>& table) {
+        const std::string plain = whole_save({}, "plain.sav");
+        int n = 0;
+        for (const Logout& c : table) {
+            for (int run = 0; run < c.runs; ++run) {
+                const std::string name = std::string(strsignal(c.quit)) + ", the server's " +
+                                         strsignal(c.server_signal) + " " + std::to_string(c.after_ms) +
+                                         " ms later, run " + std::to_string(run + 1);
+                SCOPED_TRACE(name);
+                const std::string save = (dir_ / ("logout" + std::to_string(n++) + ".sav")).string();
+                ASSERT_NO_FATAL_FAILURE(fresh_display());
+                ASSERT_NO_FATAL_FAILURE(start_by_shell("", {}, save));
+                first_frame();
+                kill(game_.pid, c.quit);
+                if (c.after_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.after_ms));
+                x_->signal_server(c.server_signal);
+                const Ended e = ended_with(save);
+                ASSERT_TRUE(e.status) << e.err;
+                EXPECT_EQ(*e.status, 0) << e.err;
+                EXPECT_EQ(e.err.find("X connection to"), std::string::npos) << e.err;
+                EXPECT_TRUE(e.save == plain) << "not the game's save\n" << e.err;
+                EXPECT_EQ(scn_loads(save), 0);
+            }
+        }
+    }
+
+    int displays_ = 0;
 };
 
 // Each form a shell gives: the game plays its first frame, ends at Escape or
