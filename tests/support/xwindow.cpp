@@ -68,8 +68,14 @@ Child spawn_with(const std::vector<std::string>& argv, const std::vector<std::st
         if (out < 0 ? !freopen(c.out_path.c_str(), "w", stdout) || !freopen(c.err_path.c_str(), "w", stderr)
                     : dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
-        // The program meets a reader that left as a shell would hand it over.
-        signal(SIGPIPE, SIG_DFL);
+        // The program meets a reader that left, and the quit signals, as a
+        // terminal's shell hands them over, whatever the test run was
+        // started with.
+        for (const int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM}) signal(sig, SIG_DFL);
+        sigset_t quit;
+        sigemptyset(&quit);
+        for (const int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&quit, sig);
+        sigprocmask(SIG_UNBLOCK, &quit, nullptr);
         std::vector<char*> a, e;
         for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
         a.push_back(nullptr);

@@ -29,7 +29,8 @@ struct Child {
 // Starts argv[0] (a path) in folder cwd with extra environment entries:
 // NAME=VALUE replaces NAME, "NAME" or "NAME=" removes it. Its standard
 // output and error go to cwd/TAG.out and cwd/TAG.err, its input is
-// /dev/null.
+// /dev/null. SIGPIPE, SIGHUP, SIGINT and SIGTERM reach it as from a
+// terminal's shell: not ignored, not blocked.
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
             const std::string& tag);
 // The same with standard output and error going into descriptors out and

@@ -155,28 +155,6 @@ void toskavel_map_session_end(toskavel_map_session* s) {
     s->joystick = nullptr;
 }
 
-namespace {
-
-// The wizard's end, once: by its own loop, or in place where the server
-// went while it waited (x11_errors), which cancels it as a close does.
-struct Ending {
-    toskavel_map_session* session;
-    bool done;
-    int32_t status;
-};
-
-int32_t finish_once(void* ending) {
-    auto* e = static_cast<Ending*>(ending);
-    if (!e->done) {
-        e->done = true;
-        e->status = toskavel_map_session_finish(e->session);
-        toskavel_x11_end_work_done(e->status);
-    }
-    return e->status;
-}
-
-}  // namespace
-
 int32_t toskavel_map_controller_run() {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "map-controller: SDL joystick init failed: %s\n", SDL_GetError());
@@ -192,14 +170,12 @@ int32_t toskavel_map_controller_run() {
     toskavel_x11_watch_window(window);
     toskavel_map_session session;
     int32_t status = toskavel_map_session_begin(&session);
-    Ending ending{&session, false, 0};
     if (status == 0) {
-        toskavel_x11_set_end_work(finish_once, &ending);
         SDL_Event e;
         while (!toskavel_map_wizard_done(&session.wizard) && SDL_WaitEvent(&e)) {
             if (!toskavel_map_session_event(&session, &e)) break;
         }
-        status = finish_once(&ending);
+        status = toskavel_map_session_finish(&session);
     }
     toskavel_map_session_end(&session);
     toskavel_x11_unwatch_window(window);
@@ -208,7 +184,6 @@ int32_t toskavel_map_controller_run() {
         if (window) SDL_DestroyWindow(window);
         if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    toskavel_x11_end_over();
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     return status;
 }

@@ -434,6 +434,9 @@ TEST_F(ShellClosed, SigtermWhileTheXServerIsStoppedKeepsTheGame) {
         ASSERT_NO_FATAL_FAILURE(fresh_display());
         ASSERT_NO_FATAL_FAILURE(start_by_shell("", {}, save));
         first_frame();
+        // Stopped while the game waits for input, not amid a present, which
+        // waits for the server's answer as any program's would.
+        settled();
         ASSERT_TRUE(x_->signal_server(SIGSTOP));
         kill(game_.pid, SIGTERM);
         // The save is renamed into place whole.
