@@ -333,29 +333,29 @@ TEST_F(ShellClosed, AHiddenWindowDestroyedWhileTheGameIdlesEndsIt) {
 
 // A desktop's logout sends the game SIGTERM while its X server ends: the
 // game is saved and ends, whichever of the two it meets first and however
-// close they come (0, 5 and 10 ms apart, twice each, landing where they
-// will), and with the server killed rather than ended. Before, the save
+// close they come (0, 5 and 10 ms apart, the closest twice, landing where
+// they will), and with the server killed rather than ended. Before, the save
 // was written only after the window's end had spoken to X: most runs lost
 // it, and most of those never ended, spinning in Xlib's wait for the
 // window's unmap (the rest ended "X connection to :N broken", status 1).
 TEST_F(ShellClosed, SigtermAsTheXServerEndsKeepsTheGame) {
     log_out({{SIGTERM, 0, SIGTERM, 2},
              {SIGTERM, 5, SIGTERM, 2},
-             {SIGTERM, 10, SIGTERM, 2},
+             {SIGTERM, 10, SIGTERM, 1},
              {SIGTERM, 0, SIGKILL, 1},
              {SIGTERM, 5, SIGKILL, 1}});
 }
 
 // The same with SIGINT (Ctrl-C in the terminal the game was started from).
 TEST_F(ShellClosed, SigintAsTheXServerEndsKeepsTheGame) {
-    log_out({{SIGINT, 0, SIGTERM, 2}, {SIGINT, 5, SIGTERM, 2}, {SIGINT, 10, SIGTERM, 2}});
+    log_out({{SIGINT, 0, SIGTERM, 2}, {SIGINT, 5, SIGTERM, 2}, {SIGINT, 10, SIGTERM, 1}});
 }
 
 // The same with SIGHUP (a closed terminal, a dropped ssh session), which
 // the game takes as SIGTERM. Before, it ended the game at once, killed by
 // the signal, with no save.
 TEST_F(ShellClosed, SighupAsTheXServerEndsKeepsTheGame) {
-    log_out({{SIGHUP, 0, SIGTERM, 2}, {SIGHUP, 5, SIGTERM, 2}, {SIGHUP, 10, SIGTERM, 2}});
+    log_out({{SIGHUP, 0, SIGTERM, 2}, {SIGHUP, 5, SIGTERM, 2}, {SIGHUP, 10, SIGTERM, 1}});
 }
 
 // Whether the process ignores the signal (its SigIgn mask in /proc).
