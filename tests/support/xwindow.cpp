@@ -68,8 +68,14 @@ Child spawn_with(const std::vector<std::string>& argv, const std::vector<std::st
         if (out < 0 ? !freopen(c.out_path.c_str(), "w", stdout) || !freopen(c.err_path.c_str(), "w", stderr)
                     : dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
-        // The program meets a reader that left as a shell would hand it over.
-        signal(SIGPIPE, SIG_DFL);
+        // The program meets a reader that left, and the quit signals, as a
+        // terminal's shell hands them over, whatever the test run was
+        // started with.
+        for (const int sig : {SIGPIPE, SIGHUP, SIGINT, SIGTERM}) signal(sig, SIG_DFL);
+        sigset_t quit;
+        sigemptyset(&quit);
+        for (const int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&quit, sig);
+        sigprocmask(SIG_UNBLOCK, &quit, nullptr);
         std::vector<char*> a, e;
         for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
         a.push_back(nullptr);
@@ -230,6 +236,8 @@ Xvfb::Xvfb(int w, int h, const fs::path& log, std::optional<AutoRepeat> repeat) 
 }
 
 Xvfb::~Xvfb() {
+    // A server a test stopped would hold up the window manager's end.
+    if (pid_ > 0) kill(pid_, SIGCONT);
     if (wm_.pid > 0) {
         kill(wm_.pid, SIGTERM);
         if (!wait_exit(wm_.pid, std::chrono::seconds(10))) stop(wm_);
@@ -239,6 +247,8 @@ Xvfb::~Xvfb() {
         waitpid(pid_, nullptr, 0);
     }
 }
+
+bool Xvfb::signal_server(int sig) const { return pid_ > 0 && kill(pid_, sig) == 0; }
 
 std::string Xvfb::state() const {
     std::string s = std::string(pid_ > 0 && kill(pid_, 0) == 0 ? "server running" : "server gone") + ", its log:\n" +

@@ -29,7 +29,8 @@ struct Child {
 // Starts argv[0] (a path) in folder cwd with extra environment entries:
 // NAME=VALUE replaces NAME, "NAME" or "NAME=" removes it. Its standard
 // output and error go to cwd/TAG.out and cwd/TAG.err, its input is
-// /dev/null.
+// /dev/null. SIGPIPE, SIGHUP, SIGINT and SIGTERM reach it as from a
+// terminal's shell: not ignored, not blocked.
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd,
             const std::string& tag);
 // The same with standard output and error going into descriptors out and
@@ -80,7 +81,8 @@ class Xvfb {
     // server did not start. With `repeat` the server repeats a held key at
     // that pace (-ardelay, -arinterval), else at its own.
     Xvfb(int w, int h, const fs::path& log, std::optional<AutoRepeat> repeat = std::nullopt);
-    // Stops the window manager, if one was started, then the server.
+    // Stops the window manager, if one was started, then the server (a
+    // stopped one too).
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -102,6 +104,9 @@ class Xvfb {
     bool framed(const std::string& id) const;
     // Runs a shell command against this display; its output.
     std::string x(const std::string& cmd) const;
+    // Sends the server a signal (SIGTERM ends it as a logout does, SIGKILL
+    // kills it, SIGSTOP stops it); false when it is gone already.
+    bool signal_server(int sig) const;
 
     // Id of the shown top-level window with this exact title, polled up to
     // the timeout ("" when none shows). A window with the title that is not

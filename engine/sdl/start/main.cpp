@@ -62,6 +62,22 @@ void outlive_message_readers() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+// A closed terminal or a dropped session (SIGHUP) ends the game as SIGTERM
+// does (SDL takes that as a quit, and the game is saved), whatever SIGTERM
+// is set to do then; a SIGHUP ignored from the start (nohup) stays ignored.
+void take_hangup_as_sigterm() {
+    struct sigaction now {};
+    if (sigaction(SIGHUP, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
+    struct sigaction as_sigterm {};
+    as_sigterm.sa_handler = [](int) {
+        const int saved = errno;
+        raise(SIGTERM);
+        errno = saved;
+    };
+    sigemptyset(&as_sigterm.sa_mask);
+    sigaction(SIGHUP, &as_sigterm, nullptr);
+}
+
 int print_version() {
     outlive_message_readers();
     SDL_version linked{};
@@ -182,7 +198,7 @@ bool save_has_seats(const char* path) {
 }
 
 // A game opened straight from a scenario folder: main owns the session,
-// the shell plays it, and main writes the save at the end. A loaded save's
+// and the shell plays it and writes its save at the end. A loaded save's
 // seats are bound, so that who plays each side, the names and hot-seat
 // go on in it and into the save written at the end; a game without them
 // is given the seats its save would record when two or more people play.
@@ -246,17 +262,10 @@ int play_scenario(const toskavel_cli& cli, toskavel_run_config& config) {
     config.session = fs.get();
     config.save_path = cli.save;
     config.scenario_dir = cli.scenario;
-    int result = toskavel_engine_run(&config);
-    if (result == 0 && cli.save) {
-        int error_number = 0;
-        const toskavel_status saved = toskavel_frontend_session_save_file(fs.get(), cli.save, &error_number);
-        if (saved != TOSKAVEL_OK) {
-            const char* why = error_number ? toskavel_file_write_error_text(error_number) : toskavel_strerror(saved);
-            std::fprintf(stderr, "toskavel: cannot write save '%s': %s\n", toskavel_text::escaped(cli.save).c_str(),
-                         why);
-            result = 1;
-        }
-    }
+    // The shell writes the save the moment the game ends, before its
+    // window's end speaks to X (a save written after it is lost when the X
+    // server ends with the game, as at a logout).
+    const int result = toskavel_engine_run(&config);
     toskavel_frontend_session_close(fs.get());
     return result;
 }
@@ -279,7 +288,7 @@ int main(int argc, char** argv) {
     toskavel_cli cli{};
     char message[512];
     const toskavel_cli_action action = toskavel_cli_parse(argc, argv, &cli, message, sizeof message);
-    toskavel_x11_drop_windows_gone();
+    toskavel_x11_install_error_and_lost_connection_handlers();
     switch (action) {
     case toskavel_cli_action::probe: return toskavel_probe_run(cli.probe_out);
     case toskavel_cli_action::map_controller: return toskavel_map_controller_run();
@@ -288,6 +297,7 @@ int main(int argc, char** argv) {
     case toskavel_cli_action::run: break;
     }
     outlive_message_readers();
+    take_hangup_as_sigterm();
     if (!toskavel_cli_check_combinations(&cli, message, sizeof message)) return fail(message);
 
     char derived[TOSKAVEL_CLI_PATH_MAX];

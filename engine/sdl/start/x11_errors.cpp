@@ -4,12 +4,13 @@
 #include <SDL_syswm.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,15 +37,44 @@ std::atomic<bool> watching{false};
 std::atomic<bool> window_gone{false};
 std::atomic<bool> connection_lost{false};
 
-// Another program destroyed the game's window: the game ends as at SIGTERM.
-// Called from Xlib's error handler and from SDL's event filter, where
-// nothing may call back into Xlib: SDL's queue takes the quit, and its wait
-// wakes on it.
-void window_went() {
-    if (!watching || window_gone.exchange(true)) return;
+// The run's end (toskavel_x11_set_end_work).
+int32_t (*end_work)(void*) = nullptr;
+void* end_context = nullptr;
+std::atomic<bool> end_done{false};
+volatile sig_atomic_t end_status = 0;
+// How long the run's end may wait on a server that does not answer (one
+// stopped, or too busy to take a client's last requests), once what the
+// player keeps is written: far above what an end takes on a loaded machine.
+constexpr unsigned kAnswerSeconds = 5;
+bool answer_bounded = false;
+struct sigaction alarm_before {};
+
+// Whatever is still buffered goes out; nothing else of the process's end is
+// owed to anyone once the end's work is done.
+[[noreturn]] void end_process(int status) {
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+[[noreturn]] void stop_waiting(int) { _exit(end_status); }
+
+// The game ends as at SIGTERM. Called from Xlib's handlers and from SDL's
+// event filter, where nothing may call back into Xlib, on the thread in
+// the Xlib call, which is the game's own: SDL's queue takes the quit, and
+// the loop reads it next. Where that thread is inside SDL's wait, SDL wakes
+// the wait through its second connection, which may be gone with the
+// server: that is the end's work done in place (connection_broken).
+void queue_quit() {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    quit.common.timestamp = SDL_GetTicks();
+    SDL_PeepEvents(&quit, 1, SDL_ADDEVENT, 0, 0);
+}
+
+// Another program destroyed the game's window.
+void window_went() {
+    if (!watching || window_gone.exchange(true)) return;
+    queue_quit();
 }
 
 int drop_windows_gone(Display* display, XErrorEvent* error) {
@@ -58,39 +88,26 @@ int drop_windows_gone(Display* display, XErrorEvent* error) {
     return previous_handler ? previous_handler(display, error) : 0;
 }
 
-// A push would wake SDL's wait by sending an event through SDL's second
-// connection to the same server, which is gone as well when the server
-// ended, and Xlib would end the program on that one. SDL's own SIGTERM
-// handler only marks a quit, which SDL queues the next time it reads events,
-// where nothing is sent: the game takes SIGTERM's own way to its end. Where
-// SIGTERM is not SDL's to take (ignored or blocked from the start), the quit
-// is pushed, which serves while the server lives.
-void quit_without_wakeup() {
-    struct sigaction taken {};
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-    const bool sdl_takes_it = sigaction(SIGTERM, nullptr, &taken) == 0 && !(taken.sa_flags & SA_SIGINFO) &&
-                              taken.sa_handler != SIG_DFL && taken.sa_handler != SIG_IGN &&
-                              !sigismember(&blocked, SIGTERM);
-    if (sdl_takes_it) {
-        raise(SIGTERM);
-        return;
-    }
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-}
-
 // Xlib lost a connection (the client killed from outside, the server
-// ended). On the window's connection the game goes on to its end without
-// it; any other goes to Xlib's own handler, which says so and ends the
-// program.
+// ended). Once the end's work is done, nothing is left to wait for: the
+// process ends (Xlib would spin in a wait for an event that can no longer
+// come). On the window's connection the game goes on to its end without
+// it. Any other is SDL's second, used only to wake its own wait, where the
+// game rests: Xlib ends the program as soon as this returns, so the end's
+// work is done here first, where there is one; else Xlib's own handler says
+// so and ends the program.
 int connection_broken(Display* display) {
-    if (display == nullptr || display != watched_display) return previous_io_handler(display);
-    if (connection_lost.exchange(true)) return 0;
-    if (watching && !window_gone.exchange(true)) quit_without_wakeup();
-    return 0;
+    if (end_done) end_process(end_status);
+    if (display != nullptr && display == watched_display) {
+        if (!connection_lost.exchange(true) && watching && !window_gone.exchange(true)) queue_quit();
+        return 0;
+    }
+    if (end_work) {
+        connection_lost = true;
+        window_gone = true;
+        end_process(end_work(end_context));
+    }
+    return previous_io_handler(display);
 }
 
 // Where Xlib would end the program after its handler returned; it goes on.
@@ -98,9 +115,11 @@ void go_on_without_display(Display*, void*) {}
 
 // The server's word that the window is destroyed, as SDL reads it: a game
 // that draws nothing (its window hidden) meets no error to tell it. The
-// rest of X's events go no further, as when nobody asks for them; every
-// other event passes.
+// rest of X's events go no further, as when nobody asks for them, nor do
+// the sound devices' comings and goings (see the header); every other event
+// passes.
 int watch_destroyed(void*, SDL_Event* event) {
+    if (event->type == SDL_AUDIODEVICEADDED || event->type == SDL_AUDIODEVICEREMOVED) return 0;
     if (event->type != SDL_SYSWMEVENT) return 1;
     const SDL_SysWMmsg* msg = event->syswm.msg;
     if (msg && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify &&
@@ -111,7 +130,7 @@ int watch_destroyed(void*, SDL_Event* event) {
 
 }  // namespace
 
-void toskavel_x11_drop_windows_gone() {
+void toskavel_x11_install_error_and_lost_connection_handlers() {
     static bool installed = false;
     if (installed || !std::getenv("DISPLAY")) return;
     // Kept open for the life of the process: SDL opens and closes the same
@@ -181,7 +200,36 @@ bool toskavel_x11_window_gone() { return window_gone; }
 
 bool toskavel_x11_connection_lost() { return connection_lost; }
 
-bool toskavel_x11_window_presentable() {
+bool toskavel_x11_read_events_before_present() {
     if (watching && !window_gone) SDL_PumpEvents();
     return !window_gone;
+}
+
+void toskavel_x11_set_end_work(int32_t (*work)(void*), void* context) {
+    end_work = work;
+    end_context = context;
+}
+
+void toskavel_x11_end_work_done(int32_t status) {
+    end_status = status;
+    end_done = true;
+    // Only the end of a watched X window can wait on the server.
+    if (watched_window == 0 || answer_bounded) return;
+    struct sigaction stop {};
+    stop.sa_handler = stop_waiting;
+    sigemptyset(&stop.sa_mask);
+    if (sigaction(SIGALRM, &stop, &alarm_before) != 0) return;
+    answer_bounded = true;
+    alarm(kAnswerSeconds);
+}
+
+void toskavel_x11_end_over() {
+    if (answer_bounded) {
+        alarm(0);
+        sigaction(SIGALRM, &alarm_before, nullptr);
+        answer_bounded = false;
+    }
+    end_done = false;
+    end_work = nullptr;
+    end_context = nullptr;
 }

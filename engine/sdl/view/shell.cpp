@@ -1,7 +1,7 @@
 // The windowed run's set-up and teardown: hints, video, window, renderer,
 // texture and frame; the movie; the menus or the setup screen; then the art,
-// the layout and the loop; at the end the counters, the release of all of it
-// and the save of a game the run opened itself.
+// the layout and the loop; at the end the game's save, the counters and the
+// release of all of it.
 #include "engine/sdl/view/shell.h"
 
 #include <cstdio>
@@ -64,13 +64,6 @@ SDL_Renderer* make_renderer(SDL_Window* window) {
 // run started.
 void teardown(toskavel_shell_run* run) {
     toskavel_x11_unwatch_window(run->shell.window);
-    // A game whose window another program destroyed, or whose connection to
-    // the X server was lost, ends as at SIGTERM.
-    const bool x_lost = toskavel_x11_connection_lost();
-    if (run->shell.window && toskavel_x11_window_gone())
-        std::fprintf(stderr, "toskavel: %s: %s\n",
-                     x_lost ? "the X connection was lost" : "the window was destroyed by another program",
-                     run->fs && run->config.save_path ? "saving the game and ending" : "ending");
     toskavel_pads_close();
     toskavel_shell_art_free(run);
     toskavel_shell_input* input = toskavel_shell_input_state();
@@ -81,7 +74,7 @@ void teardown(toskavel_shell_run* run) {
     run->shell.texels = nullptr;
     // Nothing more may be asked of a lost connection: SDL's video is left as
     // it stands for the process's end.
-    if (!x_lost) {
+    if (!toskavel_x11_connection_lost()) {
         if (run->shell.texture) SDL_DestroyTexture(run->shell.texture);
         if (run->shell.renderer) SDL_DestroyRenderer(run->shell.renderer);
         if (run->shell.window) SDL_DestroyWindow(run->shell.window);
@@ -91,6 +84,7 @@ void teardown(toskavel_shell_run* run) {
     run->shell.renderer = nullptr;
     run->shell.window = nullptr;
     run->sdl_started = 0;
+    toskavel_x11_end_over();
 }
 
 int32_t fail(toskavel_shell_run* run, const char* what) {
@@ -219,17 +213,51 @@ void print_stats(const toskavel_shell_run* run) {
     std::fflush(stdout);
 }
 
+// What the player keeps, written as soon as the run is told to end and
+// before anything more is asked of X, whose end may wait on a server that
+// is gone or no longer answers: the line that says a window or connection
+// gone ended it, the game's save (a game this run opened, or one handed
+// in), the counters, and a random map's folder once its game is closed.
+// Once, whichever comes first: the run's own end, or a lost connection met
+// while the run rests in SDL's wait (x11_errors). The run's status: result,
+// or 1 when the save could not be written.
+int32_t finish(toskavel_shell_run* run, int32_t result) {
+    if (run->finished) return run->finish_status;
+    run->finished = 1;
+    if (run->shell.window && toskavel_x11_window_gone())
+        std::fprintf(stderr, "toskavel: %s: %s\n",
+                     toskavel_x11_connection_lost() ? "the X connection was lost"
+                                                    : "the window was destroyed by another program",
+                     run->fs && run->config.save_path ? "saving the game and ending" : "ending");
+    if (run->fs && !toskavel_shell_save(run)) result = 1;
+    if (run->playing && run->config.stats) print_stats(run);
+    if (run->session_is_own) {
+        toskavel_frontend_session_close(&run->own_session);
+        run->fs = nullptr;
+    }
+    // A random map's folder is needed until its game is closed; a game
+    // handed in is the caller's, folder and all.
+    if (!run->fs) toskavel_frontend_menu_cleanup();
+    run->finish_status = result;
+    toskavel_x11_end_work_done(result);
+    return result;
+}
+
+int32_t finish_in_place(void* run) { return finish(static_cast<toskavel_shell_run*>(run), 0); }
+
+// The run's end: what the player keeps first, then the release.
+int32_t end_run(toskavel_shell_run* run, int32_t result) {
+    result = finish(run, result);
+    teardown(run);
+    return result;
+}
+
 int32_t run_shell(toskavel_shell_run* run) {
     if (open_window(run) != 0) return 1;
-    if (run->config.movie_path && play_movie(run)) {
-        teardown(run);
-        return 0;
-    }
+    toskavel_x11_set_end_work(finish_in_place, run);
+    if (run->config.movie_path && play_movie(run)) return end_run(run, 0);
     int32_t result = 0;
-    if (open_game(run, &result) != 0) {
-        teardown(run);
-        return result;
-    }
+    if (open_game(run, &result) != 0) return end_run(run, result);
     warn_unnamed(run);
     toskavel_shell_art_load(run);
     const uint32_t now = SDL_GetTicks();
@@ -244,17 +272,9 @@ int32_t run_shell(toskavel_shell_run* run) {
     }
     toskavel_redraw_wake(&run->redraw);
     toskavel_redraw_mark_all(&run->redraw);
+    run->playing = 1;
     toskavel_shell_loop(run);
-    if (run->config.stats) print_stats(run);
-    teardown(run);
-    if (run->session_is_own) {
-        // A game this run opened is written here; a failure is the run's.
-        if (!toskavel_shell_save(run)) result = 1;
-        toskavel_frontend_session_close(&run->own_session);
-        // A random map's folder is needed until its game is closed.
-        toskavel_frontend_menu_cleanup();
-    }
-    return result;
+    return end_run(run, 0);
 }
 
 }  // namespace
@@ -264,6 +284,9 @@ int32_t toskavel_engine_run(const toskavel_run_config* config) {
     std::unique_ptr<toskavel_shell_run> run(new (std::nothrow) toskavel_shell_run());
     if (!run) return 1;
     run->config = *config;
+    // A game handed in is saved at the run's end, even one ended during the
+    // movie before the run takes it up.
+    run->fs = config->session;
     copy_path(run->scenario_dir, config->scenario_dir);
     if (config->scenario_dir) run->config.scenario_dir = run->scenario_dir;
     const bool sized = config->logical_width >= 1 && config->logical_width <= kMaxLogical &&

@@ -54,7 +54,9 @@ struct toskavel_shell_run {
     toskavel_frontend_session own_session;
     toskavel_seats seats;
     int32_t session_is_own;
-    int32_t save_failed;  // a save at the end failed
+    int32_t playing;        // the game's loop has begun
+    int32_t finished;       // what the player keeps is written (the run's end)
+    int32_t finish_status;  // the run's status from then on
 
     toskavel_hud hud;
     toskavel_hud_config hud_config;

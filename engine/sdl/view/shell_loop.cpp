@@ -282,7 +282,7 @@ void toskavel_shell_present(toskavel_shell_run* run, const toskavel_redraw_regio
     const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
     SDL_RenderCopyEx(renderer, run->shell.texture, nullptr, &dst, 90.0 * p.rotation, nullptr, SDL_FLIP_NONE);
     read_before_first_sight(run);
-    if (!toskavel_x11_window_presentable()) return;
+    if (!toskavel_x11_read_events_before_present()) return;
     SDL_RenderPresent(renderer);
     if (run->fs) note_presented(run, SDL_GetTicks64());
 }

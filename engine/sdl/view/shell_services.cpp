@@ -263,7 +263,7 @@ void toskavel_present_frame(toskavel_shell* shell) {
     toskavel_present_clear_margins(shell->renderer, &p, ow, oh);
     const SDL_Rect dst{p.offset_x, p.offset_y, p.scaled_width, p.scaled_height};
     SDL_RenderCopy(shell->renderer, shell->texture, nullptr, &dst);
-    if (!toskavel_x11_window_presentable()) return;
+    if (!toskavel_x11_read_events_before_present()) return;
     SDL_RenderPresent(shell->renderer);
 }
 

@@ -69,7 +69,7 @@ bool set_within(const std::atomic<bool>& flag, std::chrono::seconds timeout) {
 [[noreturn]] void map_controller_meets(const std::string& action) {
     // Its prompts are not what is looked at.
     if (!std::freopen("/dev/null", "w", stdout)) std::exit(4);
-    toskavel_x11_drop_windows_gone();
+    toskavel_x11_install_error_and_lost_connection_handlers();
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0 ||
         SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 1) < 0)
         std::exit(4);
@@ -145,7 +145,7 @@ TEST_F(X11Errors, WithoutTheHandlerAWindowGoneEndsTheProgram) {
 TEST_F(X11Errors, TheHandlerDropsWindowsGoneForTheWholeProgram) {
     EXPECT_EXIT(
         {
-            toskavel_x11_drop_windows_gone();
+            toskavel_x11_install_error_and_lost_connection_handlers();
             a_program_meets_windows_gone(w_);
             std::fprintf(stderr, "ended\n");
             std::exit(0);
@@ -162,7 +162,7 @@ TEST_F(X11Errors, EveryOtherErrorStillEndsTheProgram) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                toskavel_x11_drop_windows_gone();
+                toskavel_x11_install_error_and_lost_connection_handlers();
                 if (c.sdl && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) std::exit(4);
                 toskavel_test::ask_name_of_no_atom();
                 std::exit(0);
