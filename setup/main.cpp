@@ -106,7 +106,7 @@ class QuitSignals {
 int run_window(WizardState& s, const std::string& screenshot) {
     // The quit signals are the wizard's own (see QuitSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    drop_x11_windows_gone();
+    install_x11_error_and_lost_connection_handlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return 1;

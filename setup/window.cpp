@@ -87,7 +87,7 @@ int wizard_frame_loop(SDL_Renderer* r, WizardState& s, const std::string& screen
         // accelerated renderer holds nothing defined.
         const bool shoot = !screenshot.empty() && presented + 1 == kScreenshotFrame;
         if (shoot) save_screenshot(r, screenshot);
-        if (x11_window_presentable()) SDL_RenderPresent(r);
+        if (read_x11_events_before_present()) SDL_RenderPresent(r);
         ++presented;
         if (shoot || in.quit) break;
         SDL_Delay(16);

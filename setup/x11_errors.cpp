@@ -82,7 +82,7 @@ int watch_destroyed(void*, SDL_Event* event) {
 
 }  // namespace
 
-void drop_x11_windows_gone() {
+void install_x11_error_and_lost_connection_handlers() {
     static bool installed = false;
     if (installed || !std::getenv("DISPLAY")) return;
     // Kept open for the life of the process: SDL closes the library when its
@@ -146,7 +146,7 @@ bool x11_window_gone() { return window_gone; }
 
 bool x11_connection_lost() { return connection_lost; }
 
-bool x11_window_presentable() {
+bool read_x11_events_before_present() {
     if (watching && !window_gone) SDL_PumpEvents();
     return !window_gone;
 }

@@ -10,11 +10,12 @@
 // window that is gone (the request it failed had no effect) and passes every
 // other error to the handler that was there before (Xlib's own, which prints
 // it and ends the program). SDL chains to it and puts it back when its video
-// ends. Also sets SDL's event filter for the window watch below while SDL's
-// queue does not exist yet, so that setting it drops nothing queued. Does
-// nothing without an X display or Xlib; once is enough. Call it before SDL
-// starts.
-void drop_x11_windows_gone();
+// ends. Also installs the lost-connection (I/O error) handler, where Xlib 1.7
+// or later lets the wizard go on after a connection is lost (see the window
+// watch below), and sets SDL's event filter for that watch while SDL's queue
+// does not exist yet, so that setting it drops nothing queued. Does nothing
+// without an X display or Xlib; once is enough. Call it before SDL starts.
+void install_x11_error_and_lost_connection_handlers();
 
 // The wizard's window, once SDL has made it for good (with its renderer).
 // Another program may destroy it (`xdotool windowclose`), which SDL never
@@ -38,8 +39,8 @@ void unwatch_x11_window(SDL_Window* window);
 bool x11_window_gone();
 bool x11_connection_lost();
 
-// Called right before each present: reads what the server has sent, so that
-// a DestroyNotify already on its way is seen, and says whether the window
-// may still be presented into (false once it is known to be gone; true for a
-// window that is not watched).
-bool x11_window_presentable();
+// Called right before each present: reads the events the server has sent
+// into SDL's queue, so that a DestroyNotify already on its way is seen. Then
+// says whether the window may still be presented into (false once it is
+// known to be gone; true for a window that is not watched).
+bool read_x11_events_before_present();

@@ -68,7 +68,7 @@ class WizardX11Errors : public ::testing::Test {
 TEST_F(WizardX11Errors, AWindowGoneLeavesTheWizardsQuitClean) {
     EXPECT_EXIT(
         {
-            drop_x11_windows_gone();
+            install_x11_error_and_lost_connection_handlers();
             if (SDL_Init(SDL_INIT_VIDEO) != 0) std::exit(4);
             SDL_Window* window = SDL_CreateWindow("wizard", 0, 0, 64, 64, 0);
             if (!window) std::exit(4);
@@ -87,7 +87,7 @@ TEST_F(WizardX11Errors, AWindowGoneLeavesTheWizardsQuitClean) {
 TEST_F(WizardX11Errors, EveryOtherErrorStillEndsTheWizard) {
     EXPECT_EXIT(
         {
-            drop_x11_windows_gone();
+            install_x11_error_and_lost_connection_handlers();
             if (SDL_Init(SDL_INIT_VIDEO) != 0) std::exit(4);
             toskavel_test::ask_name_of_no_atom();
             std::exit(0);
@@ -107,7 +107,7 @@ TEST_F(WizardX11Errors, EveryOtherErrorStillEndsTheWizard) {
 TEST_F(WizardX11Errors, AWindowGoneWhileIdleIsNotPresentedInto) {
     EXPECT_EXIT(
         {
-            drop_x11_windows_gone();
+            install_x11_error_and_lost_connection_handlers();
             wizards_handler = XSetErrorHandler(note_drawn_into);
             if (SDL_Init(SDL_INIT_VIDEO) != 0) std::exit(4);
             // As the wizard makes them.
