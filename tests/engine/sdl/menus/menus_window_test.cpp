@@ -98,11 +98,25 @@ class MenusWindow : public ::testing::Test {
             "toskavel-make-sample", {(dir_.path() / "root").string(), (dir_.path() / "manifest").string()});
         ASSERT_EQ(made.status, 0) << made.err;
     }
-    Child start(const Xvfb& x) {
-        return spawn({toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--no-audio"},
+    // The menus on the sample data root, saving to `save` when one is given.
+    Child start(const Xvfb& x, const std::string& save = "") {
+        std::vector<std::string> argv{toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(),
+                                      "--no-audio"};
+        if (!save.empty()) argv.insert(argv.end(), {"--save", save});
+        return spawn(argv,
                      {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                       "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
                      dir_.path(), "toskavel");
+    }
+    // Grabs the window until `want` holds, keeps the last grab as WHAT.ppm
+    // for a look after a failure, and says what was awaited when it never
+    // held; the grab that held, else none.
+    std::optional<Shot> await_shot(const Xvfb& x, const Child& g, std::string& id,
+                                   const std::function<bool(const Shot&)>& want, const std::string& what) {
+        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, want);
+        if (shot) shot->save_ppm((dir_.path() / (what + ".ppm")).string());
+        EXPECT_TRUE(shot && want(*shot)) << what << "\n" << describe(shot) << "\n" << diagnose(x, g);
+        return shot && want(*shot) ? shot : std::nullopt;
     }
     TempDir dir_;
 };
@@ -649,11 +663,7 @@ TEST_F(MenusWindow, ARefusedLoadsLineGoesWhenTheGoodSaveIsPutBack) {
     Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
     ASSERT_TRUE(x.manage()) << x.state();
-    Child g = spawn(
-        {toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save", save, "--no-audio"},
-        {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-         "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
-        dir_.path(), "toskavel");
+    Child g = start(x, save);
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, g);
     ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
@@ -666,10 +676,7 @@ TEST_F(MenusWindow, ARefusedLoadsLineGoesWhenTheGoodSaveIsPutBack) {
         return true;
     };
     const auto await = [&](const std::function<bool(const Shot&)>& want, const std::string& what) {
-        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, want);
-        if (shot) shot->save_ppm((dir_.path() / (what + ".ppm")).string());
-        EXPECT_TRUE(shot && want(*shot)) << what << "\n" << describe(shot) << "\n" << diagnose(x, g);
-        return shot && want(*shot) ? shot : std::nullopt;
+        return await_shot(x, g, id, want, what);
     };
     const auto offered = [&](const Shot& s) { return line_reads(s, 190, ready, kLightGold) && row_bare(s, 246); };
     for (const char* key : {"Down", "Down", "Return"}) x.key(id, key);
@@ -743,11 +750,7 @@ TEST_F(MenusWindow, APressMeansWhatTheLoadScreenShowed) {
     Xvfb x(1600, 1200, dir_.path() / "xvfb.log");
     ASSERT_FALSE(x.display().empty());
     ASSERT_TRUE(x.manage()) << x.state();
-    Child g = spawn(
-        {toskavel_test::tool_path("toskavel"), "--data", (dir_.path() / "root").string(), "--save", save, "--no-audio"},
-        {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-         "XDG_CACHE_HOME=" + (dir_.path() / "cache").string(), kNoLeakCheck},
-        dir_.path(), "toskavel");
+    Child g = start(x, save);
     std::string id = x.window("toskavel");
     ASSERT_FALSE(id.empty()) << diagnose(x, g);
     ASSERT_NO_FATAL_FAILURE(await_main_menu(x, g, id));
@@ -762,10 +765,7 @@ TEST_F(MenusWindow, APressMeansWhatTheLoadScreenShowed) {
         return s.width == 1280 && at(s, 204, 243) == kGold && at(s, 205, 244) == kMidBlue && at(s, 204, 170) != kGold;
     };
     const auto await = [&](const std::function<bool(const Shot&)>& want, const std::string& what) {
-        auto shot = grab_until([&] { return x.grab_titled("toskavel", id); }, want);
-        if (shot) shot->save_ppm((dir_.path() / (what + ".ppm")).string());
-        EXPECT_TRUE(shot && want(*shot)) << what << "\n" << describe(shot) << "\n" << diagnose(x, g);
-        return shot && want(*shot) ? shot : std::nullopt;
+        return await_shot(x, g, id, want, what);
     };
     // The screen offered the save, which went before Return: it is told.
     const auto told_gone = [&](const std::string& what) {
