@@ -109,15 +109,18 @@ class ShellHeldHandOvers : public ShellHeld {
     // as a row of kHandOvers says: the next person's banner goes up and
     // stays up however long the key is held, and the press on it takes it
     // down and leaves that person's turn in play however long that is held.
-    // The next row's press, once the turn has been seen, ends it.
-    void run(const std::string& ai_sides, const std::vector<std::string>& people, const std::string& name) {
+    // The next row's press, once the turn has been seen, ends it. A game
+    // takes the rows from `first` to before `last`, so that each entry
+    // stays short.
+    void run(const std::string& ai_sides, const std::vector<std::string>& people, const std::string& name, size_t first,
+             size_t last) {
         start_on(vale(), ai_sides, {});
         ASSERT_TRUE(await_line("HOLLIN  TURN 1", name + "-start"));
         auto seen = std::chrono::steady_clock::now();
         activate();
         size_t seat = 0;
         int turn = 1;
-        for (size_t i = 0; i < std::size(kHandOvers); ++i) {
+        for (size_t i = first; i < last; ++i) {
             const HandOver& h = kHandOvers[i];
             const std::string step = name + "-" + std::to_string(i);
             SCOPED_TRACE(step + ": " + told(h.end) + ", then " + told(h.take) + " on the banner");
@@ -151,45 +154,72 @@ class ShellHeldHandOvers : public ShellHeld {
     }
 };
 
+// The rows that end turns with Space held, and those with Return held.
+constexpr size_t kSpaceRows = 4;
+
 // Hollin and Ysolde play Vale, the computer Marrak and Tarn between them.
-TEST_F(ShellHeldHandOvers, AHeldKeyEndsOneTurnAndLeavesTheBannerUpAfterTheComputersTurn) {
-    run("2,4", {"HOLLIN", "YSOLDE"}, "computer-between");
+TEST_F(ShellHeldHandOvers, AHeldSpaceEndsOneTurnAndLeavesTheBannerUpAfterTheComputersTurn) {
+    run("2,4", {"HOLLIN", "YSOLDE"}, "computer-between", 0, kSpaceRows);
+}
+TEST_F(ShellHeldHandOvers, AHeldReturnEndsOneTurnAndLeavesTheBannerUpAfterTheComputersTurn) {
+    run("2,4", {"HOLLIN", "YSOLDE"}, "computer-between", kSpaceRows, std::size(kHandOvers));
 }
 
 // Four people play Vale, each handing over to the next.
-TEST_F(ShellHeldHandOvers, AHeldKeyEndsOneTurnAndLeavesTheBannerUpFromPersonToPerson) {
-    run("none", {"HOLLIN", "MARRAK", "YSOLDE", "TARN"}, "person-to-person");
+TEST_F(ShellHeldHandOvers, AHeldSpaceEndsOneTurnAndLeavesTheBannerUpFromPersonToPerson) {
+    run("none", {"HOLLIN", "MARRAK", "YSOLDE", "TARN"}, "person-to-person", 0, kSpaceRows);
+}
+TEST_F(ShellHeldHandOvers, AHeldReturnEndsOneTurnAndLeavesTheBannerUpFromPersonToPerson) {
+    run("none", {"HOLLIN", "MARRAK", "YSOLDE", "TARN"}, "person-to-person", kSpaceRows, std::size(kHandOvers));
 }
 
 // Hollin alone against the computer on Vale: no banner comes between his
-// turns, and the computers play theirs in a few milliseconds. A key held
-// ends one turn; of two quick Spaces (or clicks on the end-turn button)
-// the second comes within half a second of the turn the first brought and
-// does not end it; a later press does.
-// Escape held in a dialog closes it and leaves the game on.
-TEST_F(ShellHeld, OnePersonsHeldKeyOrDoublePressEndsOneTurn) {
-    start_on(vale(), "2,3,4", {});
-    std::optional<Shot> shown = await_line("HOLLIN  TURN 1", "alone-start");
-    ASSERT_TRUE(shown);
-    auto seen = std::chrono::steady_clock::now();
-    activate();
-    int turn = 1;
-    const auto ends_one = [&](const std::string& how, const std::function<void()>& act, const std::string& step) {
+// turns, and the computers play theirs in a few milliseconds.
+class ShellHeldAlone : public ShellHeld {
+  protected:
+    void SetUp() override {
+        ShellHeld::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        start_on(vale(), "2,3,4", {});
+        shown_ = await_line("HOLLIN  TURN 1", "alone-start");
+        ASSERT_TRUE(shown_);
+        seen_ = std::chrono::steady_clock::now();
+        activate();
+    }
+    // `act`, once Hollin's turn has been looked at, ends it and that one
+    // only: his next turn comes, and stays.
+    void ends_one(const std::string& how, const std::function<void()>& act, const std::string& step) {
         SCOPED_TRACE(step + ": " + how);
-        const std::string line = "HOLLIN  TURN " + std::to_string(++turn);
-        toskavel_test::look_at_the_turn(seen);
+        const std::string line = "HOLLIN  TURN " + std::to_string(++turn_);
+        toskavel_test::look_at_the_turn(seen_);
         act();
         const auto next = await_line(line, step + "-next");
         ASSERT_TRUE(next);
-        seen = std::chrono::steady_clock::now();
-        shown = handled(*next, step + "-handled");
-        ASSERT_TRUE(shown);
-        ASSERT_TRUE(turn_line_reads(*shown, line)) << how << " ended more than one turn";
-        EXPECT_FALSE(banner_up(*shown));
-    };
+        seen_ = std::chrono::steady_clock::now();
+        shown_ = handled(*next, step + "-handled");
+        ASSERT_TRUE(shown_);
+        ASSERT_TRUE(turn_line_reads(*shown_, line)) << how << " ended more than one turn";
+        EXPECT_FALSE(banner_up(*shown_));
+    }
+
+    std::optional<Shot> shown_;
+    std::chrono::steady_clock::time_point seen_;
+    int turn_ = 1;
+};
+
+// A key held ends one turn.
+TEST_F(ShellHeldAlone, AHeldKeyEndsOneTurn) {
     for (size_t i = 0; i < std::size(kHeldEnds); ++i)
         ASSERT_NO_FATAL_FAILURE(ends_one(
             told(kHeldEnds[i]), [&] { press(kHeldEnds[i]); }, "alone-" + std::to_string(i)));
+    ASSERT_NO_FATAL_FAILURE(end_game());
+}
+
+// Of two quick Spaces (or clicks on the end-turn button) the second comes
+// within half a second of the turn the first brought and does not end it;
+// a later press does. Escape held in a dialog closes it and leaves the game
+// on.
+TEST_F(ShellHeldAlone, ADoublePressEndsOneTurnAndAHeldEscapeClosesOneDialog) {
     for (const int gap : {5, 150, 300})
         ASSERT_NO_FATAL_FAILURE(ends_one(
             "two Spaces " + std::to_string(gap) + " ms apart",
@@ -204,9 +234,9 @@ TEST_F(ShellHeld, OnePersonsHeldKeyOrDoublePressEndsOneTurn) {
 
     // B opens the bribe dialog (the box about (182, 142) to (458, 318), its
     // PAY button across its foot); Escape held closes it, once.
-    const std::string line = "HOLLIN  TURN " + std::to_string(turn);
+    const std::string line = "HOLLIN  TURN " + std::to_string(turn_);
     x_->x("xdotool key b");
-    const Shot before = *shown;
+    const Shot before = *shown_;
     const auto foot = [&](const Shot& s) { return changed(before, s, 182, 280, 276, 38); };
     const auto dialog = grab_until([&] { return grab(); }, [&](const Shot& s) { return foot(s) > 500; });
     ASSERT_TRUE(dialog && foot(*dialog) > 500) << "B opened no dialog\n" << diagnose(*x_, game_);
